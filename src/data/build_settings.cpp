@@ -1,0 +1,1 @@
+#include "data/build_settings.h"
