@@ -1,0 +1,449 @@
+#include "data/json_read.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vornix::data::jr {
+
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+// 2^63 as a double: the first value above the qint64 range.
+constexpr double kTwo63 = 9223372036854775808.0;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimAscii(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `s` (already trimmed) is an optional sign followed by decimal digits only.
+bool isIntegerText(std::string_view s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+// Validates the decimal-number grammar: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits].
+bool isDecimalText(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t intDigits = 0, fracDigits = 0;
+    while (i < n && isDigit(s[i])) { ++i; ++intDigits; }
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && isDigit(s[i])) { ++i; ++fracDigits; }
+    }
+    if (intDigits + fracDigits == 0) return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t expDigits = 0;
+        while (i < n && isDigit(s[i])) { ++i; ++expDigits; }
+        if (expDigits == 0) return false;
+    }
+    return i == n;
+}
+
+// Decimal order of magnitude of a validated decimal text (for overflow vs underflow).
+long long magnitude(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    long long mag = 0;
+    bool seenNonZero = false;
+    long long intDigits = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        if (s[i] != '0') seenNonZero = true;
+        if (seenNonZero) ++intDigits;
+    }
+    if (seenNonZero) {
+        mag = intDigits;
+    } else if (i < s.size() && s[i] == '.') {
+        ++i;
+        long long zeros = 0;
+        for (; i < s.size() && isDigit(s[i]); ++i) {
+            if (s[i] != '0') { seenNonZero = true; break; }
+            ++zeros;
+        }
+        if (!seenNonZero) return std::numeric_limits<long long>::min(); // the value is zero
+        mag = -zeros;
+    }
+    size_t e = s.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        std::string_view ex = s.substr(e + 1);
+        bool neg = false;
+        if (!ex.empty() && (ex.front() == '+' || ex.front() == '-')) { neg = ex.front() == '-'; ex.remove_prefix(1); }
+        long long v = 0;
+        for (char c : ex) {
+            if (v < 100000000) v = v * 10 + (c - '0');
+        }
+        mag += neg ? -v : v;
+    }
+    return mag;
+}
+
+std::optional<qint64> parseIntegerExact(std::string_view t) {
+    bool neg = false;
+    std::string_view digits = t;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        neg = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    // Parse the magnitude as unsigned so that INT64_MIN is exact, then clamp.
+    unsigned long long u = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), u);
+    if (ec == std::errc::result_out_of_range) return neg ? kMin : kMax;
+    if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+    if (neg) {
+        if (u >= static_cast<unsigned long long>(kMax) + 1ULL) return kMin;
+        return -static_cast<qint64>(u);
+    }
+    if (u > static_cast<unsigned long long>(kMax)) return kMax;
+    return static_cast<qint64>(u);
+}
+
+// Lenient whole number of a value; `round` selects rounding instead of truncation.
+qint64 toWhole(const Json& v, bool round) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<qint64>(u);
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        return round ? roundClamped(d) : truncateClamped(d);
+    }
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        const std::string_view t = trimAscii(s);
+        if (isIntegerText(t)) {
+            if (auto exact = parseIntegerExact(t)) return *exact;
+        }
+        if (auto d = parseNumber(std::string_view(s))) return round ? roundClamped(*d) : truncateClamped(*d);
+    }
+    return 0;
+}
+
+const QRegularExpression& dateRegex() {
+    // The ISO-8601 forms the service sends (after Dart's DateTime.parse), with [0-9]
+    // rather than \d so that no non-ASCII digit passes.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        "([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+        "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+        "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?")));
+    return re;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lookup
+
+const Json* find(const Json& obj, std::string_view key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+bool hasKey(const Json& obj, std::string_view key) {
+    return obj.is_object() && obj.find(key) != obj.end();
+}
+
+const Json& emptyObject() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
+const Json& emptyList() {
+    static const Json empty = Json::array();
+    return empty;
+}
+
+// ---------------------------------------------------------------- numbers
+
+std::optional<double> parseNumber(std::string_view text) {
+    const std::string_view t = trimAscii(text);
+    if (t.empty()) return std::nullopt;
+    if (t == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (t == "Infinity" || t == "+Infinity") return std::numeric_limits<double>::infinity();
+    if (t == "-Infinity") return -std::numeric_limits<double>::infinity();
+    if (!isDecimalText(t)) return std::nullopt;
+
+    std::string_view body = t;
+    bool neg = false;
+    if (body.front() == '+' || body.front() == '-') {
+        neg = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    double d = 0.0;
+    auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), d, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        d = magnitude(body) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc() || ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    return neg ? -d : d;
+}
+
+std::optional<double> parseNumber(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return parseNumber(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+std::optional<double> toNumberOpt(const Json& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return double(v.get<std::int64_t>());
+    if (v.is_number_unsigned()) return double(v.get<std::uint64_t>());
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_string()) return parseNumber(std::string_view(v.get_ref<const std::string&>()));
+    return std::nullopt;
+}
+
+double toNumber(const Json& v) {
+    return toNumberOpt(v).value_or(0.0);
+}
+
+qint64 truncateClamped(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= kTwo63) return kMax;
+    if (d < -kTwo63) return kMin;
+    return static_cast<qint64>(d); // in range: truncation toward zero is defined
+}
+
+qint64 roundClamped(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= kTwo63) return kMax;
+    if (d <= -kTwo63) return kMin;
+    // |d| < 2^63 here; at this magnitude every double >= 2^52 is already whole, and
+    // llround of a value just below 2^63 stays in range.
+    return static_cast<qint64>(std::llround(d));
+}
+
+qint64 toTruncated(const Json& v) { return toWhole(v, false); }
+qint64 toRounded(const Json& v) { return toWhole(v, true); }
+
+double number(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    return v ? toNumber(*v) : 0.0;
+}
+
+std::optional<double> numberOrNone(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return std::nullopt;
+    return toNumber(*v);
+}
+
+qint64 truncated(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    return v ? toTruncated(*v) : 0;
+}
+
+qint64 rounded(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    return v ? toRounded(*v) : 0;
+}
+
+std::optional<qint64> truncatedOrNone(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return std::nullopt;
+    return toTruncated(*v);
+}
+
+qint64 strictId(const Json& obj, std::string_view key, qint64 missing) {
+    const Json* v = find(obj, key);
+    if (!v) return missing;
+    if (!v->is_number())
+        throw RecordError("record: \"" + std::string(key) + "\" must be a number, got " + v->type_name());
+    return toTruncated(*v);
+}
+
+// ---------------------------------------------------------------- texts
+
+QString numberText(double d) {
+    if (std::isnan(d)) return QStringLiteral("NaN");
+    if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (d == std::trunc(d) && std::fabs(d) < 1e21) {
+        if (std::fabs(d) < kTwo63) return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'f', 0);
+    }
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+QString numberText(const Json& v) {
+    if (v.is_number_unsigned()) return QString::number(static_cast<quint64>(v.get<std::uint64_t>()));
+    if (v.is_number_integer()) return QString::number(static_cast<qint64>(v.get<std::int64_t>()));
+    if (v.is_number_float()) return numberText(v.get<double>());
+    return QString();
+}
+
+QString textOf(const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::string: return QString::fromStdString(v.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return numberText(v);
+    case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::null: return QStringLiteral("null");
+    default:
+        return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+}
+
+QString text(const Json& obj, std::string_view key, const QString& def) {
+    const Json* v = find(obj, key);
+    return v ? textOf(*v) : def;
+}
+
+std::optional<QString> optText(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return std::nullopt;
+    return textOf(*v);
+}
+
+std::optional<QString> optNonBlankText(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return std::nullopt;
+    QString t = textOf(*v);
+    if (t.trimmed().isEmpty()) return std::nullopt;
+    return t;
+}
+
+std::optional<QString> strictOptString(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return std::nullopt;
+    if (!v->is_string())
+        throw RecordError("record: \"" + std::string(key) + "\" must be a text, got " + v->type_name());
+    return QString::fromStdString(v->get_ref<const std::string&>());
+}
+
+bool flag(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+// ---------------------------------------------------------------- nested values
+
+const Json& strictObject(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return emptyObject();
+    if (!v->is_object())
+        throw RecordError("record: \"" + std::string(key) + "\" must be an object, got " + v->type_name());
+    return *v;
+}
+
+const Json& lenientObject(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    return (v && v->is_object()) ? *v : emptyObject();
+}
+
+const Json& strictList(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return emptyList();
+    if (!v->is_array())
+        throw RecordError("record: \"" + std::string(key) + "\" must be a list, got " + v->type_name());
+    return *v;
+}
+
+std::vector<const Json*> objects(const Json& v) {
+    std::vector<const Json*> out;
+    if (!v.is_array()) return out;
+    out.reserve(v.size());
+    for (const Json& e : v)
+        if (e.is_object()) out.push_back(&e);
+    return out;
+}
+
+std::vector<const Json*> strictObjects(const Json& obj, std::string_view key) {
+    return objects(strictList(obj, key));
+}
+
+QStringList texts(const Json& v) {
+    QStringList out;
+    if (!v.is_array()) return out;
+    out.reserve(qsizetype(v.size()));
+    for (const Json& e : v) out.push_back(textOf(e));
+    return out;
+}
+
+QList<double> numbers(const Json& v) {
+    QList<double> out;
+    if (!v.is_array()) return out;
+    out.reserve(qsizetype(v.size()));
+    for (const Json& e : v) out.push_back(toNumber(e));
+    return out;
+}
+
+// ---------------------------------------------------------------- dates
+
+std::optional<QDateTime> parseDate(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const QRegularExpressionMatch m = dateRegex().match(text);
+    if (!m.hasMatch()) return std::nullopt;
+
+    bool ok = false;
+    const int year = m.captured(1).toInt(&ok);
+    if (!ok) return std::nullopt;
+    const QDate day(year, m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid()) return std::nullopt;
+
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (m.hasCaptured(4)) hour = m.captured(4).toInt();
+    if (m.hasCaptured(5)) minute = m.captured(5).toInt();
+    if (m.hasCaptured(6)) second = m.captured(6).toInt();
+    if (m.hasCaptured(7)) {
+        QString frac = m.captured(7).left(3);
+        while (frac.size() < 3) frac.append(QLatin1Char('0'));
+        msec = frac.toInt();
+    }
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const QTime time(hour, minute, second, msec);
+
+    if (!m.hasCaptured(8)) {
+        QDateTime local(day, time, Qt::LocalTime);
+        if (!local.isValid()) return std::nullopt;
+        return local;
+    }
+    int offsetSecs = 0;
+    if (m.hasCaptured(9)) {
+        const int oh = m.captured(10).toInt();
+        const int om = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
+        if (om > 59) return std::nullopt;
+        offsetSecs = (oh * 3600 + om * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+    }
+    QDateTime utc(day, time, Qt::UTC);
+    if (!utc.isValid()) return std::nullopt;
+    return utc.addSecs(-offsetSecs);
+}
+
+std::optional<QDateTime> date(const Json& obj, std::string_view key) {
+    const Json* v = find(obj, key);
+    if (!v) return std::nullopt;
+    return parseDate(textOf(*v));
+}
+
+// ---------------------------------------------------------------- misc
+
+QStringList words(const QString& name) {
+    return name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString firstCharacter(const QString& s) {
+    if (s.isEmpty()) return QString();
+    if (s.size() > 1 && s.at(0).isHighSurrogate() && s.at(1).isLowSurrogate()) return s.left(2);
+    return s.left(1);
+}
+
+} // namespace vornix::data::jr
