@@ -1,0 +1,398 @@
+#include "data/windows_updater.h"
+
+#include "data/build_settings.h"
+#include "data/json_read.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <cstdlib>
+
+namespace vornix::data {
+
+namespace {
+
+class BuildPackageInfo final : public PackageInfo {
+public:
+    QString version() const override { return BuildSettings::version(); }
+    QString buildNumber() const override { return QString::number(BuildSettings::buildNumber()); }
+};
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isLoopbackHttp(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+// Remote addresses must be https; plain http only on this machine (sandbox and tests).
+bool isSafeUrl(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || isLoopbackHttp(url));
+}
+
+// A redirect may keep or raise the safety of the address, never lower it: https only,
+// except between loopback http addresses.
+bool isAllowedRedirect(const QUrl& from, const QUrl& to)
+{
+    if (!isSafeUrl(to))
+        return false;
+    return to.scheme() == QLatin1String("https") || isLoopbackHttp(from);
+}
+
+// Installers do not leave the machine's own loopback when the feed is served there, so
+// the sandbox can offer one; a real feed must point at https.
+bool isAcceptedInstallerUrl(const QString& url, const QUrl& feedUrl)
+{
+    if (url.startsWith(QLatin1String("https://")))
+        return true;
+    return isLoopbackHttp(feedUrl) && url.startsWith(QLatin1String("http://"))
+        && isLoopbackHttp(QUrl(url));
+}
+
+// `onRefused` runs before the reply is aborted; without it the caller sees the 3xx status.
+void guardRedirects(QNetworkReply* reply, std::function<void()> onRefused = {})
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, onRefused](const QUrl& target) {
+        if (isAllowedRedirect(reply->url(), target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        if (onRefused)
+            onRefused();
+        reply->abort();
+    });
+}
+
+QNetworkRequest plainRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    return request;
+}
+
+int statusOf(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// UTF-8 for JSON without a charset, else the charset named, else Latin-1.
+QByteArray feedBodyAsUtf8(QNetworkReply* reply, const QByteArray& body)
+{
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    QByteArray mime;
+    QByteArray charset;
+    const QList<QByteArray> parts = type.split(';');
+    if (!parts.isEmpty())
+        mime = parts.first().trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        if (part.toLower().startsWith("charset=")) {
+            charset = part.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    if (charset.isEmpty() && mime == "application/json")
+        return body;
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            const QString text = decoder(body);
+            return text.toUtf8();
+        }
+    }
+    return QString::fromLatin1(body).toUtf8();
+}
+
+QString fileNameComponent(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String(".."), QLatin1String("_"));
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || QStringView(u"<>:\"/\\|?*").contains(c))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+void defaultExit(int code)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(code);
+    else
+        std::exit(code);
+}
+
+}
+
+const QStringList WindowsUpdater::installerArguments = {
+    QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
+    QStringLiteral("/CLOSEAPPLICATIONS")};
+
+WindowsRelease WindowsRelease::fromJson(const nlohmann::ordered_json& object)
+{
+    WindowsRelease release;
+    release.version = jr::text(object, "version");
+    release.build = jr::strictId(object, "build");
+    release.url = jr::text(object, "url");
+    release.sha256 = jr::text(object, "sha256").toLower();
+    release.size = jr::strictId(object, "size");
+    release.notes = jr::text(object, "notes").trimmed();
+    return release;
+}
+
+UpdateDamagedError::UpdateDamagedError()
+    : std::runtime_error("The downloaded update is damaged. Please try again.")
+{
+}
+
+std::shared_ptr<PackageInfo> buildPackageInfo()
+{
+    return std::make_shared<BuildPackageInfo>();
+}
+
+WindowsUpdater& WindowsUpdater::instance()
+{
+    // Never destroyed: it would outlive the application object otherwise.
+    static WindowsUpdater* updater = new WindowsUpdater();
+    return *updater;
+}
+
+WindowsUpdater::WindowsUpdater(WindowsUpdaterOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    if (!m_options.package)
+        m_options.package = buildPackageInfo();
+    if (m_options.siteUrl.isEmpty())
+        m_options.siteUrl = BuildSettings::siteUrl();
+    if (!m_options.exit)
+        m_options.exit = defaultExit;
+    m_network = new QNetworkAccessManager(this);
+}
+
+WindowsUpdater::~WindowsUpdater() = default;
+
+QUrl WindowsUpdater::downloadPageUrl() const
+{
+    return QUrl(m_options.siteUrl + QStringLiteral("/download"));
+}
+
+QString WindowsUpdater::installerFileName(const QString& version, qint64 build)
+{
+    return QStringLiteral("Vornix-Setup-") + fileNameComponent(version) + QLatin1Char('-')
+        + QString::number(build) + QStringLiteral(".exe");
+}
+
+QCoro::Task<qint64> WindowsUpdater::currentBuild()
+{
+    if (m_currentBuild == 0) {
+        const QString buildText = m_options.package->buildNumber();
+        bool ok = false;
+        const qint64 build = buildText.trimmed().toLongLong(&ok);
+        m_currentBuild = ok ? build : 0;
+        if (m_currentBuild != 0)
+            m_currentLabel = m_options.package->version() + QStringLiteral(" (")
+                + QString::number(m_currentBuild) + QLatin1Char(')');
+    }
+    co_return m_currentBuild;
+}
+
+QCoro::Task<std::optional<WindowsRelease>> WindowsUpdater::check()
+{
+    const qint64 current = co_await currentBuild();
+
+    QUrl url(m_options.siteUrl + QStringLiteral("/windows/latest.json"));
+    if (!isSafeUrl(url))
+        throw UpdateError("Update check failed (the feed address is not https)");
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("t"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+    url.setQuery(query);
+
+    QPointer<QNetworkReply> reply = m_network->get(plainRequest(url));
+    guardRedirects(reply);
+    QTimer::singleShot(feedTimeoutMs, reply, [reply] {
+        if (reply)
+            reply->abort();
+    });
+    co_await reply.get();
+    reply->deleteLater();
+
+    const int status = statusOf(reply);
+    if (status == 0)
+        throw UpdateError("Update check failed (no answer)");
+    if (status != 200)
+        throw UpdateError("Update check failed (" + std::to_string(status) + ")");
+
+    const QByteArray body = feedBodyAsUtf8(reply, reply->readAll());
+    const auto json = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(),
+                                                    nullptr, false);
+    if (!json.is_object())
+        throw UpdateError("Update check failed (the feed is not an object)");
+
+    WindowsRelease release;
+    try {
+        release = WindowsRelease::fromJson(json);
+    } catch (const RecordError&) {
+        throw UpdateError("Update check failed (unreadable feed)");
+    }
+
+    std::optional<WindowsRelease> result;
+    if (release.build > current && isAcceptedInstallerUrl(release.url, url)
+        && release.sha256.size() == 64)
+        result = release;
+    m_available = result;
+    Q_EMIT availableChanged();
+    co_return result;
+}
+
+QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
+                                              std::function<void(double)> onProgress)
+{
+    const QUrl url(release.url);
+    if (!isSafeUrl(url))
+        throw UpdateError("Download failed (the address is not https)");
+
+    struct Transfer {
+        bool started = false;
+        std::optional<UpdateError> error;
+        qint64 total = 0;
+        qint64 received = 0;
+        QString folder;
+        QFile file;
+    };
+    auto transfer = std::make_shared<Transfer>();
+
+    // A client of its own, closed when the download ends, whatever the outcome.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> network(
+        new QNetworkAccessManager(), [](QNetworkAccessManager* n) { n->deleteLater(); });
+
+    QNetworkRequest request = plainRequest(url);
+    // Decoded bytes would not match the announced size or the digest's subject.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply* reply = network->get(request);
+    // Keep at most this much unread, so the body never piles up in memory.
+    reply->setReadBufferSize(1 << 20);
+
+    auto fail = [transfer, reply](std::string message) {
+        if (!transfer->error)
+            transfer->error.emplace(message);
+        reply->abort();
+    };
+    // Creates the folder and the file once the answer's head is known to be a 200.
+    auto start = [transfer, reply, release, fail]() -> bool {
+        if (transfer->started)
+            return !transfer->error;
+        transfer->started = true;
+        const int status = statusOf(reply);
+        if (status != 200) {
+            fail("Download failed (" + std::to_string(status) + ")");
+            return false;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        transfer->total = length.isValid() && length.toLongLong() > 0 ? length.toLongLong() : release.size;
+
+        QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("vornix-update-XXXXXX")));
+        if (!folder.isValid()) {
+            fail("Download failed (no temporary folder)");
+            return false;
+        }
+        folder.setAutoRemove(false);
+        transfer->folder = QDir(folder.path()).absolutePath();
+        transfer->file.setFileName(QDir(transfer->folder).filePath(
+            WindowsUpdater::installerFileName(release.version, release.build)));
+        if (!transfer->file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            fail("Download failed (the file cannot be written)");
+            return false;
+        }
+        return true;
+    };
+    guardRedirects(reply, [fail] { fail("Download failed (unsafe redirect)"); });
+
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [transfer, reply, start, fail, onProgress] {
+        if (!start())
+            return;
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return;
+        if (transfer->total > 0 && transfer->received + piece.size() > transfer->total) {
+            transfer->file.remove();
+            fail("Download failed (larger than announced)");
+            return;
+        }
+        if (transfer->file.write(piece) != piece.size()) {
+            fail("Download failed (the file cannot be written)");
+            return;
+        }
+        transfer->received += piece.size();
+        if (transfer->total > 0 && onProgress)
+            onProgress(double(transfer->received) / double(transfer->total));
+    });
+
+    co_await reply;
+    QObject::disconnect(reply, &QNetworkReply::readyRead, nullptr, nullptr);
+
+    if (!transfer->error) {
+        if (reply->error() != QNetworkReply::NoError && statusOf(reply) == 0)
+            transfer->error.emplace("Download failed (connection lost)");
+        else if (start() && reply->error() != QNetworkReply::NoError)
+            transfer->error.emplace("Download failed (connection lost)");
+    }
+    if (transfer->file.isOpen())
+        transfer->file.close();
+    if (transfer->error)
+        throw *transfer->error;
+
+    const QString path = transfer->file.fileName();
+    QFile written(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!written.open(QIODevice::ReadOnly) || !hash.addData(&written))
+        throw UpdateError("Download failed (the file cannot be read)");
+    written.close();
+    if (QString::fromLatin1(hash.result().toHex()) != release.sha256.toLower()) {
+        QFile::remove(path);
+        throw UpdateDamagedError();
+    }
+    co_return QFileInfo(path).absoluteFilePath();
+}
+
+QCoro::Task<void> WindowsUpdater::install(QString file)
+{
+    const QString program = QFileInfo(file).absoluteFilePath();
+#ifndef Q_OS_WIN
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner
+                                       | QFileDevice::ExeUser);
+#endif
+    // An argument list, never a shell: the path is passed to the system as it is.
+    if (!QProcess::startDetached(program, installerArguments))
+        throw UpdateError("The installer could not be started");
+    m_options.exit(0);
+    co_return;
+}
+
+}
