@@ -1,0 +1,514 @@
+#include "data/api_client.h"
+
+#include "data/build_settings.h"
+#include "data/sender_ids.h"
+#include "platform/preference_store.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace vornix::data {
+
+// ---- ApiException ----
+
+ApiException::ApiException(QString message_, std::optional<int> status_, std::optional<QString> code_,
+                           std::optional<qint64> attemptsLeft_, QList<QPair<QString, QString>> fieldErrors_, bool offline_)
+    : message(std::move(message_))
+    , status(status_)
+    , code(std::move(code_))
+    , attemptsLeft(attemptsLeft_)
+    , fieldErrors(std::move(fieldErrors_))
+    , offline(offline_)
+{
+}
+
+bool ApiException::deviceGone() const
+{
+    return code && (*code == u"device_unknown" || *code == u"device_locked" || *code == u"account_not_found");
+}
+
+QString ApiException::fieldError(const QString& key) const
+{
+    for (const auto& [k, v] : fieldErrors)
+        if (k == key)
+            return v;
+    return {};
+}
+
+const char* ApiException::what() const noexcept
+{
+    try {
+        m_what = message.toStdString();
+    } catch (...) {
+        return "service error";
+    }
+    return m_what.c_str();
+}
+
+const ApiException& ApiException::offlineError()
+{
+    static const ApiException e(QStringLiteral("Couldn't reach VORNIX. Check your connection."), std::nullopt, std::nullopt,
+                                std::nullopt, {}, true);
+    return e;
+}
+
+// ---- options ----
+
+ApiClientOptions ApiClientOptions::fromBuild()
+{
+    ApiClientOptions o;
+    o.baseUrl = BuildSettings::apiBaseUrl();
+    o.appKey = BuildSettings::appKey();
+    return o;
+}
+
+namespace {
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isTransportFailure(QNetworkReply* reply)
+{
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return true;
+    const int e = reply->error();
+    // Connection, proxy and protocol failures: the answer never arrived whole.
+    return (e > 0 && e < 200) || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
+}
+
+Json decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return nullptr;
+    // Malformed UTF-8 is replaced, not refused.
+    const std::string text = QString::fromUtf8(bytes).toStdString();
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded())
+        return nullptr;
+    return value;
+}
+
+std::optional<QString> textOrNone(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+ApiException serviceError(int status, const Json& answer)
+{
+    static const Json empty = Json::object();
+    const Json& body = answer.is_object() ? answer : empty;
+
+    QList<QPair<QString, QString>> fields;
+    if (const auto errors = body.find("errors"); errors != body.end() && errors->is_object()) {
+        for (const auto& [key, value] : errors->items()) {
+            if (!value.is_array() || value.empty())
+                continue;
+            const Json& first = value.front();
+            const QString text = first.is_string() ? QString::fromStdString(first.get<std::string>())
+                                                   : QString::fromStdString(first.dump());
+            fields.append({QString::fromStdString(key), text});
+        }
+    }
+    const std::optional<QString> code = textOrNone(body, "code");
+    std::optional<qint64> attempts;
+    if (const auto a = body.find("attempts_left"); a != body.end() && a->is_number()) {
+        if (a->is_number_integer())
+            attempts = a->get<qint64>();
+        else
+            attempts = qint64(std::trunc(std::clamp(a->get<double>(), -9.0e18, 9.0e18)));
+    }
+    const QString message = fields.isEmpty() ? ApiClient::friendlyMessage(status, textOrNone(body, "message"), code)
+                                             : fields.front().second;
+    return ApiException(message, status, code, attempts, fields, false);
+}
+
+QString escapeFormName(QString name)
+{
+    name.remove(u'\r');
+    name.remove(u'\n');
+    name.replace(u'\\', u"\\\\"_qs);
+    name.replace(u'"', u"\\\""_qs);
+    return name;
+}
+
+}
+
+// ---- the client ----
+
+struct ApiClient::Outgoing {
+    QNetworkRequest request;
+    QByteArray method;
+    QByteArray body;
+    std::unique_ptr<QHttpMultiPart> multipart;
+};
+
+ApiClient::ApiClient(platform::PreferenceStore* preferences, ApiClientOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_http(new QNetworkAccessManager(this))
+    , m_cache(preferences)
+{
+    while (m_options.baseUrl.endsWith(u'/'))
+        m_options.baseUrl.chop(1);
+    const QUrl base(m_options.baseUrl);
+    if (!base.isValid() || base.host().isEmpty())
+        throw std::invalid_argument("the service address is not a valid URL");
+    if (base.scheme() != u"https" && !(base.scheme() == u"http" && isLoopbackHost(base.host())))
+        throw std::invalid_argument("the service address must use https");
+    m_http->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_clock.start();
+}
+
+ApiClient::~ApiClient() = default;
+
+QString ApiClient::friendlyMessage(int status, std::optional<QString> message, std::optional<QString> code)
+{
+    if (code == u"account_not_found" && message && !message->isEmpty())
+        return *message;
+    if (status == 404)
+        return QStringLiteral("This feature isn\u2019t available right now. Please try again later.");
+    if (status == 405 || status == 419)
+        return QStringLiteral("Something went wrong. Please try again.");
+    if (status == 429)
+        return QStringLiteral("Too many attempts. Please wait a minute and try again.");
+    if (status >= 500)
+        return QStringLiteral("VORNIX is having a problem right now. Please try again shortly.");
+    const QString text = message.value_or(QString()).trimmed();
+    if (text.isEmpty() || text.contains(u"SQLSTATE") || text.contains(u"could not be found") || text.contains(u"Exception")
+        || text == u"Server Error")
+        return QStringLiteral("Something went wrong. Please try again.");
+    return text;
+}
+
+QNetworkRequest ApiClient::request(const QString& path, bool auth, bool jsonBody) const
+{
+    QNetworkRequest req(QUrl(m_options.baseUrl + path, QUrl::TolerantMode));
+    req.setRawHeader("Accept", "application/json");
+    req.setRawHeader("X-App-Key", m_options.appKey.toUtf8());
+    if (jsonBody)
+        req.setRawHeader("Content-Type", "application/json");
+    if (auth && token)
+        req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return req;
+}
+
+QCoro::Task<void> ApiClient::awaitReauth()
+{
+    if (!token && onReauth) {
+        auto hook = onReauth;
+        co_await hook();
+    }
+}
+
+QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, bool auth, std::optional<Json> body)
+{
+    Json answer = co_await sendRaw(std::move(method), std::move(path), auth, std::move(body));
+    if (!answer.is_object())
+        co_return Json::object();
+    co_return answer;
+}
+
+QCoro::Task<Json> ApiClient::sendRaw(QByteArray method, QString path, bool auth, std::optional<Json> body)
+{
+    if (method == "GET" && auth && userId && OfflineCache::cacheable(path))
+        co_return co_await cacheFirst(std::move(path));
+    const bool write = method != "GET";
+    Json answer = co_await network(std::move(method), std::move(path), auth, std::move(body));
+    if (write && auth)
+        ++m_writeCount;
+    co_return answer;
+}
+
+QCoro::Task<Json> ApiClient::network(QByteArray method, QString path, bool auth, std::optional<Json> body)
+{
+    if (auth)
+        co_await awaitReauth();
+    auto out = std::make_shared<Outgoing>();
+    out->request = request(path, auth, body.has_value());
+    out->method = std::move(method);
+    if (body)
+        out->body = QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace));
+    try {
+        Json answer = co_await dispatch(out, m_options.timeoutMs);
+        setOnline(true);
+        co_return answer;
+    } catch (const ApiException& e) {
+        if (e.offline)
+            setOnline(false);
+        throw;
+    }
+}
+
+QCoro::Task<Json> ApiClient::upload(QString path, FormFiles files, FormFields fields)
+{
+    co_await awaitReauth();
+    auto out = std::make_shared<Outgoing>();
+    out->request = request(path, true, false);
+    out->method = "POST";
+    out->multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QString(u"form-data; name=\""_qs + escapeFormName(name) + u"\""_qs).toUtf8());
+        part.setBody(value.toUtf8());
+        out->multipart->append(part);
+    }
+    for (const auto& [name, file] : files) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QString(u"form-data; name=\""_qs + escapeFormName(name) + u"\"; filename=\""_qs + escapeFormName(file.name)
+                               + u"\""_qs)
+                           .toUtf8());
+        part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+        part.setBody(file.bytes);
+        out->multipart->append(part);
+    }
+    try {
+        Json answer = co_await dispatch(out, m_options.uploadTimeoutMs);
+        setOnline(true);
+        ++m_writeCount;
+        co_return answer.is_object() ? answer : Json::object();
+    } catch (const ApiException& e) {
+        if (e.offline)
+            setOnline(false);
+        throw;
+    }
+}
+
+QCoro::Task<Json> ApiClient::dispatch(std::shared_ptr<Outgoing> out, int timeoutMs)
+{
+    QNetworkReply* reply = nullptr;
+    if (out->multipart) {
+        reply = m_http->post(out->request, out->multipart.get());
+        out->multipart.release()->setParent(reply);
+    } else if (out->method == "GET") {
+        reply = m_http->get(out->request);
+    } else {
+        reply = m_http->sendCustomRequest(out->request, out->method, out->body);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    // The time-out covers the wait for the status and headers only; the body may take longer.
+    auto* headTimer = new QTimer(reply);
+    headTimer->setSingleShot(true);
+    connect(headTimer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::metaDataChanged, headTimer, &QTimer::stop);
+    headTimer->start(timeoutMs);
+
+    co_await qCoro(reply).waitForFinished();
+    headTimer->stop();
+
+    if (isTransportFailure(reply))
+        throw ApiException::offlineError();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Json answer = decode(reply->readAll());
+    if (status >= 200 && status <= 299)
+        co_return answer;
+    throw serviceError(status, answer);
+}
+
+void ApiClient::setOnline(bool value)
+{
+    if (m_online == value)
+        return;
+    m_online = value;
+    Q_EMIT onlineChanged(value);
+    if (value) {
+        if (m_retryTimer) {
+            m_retryTimer->stop();
+            m_retryTimer->deleteLater();
+            m_retryTimer = nullptr;
+        }
+        syncNow();
+    } else if (!m_retryTimer) {
+        m_retryTimer = new QTimer(this);
+        connect(m_retryTimer, &QTimer::timeout, this, &ApiClient::syncNow);
+        m_retryTimer->start(m_options.retryIntervalMs);
+    }
+}
+
+void ApiClient::syncNow()
+{
+    if (!userId)
+        return;
+    QStringList paths = m_touched;
+    if (!paths.contains(u"/me"))
+        paths << QStringLiteral("/me");
+    for (const QString& path : paths)
+        revalidate(path, true);
+}
+
+// ---- offline cache road ----
+
+std::optional<Json> ApiClient::cached(const QString& path) const
+{
+    if (!userId)
+        return std::nullopt;
+    return m_cache.read(*userId, path);
+}
+
+void ApiClient::resetFreshness()
+{
+    m_fetchedAt.clear();
+}
+
+const QStringList& ApiClient::warmPaths()
+{
+    static const QStringList paths = [] {
+        QStringList p{u"/me"_qs, u"/menus"_qs, u"/profile"_qs, u"/dashboard/overview"_qs, u"/dashboard/activity"_qs};
+        for (int days : {7, 30, 90}) {
+            const QString n = QString::number(days);
+            p << u"/dashboard/chart?days="_qs + n << u"/dashboard/delivery-status?days="_qs + n
+              << u"/analytics/overview?days="_qs + n;
+        }
+        p << u"/sms/senders"_qs << u"/sms/schedule/meta"_qs << u"/sms/schedule"_qs
+          << u"/sms/history?"_qs + query({{u"page"_qs, u"1"_qs}, {u"range"_qs, u"all"_qs}});
+        p << u"/sender-ids"_qs << u"/sender-id-fees/info"_qs << u"/billing"_qs << u"/billing/recharge/packages"_qs
+          << u"/system-users"_qs << u"/contacts"_qs << u"/contact-groups"_qs << u"/notifications"_qs;
+        return p;
+    }();
+    return paths;
+}
+
+QCoro::Task<Json> ApiClient::fetch(QString path)
+{
+    Json answer = co_await network("GET", path, true);
+    m_fetchedAt.insert(path, m_clock.elapsed());
+    m_fetchedWrites.insert(path, m_writeCount);
+    co_return answer;
+}
+
+QCoro::Task<Json> ApiClient::cacheFirst(QString path)
+{
+    if (!m_touched.contains(path))
+        m_touched << path;
+    const qint64 uid = *userId;
+    if (const auto running = m_inFlight.value(path); running.valid())
+        co_await running.wait();
+    if (auto stored = m_cache.read(uid, path)) {
+        revalidate(path, m_fetchedWrites.value(path, 0) < m_writeCount);
+        co_return std::move(*stored);
+    }
+    Json answer = co_await fetch(path);
+    if (userId == uid)
+        m_cache.write(uid, path, answer);
+    co_return answer;
+}
+
+void ApiClient::revalidate(const QString& path, bool force)
+{
+    if (!userId)
+        return;
+    if (!force) {
+        const auto at = m_fetchedAt.constFind(path);
+        if (at != m_fetchedAt.cend() && m_clock.elapsed() - *at < m_options.freshnessMs)
+            return;
+    }
+    if (m_inFlight.contains(path))
+        return;
+    m_inFlight.insert(path, platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId)));
+}
+
+QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path, qint64 uid)
+{
+    try {
+        Json answer = co_await self->fetch(path);
+        if (self && self->userId == uid && self->m_cache.write(uid, path, answer)) {
+            ++self->m_dataVersion;
+            Q_EMIT self->dataVersionChanged(self->m_dataVersion);
+        }
+    } catch (const ApiException& e) {
+        if (self && e.status == 401 && self->onSessionEnded)
+            self->onSessionEnded();
+    } catch (...) {
+        // A background refresh never fails its readers; the stored answer stays.
+    }
+    if (self)
+        self->m_inFlight.remove(path);
+}
+
+QCoro::Task<void> ApiClient::prefetch(QStringList paths)
+{
+    QStringList wanted;
+    for (const QString& p : paths)
+        if (OfflineCache::cacheable(p))
+            wanted << p;
+    const int width = std::max(1, m_options.prefetchWidth);
+    for (qsizetype at = 0; at < wanted.size(); at += width) {
+        std::vector<platform::SharedTask<void>> chunk;
+        for (const QString& p : wanted.mid(at, width)) {
+            if (!m_touched.contains(p))
+                m_touched << p;
+            revalidate(p);
+            if (const auto running = m_inFlight.value(p); running.valid())
+                chunk.push_back(running);
+        }
+        for (const auto& running : chunk)
+            co_await running.wait();
+    }
+}
+
+// ---- encoding ----
+
+namespace {
+QString percentEncode(const QString& value, bool blankAsPlus)
+{
+    const QByteArray bytes = value.toUtf8();
+    QString out;
+    out.reserve(bytes.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_' || u == '.'
+            || u == '~') {
+            out += QChar(u);
+        } else if (u == ' ' && blankAsPlus) {
+            out += u'+';
+        } else {
+            out += u'%';
+            out += QChar(hex[u >> 4]);
+            out += QChar(hex[u & 0xF]);
+        }
+    }
+    return out;
+}
+}
+
+QString ApiClient::encodeQueryValue(const QString& value)
+{
+    return percentEncode(value, true);
+}
+
+QString ApiClient::query(const QList<QPair<QString, QString>>& pairs)
+{
+    QStringList parts;
+    for (const auto& [k, v] : pairs)
+        parts << encodeQueryValue(k) + u'=' + encodeQueryValue(v);
+    return parts.join(u'&');
+}
+
+std::optional<QString> ApiClient::encodePathSegment(const QString& segment)
+{
+    if (segment.isEmpty() || segment == u"." || segment == u"..")
+        return std::nullopt;
+    return percentEncode(segment, false);
+}
+
+}

@@ -1,0 +1,454 @@
+#include "data/api_client.h"
+#include "fake_service.h"
+#include "platform/preference_store.h"
+#include "wait.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vornix;
+using data::ApiClient;
+using data::ApiException;
+using data::Json;
+using test::FakeResponse;
+using test::FakeService;
+
+namespace {
+
+// Opens the pipeline to the tests.
+class Client : public ApiClient {
+public:
+    using ApiClient::ApiClient;
+    using ApiClient::send;
+    using ApiClient::sendRaw;
+    using ApiClient::upload;
+};
+
+data::ApiClientOptions optionsFor(const QString& base)
+{
+    data::ApiClientOptions o;
+    o.baseUrl = base + u"/api/app/v1"_qs;
+    o.appKey = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs;
+    o.timeoutMs = 2000;
+    o.uploadTimeoutMs = 2000;
+    o.retryIntervalMs = 60'000;
+    return o;
+}
+
+ApiException failure(QCoro::Task<Json> task)
+{
+    try {
+        test::await(std::move(task));
+    } catch (const ApiException& e) {
+        return e;
+    }
+    throw std::runtime_error("expected an ApiException");
+}
+
+const QString api = u"/api/app/v1"_qs;
+
+}
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<platform::MemoryPreferenceStore> prefs;
+    std::unique_ptr<Client> client;
+
+    void makeClient(data::ApiClientOptions o)
+    {
+        client = std::make_unique<Client>(prefs.get(), std::move(o));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        service = std::make_unique<FakeService>();
+        prefs = std::make_unique<platform::MemoryPreferenceStore>();
+        makeClient(optionsFor(service->baseUrl()));
+    }
+    void cleanup()
+    {
+        client.reset();
+        service.reset();
+    }
+
+    void friendlyMessage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        const QString wrong = u"Something went wrong. Please try again."_qs;
+        QTest::newRow("gone keeps its text") << 404 << "Account removed." << "account_not_found" << "Account removed.";
+        QTest::newRow("gone without text") << 404 << "" << "account_not_found"
+                                           << QStringLiteral("This feature isn\u2019t available right now. Please try again later.");
+        QTest::newRow("405") << 405 << "Method" << "" << wrong;
+        QTest::newRow("419") << 419 << "Expired" << "" << wrong;
+        QTest::newRow("429") << 429 << "Slow" << "" << "Too many attempts. Please wait a minute and try again.";
+        QTest::newRow("500 sql") << 500 << "SQLSTATE[42S22]" << ""
+                                 << "VORNIX is having a problem right now. Please try again shortly.";
+        QTest::newRow("503") << 503 << "" << "" << "VORNIX is having a problem right now. Please try again shortly.";
+        QTest::newRow("400 sql") << 400 << "SQLSTATE[42S22]" << "" << wrong;
+        QTest::newRow("400 clean trimmed") << 400 << "  Balance too low.  " << "" << "Balance too low.";
+        QTest::newRow("not found leak") << 400 << "Model could not be found" << "" << wrong;
+        QTest::newRow("exception leak") << 403 << "RuntimeException thrown" << "" << wrong;
+        QTest::newRow("server error") << 400 << "Server Error" << "" << wrong;
+        QTest::newRow("lower-case exception is clean") << 400 << "an exception occurred" << "" << "an exception occurred";
+        QTest::newRow("empty 401") << 401 << "" << "" << wrong;
+        QTest::newRow("403 clean") << 403 << "Account suspended." << "" << "Account suspended.";
+    }
+    void friendlyMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        const auto opt = [](const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
+        QCOMPARE(ApiClient::friendlyMessage(status, opt(message), opt(code)), expected);
+    }
+
+    void errorAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("attempts");  // -1: none
+        QTest::addColumn<QStringList>("fields");  // key=message pairs in order
+        QTest::addColumn<bool>("deviceGone");
+        QTest::newRow("422 first field, first message")
+            << 422 << QByteArray(R"({"message":"The given data was invalid.","errors":{"phone_number":["Bad number.","Too short."],"message":["Empty."]}})")
+            << "Bad number." << "" << -1 << QStringList{"phone_number=Bad number.", "message=Empty."} << false;
+        QTest::newRow("errors keep the body's order")
+            << 422 << QByteArray(R"({"errors":{"zeta":["Z first."],"alpha":["A second."]}})")
+            << "Z first." << "" << -1 << QStringList{"zeta=Z first.", "alpha=A second."} << false;
+        QTest::newRow("empty list and text entries skipped")
+            << 422 << QByteArray(R"({"message":"Clean message.","errors":{"a":[],"b":"text","c":{"x":1}}})")
+            << "Clean message." << "" << -1 << QStringList{} << false;
+        QTest::newRow("errors not an object") << 400 << QByteArray(R"({"message":"Nope.","errors":["x"]})")
+                                              << "Nope." << "" << -1 << QStringList{} << false;
+        QTest::newRow("field errors win over the status") << 500 << QByteArray(R"({"errors":{"pin":["Wrong."]}})")
+                                                          << "Wrong." << "" << -1 << QStringList{"pin=Wrong."} << false;
+        QTest::newRow("html page") << 502 << QByteArray("<html>Bad gateway</html>")
+                                   << "VORNIX is having a problem right now. Please try again shortly." << "" << -1
+                                   << QStringList{} << false;
+        QTest::newRow("json list body") << 400 << QByteArray(R"(["message"])") << "Something went wrong. Please try again."
+                                        << "" << -1 << QStringList{} << false;
+        QTest::newRow("empty 401") << 401 << QByteArray() << "Something went wrong. Please try again." << "" << -1
+                                   << QStringList{} << false;
+        QTest::newRow("wrong pin with attempts")
+            << 422 << QByteArray(R"({"message":"Incorrect PIN.","code":"wrong_pin","attempts_left":2.7})")
+            << "Incorrect PIN." << "wrong_pin" << 2 << QStringList{} << false;
+        QTest::newRow("attempts as text ignored")
+            << 422 << QByteArray(R"({"message":"Incorrect PIN.","attempts_left":"3"})") << "Incorrect PIN." << "" << -1
+            << QStringList{} << false;
+        QTest::newRow("account gone") << 404 << QByteArray(R"({"message":"This account was removed.","code":"account_not_found"})")
+                                      << "This account was removed." << "account_not_found" << -1 << QStringList{} << true;
+        QTest::newRow("device locked") << 423 << QByteArray(R"({"message":"Locked.","code":"device_locked"})") << "Locked."
+                                       << "device_locked" << -1 << QStringList{} << true;
+        QTest::newRow("device unknown") << 404 << QByteArray(R"({"code":"device_unknown"})")
+                                        << QStringLiteral("This feature isn\u2019t available right now. Please try again later.")
+                                        << "device_unknown" << -1 << QStringList{} << true;
+    }
+    void errorAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        QFETCH(int, attempts);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, deviceGone);
+        service->route("POST", api + u"/thing"_qs, FakeResponse::text(status, body, "application/json"));
+        const ApiException e = failure(client->send("POST", u"/thing"_qs, true, Json{{"a", 1}}));
+        QCOMPARE(e.message, message);
+        QCOMPARE(e.status, std::optional<int>(status));
+        QCOMPARE(e.code.value_or(QString()), code);
+        QCOMPARE(e.attemptsLeft.has_value(), attempts >= 0);
+        if (attempts >= 0)
+            QCOMPARE(*e.attemptsLeft, qint64(attempts));
+        QStringList got;
+        for (const auto& [k, v] : e.fieldErrors)
+            got << k + u'=' + v;
+        QCOMPARE(got, fields);
+        QCOMPARE(e.deviceGone(), deviceGone);
+        QVERIFY(!e.offline);
+        QVERIFY(client->online());
+    }
+
+    void successAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");  // dump of sendRaw's result
+        QTest::newRow("object") << QByteArray(R"({"b":1,"a":2})") << QByteArray(R"({"b":1,"a":2})");
+        QTest::newRow("list") << QByteArray(R"([1,2])") << QByteArray("[1,2]");
+        QTest::newRow("empty") << QByteArray() << QByteArray("null");
+        QTest::newRow("not json") << QByteArray("OK") << QByteArray("null");
+        QTest::newRow("malformed utf-8 replaced") << QByteArray("{\"m\":\"a\xff\"}") << QByteArray("{\"m\":\"a\xef\xbf\xbd\"}");
+        QTest::newRow("big integer exact") << QByteArray(R"({"phone":94771234567})") << QByteArray(R"({"phone":94771234567})");
+    }
+    void successAnswers()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        service->route("POST", api + u"/x"_qs, FakeResponse::text(200, body, "application/json"));
+        const Json answer = test::await(client->sendRaw("POST", u"/x"_qs, false));
+        QCOMPARE(QByteArray::fromStdString(answer.dump()), expected);
+        const Json object = test::await(client->send("POST", u"/x"_qs, false));
+        QVERIFY(object.is_object());
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<QByteArrayList>("expected");  // our headers, in order
+        QTest::newRow("signed-in write") << true << true << true
+                                         << QByteArrayList{"accept", "x-app-key", "content-type", "authorization"};
+        QTest::newRow("signed-in read") << true << true << false << QByteArrayList{"accept", "x-app-key", "authorization"};
+        QTest::newRow("sign-in") << false << true << true << QByteArrayList{"accept", "x-app-key", "content-type"};
+        QTest::newRow("no token, no hook") << true << false << false << QByteArrayList{"accept", "x-app-key"};
+    }
+    void headers()
+    {
+        QFETCH(bool, auth);
+        QFETCH(bool, withToken);
+        QFETCH(bool, withBody);
+        QFETCH(QByteArrayList, expected);
+        service->route("POST", api + u"/h"_qs, FakeResponse::json({{"ok", true}}));
+        if (withToken)
+            client->token = u"tok-1"_qs;
+        test::await(client->send("POST", u"/h"_qs, auth, withBody ? std::optional<Json>(Json{{"k", "v"}}) : std::nullopt));
+        QCOMPARE(int(service->requests().size()), 1);
+        const auto& r = service->requests().front();
+        QByteArrayList ours;
+        for (const auto& [name, value] : r.headerList) {
+            const QByteArray n = name.toLower();
+            if (n == "accept" || n == "x-app-key" || n == "content-type" || n == "authorization")
+                ours << n;
+        }
+        QCOMPARE(ours, expected);
+        QCOMPARE(r.header("accept"), QByteArray("application/json"));
+        QCOMPARE(r.header("x-app-key"), optionsFor({}).appKey.toUtf8());
+        if (withBody) {
+            QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+            QCOMPARE(QByteArray::fromStdString(r.json.dump()), QByteArray(R"({"k":"v"})"));
+        }
+        if (expected.contains("authorization"))
+            QCOMPARE(r.header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
+    void queryEncodingReachesTheService()
+    {
+        service->route("GET", api + u"/contacts"_qs, FakeResponse::json(Json::array()));
+        const QString path = u"/contacts?"_qs + ApiClient::query({{u"search"_qs, u"+9477 12&x=1"_qs}});
+        test::await(client->sendRaw("GET", path, false));
+        QCOMPARE(service->requests().front().target, api + u"/contacts?search=%2B9477+12%26x%3D1"_qs);
+    }
+
+    void pathSegments_data()
+    {
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<QString>("expected");  // "-" refused
+        QTest::newRow("plain") << "ORD-1_a.b~" << "ORD-1_a.b~";
+        QTest::newRow("slash") << "a/b" << "a%2Fb";
+        QTest::newRow("query") << "a?b#c" << "a%3Fb%23c";
+        QTest::newRow("blank") << "a b" << "a%20b";
+        QTest::newRow("empty") << "" << "-";
+        QTest::newRow("dot") << "." << "-";
+        QTest::newRow("dot dot") << ".." << "-";
+        QTest::newRow("three dots ok") << "..." << "...";
+    }
+    void pathSegments()
+    {
+        QFETCH(QString, segment);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiClient::encodePathSegment(segment).value_or(u"-"_qs), expected);
+    }
+
+    void insecureBaseRefused_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://api.example.lk/api/app/v1" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8787/api/app/v1" << true;
+        QTest::newRow("http localhost") << "http://localhost:8787/api/app/v1" << true;
+        QTest::newRow("http remote") << "http://api.example.lk/api/app/v1" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/api/app/v1" << false;
+    }
+    void insecureBaseRefused()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, accepted);
+        data::ApiClientOptions o = optionsFor({});
+        o.baseUrl = base;
+        bool ok = true;
+        try {
+            Client c(prefs.get(), o);
+        } catch (const std::invalid_argument&) {
+            ok = false;
+        }
+        QCOMPARE(ok, accepted);
+    }
+
+    void unreachableGoesOffline()
+    {
+        data::ApiClientOptions o = optionsFor(u"http://127.0.0.1:%1"_qs.arg(FakeService::closedPort()));
+        makeClient(o);
+        QSignalSpy changes(client.get(), &ApiClient::onlineChanged);
+        const ApiException e = failure(client->send("GET", u"/me"_qs, false));
+        QVERIFY(e.offline);
+        QCOMPARE(e.message, QStringLiteral("Couldn't reach VORNIX. Check your connection."));
+        QVERIFY(!e.status);
+        QVERIFY(!client->online());
+        failure(client->send("GET", u"/me"_qs, false));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(client->findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size(), 1);
+    }
+
+    void headTimeoutIsOffline()
+    {
+        data::ApiClientOptions o = optionsFor(service->baseUrl());
+        o.timeoutMs = 100;
+        makeClient(o);
+        FakeResponse slow = FakeResponse::json({{"ok", true}});
+        slow.delayMs = 800;
+        service->route("GET", api + u"/slow"_qs, slow);
+        QVERIFY(failure(client->send("GET", u"/slow"_qs, false)).offline);
+        QVERIFY(!client->online());
+    }
+
+    void droppedConnectionIsOffline()
+    {
+        FakeResponse drop;
+        drop.drop = true;
+        service->route("GET", api + u"/drop"_qs, drop);
+        QVERIFY(failure(client->send("GET", u"/drop"_qs, false)).offline);
+    }
+
+    void recoveryStopsTimerAndSyncsOnce()
+    {
+        // Offline first: the service answers with a dropped connection.
+        FakeResponse drop;
+        drop.drop = true;
+        service->route("GET", api + u"/me"_qs, drop);
+        client->userId = 42;
+        client->token = u"t"_qs;
+        failure(client->sendRaw("GET", u"/me"_qs));
+        QVERIFY(!client->online());
+
+        // An error answer while offline leaves the client offline.
+        service->route("POST", api + u"/err"_qs, FakeResponse::json(500, {{"message", "x"}}));
+        failure(client->send("POST", u"/err"_qs));
+        QVERIFY(!client->online());
+
+        // Back: the first success stops the timer and forces one synchronisation of "/me".
+        service->route("GET", api + u"/me"_qs, FakeResponse::json({{"id", 42}}));
+        service->route("POST", api + u"/ok"_qs, FakeResponse::json({{"ok", true}}));
+        service->clearLog();
+        test::await(client->send("POST", u"/ok"_qs));
+        QVERIFY(client->online());
+        QVERIFY(test::waitUntil([&] { return service->count("GET", api + u"/me"_qs) == 1; }));
+        test::spin(50);
+        QCOMPARE(service->count("GET", api + u"/me"_qs), 1);
+        QTRY_COMPARE(client->findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size(), 0);
+    }
+
+    void retryTimerSyncs()
+    {
+        data::ApiClientOptions o = optionsFor(service->baseUrl());
+        o.retryIntervalMs = 60;
+        makeClient(o);
+        FakeResponse drop;
+        drop.drop = true;
+        service->route("GET", api + u"/me"_qs, drop);
+        client->userId = 7;
+        client->token = u"t"_qs;
+        failure(client->sendRaw("GET", u"/me"_qs));
+        service->clearLog();
+        QVERIFY(test::waitUntil([&] { return service->count("GET", api + u"/me"_qs) >= 2; }, 3000));
+        QVERIFY(!client->online());
+    }
+
+    void writeCount_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("successful write") << QByteArray("POST") << true << 200 << 1;
+        QTest::newRow("successful delete") << QByteArray("DELETE") << true << 204 << 1;
+        QTest::newRow("failed write") << QByteArray("POST") << true << 422 << 0;
+        QTest::newRow("sign-in") << QByteArray("POST") << false << 200 << 0;
+        QTest::newRow("read") << QByteArray("GET") << true << 200 << 0;
+    }
+    void writeCount()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, auth);
+        QFETCH(int, status);
+        QFETCH(int, expected);
+        client->token = u"t"_qs;
+        service->route(method, api + u"/w"_qs, FakeResponse::json(status, {{"message", "m"}}));
+        try {
+            test::await(client->send(method, u"/w"_qs, auth));
+        } catch (const ApiException&) {
+        }
+        QCOMPARE(client->writeCount(), qint64(expected));
+    }
+
+    void uploadSendsFieldsThenFiles()
+    {
+        client->token = u"t"_qs;
+        service->route("POST", api + u"/contacts/upload"_qs, FakeResponse::json({{"message", "Uploaded."}}));
+        data::PickedUpload file{u"my \"list\"\r\n\\a.csv"_qs, QByteArray("a,b\n\x00\x01", 6)};
+        const Json answer = test::await(client->upload(u"/contacts/upload"_qs, {{u"file"_qs, file}},
+                                                       {{u"group_id"_qs, u"3"_qs}, {u"mode"_qs, u"append"_qs}}));
+        QCOMPARE(QString::fromStdString(answer.value("message", "")), u"Uploaded."_qs);
+        QCOMPARE(client->writeCount(), qint64(1));
+        const auto& r = service->requests().front();
+        QVERIFY(r.header("content-type").startsWith("multipart/form-data"));
+        QCOMPARE(r.header("authorization"), QByteArray("Bearer t"));
+        QCOMPARE(r.parts.size(), 3);
+        QCOMPARE(r.parts[0].name, QByteArray("group_id"));
+        QCOMPARE(r.parts[0].data, QByteArray("3"));
+        QVERIFY(!r.parts[0].hasFileName);
+        QCOMPARE(r.parts[1].name, QByteArray("mode"));
+        QCOMPARE(r.parts[2].name, QByteArray("file"));
+        QCOMPARE(r.parts[2].fileName, QByteArray("my \"list\"\\a.csv"));
+        QCOMPARE(r.parts[2].contentType, QByteArray("application/octet-stream"));
+        QCOMPARE(r.parts[2].data, QByteArray("a,b\n\x00\x01", 6));
+    }
+
+    void waitsForReauth()
+    {
+        service->route("GET", api + u"/profile"_qs, FakeResponse::json({{"name", "A"}}));
+        int calls = 0;
+        client->onReauth = [&calls, this]() -> QCoro::Task<void> {
+            ++calls;
+            client->token = u"fresh"_qs;
+            co_return;
+        };
+        test::await(client->send("GET", u"/profile"_qs));
+        QCOMPARE(calls, 1);
+        QCOMPARE(service->requests().front().header("authorization"), QByteArray("Bearer fresh"));
+    }
+
+    void failedReauthSendsNothing()
+    {
+        service->route("GET", api + u"/profile"_qs, FakeResponse::json({{"name", "A"}}));
+        client->onReauth = []() -> QCoro::Task<void> {
+            throw ApiException(u"Please sign in again."_qs, 401);
+            co_return;
+        };
+        const ApiException e = failure(client->send("GET", u"/profile"_qs));
+        QCOMPARE(e.message, u"Please sign in again."_qs);
+        QCOMPARE(e.status, std::optional<int>(401));
+        QCOMPARE(int(service->requests().size()), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_api_client.moc"

@@ -1,0 +1,262 @@
+#include "fake_service.h"
+
+#include <QHttpServerRequest>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace vornix::test {
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+QList<MultipartPart> parseMultipart(const QByteArray& contentType, const QByteArray& body)
+{
+    QList<MultipartPart> parts;
+    const int b = contentType.indexOf("boundary=");
+    if (b < 0)
+        return parts;
+    QByteArray boundary = contentType.mid(b + 9);
+    if (const int semi = boundary.indexOf(';'); semi >= 0)
+        boundary.truncate(semi);
+    if (boundary.startsWith('"') && boundary.endsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype pos = body.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        if (body.mid(pos, 2) == "\r\n")
+            pos += 2;
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", pos);
+        if (headEnd < 0)
+            break;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, headEnd + 4);
+        if (next < 0)
+            break;
+        MultipartPart part;
+        const QList<QByteArray> lines = body.mid(pos, headEnd - pos).split('\n');
+        for (QByteArray line : lines) {
+            line = line.trimmed();
+            const QByteArray lower = line.toLower();
+            if (lower.startsWith("content-disposition:")) {
+                auto param = [&](const QByteArray& key) -> std::optional<QByteArray> {
+                    const QByteArray marker = key + "=\"";
+                    qsizetype at = line.indexOf("; " + marker);
+                    if (at < 0)
+                        return std::nullopt;
+                    at += 2 + marker.size();
+                    QByteArray out;
+                    for (qsizetype i = at; i < line.size(); ++i) {
+                        if (line[i] == '\\' && i + 1 < line.size()) {
+                            out += line[++i];
+                        } else if (line[i] == '"') {
+                            break;
+                        } else {
+                            out += line[i];
+                        }
+                    }
+                    return out;
+                };
+                part.name = param("name").value_or(QByteArray());
+                if (auto f = param("filename")) {
+                    part.fileName = *f;
+                    part.hasFileName = true;
+                }
+            } else if (lower.startsWith("content-type:")) {
+                part.contentType = line.mid(13).trimmed();
+            }
+        }
+        part.data = body.mid(headEnd + 4, next - headEnd - 4);
+        parts << part;
+        pos = next + 2;
+        pos = body.indexOf(delimiter, pos);
+    }
+    return parts;
+}
+
+}
+
+FakeResponse FakeResponse::json(int status, const nlohmann::ordered_json& body)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = QByteArray::fromStdString(body.dump());
+    r.headers = {{"Content-Type", "application/json"}};
+    return r;
+}
+
+FakeResponse FakeResponse::text(int status, const QByteArray& body, const QByteArray& type)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers = {{"Content-Type", type}};
+    return r;
+}
+
+FakeService::FakeService(QObject* parent)
+    : QAbstractHttpServer(parent)
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+}
+
+QString FakeService::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void FakeService::route(const QByteArray& method, const QString& path, Handler handler)
+{
+    m_routes.push_back({method, path, std::move(handler)});
+}
+
+void FakeService::route(const QByteArray& method, const QString& path, FakeResponse response)
+{
+    route(method, path, [response](const RecordedRequest&) { return response; });
+}
+
+int FakeService::count(const QByteArray& method, const QString& path) const
+{
+    int n = 0;
+    for (const auto& r : m_requests)
+        if (r.method == method && (r.path == path || r.target == path))
+            ++n;
+    return n;
+}
+
+int FakeService::heldCount() const
+{
+    return int(m_held.size());
+}
+
+void FakeService::release(int index)
+{
+    if (index < 0 || index >= int(m_held.size()))
+        return;
+    Held held = m_held[size_t(index)];
+    m_held.erase(m_held.begin() + index);
+    held.response.hold = false;
+    held.response.delayMs = 0;
+    if (held.socket)
+        respond(held.socket, held.response);
+}
+
+void FakeService::releaseAll()
+{
+    while (!m_held.empty())
+        release(0);
+}
+
+quint16 FakeService::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool FakeService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    RecordedRequest rec;
+    const QUrl url = request.url();
+    const QByteArray methods[] = {"GET", "PUT", "DELETE", "POST", "HEAD", "OPTIONS", "PATCH"};
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: rec.method = methods[0]; break;
+    case QHttpServerRequest::Method::Put: rec.method = methods[1]; break;
+    case QHttpServerRequest::Method::Delete: rec.method = methods[2]; break;
+    case QHttpServerRequest::Method::Post: rec.method = methods[3]; break;
+    case QHttpServerRequest::Method::Head: rec.method = methods[4]; break;
+    case QHttpServerRequest::Method::Options: rec.method = methods[5]; break;
+    case QHttpServerRequest::Method::Patch: rec.method = methods[6]; break;
+    default: rec.method = "OTHER"; break;
+    }
+    rec.path = url.path();
+    rec.query = url.query(QUrl::FullyEncoded);
+    rec.target = url.path(QUrl::FullyEncoded) + (url.hasQuery() ? u"?"_qs + rec.query : QString());
+    rec.headerList = request.headers();
+    for (const auto& [name, value] : rec.headerList)
+        rec.headers.insert(name.toLower(), value);
+    rec.body = request.body();
+    rec.json = nlohmann::ordered_json::parse(rec.body.toStdString(), nullptr, false);
+    const QByteArray type = rec.header("content-type");
+    if (type.startsWith("multipart/"))
+        rec.parts = parseMultipart(type, rec.body);
+
+    FakeResponse response = FakeResponse::json(404, {{"message", "No route"}});
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        const bool prefix = it->path.endsWith(u'*');
+        const bool match = prefix ? rec.path.startsWith(it->path.chopped(1)) : rec.path == it->path;
+        if (it->method == rec.method && match) {
+            response = it->handler(rec);
+            break;
+        }
+    }
+    m_requests.push_back(std::move(rec));
+    Q_EMIT requestArrived();
+
+    QPointer<QTcpSocket> guard(socket);
+    if (response.drop) {
+        QTimer::singleShot(response.delayMs, socket, [guard] {
+            if (guard)
+                guard->abort();
+        });
+    } else if (response.hold) {
+        m_held.push_back({guard, response});
+    } else if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, socket, [guard, response] {
+            if (guard)
+                respond(guard, response);
+        });
+    } else {
+        respond(socket, response);
+    }
+    return true;
+}
+
+void FakeService::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
+{
+    respond(socket, FakeResponse::json(404, {{"message", "No route"}}));
+}
+
+void FakeService::respond(QTcpSocket* socket, const FakeResponse& response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (response.chunked) {
+        constexpr qsizetype chunk = 16 * 1024;
+        for (qsizetype at = 0; at < response.body.size(); at += chunk) {
+            const QByteArray piece = response.body.mid(at, chunk);
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        }
+        socket->write("0\r\n\r\n");
+    } else {
+        socket->write(response.body);
+    }
+    socket->disconnectFromHost();
+}
+
+}
