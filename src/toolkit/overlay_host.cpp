@@ -419,6 +419,7 @@ QScrollArea* wrapInScroll(QWidget* content, QWidget* panel)
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the panel paints the surface
     layout->addWidget(scroll);
     return scroll;
 }
