@@ -1,0 +1,86 @@
+// The program: creates the application and its one window, registers the native platform
+// services, loads the app from data/app.so next to the program and runs it.
+#include "platform/biometrics.h"
+#include "platform/gui/file_chooser.h"
+#include "platform/gui/url_launcher.h"
+#include "platform/registrar.h"
+#include "platform/secure_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// The Firebase core service has no SDK on this platform and the app never calls it; it is
+// registered under its name so the registration order stays the same everywhere.
+struct FirebaseCorePlaceholder {
+};
+
+constexpr int windowX = 10;
+constexpr int windowY = 10;
+constexpr int windowWidth = 480;
+constexpr int windowHeight = 860;
+
+}
+
+int main(int argc, char** argv)
+{
+    // Logical pixels scale with the monitor's DPI.
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vornix"));
+    QApplication::setOrganizationName(QStringLiteral("Vornix"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    vornix::platform::HostContext context;
+    const QStringList all = QApplication::arguments();
+    context.arguments = all.mid(1);
+
+    const QString libraryPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+    QLibrary library(libraryPath);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    auto entry = reinterpret_cast<VornixAppMain>(library.resolve(vornixAppMainSymbol));
+    if (!entry) {
+        std::fprintf(stderr, "vornix: cannot load the app: %s\n", qPrintable(library.errorString()));
+        return 1;
+    }
+
+    // The native services, in their fixed order; they live as long as the program.
+    static vornix::platform::DialogFileChooser fileChooser;
+    static FirebaseCorePlaceholder firebaseCore;
+    static vornix::platform::KeychainSecureStore secureStore;
+    static vornix::platform::NoBiometricVerifier biometrics;
+    static vornix::platform::DesktopUrlLauncher urlLauncher;
+    vornix::platform::PlatformRegistrar registrar;
+    registrar.add(vornix::platform::services::fileSelector, &fileChooser);
+    registrar.add(vornix::platform::services::firebaseCore, &firebaseCore);
+    registrar.add(vornix::platform::services::secureStorage, &secureStore);
+    registrar.add(vornix::platform::services::localAuth, &biometrics);
+    registrar.add(vornix::platform::services::urlLauncher, &urlLauncher);
+    context.registrar = &registrar;
+
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Vornix"));
+    window->resize(windowWidth, windowHeight);
+    window->move(windowX, windowY);
+    context.window = window;
+
+    if (entry(&context) != 0) {
+        delete window;
+        return 1;
+    }
+    // Shown once the app has built its first page, so no empty frame flashes up.
+    QTimer::singleShot(0, window, [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    const int code = application.exec();
+    return code == 0 ? 0 : code;
+}

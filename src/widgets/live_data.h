@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace vornix::data {
+class ApiClient;
+}
+namespace vornix::toolkit {
+class Page;
+}
+
+namespace vornix::ui {
+
+// Reloads a page once per burst of data-version rises of the client, while the page is on the
+// navigator's stack (also when covered). Owned by the page: it stops listening when the page
+// goes away.
+class LiveData : public QObject {
+    Q_OBJECT
+public:
+    LiveData(toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged);
+
+    bool pending() const { return m_pending; }
+
+private:
+    void changed();
+    void run();
+
+    QPointer<toolkit::Page> m_page;
+    std::function<void()> m_onDataChanged;
+    bool m_pending = false;
+};
+
+}
