@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/json_read.h"
+#include "data/models.h"
 #include "data/offline_cache.h"
 #include "data/sender_ids.h"
 #include "platform/async.h"
@@ -115,6 +116,31 @@ public:
 
     static QString friendlyMessage(int status, std::optional<QString> message, std::optional<QString> code);
 
+    // ---- service endpoints (api_endpoints.cpp) ----
+    // One method per endpoint; none keeps state. Failures pass on as ApiException, and
+    // a record reader's RecordError passes on unchanged.
+
+    // Account, device and session.
+    QCoro::Task<AuthResult> login(QString username, QString password, QString deviceId);
+    QCoro::Task<AuthResult> unlock(QString deviceId, QString deviceSecret, std::optional<QString> pin);
+    QCoro::Task<Json> logout();
+    QCoro::Task<SessionInfo> me();
+    QCoro::Task<Json> menusRaw();
+    // The new device secret.
+    QCoro::Task<QString> registerDevice(std::optional<QString> deviceName, QString pin);
+    QCoro::Task<Json> changePin(QString currentPin, QString pin);
+    QCoro::Task<Json> setBiometric(bool enabled);
+    QCoro::Task<Json> forgetDevice();
+    QCoro::Task<Json> deleteAccount();
+    // POST "/register" ("register" is a C++ keyword).
+    QCoro::Task<Json> registerAccount(Json body);
+    QCoro::Task<QList<RegisterPackage>> registerPackages();
+    QCoro::Task<Profile> profile();
+    QCoro::Task<Profile> updateProfile(QString name, QString username, QString email, QString phone);
+    QCoro::Task<Json> changePassword(QString currentPassword, QString password, QString confirmation);
+    QCoro::Task<ApiCredentials> integration();
+    QCoro::Task<QString> regenerateApiKey();
+
 Q_SIGNALS:
     void onlineChanged(bool online);
     void dataVersionChanged(qint64 version);
@@ -132,6 +158,9 @@ protected:
     QCoro::Task<Json> upload(QString path, FormFiles files, FormFields fields = {});
 
 private:
+    // Reads a sign-in answer and keeps it, without its token, as the user's cached "/me".
+    AuthResult signedIn(const Json& answer);
+
     struct Outgoing;
     QCoro::Task<Json> dispatch(std::shared_ptr<Outgoing> request, int timeoutMs);
     QCoro::Task<void> awaitReauth();
