@@ -1,0 +1,13 @@
+#include "screens/unlock_page.h"
+
+namespace vornix::ui {
+
+UnlockPage::UnlockPage(data::Session* session, std::optional<QString> message, QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+    , m_message(std::move(message))
+{
+    setObjectName(QStringLiteral("UnlockPage"));
+}
+
+}
