@@ -94,6 +94,7 @@ struct StatusCounts {
     static StatusCounts fromJson(const Json& json, std::string_view labelKey);
     // The count of a status text; 0 for a text that is not one of the six.
     qint64 operator[](QStringView status) const;
+    qint64 operator[](const QString& status) const { return (*this)[QStringView(status)]; }
 };
 
 // One element of "top_references".
@@ -115,6 +116,7 @@ struct DeliveryStatus {
     static DeliveryStatus fromJson(const Json& json);
     // The total of a status text; 0 for a text that is not one of the six.
     qint64 operator[](QStringView status) const;
+    qint64 operator[](const QString& status) const { return (*this)[QStringView(status)]; }
 };
 
 } // namespace vornix::data

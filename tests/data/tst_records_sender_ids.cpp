@@ -46,14 +46,14 @@ private slots:
 
 void TstRecordsSenderIds::item() {
     const SenderIdItem s = SenderIdItem::fromJson(j(R"({"id": 3, "sender_id": "ACME", "type": "Transactional",
-        "status": "active", "description": "Alerts", "noc_file_url": "https://x/n.pdf",
+        "status": "active", "description": "Alerts", "noc_file_url": "https:\/\/x/n.pdf",
         "invoice": {"id": "9", "invoice_number": "INV-9", "amount": "1000.00", "status": "unpaid"},
         "approved_at": "2026-03-01T10:15:00Z", "created_at": "2026-02-01"})"));
     QCOMPARE(s.senderId, QStringLiteral("ACME"));
     QCOMPARE(s.type, QStringLiteral("Transactional"));
     QCOMPARE(s.status, QStringLiteral("active"));
     QCOMPARE(s.description.value(), QStringLiteral("Alerts"));
-    QCOMPARE(s.nocFileUrl.value(), QStringLiteral("https://x/n.pdf"));
+    QCOMPARE(s.nocFileUrl.value(), QStringLiteral("https:/") + QStringLiteral("/x/n.pdf"));
     QVERIFY(s.invoice);
     QCOMPARE(s.invoice->id, qint64(9));
     QCOMPARE(s.invoice->amount, 1000.0);
