@@ -1,0 +1,162 @@
+#include "data/device_store.h"
+
+#include "data/build_settings.h"
+#include "platform/device_info.h"
+#include "platform/secure_store.h"
+
+namespace vornix::data {
+namespace {
+const QString keyDeviceId = QStringLiteral("device_id");
+const QString keySecret = QStringLiteral("device_secret");
+const QString keyAccount = QStringLiteral("quick_account");
+const QString keyOfflineKey = QStringLiteral("offline_unlock");
+const QString keyLegacyToken = QStringLiteral("auth_token");
+const QString keyLegacyUser = QStringLiteral("auth_user");
+
+std::optional<Json> parseObject(const QString& text)
+{
+    Json value = Json::parse(text.toStdString(), nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+}
+
+DeviceStore::DeviceStore(std::shared_ptr<platform::SecureStore> store, std::shared_ptr<platform::DeviceInfo> info)
+    : m_store(std::move(store))
+    , m_info(std::move(info))
+{
+}
+
+QCoro::Task<std::optional<QString>> DeviceStore::read(QString key)
+{
+    try {
+        co_return co_await m_store->read(key);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QString> DeviceStore::deviceId()
+{
+    if (m_deviceId)
+        co_return *m_deviceId;
+    // Two first callers at once must not make two different ids.
+    if (!m_deviceIdRun.valid() || m_deviceIdRun.done())
+        m_deviceIdRun = platform::SharedTask<QString>::start(loadDeviceId());
+    const auto run = m_deviceIdRun;
+    co_return co_await run.wait();
+}
+
+QCoro::Task<QString> DeviceStore::loadDeviceId()
+{
+    std::optional<QString> stored = co_await read(keyDeviceId);
+    if (m_deviceId)
+        co_return *m_deviceId;
+    QString id;
+    if (stored && stored->size() >= deviceIdLength) {
+        id = *stored;
+    } else {
+        id = platform::secureRandomHex(deviceIdLength);
+        co_await m_store->write(keyDeviceId, id);
+    }
+    m_deviceId = id;
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> DeviceStore::secret()
+{
+    co_return co_await read(keySecret);
+}
+
+QCoro::Task<std::optional<SavedAccount>> DeviceStore::account()
+{
+    const std::optional<QString> secret = co_await read(keySecret);
+    const std::optional<QString> text = co_await read(keyAccount);
+    if (!secret || !text)
+        co_return std::nullopt;
+    try {
+        const std::optional<Json> object = parseObject(*text);
+        if (!object)
+            co_return std::nullopt;
+        co_return SavedAccount::fromJson(*object);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> DeviceStore::saveAccount(SavedAccount account)
+{
+    const QString text = QString::fromStdString(account.toJson().dump());
+    co_await m_store->write(keyAccount, text);
+}
+
+QCoro::Task<void> DeviceStore::saveQuickSignIn(QString secret, SavedAccount account)
+{
+    co_await m_store->write(keySecret, secret);
+    co_await saveAccount(account);
+}
+
+QCoro::Task<void> DeviceStore::clearQuickSignIn()
+{
+    try {
+        co_await m_store->remove(keySecret);
+        co_await m_store->remove(keyAccount);
+        co_await m_store->remove(keyOfflineKey);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> DeviceStore::clearLegacy()
+{
+    try {
+        co_await m_store->remove(keyLegacyToken);
+    } catch (...) {
+    }
+    try {
+        co_await m_store->remove(keyLegacyUser);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<std::optional<OfflineKey>> DeviceStore::offlineKey()
+{
+    const std::optional<QString> text = co_await read(keyOfflineKey);
+    if (!text)
+        co_return std::nullopt;
+    try {
+        const std::optional<Json> object = parseObject(*text);
+        if (!object)
+            co_return std::nullopt;
+        co_return OfflineKey::fromJson(*object);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> DeviceStore::saveOfflineKey(OfflineKey key)
+{
+    try {
+        const QString text = QString::fromStdString(key.toJson().dump());
+        co_await m_store->write(keyOfflineKey, text);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<std::optional<QString>> DeviceStore::deviceName()
+{
+    try {
+        co_return m_info ? m_info->deviceName() : std::nullopt;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QString DeviceStore::pinHash(const QString& secret, qint64 userId, const QString& pin)
+{
+    const QString material = BuildSettings::pinPrefix() + secret + QLatin1Char(':') + QString::number(userId)
+                             + QLatin1Char(':') + pin;
+    return platform::sha256Hex(material.toUtf8());
+}
+
+}
