@@ -1,0 +1,485 @@
+// Runs the built sandbox service and talks to it over HTTP.
+
+#include "data/build_settings.h"
+#include "wait.h"
+
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    Json json;  // discarded when the body is not JSON
+};
+
+QCoro::Task<Answer> finish(QNetworkReply* reply)
+{
+    co_await qCoro(reply).waitForFinished();
+    Answer a;
+    a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    a.error = reply->error();
+    a.body = reply->readAll();
+    a.json = Json::parse(a.body.toStdString(), nullptr, false);
+    reply->deleteLater();
+    co_return a;
+}
+
+struct FilePart {
+    QByteArray field;
+    QByteArray fileName;
+    QByteArray data;
+};
+
+// One running sandbox process and a plain HTTP client for it.
+class Sandbox {
+public:
+    QString site;  // http://127.0.0.1:PORT
+    QString appKey, username, password;
+
+    bool start(const QStringList& extra = {})
+    {
+        const QString program = qEnvironmentVariable("VORNIX_SANDBOX");
+        if (program.isEmpty())
+            return false;
+        m_process.setProgram(program);
+        m_process.setArguments(QStringList{u"--port"_qs, u"0"_qs, u"--quiet"_qs} + extra);
+        m_process.start();
+        QStringList lines;
+        vornix::test::waitUntil(
+            [&] {
+                while (m_process.canReadLine())
+                    lines << QString::fromUtf8(m_process.readLine()).trimmed();
+                return lines.size() >= 3 || m_process.state() == QProcess::NotRunning;
+            },
+            15000);
+        if (lines.size() < 3)
+            return false;
+        const auto listening = QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:[0-9]+)$"_qs).match(lines[0]);
+        const auto key = QRegularExpression(u"^app key: ([0-9a-f]{64})$"_qs).match(lines[1]);
+        const auto login = QRegularExpression(u"^demo login: (\\S+) (\\S+)$"_qs).match(lines[2]);
+        if (!listening.hasMatch() || !key.hasMatch() || !login.hasMatch())
+            return false;
+        site = listening.captured(1);
+        appKey = key.captured(1);
+        username = login.captured(1);
+        password = login.captured(2);
+        return true;
+    }
+
+    ~Sandbox()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QNetworkRequest request(const QString& path, const QByteArray& token = {}, bool withKey = true) const
+    {
+        QNetworkRequest r(QUrl(path.startsWith(u"http") ? path : site + u"/api/app/v1"_qs + path));
+        r.setRawHeader("Accept", "application/json");
+        if (withKey)
+            r.setRawHeader("X-App-Key", appKey.toUtf8());
+        if (!token.isEmpty())
+            r.setRawHeader("Authorization", "Bearer " + token);
+        r.setTransferTimeout(10000);
+        return r;
+    }
+
+    Answer send(const QByteArray& method, const QString& path, const QByteArray& token = {},
+                const std::optional<Json>& body = std::nullopt, bool withKey = true)
+    {
+        QNetworkRequest r = request(path, token, withKey);
+        QByteArray data;
+        if (body) {
+            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            data = QByteArray::fromStdString(body->dump());
+        }
+        return vornix::test::await(finish(m_nam.sendCustomRequest(r, method, data)), 15000);
+    }
+
+    Answer get(const QString& path, const QByteArray& token = {}) { return send("GET", path, token); }
+
+    Answer upload(const QString& path, const QByteArray& token, const QList<QPair<QByteArray, QByteArray>>& fields,
+                  const FilePart& file)
+    {
+        auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + name + '"');
+            part.setBody(value);
+            multi->append(part);
+        }
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       "form-data; name=\"" + file.field + "\"; filename=\"" + file.fileName + '"');
+        part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+        part.setBody(file.data);
+        multi->append(part);
+        QNetworkReply* reply = m_nam.post(request(path, token), multi);
+        multi->setParent(reply);
+        return vornix::test::await(finish(reply), 15000);
+    }
+
+    QByteArray signIn(const QString& deviceId)
+    {
+        const Answer a = send("POST", u"/auth/login"_qs, {},
+                              Json{{"username", username.toStdString()},
+                                   {"password", password.toStdString()},
+                                   {"device_id", deviceId.toStdString()}});
+        if (a.status != 200 || !a.json.is_object() || !a.json.contains("token"))
+            return {};
+        return QByteArray::fromStdString(a.json["token"].get<std::string>());
+    }
+
+private:
+    QProcess m_process;
+    QNetworkAccessManager m_nam;
+};
+
+bool isErrorBody(const Json& j)
+{
+    return j.is_object() && j.contains("message") && j.contains("code") && j.contains("errors")
+           && j.contains("attempts_left") && j["message"].is_string();
+}
+
+QByteArray fileOfSize(qsizetype size)
+{
+    // Valid numbers, padded with blank lines to the exact size.
+    QByteArray data;
+    const QByteArray line = "0771234567\n";
+    while (data.size() + line.size() <= size - 1)
+        data += line;
+    data.append(size - data.size(), '\n');
+    return data;
+}
+
+}
+
+class TestSandbox : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Sandbox> box;
+    int deviceCounter = 0;
+
+    QString newDeviceId() { return u"a1b2c3d4e5f6%1"_qs.arg(++deviceCounter, 4, 10, QLatin1Char('0')); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VORNIX_SANDBOX"))
+            QSKIP("VORNIX_SANDBOX is not set");
+        box = std::make_unique<Sandbox>();
+        QVERIFY2(box->start(), "the sandbox did not print its three lines");
+        QCOMPARE(box->appKey, vornix::data::BuildSettings::appKey());
+    }
+    void cleanupTestCase() { box.reset(); }
+
+    void refusesWithoutKeyOrToken_data()
+    {
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no app key") << false << QByteArray() << u"invalid_app_key"_qs;
+        QTest::newRow("no token") << true << QByteArray() << u"unauthenticated"_qs;
+        QTest::newRow("unknown token") << true << QByteArray("vx_not-a-token") << u"unauthenticated"_qs;
+    }
+    void refusesWithoutKeyOrToken()
+    {
+        QFETCH(bool, withKey);
+        QFETCH(QByteArray, token);
+        QFETCH(QString, code);
+        const Answer a = box->send("GET", u"/me"_qs, token, std::nullopt, withKey);
+        QCOMPARE(a.status, 401);
+        QVERIFY(isErrorBody(a.json));
+        QCOMPARE(QString::fromStdString(a.json["code"].get<std::string>()), code);
+    }
+
+    void signIn_data()
+    {
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<int>("status");
+        QTest::newRow("demo login") << true << 200;
+        QTest::newRow("wrong password") << false << 401;
+    }
+    void signIn()
+    {
+        QFETCH(bool, rightPassword);
+        QFETCH(int, status);
+        const Answer a = box->send("POST", u"/auth/login"_qs, {},
+                                   Json{{"username", box->username.toStdString()},
+                                        {"password", rightPassword ? box->password.toStdString() : "not-it"},
+                                        {"device_id", newDeviceId().toStdString()}});
+        QCOMPARE(a.status, status);
+        if (status != 200) {
+            QVERIFY(isErrorBody(a.json));
+            return;
+        }
+        QVERIFY(!a.json["token"].get<std::string>().empty());
+        QCOMPARE(a.json["user"]["username"].get<std::string>(), box->username.toStdString());
+        QCOMPARE(a.json["account_status"].get<std::string>(), std::string("active"));
+        QCOMPARE(a.json["device"]["registered"].get<bool>(), false);
+        // The token opens the account.
+        const Answer me = box->get(u"/me"_qs, QByteArray::fromStdString(a.json["token"].get<std::string>()));
+        QCOMPARE(me.status, 200);
+        QCOMPARE(me.json["user"]["id"], a.json["user"]["id"]);
+    }
+
+    void refusesInvalidWrites_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("contact with a landline") << QByteArray("POST") << u"/contacts"_qs
+                                                 << QByteArray(R"({"phone_number":"0112345678"})") << u"phone_number"_qs;
+        QTest::newRow("SMS without text") << QByteArray("POST") << u"/sms/send/transactional"_qs
+                                          << QByteArray(R"({"phone_number":"0771234567","sender_id":201,"message":" "})")
+                                          << u"message"_qs;
+        QTest::newRow("SMS from a pending sender") << QByteArray("POST") << u"/sms/send/promotional"_qs
+                                                   << QByteArray(R"({"phone_number":"0771234567","sender_id":204,"message":"Hi"})")
+                                                   << u"sender_id"_qs;
+        QTest::newRow("recharge below the minimum") << QByteArray("POST") << u"/billing/recharge/checkout"_qs
+                                                    << QByteArray(R"({"amount":50})") << u"amount"_qs;
+        QTest::newRow("short system-user password")
+            << QByteArray("POST") << u"/system-users"_qs
+            << QByteArray(R"({"name":"Amal","username":"amal","email":"amal@example.lk","phone":"0771112223","status":"Active","password":"abc","password_confirmation":"abc","password_reset_required":false})")
+            << u"password"_qs;
+        QTest::newRow("PIN of three digits") << QByteArray("POST") << u"/device"_qs << QByteArray(R"({"pin":"123"})")
+                                             << u"pin"_qs;
+    }
+    void refusesInvalidWrites()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, field);
+        const QByteArray token = box->signIn(newDeviceId());
+        QVERIFY(!token.isEmpty());
+        const Answer a = box->send(method, path, token, Json::parse(body.toStdString()));
+        QCOMPARE(a.status, 422);
+        QVERIFY(isErrorBody(a.json));
+        const Json& messages = a.json["errors"][field.toStdString()];
+        QVERIFY(messages.is_array() && !messages.empty() && messages[0].is_string());
+        QVERIFY(QString::fromStdString(a.json["message"].get<std::string>())
+                    .startsWith(QString::fromStdString(a.json["errors"].begin()->at(0).get<std::string>())));
+    }
+
+    void wrongPinCountsDownThenLocks()
+    {
+        const QString device = newDeviceId();
+        const QByteArray token = box->signIn(device);
+        QVERIFY(!token.isEmpty());
+        const Answer reg = box->send("POST", u"/device"_qs, token, Json{{"pin", "2468"}, {"device_name", "TEST (Windows)"}});
+        QVERIFY2(reg.status == 200 || reg.status == 201, reg.body.constData());
+        const std::string secret = reg.json["device_secret"].get<std::string>();
+        QVERIFY(secret.size() >= 32);
+        QCOMPARE(box->get(u"/me"_qs, token).json["device"]["registered"].get<bool>(), true);
+
+        auto unlock = [&](const char* pin) {
+            return box->send("POST", u"/auth/unlock"_qs, {},
+                             Json{{"device_id", device.toStdString()}, {"device_secret", secret}, {"method", "pin"}, {"pin", pin}});
+        };
+        // A right PIN resets the count of wrong ones.
+        QCOMPARE(unlock("1111").json["attempts_left"].get<int>(), 4);
+        QCOMPARE(unlock("2468").status, 200);
+        for (int left = 4; left >= 1; --left) {
+            const Answer a = unlock("1111");
+            QCOMPARE(a.status, 401);
+            QCOMPARE(a.json["code"].get<std::string>(), std::string("wrong_pin"));
+            QCOMPARE(a.json["attempts_left"].get<int>(), left);
+        }
+        const Answer locked = unlock("1111");
+        QVERIFY(isErrorBody(locked.json));
+        QCOMPARE(locked.json["code"].get<std::string>(), std::string("device_locked"));
+        // Locked stays locked, even for the right PIN.
+        QCOMPARE(unlock("2468").json["code"].get<std::string>(), std::string("device_locked"));
+        // And a wrong secret is not this device at all.
+        const Answer stranger = box->send("POST", u"/auth/unlock"_qs, {},
+                                          Json{{"device_id", device.toStdString()}, {"device_secret", "guess"}, {"method", "biometric"}});
+        QCOMPARE(stranger.json["code"].get<std::string>(), std::string("device_unknown"));
+    }
+
+    void writesAreKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sent SMS in the history") << u"sms"_qs;
+        QTest::newRow("added contact in the list") << u"contact"_qs;
+        QTest::newRow("recharge slip in the recent slips") << u"slip"_qs;
+    }
+    void writesAreKept()
+    {
+        QFETCH(QString, kind);
+        const QByteArray token = box->signIn(newDeviceId());
+        QVERIFY(!token.isEmpty());
+        const std::string number = "0778" + QString::number(100000 + deviceCounter).toStdString();
+        if (kind == u"sms") {
+            const double before = box->get(u"/billing"_qs, token).json["balance"].get<double>();
+            const Answer sent = box->send("POST", u"/sms/send/transactional"_qs, token,
+                                          Json{{"phone_number", number}, {"sender_id", 201}, {"message", "Your order is ready."}});
+            QCOMPARE(sent.status, 200);
+            const Answer h = box->get(u"/sms/history?page=1&range=today&search="_qs + QString::fromStdString(number), token);
+            QCOMPARE(h.status, 200);
+            QCOMPARE(h.json["meta"]["total"].get<int>(), 1);
+            const Json& row = h.json["data"][0];
+            QCOMPARE(row["phone_number"].get<std::string>(), number);
+            QCOMPARE(row["ref_id"], sent.json["ref_id"]);
+            const double after = box->get(u"/billing"_qs, token).json["balance"].get<double>();
+            QVERIFY(after < before);
+        } else if (kind == u"contact") {
+            QCOMPARE(box->send("POST", u"/contacts"_qs, token, Json{{"phone_number", number}}).status, 201);
+            const Answer list = box->get(u"/contacts"_qs, token);
+            QVERIFY(std::any_of(list.json.begin(), list.json.end(),
+                                [&](const Json& c) { return c["phone_number"] == number; }));
+            // The same number twice is refused.
+            QCOMPARE(box->send("POST", u"/contacts"_qs, token, Json{{"phone_number", number}}).status, 422);
+        } else {
+            const Answer up = box->upload(u"/billing/recharge/slip"_qs, token, {{"amount", "2750.00"}, {"note", "Test transfer"}},
+                                          {"slip", "slip.png", QByteArray(2048, 'x')});
+            QVERIFY2(up.status == 200 || up.status == 201, up.body.constData());
+            const Json recent = box->get(u"/billing/recharge/bank"_qs, token).json["recent"];
+            QVERIFY(!recent.empty());
+            QCOMPARE(recent[0]["amount"].get<double>(), 2750.0);
+            QCOMPARE(recent[0]["status"].get<std::string>(), std::string("pending"));
+        }
+    }
+
+    void uploadLimits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("contact file at 2 MB") << u"/contacts/bulk"_qs << QByteArray("contact_file") << QByteArray("list.csv")
+                                              << qsizetype(2 * 1024 * 1024) << true;
+        QTest::newRow("contact file one byte over") << u"/contacts/bulk"_qs << QByteArray("contact_file")
+                                                    << QByteArray("list.csv") << qsizetype(2 * 1024 * 1024 + 1) << false;
+        QTest::newRow("contact file of another type") << u"/contacts/bulk"_qs << QByteArray("contact_file")
+                                                      << QByteArray("list.xlsx") << qsizetype(100) << false;
+        QTest::newRow("slip one byte over 5 MB") << u"/setup-fee/slip"_qs << QByteArray("slip") << QByteArray("slip.pdf")
+                                                 << qsizetype(5 * 1024 * 1024 + 1) << false;
+    }
+    void uploadLimits()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, fileName);
+        QFETCH(qsizetype, size);
+        QFETCH(bool, accepted);
+        const QByteArray token = box->signIn(newDeviceId());
+        const Answer a = box->upload(path, token, {}, {field, fileName, fileOfSize(size)});
+        if (accepted) {
+            QVERIFY2(a.status == 200 || a.status == 201, a.body.constData());
+            return;
+        }
+        QCOMPARE(a.status, 422);
+        QVERIFY(a.json["errors"][field.toStdString()].is_array());
+    }
+
+    void onlinePaymentCompletesAtTheGateway()
+    {
+        const QByteArray token = box->signIn(newDeviceId());
+        const double before = box->get(u"/billing"_qs, token).json["balance"].get<double>();
+        const Answer checkout = box->send("POST", u"/billing/recharge/checkout"_qs, token, Json{{"amount", 2500}});
+        QCOMPARE(checkout.status, 200);
+        const QString order = QString::fromStdString(checkout.json["fields"]["order_id"].get<std::string>());
+        const QString status = u"/billing/recharge/status/"_qs + QString::fromUtf8(QUrl::toPercentEncoding(order));
+        QCOMPARE(box->get(status, token).json["status"].get<std::string>(), std::string("pending"));
+
+        // The customer pays on the gateway's page (a form post, as a browser sends it).
+        QNetworkRequest pay(QUrl(box->site + u"/payhere/complete"_qs));
+        pay.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkAccessManager nam;
+        const Answer page = vornix::test::await(
+            finish(nam.post(pay, "order_id=" + QUrl::toPercentEncoding(order) + "&result=paid")), 15000);
+        QCOMPARE(page.status, 200);
+
+        const Answer done = box->get(status, token);
+        QCOMPARE(done.json["status"].get<std::string>(), std::string("paid"));
+        QCOMPARE(done.json["balance_after"].get<double>(), box->get(u"/billing"_qs, token).json["balance"].get<double>());
+        QCOMPARE(box->get(u"/billing"_qs, token).json["balance"].get<double>(), std::round((before + 2500) * 100) / 100);
+    }
+
+    void releaseFeedMatchesItsInstaller_data()
+    {
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("current build") << false;
+        QTest::newRow("newer build") << true;
+    }
+    void releaseFeedMatchesItsInstaller()
+    {
+        QFETCH(bool, newer);
+        Sandbox other;
+        Sandbox* s = box.get();
+        if (newer) {
+            QVERIFY(other.start({u"--newer-release"_qs}));
+            s = &other;
+        }
+        const Answer feed = s->send("GET", s->site + u"/windows/latest.json?t=1"_qs, {}, std::nullopt, false);
+        QCOMPARE(feed.status, 200);
+        const int build = feed.json["build"].get<int>();
+        if (newer) {
+            QVERIFY(build > vornix::data::BuildSettings::buildNumber());
+        } else {
+            QCOMPARE(build, vornix::data::BuildSettings::buildNumber());
+            QCOMPARE(QString::fromStdString(feed.json["version"].get<std::string>()), vornix::data::BuildSettings::version());
+        }
+        const QString url = QString::fromStdString(feed.json["url"].get<std::string>());
+        QVERIFY(url.startsWith(s->site + u"/"_qs));
+        const Answer file = s->send("GET", url, {}, std::nullopt, false);
+        QCOMPARE(file.status, 200);
+        QCOMPARE(qint64(file.body.size()), feed.json["size"].get<qint64>());
+        QCOMPARE(QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex().toStdString(),
+                 feed.json["sha256"].get<std::string>());
+    }
+
+    void faultsChosenAtStart_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::newRow("failure on a path prefix")
+            << QStringList{u"--fail-status"_qs, u"503"_qs, u"--fault-path"_qs, u"/register"_qs}
+            << u"/register/packages"_qs << 503 << int(QNetworkReply::ServiceUnavailableError);
+        QTest::newRow("other paths answer normally")
+            << QStringList{u"--fail-status"_qs, u"503"_qs, u"--fault-path"_qs, u"/me"_qs}
+            << u"/register/packages"_qs << 200 << int(QNetworkReply::NoError);
+        QTest::newRow("dropped connection") << QStringList{u"--drop"_qs} << u"/register/packages"_qs << 0
+                                            << int(QNetworkReply::RemoteHostClosedError);
+    }
+    void faultsChosenAtStart()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(int, error);
+        Sandbox s;
+        QVERIFY(s.start(options));
+        const Answer a = s.get(path);
+        QCOMPARE(a.status, status);
+        QCOMPARE(int(a.error), error);
+        if (status >= 400)
+            QVERIFY(isErrorBody(a.json));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSandbox)
+#include "tst_sandbox.moc"
