@@ -1,9 +1,15 @@
 #pragma once
 
+#include "data/analytics.h"
+#include "data/billing.h"
+#include "data/contacts.h"
+#include "data/dashboard.h"
 #include "data/json_read.h"
 #include "data/models.h"
+#include "data/notifications.h"
 #include "data/offline_cache.h"
 #include "data/sender_ids.h"
+#include "data/sms.h"
 #include "platform/async.h"
 
 #include <QCoroTask>
@@ -140,6 +146,66 @@ public:
     QCoro::Task<Json> changePassword(QString currentPassword, QString password, QString confirmation);
     QCoro::Task<ApiCredentials> integration();
     QCoro::Task<QString> regenerateApiKey();
+    QCoro::Task<SystemUserList> systemUsers();
+    // POST for a new user (no id), PUT for an existing one. The password pair is sent
+    // only when `password` is not empty.
+    QCoro::Task<Json> saveSystemUser(std::optional<qint64> id, QString name, QString username, QString email,
+                                     QString phone, QString status, QString password, QString confirmation,
+                                     bool passwordResetRequired);
+    QCoro::Task<Json> notificationsRaw();
+    QCoro::Task<QList<AppNotice>> notifications();
+
+    // Dashboard and analytics; `days` is 7, 30 or 90.
+    QCoro::Task<DashboardOverview> dashboardOverview();
+    QCoro::Task<QList<ActivityRow>> dashboardActivity();
+    QCoro::Task<SendChart> dashboardChart(int days);
+    QCoro::Task<DeliveryStatus> deliveryStatus(int days);
+    QCoro::Task<Analytics> analytics(int days);
+
+    // SMS.
+    QCoro::Task<SenderOptions> senders();
+    QCoro::Task<SendResult> sendSms(QString message, QString phone, bool promotional, qint64 senderId);
+    QCoro::Task<ScheduleMeta> scheduleMeta();
+    // `date` is "yyyy-MM-dd", `timeSlot` one of the service's slot texts.
+    QCoro::Task<QString> schedule(QString date, qint64 groupId, QString message, qint64 senderId, QString timeSlot);
+    QCoro::Task<QList<ScheduledSms>> schedules();
+    // `search` is sent only when not empty (callers trim it), `status` only when given.
+    QCoro::Task<HistoryPage> history(qint64 page, QString range, QString search = {},
+                                     std::optional<QString> status = std::nullopt);
+    static QString historyPath(qint64 page, const QString& range, const QString& search,
+                               const std::optional<QString>& status);
+
+    // Contacts and groups.
+    QCoro::Task<QList<Contact>> contacts();
+    QCoro::Task<QString> addContact(QString phone);
+    QCoro::Task<Json> deleteContact(qint64 id);
+    QCoro::Task<QString> uploadContacts(PickedUpload file);
+    QCoro::Task<QList<ContactGroupRow>> contactGroups();
+    QCoro::Task<ContactGroupDetail> contactGroup(qint64 id);
+    QCoro::Task<QString> createGroup(QString name, QList<qint64> contactIds);
+    QCoro::Task<QString> createGroupFromFile(QString name, PickedUpload file);
+    QCoro::Task<Json> deleteContactGroup(qint64 id);
+
+    // Sender IDs and fees.
+    QCoro::Task<QList<SenderIdItem>> senderIdList();
+    QCoro::Task<SenderIdRequestResult> requestSenderIds(QList<SenderIdRequest> requests, PickedUpload nocFile);
+    QCoro::Task<FeeInfo> senderIdFeeInfo();
+    QCoro::Task<FeeInvoice> senderIdInvoice(qint64 invoiceId);
+    // `note` is sent trimmed, and only when something remains.
+    QCoro::Task<QString> uploadSenderIdSlip(qint64 invoiceId, PickedUpload slip, QString note);
+    // None when the account owes no set-up fee.
+    QCoro::Task<std::optional<FeeInvoice>> setupFee();
+    QCoro::Task<QString> uploadSetupFeeSlip(PickedUpload slip, QString note);
+
+    // Billing and recharge.
+    QCoro::Task<BillingSummary> billing();
+    // The positive whole amounts offered, in order.
+    QCoro::Task<QList<qint64>> rechargePackages();
+    QCoro::Task<RechargeCheckout> rechargeCheckout(qint64 amount);
+    // Always asks the network. An order id that is empty, "." or ".." is refused unsent.
+    QCoro::Task<RechargeStatus> rechargeStatus(QString orderId);
+    QCoro::Task<RechargeBankInfo> rechargeBankInfo();
+    QCoro::Task<QString> uploadRechargeSlip(PickedUpload slip, QString note, double amount);
 
 Q_SIGNALS:
     void onlineChanged(bool online);
