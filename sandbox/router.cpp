@@ -5,6 +5,20 @@
 #include "data/build_settings.h"
 
 namespace vornix::sandbox {
+namespace {
+
+// The sandbox also stands in for the web portal, whose pages the app opens in the browser.
+Response portalPage(const QString& path)
+{
+    return Response::html(QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>VORNIX web portal</title>"
+                                         "<style>body{font-family:system-ui,sans-serif;background:#f4f6fb;color:#0f172a;"
+                                         "padding:40px}code{background:#e2e8f0;padding:2px 6px;border-radius:4px}</style>"
+                                         "</head><body><h1>VORNIX web portal</h1><p>The sandbox has no portal page for "
+                                         "<code>%1</code>; the real portal would show it here.</p></body></html>")
+                              .arg(htmlEscape(path)));
+}
+
+}
 
 void Router::add(const QByteArray& method, const QString& pattern, Access access, Handler handler)
 {
@@ -65,6 +79,8 @@ Response Router::dispatch(Request& request, State& state) const
                                             .arg(QString::fromLatin1(request.method)));
         if (api)
             return Response::error(404, QStringLiteral("Not found."), "not_found");
+        if (request.method == "GET")
+            return portalPage(request.path);
         return Response::html(QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>Not found</title>"
                                              "<p>This page is not part of the VORNIX sandbox.</p>"),
                               404);

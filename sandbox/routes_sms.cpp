@@ -100,6 +100,9 @@ Response send(Call& call, const QString& type)
     const QString message = textOr(body, "message");
     const std::optional<qint64> senderId = idOf(body, "sender_id");
     Customer& c = *call.customer;
+    if (c.status != u"active")
+        return Response::error(403, QStringLiteral("Your account is not active yet, so it can't send messages."),
+                               "account_inactive");
     FieldErrors errors;
     if (phone.isEmpty())
         errors.add(QStringLiteral("phone_number"), QStringLiteral("The phone number field is required."));
@@ -114,9 +117,6 @@ Response send(Call& call, const QString& type)
     checkMessage(message, errors);
     if (!errors.empty())
         return errors.response();
-    if (c.status != u"active")
-        return Response::error(403, QStringLiteral("Your account is not active yet, so it can't send messages."),
-                               "account_inactive");
 
     const Segments segments = countSegments(message);
     SmsRecord m;

@@ -417,6 +417,36 @@ private Q_SLOTS:
         QCOMPARE(box->get(u"/billing"_qs, token).json["balance"].get<double>(), std::round((before + 2500) * 100) / 100);
     }
 
+    void pendingAccountOpensOnceTheSetupFeeIsConfirmed()
+    {
+        Sandbox s;
+        QVERIFY(s.start({u"--review-delay-ms"_qs, u"100"_qs}));
+        s.username = u"newco"_qs;  // the seeded account awaiting approval
+        s.password = u"newco1234"_qs;
+        const QByteArray token = s.signIn(newDeviceId());
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(s.get(u"/me"_qs, token).json["account_status"].get<std::string>(), std::string("pending"));
+        const Answer fee = s.get(u"/setup-fee"_qs, token);
+        QCOMPARE(fee.json["invoice"]["status"].get<std::string>(), std::string("unpaid"));
+        QVERIFY(fee.json["slip"].is_null());
+        // Nothing can be sent before approval.
+        const Answer refused = s.send("POST", u"/sms/send/transactional"_qs, token,
+                                      Json{{"phone_number", "0771234567"}, {"sender_id", 201}, {"message", "Hi"}});
+        QCOMPARE(refused.status, 403);
+        QVERIFY(isErrorBody(refused.json));
+
+        const Answer up = s.upload(u"/setup-fee/slip"_qs, token, {{"note", "Paid at the Kandy branch"}},
+                                   {"slip", "slip.jpg", QByteArray(4096, 'j')});
+        QVERIFY2(up.status == 200 || up.status == 201, up.body.constData());
+        QCOMPARE(s.get(u"/setup-fee"_qs, token).json["slip"]["status"].get<std::string>(), std::string("pending"));
+        // A second slip while the first is under review is refused.
+        QCOMPARE(s.upload(u"/setup-fee/slip"_qs, token, {}, {"slip", "again.jpg", QByteArray(10, 'j')}).status, 422);
+
+        QVERIFY(vornix::test::waitUntil(
+            [&] { return s.get(u"/me"_qs, token).json["account_status"] == "active"; }, 10000));
+        QCOMPARE(s.get(u"/setup-fee"_qs, token).json["invoice"]["status"].get<std::string>(), std::string("paid"));
+    }
+
     void releaseFeedMatchesItsInstaller_data()
     {
         QTest::addColumn<bool>("newer");
