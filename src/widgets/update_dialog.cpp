@@ -1,0 +1,322 @@
+#include "widgets/update_dialog.h"
+
+#include "platform/async.h"
+#include "toolkit/overlay_host.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vornix::ui {
+
+namespace {
+
+bool g_dialogShowing = false;
+
+const QColor kErrorRed{0xB9, 0x1C, 0x1C};
+const QColor kNavy{0x0D, 0x2D, 0x6B};
+
+QFont pxFont(int px, int weight = QFont::Normal)
+{
+    QFont font;
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// The app's style sheet styles buttons by this role ("primary": filled, "text": borderless).
+void setRole(QWidget* widget, const char* role)
+{
+    widget->setProperty("vxRole", QByteArray(role));
+}
+constexpr int kProgressSteps = 1000;
+
+QLabel* makeLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+}
+
+UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDialogOptions options,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_release(std::move(release))
+    , m_updater(options.updater ? options.updater : &data::WindowsUpdater::instance())
+    , m_openUrl(std::move(options.openUrl))
+{
+    setObjectName(QStringLiteral("updateDialog"));
+    if (!m_openUrl)
+        m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(0);
+
+    auto* title = makeLabel(QStringLiteral("updateTitle"), this);
+    title->setText(QStringLiteral("Update available"));
+    title->setFont(pxFont(22, QFont::DemiBold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, kNavy);
+    title->setPalette(titlePalette);
+    layout->addWidget(title);
+    layout->addSpacing(16);
+
+    m_versionLine = makeLabel(QStringLiteral("updateVersionLine"), this);
+    m_versionLine->setFont(pxFont(14));
+    layout->addWidget(m_versionLine);
+
+    // Each optional block carries its own top gap, so a hidden block leaves no hole.
+    auto block = [this, layout](const QString& name, int gap) {
+        auto* w = new QWidget(this);
+        w->setObjectName(name);
+        auto* inner = new QVBoxLayout(w);
+        inner->setContentsMargins(0, gap, 0, 0);
+        inner->setSpacing(0);
+        layout->addWidget(w);
+        return std::pair{w, inner};
+    };
+
+    auto [notesBlock, notesLayout] = block(QStringLiteral("updateNotesBlock"), 12);
+    m_notesBlock = notesBlock;
+    m_notesHeading = makeLabel(QStringLiteral("updateNotesHeading"), notesBlock);
+    m_notesHeading->setText(QStringLiteral("What's new"));
+    m_notesHeading->setFont(pxFont(14, QFont::Bold));
+    m_notes = makeLabel(QStringLiteral("updateNotes"), notesBlock);
+    m_notes->setFont(pxFont(14));
+    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notesLayout->addWidget(m_notesHeading);
+    notesLayout->addSpacing(4);
+    notesLayout->addWidget(m_notes);
+
+    auto [progressBlock, progressLayout] = block(QStringLiteral("updateProgressBlock"), 16);
+    m_progressBlock = progressBlock;
+    m_progressBar = new QProgressBar(progressBlock);
+    m_progressBar->setObjectName(QStringLiteral("updateProgressBar"));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(4);
+    m_progressLabel = makeLabel(QStringLiteral("updateProgressLabel"), progressBlock);
+    m_progressLabel->setFont(pxFont(12));
+    progressLayout->addWidget(m_progressBar);
+    progressLayout->addSpacing(6);
+    progressLayout->addWidget(m_progressLabel);
+
+    auto [errorBlock, errorLayout] = block(QStringLiteral("updateErrorBlock"), 12);
+    m_errorBlock = errorBlock;
+    m_errorLabel = makeLabel(QStringLiteral("updateError"), errorBlock);
+    QPalette errorPalette = m_errorLabel->palette();
+    errorPalette.setColor(QPalette::WindowText, kErrorRed);
+    m_errorLabel->setPalette(errorPalette);
+    m_errorLabel->setFont(pxFont(14));
+    m_websiteLink = new QPushButton(QStringLiteral("Download from the website instead"), errorBlock);
+    m_websiteLink->setObjectName(QStringLiteral("updateWebsiteLink"));
+    m_websiteLink->setFlat(true);
+    m_websiteLink->setCursor(Qt::PointingHandCursor);
+    setRole(m_websiteLink, "text");
+    errorLayout->addWidget(m_errorLabel);
+    errorLayout->addSpacing(4);
+    errorLayout->addWidget(m_websiteLink, 0, Qt::AlignLeft);
+
+    layout->addSpacing(20);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_laterButton = new QPushButton(QStringLiteral("Later"), this);
+    m_laterButton->setObjectName(QStringLiteral("updateLaterButton"));
+    m_laterButton->setFlat(true);
+    setRole(m_laterButton, "text");
+    m_mainButton = new QPushButton(this);
+    m_mainButton->setObjectName(QStringLiteral("updateMainButton"));
+    setRole(m_mainButton, "primary");
+    buttons->addWidget(m_laterButton);
+    buttons->addWidget(m_mainButton);
+    layout->addLayout(buttons);
+
+    connect(m_laterButton, &QPushButton::clicked, this, [this] { toolkit::closeOverlay(this); });
+    connect(m_mainButton, &QPushButton::clicked, this, [this] {
+        if (!m_downloading)
+            platform::fireAndForget(runUpdate(QPointer<UpdateDialogContent>(this)), "update");
+    });
+    connect(m_websiteLink, &QPushButton::clicked, this,
+            [this] { m_openUrl(m_updater->downloadPageUrl()); });
+
+    render();
+}
+
+QString UpdateDialogContent::progressText(std::optional<double> progress)
+{
+    const QString busy = QStringLiteral("Downloading…");
+    if (!progress)
+        return busy;
+    const double percent = std::isfinite(*progress) ? std::clamp(*progress * 100.0, 0.0, 100.0) : 0.0;
+    return busy + QLatin1Char(' ') + QString::number(std::llround(percent)) + QLatin1Char('%');
+}
+
+QString UpdateDialogContent::generalFailureText()
+{
+    return QStringLiteral("Couldn't download the update. Check your connection and try again.");
+}
+
+bool UpdateDialogContent::isShown() const
+{
+    const toolkit::Overlay* overlay = toolkit::Overlay::of(this);
+    return !overlay || overlay->isOpen();
+}
+
+void UpdateDialogContent::render()
+{
+    QString line = QStringLiteral("Vornix ") + m_release.version + QStringLiteral(" is ready to install.");
+    const QString current = m_updater->currentLabel();
+    if (!current.isEmpty())
+        line += QStringLiteral(" You have ") + current + QLatin1Char('.');
+    m_versionLine->setText(line);
+
+    const bool hasNotes = !m_release.notes.isEmpty();
+    m_notesBlock->setVisible(hasNotes);
+    m_notes->setText(m_release.notes);
+
+    m_progressBlock->setVisible(m_downloading);
+    if (m_progress) {
+        const double fraction = std::isfinite(*m_progress) ? std::clamp(*m_progress, 0.0, 1.0) : 0.0;
+        m_progressBar->setRange(0, kProgressSteps);
+        m_progressBar->setValue(int(std::lround(fraction * kProgressSteps)));
+    } else {
+        m_progressBar->setRange(0, 0);  // indeterminate
+    }
+    m_progressLabel->setText(progressText(m_progress));
+
+    m_errorBlock->setVisible(m_error.has_value());
+    m_errorLabel->setText(m_error.value_or(QString()));
+
+    m_laterButton->setEnabled(!m_downloading);
+    m_mainButton->setEnabled(!m_downloading);
+    m_mainButton->setText(m_error ? QStringLiteral("Try again") : QStringLiteral("Update now"));
+
+    // Never by the scrim; Esc acts like "Later", except while downloading.
+    if (toolkit::Overlay* overlay = toolkit::Overlay::of(this))
+        overlay->setDismissible(false, !m_downloading);
+    updateGeometry();
+}
+
+QCoro::Task<void> UpdateDialogContent::runUpdate(QPointer<UpdateDialogContent> self)
+{
+    self->m_downloading = true;
+    self->m_error.reset();
+    self->m_progress.reset();
+    self->render();
+
+    data::WindowsUpdater* updater = self->m_updater;
+    const data::WindowsRelease release = self->m_release;
+    auto onProgress = [self](double fraction) {
+        if (!self || !self->isShown())
+            return;
+        self->m_progress = fraction;
+        self->render();
+    };
+
+    std::optional<QString> failure;
+    try {
+        const QString file = co_await updater->download(release, onProgress);
+        // On success the program ends inside install.
+        co_await updater->install(file);
+    } catch (const data::UpdateDamagedError& e) {
+        failure = e.message();
+    } catch (...) {
+        failure = generalFailureText();
+    }
+    if (!failure || !self || !self->isShown())
+        co_return;
+    self->m_downloading = false;
+    self->m_error = failure;
+    self->render();
+}
+
+bool isUpdateDialogShowing()
+{
+    return g_dialogShowing;
+}
+
+QCoro::Task<void> showUpdateDialog(QWidget* context, data::WindowsRelease release,
+                                   UpdateDialogOptions options)
+{
+    if (g_dialogShowing)
+        co_return;
+    g_dialogShowing = true;
+    // Cleared however this ends: closed, failed, or the task dropped.
+    struct ClearFlag {
+        ~ClearFlag() { g_dialogShowing = false; }
+    } clearFlag;
+
+    toolkit::OverlayHost* host = toolkit::OverlayHost::of(context);
+    if (!host)
+        throw std::runtime_error("the update dialog has no overlay host");
+    auto* content = new UpdateDialogContent(std::move(release), std::move(options));
+    toolkit::DialogOptions dialog;
+    dialog.scrimDismisses = false;
+    dialog.maxWidth = 480;
+    co_await host->showDialog(content, dialog);
+}
+
+PeriodicUpdateCheck::PeriodicUpdateCheck(std::function<QWidget*()> context, UpdateDialogOptions options,
+                                         QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_options(std::move(options))
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        // After the first check, every 6 hours.
+        m_timer->setSingleShot(false);
+        if (m_timer->interval() != periodMs)
+            m_timer->start(periodMs);
+        platform::fireAndForget(checkForUpdate(), "update check");
+    });
+}
+
+void PeriodicUpdateCheck::start()
+{
+    m_timer->setSingleShot(true);
+    m_timer->start(firstDelayMs);
+}
+
+void PeriodicUpdateCheck::stop()
+{
+    m_timer->stop();
+}
+
+QCoro::Task<void> PeriodicUpdateCheck::checkForUpdate()
+{
+    return run(QPointer<PeriodicUpdateCheck>(this));
+}
+
+QCoro::Task<void> PeriodicUpdateCheck::run(QPointer<PeriodicUpdateCheck> self)
+{
+    try {
+        data::WindowsUpdater* updater =
+            self->m_options.updater ? self->m_options.updater : &data::WindowsUpdater::instance();
+        const std::optional<data::WindowsRelease> release = co_await updater->check();
+        if (!self || !release || release->build == self->m_lastShownBuild)
+            co_return;
+        QWidget* context = self->m_context ? self->m_context() : nullptr;
+        if (!context)
+            co_return;
+        co_await showUpdateDialog(context, *release, self->m_options);
+        if (self)
+            self->m_lastShownBuild = release->build;
+    } catch (...) {
+        // A failed check or dialog only means no offer this time.
+    }
+}
+
+}
