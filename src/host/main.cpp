@@ -30,6 +30,12 @@ constexpr int windowHeight = 860;
 
 int main(int argc, char** argv)
 {
+#ifndef Q_OS_WIN
+    // Without TZ, glibc re-reads /etc/localtime on every local-time conversion, which made
+    // reading a page of dated records several times slower.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     // Logical pixels scale with the monitor's DPI.
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);

@@ -1,0 +1,66 @@
+#include "app/app_main.h"
+
+#include "app/theme.h"
+#include "app/vornix_app.h"
+#include "data/api_client.h"
+#include "data/push.h"
+#include "data/session.h"
+#include "platform/biometrics.h"
+#include "platform/device_info.h"
+#include "platform/preference_store.h"
+#include "platform/registrar.h"
+#include "platform/secure_store.h"
+#include "toolkit/lifecycle.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vornix::ui {
+namespace {
+
+// The host owns its services for the whole run; the session only borrows them.
+template <typename T>
+std::shared_ptr<T> borrowed(T* service)
+{
+    return std::shared_ptr<T>(std::shared_ptr<T>{}, service);
+}
+
+}
+
+int appMain(const platform::HostContext& host)
+{
+    if (!host.window || !host.registrar)
+        return 1;
+    applyTheme(*qApp);
+
+    // These live for the whole run.
+    auto* preferences = new platform::SqlitePreferenceStore();
+    data::ApiClient* api = nullptr;
+    try {
+        api = new data::ApiClient(preferences);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "vornix: %s\n", e.what());
+        return 1;
+    }
+    data::SessionServices services;
+    if (auto* store = host.registrar->get<platform::SecureStore>(platform::services::secureStorage))
+        services.secureStore = borrowed(store);
+    if (auto* verifier = host.registrar->get<platform::BiometricVerifier>(platform::services::localAuth))
+        services.biometrics = borrowed(verifier);
+    services.preferences = preferences;
+    auto* session = new data::Session(api, services);
+    auto* push = new data::PushNotifications(session);
+
+    auto* root = new VornixApp(session, push, {}, host.window);
+    auto* layout = new QVBoxLayout(host.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    toolkit::Lifecycle::instance().watch(host.window);
+    return 0;
+}
+
+}
