@@ -1,13 +1,270 @@
 #include "screens/login_page.h"
 
+#include "app/theme.h"
+#include "data/api_client.h"
+#include "data/build_settings.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "platform/gui/url_launcher.h"
+#include "screens/nav.h"
+#include "screens/setup_pin_page.h"
+#include "toolkit/icons.h"
+#include "toolkit/navigator.h"
+#include "widgets/auth_card.h"
+#include "widgets/ui_services.h"
+
+#if __has_include("screens/register_page.h")
+#include "screens/register_page.h"
+#define VORNIX_HAS_REGISTER_PAGE 1
+#endif
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
 namespace vornix::ui {
+namespace {
+
+const QColor kEyeGrey{0x94, 0xA3, 0xB8};
+
+QPushButton* textButton(const QString& text, const char* name, double px, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    setRole(b, "text");
+    b->setFont(pxFont(px, QFont::Medium));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    return b;
+}
+
+// A line edit with an icon button at its end.
+QToolButton* addTrailingButton(QLineEdit* edit)
+{
+    auto* button = new QToolButton(edit);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(32, 32);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    auto* layout = new QHBoxLayout(edit);
+    layout->setContentsMargins(0, 0, 6, 0);
+    layout->addStretch(1);
+    layout->addWidget(button, 0, Qt::AlignVCenter);
+    edit->setTextMargins(0, 0, 30, 0);
+    return button;
+}
+
+}
 
 LoginPage::LoginPage(data::Session* session, std::optional<QString> message, QWidget* parent)
+    : LoginPage(session, std::move(message), std::nullopt, parent)
+{
+}
+
+LoginPage::LoginPage(data::Session* session, std::optional<QString> message, std::optional<QString> username,
+                     QWidget* parent)
     : toolkit::Page(parent)
     , m_session(session)
     , m_message(std::move(message))
+    , m_notice(m_message)
 {
     setObjectName(QStringLiteral("LoginPage"));
+    build();
+    if (username)
+        m_username->setText(*username);
+    else if (const auto& saved = m_session->savedAccount())
+        m_username->setText(saved->username);
+    render();
+}
+
+void LoginPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new AuthScaffold(QStringLiteral("Welcome back"), QStringLiteral("Sign in to your account to continue"), this);
+    layout->addWidget(m_scaffold);
+
+    m_noticeBox = new AlertBox(true, QString());
+    m_noticeBox->setObjectName(QStringLiteral("noticeBox"));
+    m_scaffold->addChild(m_noticeBox);
+    m_errorBox = new AlertBox(false, QString());
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    m_scaffold->addChild(m_errorBox);
+
+    m_username = new QLineEdit;
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_username->setPlaceholderText(QStringLiteral("Enter your username"));
+    m_username->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhPreferLatin);
+    m_scaffold->addChild(new LabeledField(QStringLiteral("Username"), m_username));
+
+    m_password = new QLineEdit;
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setPlaceholderText(QStringLiteral("Enter your password"));
+    m_password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    m_eye = addTrailingButton(m_password);
+    m_eye->setObjectName(QStringLiteral("togglePassword"));
+    connect(m_eye, &QToolButton::clicked, this, &LoginPage::togglePassword);
+    m_scaffold->addChild(new LabeledField(QStringLiteral("Password"), m_password));
+
+    connect(m_username, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(Qt::TabFocusReason); });
+    connect(m_password, &QLineEdit::returnPressed, this,
+            [this] { platform::fireAndForget(login(QPointer<LoginPage>(this)), "sign-in"); });
+
+    m_forgot = textButton(QStringLiteral("Forgot password?"), "forgotPassword", 12.5, nullptr);
+    connect(m_forgot, &QPushButton::clicked, this, &LoginPage::forgotPassword);
+    auto* forgotRow = new QWidget;
+    auto* forgotLayout = new QHBoxLayout(forgotRow);
+    forgotLayout->setContentsMargins(0, 0, 0, 0);
+    forgotLayout->addStretch(1);
+    forgotLayout->addWidget(m_forgot);
+    m_scaffold->addChild(forgotRow);
+
+    m_signIn = new PrimaryButton(QStringLiteral("Sign In"), QStringLiteral("Signing in..."));
+    m_signIn->setObjectName(QStringLiteral("signInButton"));
+    m_signIn->setOnPressed([this] { platform::fireAndForget(login(QPointer<LoginPage>(this)), "sign-in"); });
+    m_scaffold->addChild(m_signIn);
+
+    m_backToPin = textButton(QStringLiteral("← Back to PIN sign-in"), "backToPin", 13, nullptr);
+    connect(m_backToPin, &QPushButton::clicked, this, &LoginPage::backToPin);
+    m_scaffold->cardLayout()->addWidget(m_backToPin, 0, Qt::AlignHCenter);
+
+    auto* registerRow = new QWidget;
+    registerRow->setObjectName(QStringLiteral("registerRow"));
+    auto* registerLayout = new QHBoxLayout(registerRow);
+    registerLayout->setContentsMargins(0, 0, 0, 0);
+    registerLayout->setSpacing(0);
+    auto* question = new QLabel(QStringLiteral("Don't have an account? "));
+    question->setTextFormat(Qt::PlainText);
+    question->setFont(pxFont(13));
+    QPalette qp = question->palette();
+    qp.setColor(QPalette::WindowText, colors::grey);
+    question->setPalette(qp);
+    m_register = new QPushButton(QStringLiteral("Register"));
+    m_register->setObjectName(QStringLiteral("registerLink"));
+    m_register->setFlat(true);
+    m_register->setCursor(Qt::PointingHandCursor);
+    m_register->setFont(pxFont(13, QFont::DemiBold));
+    m_register->setStyleSheet(QStringLiteral("QPushButton { color: #1A56DB; border: none; background: transparent; padding: 0; }"));
+    connect(m_register, &QPushButton::clicked, this, &LoginPage::openRegister);
+    registerLayout->addStretch(1);
+    registerLayout->addWidget(question);
+    registerLayout->addWidget(m_register);
+    registerLayout->addStretch(1);
+    m_scaffold->addChild(registerRow);
+}
+
+void LoginPage::render()
+{
+    const bool showNotice = m_notice && !m_error;
+    m_noticeBox->setVisible(showNotice);
+    if (showNotice)
+        m_noticeBox->setMessage(*m_notice);
+    m_errorBox->setVisible(m_error.has_value());
+    if (m_error)
+        m_errorBox->setMessage(*m_error);
+
+    m_password->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
+    // An open eye while the password is hidden, a crossed-out one while it shows.
+    m_eye->setIcon(toolkit::Icons::icon(m_showPassword ? u"visibility_off" : u"visibility", kEyeGrey));
+    m_eye->setToolTip(m_showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+
+    m_signIn->setBusy(m_busy);
+    m_backToPin->setVisible(m_session->savedAccount().has_value());
+}
+
+void LoginPage::mousePressEvent(QMouseEvent* event)
+{
+    // A tap outside the inputs puts the keyboard away.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    toolkit::Page::mousePressEvent(event);
+}
+
+void LoginPage::togglePassword()
+{
+    m_showPassword = !m_showPassword;
+    render();
+}
+
+void LoginPage::forgotPassword()
+{
+    // Nobody waits for the browser, and a failure to open it is not reported.
+    platform::fireAndForget(
+        [](QUrl url) -> QCoro::Task<void> {
+            co_await urlLauncher().open(url, platform::UrlLauncher::Mode::ExternalBrowser);
+        }(QUrl(data::BuildSettings::portalUrl())),
+        "open the portal");
+}
+
+void LoginPage::backToPin() { openSignIn(this, m_session); }
+
+void LoginPage::openRegister()
+{
+#ifdef VORNIX_HAS_REGISTER_PAGE
+    if (auto* nav = navigator())
+        platform::fireAndForget(
+            [](QPointer<toolkit::Navigator> n, toolkit::Page* page) -> QCoro::Task<void> { co_await n->push(page); }(
+                nav, new RegisterPage(m_session)),
+            "registration");
+#endif
+}
+
+QString LoginPage::errorText(const data::ApiException& error)
+{
+    if (error.offline || error.status == 403 || error.status == 429
+        || error.code == QStringLiteral("account_not_found"))
+        return error.message;
+    return QStringLiteral("Invalid username or password.");
+}
+
+QCoro::Task<void> LoginPage::login(QPointer<LoginPage> page)
+{
+    if (!page || page->m_busy)
+        co_return;
+    const QString username = page->m_username->text().trimmed();
+    const QString password = page->m_password->text();
+    page->m_error.reset();
+    page->m_notice.reset();
+    if (username.isEmpty() || password.isEmpty()) {
+        page->m_error = QStringLiteral("Please enter both username and password.");
+        page->render();
+        co_return;
+    }
+    if (QWidget* focus = QApplication::focusWidget(); focus && page->isAncestorOf(focus))
+        focus->clearFocus();
+    page->m_busy = true;
+    page->render();
+
+    data::Session* session = page->m_session;
+    try {
+        const bool needsPin = co_await session->login(username, password);
+        if (!page || !page->mounted())
+            co_return;
+        if (needsPin)
+            resetTo(page, new SetupPinPage(session, false));
+        else
+            openHome(page, session);
+    } catch (const data::ApiException& e) {
+        if (page && page->mounted())
+            page->m_error = errorText(e);
+    } catch (...) {
+        // Not a service answer: typically the secure store refused the quick sign-in data.
+        qWarning("sign-in: failed outside the service call");
+        if (page && page->mounted())
+            page->m_error = QStringLiteral("Something went wrong while signing in. Please try again.");
+    }
+    if (page && page->mounted()) {
+        page->m_busy = false;
+        page->render();
+    }
 }
 
 }

@@ -2,26 +2,74 @@
 
 #include "toolkit/page.h"
 
+#include <QCoroTask>
+#include <QPointer>
 #include <QString>
+
 #include <optional>
 
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
 namespace vornix::data {
+class ApiException;
 class Session;
 }
 
 namespace vornix::ui {
 
-// Placeholder until the real page lands.
+class AlertBox;
+class AuthScaffold;
+class PrimaryButton;
+
+// The password sign-in page. After a sign-in the whole stack becomes the PIN set-up page
+// (this device still needs quick sign-in) or the dashboard. `message` shows in a green box
+// until the first attempt.
 class LoginPage : public toolkit::Page {
     Q_OBJECT
 public:
     explicit LoginPage(data::Session* session, std::optional<QString> message = std::nullopt, QWidget* parent = nullptr);
+    // `username` fills the username field (the registration page passes the new account's).
+    LoginPage(data::Session* session, std::optional<QString> message, std::optional<QString> username,
+              QWidget* parent = nullptr);
 
     const std::optional<QString>& message() const { return m_message; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString>& error() const { return m_error; }
+
+    // What a failed sign-in shows.
+    static QString errorText(const data::ApiException& error);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void build();
+    void render();
+    void togglePassword();
+    void forgotPassword();
+    void backToPin();
+    void openRegister();
+    static QCoro::Task<void> login(QPointer<LoginPage> page);
+
     data::Session* m_session;
     std::optional<QString> m_message;
+    std::optional<QString> m_notice;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    bool m_showPassword = false;
+
+    AuthScaffold* m_scaffold = nullptr;
+    AlertBox* m_noticeBox = nullptr;
+    AlertBox* m_errorBox = nullptr;
+    QLineEdit* m_username = nullptr;
+    QLineEdit* m_password = nullptr;
+    QToolButton* m_eye = nullptr;
+    QPushButton* m_forgot = nullptr;
+    PrimaryButton* m_signIn = nullptr;
+    QPushButton* m_backToPin = nullptr;
+    QPushButton* m_register = nullptr;
 };
 
 }

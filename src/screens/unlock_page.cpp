@@ -1,13 +1,417 @@
 #include "screens/unlock_page.h"
 
+#include "app/theme.h"
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/login_page.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "toolkit/motion.h"
+#include "widgets/brand_logo.h"
+#include "widgets/comm_network.h"
+#include "widgets/pin_pad.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace vornix::ui {
+namespace {
+
+const QColor kNearBlack{0x0B, 0x0D, 0x17};
+const QColor kIndigo{0x1E, 0x1B, 0x4B};
+const QColor kOrange{0xFA, 0x70, 0x41};
+
+QLabel* whiteLabel(const char* name, const QFont& font, double opacity)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, withOpacity(Qt::white, opacity));
+    label->setPalette(p);
+    return label;
+}
+
+// The logo in a rounded dark tile with a faint border and an orange glow.
+class LogoTile : public QWidget {
+public:
+    static constexpr int kTile = 76;
+    static constexpr int kGlow = 22;
+
+    explicit LogoTile(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("unlockLogo"));
+        setFixedSize(kTile + 2 * kGlow, kTile + 2 * kGlow);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF tile(kGlow, kGlow, kTile, kTile);
+        constexpr int steps = 12;
+        for (int i = steps; i >= 1; --i) {
+            const double grow = kGlow * i / double(steps);
+            const double fall = 1.0 - i / double(steps);
+            p.setBrush(withOpacity(kOrange, 0.3 * fall * fall * 0.3));
+            p.drawRoundedRect(tile.adjusted(-grow, -grow, grow, grow), 22 + grow, 22 + grow);
+        }
+        QLinearGradient fill(tile.topLeft(), tile.bottomRight());
+        fill.setColorAt(0, QColor(0x26, 0x23, 0x4F));
+        fill.setColorAt(1, QColor(0x15, 0x13, 0x2E));
+        p.setBrush(fill);
+        p.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
+        p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+        const qreal dpr = devicePixelRatioF();
+        if (m_logo.isNull() || m_logo.devicePixelRatio() != dpr)
+            m_logo = BrandLogo::pixmap(44, dpr);
+        const QSizeF logical = QSizeF(m_logo.size()) / dpr;
+        p.drawPixmap(QPointF(tile.center().x() - logical.width() / 2, tile.center().y() - logical.height() / 2), m_logo);
+    }
+
+private:
+    QPixmap m_logo;
+};
+
+}
+
+// The account being unlocked: avatar letter, username, name and a lock, on a translucent card.
+class UnlockAccountCard : public QWidget {
+public:
+    explicit UnlockAccountCard(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("accountCard"));
+        setMaximumWidth(320);
+        setMinimumWidth(240);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setAccount(const data::SavedAccount& account)
+    {
+        m_name = account.name.trimmed();
+        m_username = account.username;
+        QString label = QStringLiteral("Signing in as ");
+        if (!m_name.isEmpty())
+            label += m_name + QStringLiteral(", ");
+        label += QStringLiteral("username ") + m_username;
+        setAccessibleName(label);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override { return QSize(320, m_name.isEmpty() ? 60 : 72); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(withOpacity(Qt::white, 0.14), 1));
+        p.setBrush(withOpacity(Qt::white, 0.08));
+        p.drawRoundedRect(card, 14, 14);
+
+        const QPointF avatarCentre(14 + 18, height() / 2.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(kOrange, 0.9));
+        p.drawEllipse(avatarCentre, 18, 18);
+        const QString source = !m_name.isEmpty() ? m_name : m_username.trimmed();
+        const QRectF avatarBox(avatarCentre.x() - 18, avatarCentre.y() - 18, 36, 36);
+        if (!source.isEmpty()) {
+            p.setPen(Qt::white);
+            p.setFont(pxFont(16, QFont::Bold));
+            // The first character, which may be a pair of UTF-16 units.
+            const int len = source.at(0).isHighSurrogate() && source.size() > 1 ? 2 : 1;
+            p.drawText(avatarBox, Qt::AlignCenter, source.left(len).toUpper());
+        } else {
+            p.drawPixmap(avatarBox.center() - QPointF(10, 10),
+                         toolkit::Icons::pixmap(u"person", 20, Qt::white, devicePixelRatioF()));
+        }
+
+        const double textLeft = avatarCentre.x() + 18 + 12;
+        const double lockSize = 18;
+        const double textWidth = width() - textLeft - lockSize - 2 * 14;
+        const QFont caption = pxFont(10.5, QFont::DemiBold, 0.8);
+        const QFont user = pxFont(15.5, QFont::DemiBold);
+        const QFont name = pxFont(12.5);
+        const QFontMetricsF fc(caption), fu(user), fn(name);
+        double total = fc.height() + 2 + fu.height();
+        if (!m_name.isEmpty())
+            total += 1 + fn.height();
+        double y = (height() - total) / 2;
+        p.setFont(caption);
+        p.setPen(withOpacity(Qt::white, 0.55));
+        p.drawText(QRectF(textLeft, y, textWidth, fc.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("USERNAME"));
+        y += fc.height() + 2;
+        p.setFont(user);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(textLeft, y, textWidth, fu.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fu.elidedText(m_username, Qt::ElideRight, textWidth));
+        y += fu.height() + 1;
+        if (!m_name.isEmpty()) {
+            p.setFont(name);
+            p.setPen(withOpacity(Qt::white, 0.65));
+            p.drawText(QRectF(textLeft, y, textWidth, fn.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fn.elidedText(m_name, Qt::ElideRight, textWidth));
+        }
+        p.drawPixmap(QPointF(width() - 14 - lockSize, (height() - lockSize) / 2),
+                     toolkit::Icons::pixmap(u"lock_outline", int(lockSize), withOpacity(Qt::white, 0.6),
+                                            devicePixelRatioF()));
+    }
+
+private:
+    QString m_name;
+    QString m_username;
+};
 
 UnlockPage::UnlockPage(data::Session* session, std::optional<QString> message, QWidget* parent)
     : toolkit::Page(parent)
     , m_session(session)
     , m_message(std::move(message))
+    , m_error(m_message)
 {
     setObjectName(QStringLiteral("UnlockPage"));
+    build();
+    render();
+    // The biometric kind is learnt once, when the page first joins the stack.
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (!mounted || m_prepared)
+            return;
+        m_prepared = true;
+        // From the event loop, so a quick answer never navigates inside the navigator's own call.
+        QTimer::singleShot(0, this, [this] { platform::fireAndForget(prepare(QPointer<UnlockPage>(this)), "unlock page"); });
+    });
+}
+
+void UnlockPage::build()
+{
+    auto* network = new CommNetwork(this);
+    network->setIntensity(0.5);
+    network->setLight(false);
+    network->setCenterY(0.32);
+    network->setAnimate(true);  // it follows reduced motion by itself
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("unlockScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("unlockContent"));
+    inner->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(20, 24, 20, 24);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    column->addWidget(new LogoTile, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    m_greeting = whiteLabel("greeting", pxFont(22, QFont::Bold), 1.0);
+    column->addWidget(m_greeting);
+    column->addSpacing(6);
+    m_hint = whiteLabel("hint", pxFont(13.5), 0.7);
+    column->addWidget(m_hint);
+    column->addSpacing(18);
+    m_account = new UnlockAccountCard;
+    column->addWidget(m_account, 0, Qt::AlignHCenter);
+    column->addSpacing(22);
+
+    m_pad = new PinPad(true);
+    m_pad->setOnCompleted([this](QString pin) { return unlockWithPin(QPointer<UnlockPage>(this), std::move(pin)); });
+    m_biometricButton = new QToolButton;
+    m_biometricButton->setObjectName(QStringLiteral("biometricButton"));
+    m_biometricButton->setAutoRaise(true);
+    m_biometricButton->setFocusPolicy(Qt::NoFocus);
+    m_biometricButton->setIconSize(QSize(34, 34));
+    m_biometricButton->setFixedSize(56, 56);
+    m_biometricButton->setCursor(Qt::PointingHandCursor);
+    m_biometricButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 28px; background: transparent; }"
+                       "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"));
+    connect(m_biometricButton, &QToolButton::clicked, this,
+            [this] { platform::fireAndForget(unlockWithBiometric(QPointer<UnlockPage>(this)), "biometric unlock"); });
+    m_pad->setExtraKey(m_biometricButton);
+    column->addWidget(m_pad, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+
+    m_password = new QPushButton(QStringLiteral("Sign in with password"));
+    m_password->setObjectName(QStringLiteral("passwordSignIn"));
+    m_password->setFlat(true);
+    m_password->setCursor(Qt::PointingHandCursor);
+    m_password->setFont(pxFont(14, QFont::DemiBold));
+    m_password->setStyleSheet(QStringLiteral(
+        "QPushButton { color: rgba(255, 255, 255, 217); border: none; background: transparent; padding: 8px 14px;"
+        " border-radius: 8px; }"
+        "QPushButton:hover { background: rgba(255, 255, 255, 20); }"
+        "QPushButton:disabled { color: rgba(255, 255, 255, 90); }"));
+    connect(m_password, &QPushButton::clicked, this, [this] { resetTo(this, new LoginPage(m_session)); });
+    column->addWidget(m_password, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+
+    auto* stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(network, 0, 0);
+    stack->addWidget(scroll, 0, 0);
+}
+
+bool UnlockPage::biometricOn() const
+{
+    const auto& saved = m_session->savedAccount();
+    return saved && saved->biometric && m_biometricKind != data::BiometricKind::None;
+}
+
+void UnlockPage::render()
+{
+    const auto& saved = m_session->savedAccount();
+    QString greeting = QStringLiteral("Welcome back");
+    if (saved)
+        greeting += QStringLiteral(", ") + saved->firstName();
+    m_greeting->setText(greeting);
+
+    const bool bio = biometricOn();
+    const QString label = data::biometricLabel(m_biometricKind);
+    m_hint->setText(bio ? QStringLiteral("Use ") + label + QStringLiteral(" or enter your PIN")
+                        : QStringLiteral("Enter your 4-digit PIN"));
+
+    m_account->setVisible(saved.has_value());
+    if (saved)
+        m_account->setAccount(*saved);
+
+    m_biometricButton->setVisible(bio);
+    if (bio) {
+        const bool face = m_biometricKind == data::BiometricKind::Face;
+        m_biometricButton->setIcon(toolkit::Icons::icon(face ? u"face" : u"fingerprint", Qt::white));
+        m_biometricButton->setToolTip(label);
+        m_biometricButton->setAccessibleName(label);
+    }
+    m_biometricButton->setEnabled(!m_busy);
+    m_password->setEnabled(!m_busy);
+
+    m_pad->setBusy(m_busy);
+    m_pad->setError(m_error);
+    m_pad->setFailures(m_failures);
+}
+
+void UnlockPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
+    fill.setColorAt(0, kNearBlack);
+    fill.setColorAt(0.55, kIndigo);
+    fill.setColorAt(1, kNearBlack);
+    p.fillRect(rect(), fill);
+    // A soft orange glow across the top.
+    const QPointF top(width() / 2.0, 0);
+    const double r = std::max(width(), height()) * 0.6;
+    QRadialGradient glow(top, r);
+    glow.setColorAt(0, withOpacity(kOrange, 0.26));
+    glow.setColorAt(1, Qt::transparent);
+    p.fillRect(rect(), glow);
+}
+
+void UnlockPage::failed(const data::ApiException& error)
+{
+    if (!mounted())
+        return;
+    if (error.deviceGone()) {
+        // The session has already dropped this device's quick sign-in data.
+        resetTo(this, new LoginPage(m_session, error.message));
+        return;
+    }
+    m_error = error.message;
+    ++m_failures;
+}
+
+QCoro::Task<void> UnlockPage::prepare(QPointer<UnlockPage> page)
+{
+    data::Session* session = page->m_session;
+    const data::BiometricKind kind = co_await session->biometrics().available();
+    if (!page || !page->mounted())
+        co_return;
+    page->m_biometricKind = kind;
+    page->render();
+    // A page opened with a message (a session that ended, a lock with a notice) waits for the user.
+    if (page->biometricOn() && !page->m_message)
+        co_await unlockWithBiometric(page);
+}
+
+namespace {
+const QString kUnexpected = QStringLiteral("Something went wrong while signing in. Please try again.");
+}
+
+QCoro::Task<void> UnlockPage::unlockWithPin(QPointer<UnlockPage> page, QString pin)
+{
+    if (!page)
+        co_return;
+    page->m_busy = true;
+    page->m_error.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    try {
+        co_await session->unlockWithPin(pin);
+        if (page && page->mounted())
+            openHome(page, session);
+    } catch (const data::ApiException& e) {
+        if (page)
+            page->failed(e);
+    } catch (...) {
+        qWarning("unlock: failed outside the service call");
+        if (page && page->mounted())
+            page->m_error = kUnexpected;
+    }
+    if (page && page->mounted()) {
+        page->m_busy = false;
+        page->render();
+    }
+}
+
+QCoro::Task<void> UnlockPage::unlockWithBiometric(QPointer<UnlockPage> page)
+{
+    if (!page || page->m_busy)
+        co_return;
+    page->m_busy = true;
+    page->m_error.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    try {
+        // A refused or cancelled check answers false: no message, no failure.
+        const bool unlocked = co_await session->unlockWithBiometric();
+        if (unlocked && page && page->mounted())
+            openHome(page, session);
+    } catch (const data::ApiException& e) {
+        if (page)
+            page->failed(e);
+    } catch (...) {
+        qWarning("biometric unlock: failed outside the service call");
+        if (page && page->mounted())
+            page->m_error = kUnexpected;
+    }
+    if (page && page->mounted()) {
+        page->m_busy = false;
+        page->render();
+    }
 }
 
 }

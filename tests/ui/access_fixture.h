@@ -18,6 +18,7 @@
 #include "widgets/pin_pad.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -181,8 +182,10 @@ T* child(const QWidget* root, const char* name)
     return root->findChild<T*>(QString::fromLatin1(name));
 }
 
+// Clicks by position, as a user would, once pending layouts have been applied.
 inline void click(const QWidget* root, const char* name)
 {
+    QApplication::processEvents();
     auto* w = child<QWidget>(root, name);
     if (!w) {
         QTest::qFail(qPrintable(QStringLiteral("no widget named %1").arg(QString::fromLatin1(name))), __FILE__, __LINE__);
@@ -194,6 +197,7 @@ inline void click(const QWidget* root, const char* name)
 // Taps the digits of `pin` on the pad under `root`.
 inline void enterPin(const QWidget* root, const QString& pin)
 {
+    QApplication::processEvents();
     auto* pad = child<vornix::ui::PinPad>(root, "pinPad");
     QVERIFY(pad);
     for (QChar c : pin)

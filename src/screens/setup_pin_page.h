@@ -1,0 +1,72 @@
+#pragma once
+
+#include "data/biometrics.h"
+#include "toolkit/page.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class PinPad;
+
+// Registers this device for quick sign-in: choose a 4-digit PIN, confirm it, then the offer
+// to turn on the platform's biometric check. Opened after a sign-in (it is then the only page
+// and leads to the dashboard) or pushed by the settings page (`fromSettings`; it closes back).
+class SetupPinPage : public toolkit::Page {
+    Q_OBJECT
+public:
+    enum class Step { Choose, Confirm, Biometric };
+
+    explicit SetupPinPage(data::Session* session, bool fromSettings, QWidget* parent = nullptr);
+
+    Step step() const { return m_step; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString>& error() const { return m_error; }
+    int failures() const { return m_failures; }
+
+    // The back action leaves only a page pushed by the settings, and never from the offer.
+    bool canPop() override;
+
+private:
+    void build();
+    void render();
+    void finish();
+    static QCoro::Task<void> onPin(QPointer<SetupPinPage> page, QString pin);
+    static QCoro::Task<void> enableBiometric(QPointer<SetupPinPage> page);
+
+    data::Session* m_session;
+    bool m_fromSettings;
+    Step m_step = Step::Choose;
+    std::optional<QString> m_firstPin;
+    std::optional<QString> m_error;
+    int m_failures = 0;
+    bool m_busy = false;
+    data::BiometricKind m_biometricKind = data::BiometricKind::None;
+    std::optional<Step> m_padStep;  // the step the pad was last reset for
+
+    QStackedWidget* m_views = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    PinPad* m_pad = nullptr;
+    QPushButton* m_finish = nullptr;
+    QLabel* m_later = nullptr;
+    QLabel* m_offerIcon = nullptr;
+    QLabel* m_offerTitle = nullptr;
+    QLabel* m_offerText = nullptr;
+    QPushButton* m_enable = nullptr;
+    QPushButton* m_notNow = nullptr;
+};
+
+}
