@@ -406,8 +406,9 @@ QCoro::Task<Json> ApiClient::cacheFirst(QString path)
         revalidate(path, m_fetchedWrites.value(path, 0) < m_writeCount);
         co_return std::move(*stored);
     }
+    const quint64 generation = m_cache.generation();
     Json answer = co_await fetch(path);
-    if (userId == uid)
+    if (userId == uid && m_cache.generation() == generation)
         m_cache.write(uid, path, answer);
     co_return answer;
 }
@@ -429,8 +430,10 @@ void ApiClient::revalidate(const QString& path, bool force)
 QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path, qint64 uid)
 {
     try {
+        const quint64 generation = self->m_cache.generation();
         Json answer = co_await self->fetch(path);
-        if (self && self->userId == uid && self->m_cache.write(uid, path, answer)) {
+        if (self && self->userId == uid && self->m_cache.generation() == generation
+            && self->m_cache.write(uid, path, answer)) {
             ++self->m_dataVersion;
             Q_EMIT self->dataVersionChanged(self->m_dataVersion);
         }

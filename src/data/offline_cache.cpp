@@ -61,6 +61,7 @@ bool OfflineCache::write(qint64 userId, const QString& path, const Json& value)
 
 void OfflineCache::clear()
 {
+    ++m_generation;
     try {
         m_store->removeWithPrefix(prefix);
     } catch (const std::exception&) {

@@ -25,9 +25,12 @@ public:
     bool write(qint64 userId, const QString& path, const Json& value);
     // Removes every user's entries and nothing else.
     void clear();
+    // Rises with every clear: an answer fetched before a clear must not be stored after it.
+    quint64 generation() const { return m_generation; }
 
 private:
     platform::PreferenceStore* m_store;
+    quint64 m_generation = 0;
 };
 
 }

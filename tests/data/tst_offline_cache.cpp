@@ -229,6 +229,30 @@ private Q_SLOTS:
         QVERIFY(prefs->keys().isEmpty());
     }
 
+    void clearDuringFetchIsNotUndone_data()
+    {
+        QTest::addColumn<bool>("stored");  // background refresh, or the first foreground read
+        QTest::newRow("background refresh") << true;
+        QTest::newRow("first read") << false;
+    }
+    void clearDuringFetchIsNotUndone()
+    {
+        QFETCH(bool, stored);
+        if (stored)
+            prefs->setString(OfflineCache::key(42, u"/profile"_qs), u"{\"name\":\"old\"}"_qs);
+        FakeResponse held = FakeResponse::json({{"name", "A"}});
+        held.hold = true;
+        service->route("GET", api + u"/profile"_qs, held);
+        auto task = client->sendRaw("GET", u"/profile"_qs);
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+        client->cache().clear();
+        service->releaseAll();
+        test::await(std::move(task));
+        test::spin(50);
+        QVERIFY(prefs->keys().isEmpty());
+        QCOMPARE(client->dataVersion(), qint64(0));
+    }
+
     void readWaitsForRunningRefresh()
     {
         prefs->setString(OfflineCache::key(42, u"/menus"_qs), u"[\"old\"]"_qs);
