@@ -11,6 +11,8 @@
 #include "platform/registrar.h"
 #include "platform/secure_store.h"
 #include "toolkit/lifecycle.h"
+#include "widgets/ui_services.h"
+#include "platform/gui/url_launcher.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -46,14 +48,16 @@ int appMain(const platform::HostContext& host)
         std::fprintf(stderr, "vornix: %s\n", e.what());
         return 1;
     }
-    data::SessionServices services;
+    data::SessionServices sessionServices;
     if (auto* store = host.registrar->get<platform::SecureStore>(platform::services::secureStorage))
-        services.secureStore = borrowed(store);
+        sessionServices.secureStore = borrowed(store);
     if (auto* verifier = host.registrar->get<platform::BiometricVerifier>(platform::services::localAuth))
-        services.biometrics = borrowed(verifier);
-    services.preferences = preferences;
-    auto* session = new data::Session(api, services);
+        sessionServices.biometrics = borrowed(verifier);
+    sessionServices.preferences = preferences;
+    auto* session = new data::Session(api, sessionServices);
     auto* push = new data::PushNotifications(session);
+
+    services().urlLauncher = host.registrar->get<platform::UrlLauncher>(platform::services::urlLauncher);
 
     auto* root = new VornixApp(session, push, {}, host.window);
     auto* layout = new QVBoxLayout(host.window);

@@ -10,6 +10,7 @@
 namespace vornix::data {
 class Session;
 class PushNotifications;
+struct AppNotice;
 }
 namespace vornix::toolkit {
 class Lifecycle;
@@ -45,6 +46,8 @@ private:
     void paused();
     void resumed();
     void sessionEnded();
+    void pushArrived(const data::AppNotice& notice);
+    void pushOpened(const data::AppNotice& notice);
 
     data::Session* m_session;
     data::PushNotifications* m_push;

@@ -1,4 +1,6 @@
 #include "app/vornix_app.h"
+#include "data/notifications.h"
+#include "data/push.h"
 #include "data/tst_session_fixture.h"
 #include "screens/login_page.h"
 #include "screens/unlock_page.h"
@@ -8,6 +10,8 @@
 #include "toolkit/navigator.h"
 #include "toolkit/page.h"
 
+#include <QLabel>
+#include <QAbstractButton>
 #include <QtTest>
 
 using namespace vornix;
@@ -20,6 +24,7 @@ const QDateTime t0(QDate(2026, 12, 15), QTime(10, 0, 0));
 struct Root {
     Fixture f;
     toolkit::Lifecycle lifecycle;
+    std::unique_ptr<data::PushNotifications> push = std::make_unique<data::PushNotifications>(f.session.get());
     std::unique_ptr<ui::VornixApp> app;
     QDateTime now = t0;
 
@@ -34,7 +39,7 @@ struct Root {
             page->setObjectName(QStringLiteral("first"));
             return page;
         };
-        app = std::make_unique<ui::VornixApp>(f.session.get(), nullptr, options);
+        app = std::make_unique<ui::VornixApp>(f.session.get(), push.get(), options);
         app->resize(480, 860);
         app->show();
     }
@@ -120,6 +125,39 @@ private Q_SLOTS:
         r.now = t0.addSecs(120);
         r.lifecycle.report(toolkit::Lifecycle::State::Paused);
         QCOMPARE(*r.app->pausedAt(), t0);
+    }
+
+    void pushNoticeShowsMessageAndParksOnView()
+    {
+        Root r;
+        data::AppNotice notice;
+        notice.id = 9;
+        notice.title = u"Low balance <b>"_qs;
+        notice.body = u"Recharge soon."_qs;
+        QVERIFY(r.push->onArrived);
+        r.push->onArrived(notice);  // signed out: nothing
+        QVERIFY(!r.app->findChild<QWidget*>(u"pushMessage"_qs));
+
+        r.signIn(false);
+        r.f.service.clearLog();
+        r.push->onArrived(notice);
+        test::spin(50);
+        auto* message = r.app->window()->findChild<QWidget*>(u"pushMessage"_qs);
+        QVERIFY(message);
+        auto labels = message->findChildren<QLabel*>();
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first()->text(), notice.title);
+        QCOMPARE(labels.first()->textFormat(), Qt::PlainText);
+        QVERIFY(!r.f.requestsTo("GET", at("/me")).empty());
+
+        QAbstractButton* view = nullptr;
+        for (auto* b : r.app->window()->findChildren<QAbstractButton*>())
+            if (b->text() == u"View")
+                view = b;
+        QVERIFY(view);
+        QTest::mouseClick(view, Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return r.f.session->notices().pendingOpen().has_value(); }));
+        QCOMPARE(r.f.session->notices().pendingOpen()->id, qint64(9));
     }
 
     void sessionEndedOpensSignIn_data()
