@@ -1,9 +1,10 @@
 #include "widgets/update_dialog.h"
 
 #include "platform/async.h"
+#include "platform/gui/url_launcher.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/ui_services.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -55,11 +56,8 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     : QWidget(parent)
     , m_release(std::move(release))
     , m_updater(options.updater ? options.updater : &data::WindowsUpdater::instance())
-    , m_openUrl(std::move(options.openUrl))
 {
     setObjectName(QStringLiteral("updateDialog"));
-    if (!m_openUrl)
-        m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
@@ -150,7 +148,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
             platform::fireAndForget(runUpdate(QPointer<UpdateDialogContent>(this)), "update");
     });
     connect(m_websiteLink, &QPushButton::clicked, this,
-            [this] { m_openUrl(m_updater->downloadPageUrl()); });
+            [this] { platform::fireAndForget(openDownloadPage(m_updater->downloadPageUrl()), "download page"); });
 
     render();
 }
@@ -167,6 +165,11 @@ QString UpdateDialogContent::progressText(std::optional<double> progress)
 QString UpdateDialogContent::generalFailureText()
 {
     return QStringLiteral("Couldn't download the update. Check your connection and try again.");
+}
+
+QCoro::Task<void> UpdateDialogContent::openDownloadPage(QUrl url)
+{
+    co_await urlLauncher().open(url, platform::UrlLauncher::Mode::ExternalBrowser);
 }
 
 bool UpdateDialogContent::isShown() const

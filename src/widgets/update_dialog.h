@@ -19,8 +19,7 @@ class QTimer;
 namespace vornix::ui {
 
 struct UpdateDialogOptions {
-    data::WindowsUpdater* updater = nullptr;        // null: WindowsUpdater::instance()
-    std::function<void(const QUrl&)> openUrl;       // empty: the external browser
+    data::WindowsUpdater* updater = nullptr;  // null: WindowsUpdater::instance()
 };
 
 // The update dialog's content: the offer, the download with its progress, and the failure
@@ -42,10 +41,10 @@ private:
     void render();
     bool isShown() const;
     static QCoro::Task<void> runUpdate(QPointer<UpdateDialogContent> self);
+    static QCoro::Task<void> openDownloadPage(QUrl url);
 
     data::WindowsRelease m_release;
     data::WindowsUpdater* m_updater;
-    std::function<void(const QUrl&)> m_openUrl;
 
     bool m_downloading = false;
     std::optional<double> m_progress;

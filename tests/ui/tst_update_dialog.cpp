@@ -1,8 +1,10 @@
 #include "widgets/update_dialog.h"
 
+#include "platform/gui/url_launcher.h"
 #include "support/wait.h"
 #include "toolkit/motion.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/ui_services.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -82,7 +84,7 @@ private:
     std::unique_ptr<QWidget> m_window;
     toolkit::OverlayHost* m_host = nullptr;
     std::unique_ptr<FakeUpdater> m_updater;
-    QList<QUrl> m_opened;
+    platform::RecordingUrlLauncher m_launcher;
     std::optional<QCoro::Task<void>> m_task;
     bool m_taskDone = false;
 
@@ -90,7 +92,6 @@ private:
     {
         ui::UpdateDialogOptions o;
         o.updater = m_updater.get();
-        o.openUrl = [this](const QUrl& url) { m_opened.append(url); };
         return o;
     }
 
@@ -140,7 +141,9 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_updater = std::make_unique<FakeUpdater>();
-        m_opened.clear();
+        m_launcher.opened.clear();
+        m_launcher.modes.clear();
+        ui::services().urlLauncher = &m_launcher;
     }
 
     void cleanup()
@@ -153,6 +156,7 @@ private Q_SLOTS:
         m_task.reset();
         m_window.reset();
         m_updater.reset();
+        ui::services().urlLauncher = nullptr;
     }
 
     void content_data()
@@ -253,8 +257,10 @@ private Q_SLOTS:
         QVERIFY(button("updateMainButton")->isEnabled());
 
         QTest::mouseClick(button("updateWebsiteLink"), Qt::LeftButton);
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened.first().path(), QStringLiteral("/download"));
+        QVERIFY(test::waitUntil([this] { return !m_launcher.opened.isEmpty(); }));
+        QCOMPARE(m_launcher.opened, QList<QUrl>{m_updater->downloadPageUrl()});
+        QCOMPARE(m_launcher.opened.first().path(), QStringLiteral("/download"));
+        QCOMPARE(m_launcher.modes.first(), platform::UrlLauncher::Mode::ExternalBrowser);
 
         // "Try again" starts over: indeterminate, no error shown.
         QTest::mouseClick(button("updateMainButton"), Qt::LeftButton);
