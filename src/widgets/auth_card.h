@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vornix::ui {
+
+class NetworkBackground;
+
+// The framed card page of the sign-in and registration pages: an optional top bar with a back
+// button, the network background, and a scrollable centred column (at most 420 px wide) with
+// the brand block, a white card holding the heading and the page's widgets, and a footer.
+class AuthScaffold : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxColumnWidth = 420;
+
+    AuthScaffold(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+
+    // Adds a widget to the card, under the heading and the widgets added before it.
+    void addChild(QWidget* child);
+    QVBoxLayout* cardLayout() const { return m_cardLayout; }
+
+    void setTitle(const QString& title);
+    void setSubtitle(const QString& subtitle);
+
+    // With an action the page gets a top bar whose back button runs exactly that action (the
+    // page does not close itself); an empty function removes the bar.
+    void setOnBack(std::function<void()> onBack);
+
+    QWidget* card() const { return m_card; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    NetworkBackground* background() const { return m_background; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateFooter();
+
+    QWidget* m_topBar;
+    QToolButton* m_back;
+    NetworkBackground* m_background;
+    QScrollArea* m_scroll;
+    QWidget* m_card;
+    QVBoxLayout* m_cardLayout;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QLabel* m_footer;
+    std::function<void()> m_onBack;
+};
+
+// A caption over an input. The caption shows the label in capitals whatever case is passed.
+class LabeledField : public QWidget {
+    Q_OBJECT
+public:
+    LabeledField(const QString& label, QWidget* child, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    QLabel* caption() const { return m_caption; }
+    QWidget* child() const { return m_child; }
+
+private:
+    QLabel* m_caption;
+    QWidget* m_child;
+};
+
+// A red error box or a green success box, with an optional title over the message. Keeps
+// 20 px of space below itself.
+class AlertBox : public QWidget {
+    Q_OBJECT
+public:
+    AlertBox(bool success, const QString& message, const QString& title = {}, QWidget* parent = nullptr);
+
+    void setSuccess(bool success);
+    bool success() const { return m_success; }
+    void setMessage(const QString& message);
+    void setTitle(const QString& title);  // empty hides the title line
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* messageLabel() const { return m_message; }
+
+    QColor textColor() const;
+    QColor backgroundColor() const;
+    QColor borderColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyColors();
+
+    bool m_success;
+    QLabel* m_title;
+    QLabel* m_message;
+};
+
+// The main filled button. Busy shows the busy label and disables it; without an action it is
+// disabled too. Labels are shown literally ("&" is not a mnemonic).
+class PrimaryButton : public QPushButton {
+    Q_OBJECT
+public:
+    PrimaryButton(const QString& label, const QString& busyLabel, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    void setBusyLabel(const QString& busyLabel);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setOnPressed(std::function<void()> onPressed);  // empty disables the button
+
+private:
+    void refresh();
+
+    QString m_label;
+    QString m_busyLabel;
+    bool m_busy = false;
+    std::function<void()> m_onPressed;
+};
+
+}

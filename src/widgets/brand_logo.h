@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace vornix::ui {
+
+// The app's logo at a given height in logical pixels; the width follows the image's aspect.
+class BrandLogo : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrandLogo(double height = 64, QWidget* parent = nullptr);
+
+    double logoHeight() const { return m_height; }
+    void setLogoHeight(double height);
+
+    QSize sizeHint() const override;
+
+    // The logo rendered at `height` logical pixels for a display with `dpr`.
+    static QPixmap pixmap(double height, qreal dpr = 1.0);
+    static QString assetPath();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_height;
+    QPixmap m_cache;
+};
+
+}

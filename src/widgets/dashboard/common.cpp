@@ -1,0 +1,656 @@
+#include "widgets/dashboard/common.h"
+
+#include "app/theme.h"
+#include "toolkit/motion.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+QLabel* plainLabel(QWidget* parent, const QFont& font, const QColor& color)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+bool animationsOn() { return !toolkit::Motion::reduced(); }
+
+}
+
+// ---- PanelGlass ----
+
+PanelGlass::PanelGlass(double opacity, QWidget* parent) : QWidget(parent), m_opacity(opacity)
+{
+    setObjectName(QStringLiteral("panelGlass"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void PanelGlass::setContent(QWidget* content)
+{
+    m_layout->addWidget(content);
+}
+
+double PanelGlass::of(const QWidget* w)
+{
+    for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (auto* glass = qobject_cast<const PanelGlass*>(p))
+            return glass->opacity();
+    }
+    return 1.0;
+}
+
+// ---- DashPanel ----
+
+namespace {
+constexpr double kPanelRadius = 18;
+constexpr int kShadowDrop = 1;
+}
+
+DashPanel::DashPanel(int padding, std::optional<QColor> accent, QWidget* parent)
+    : QWidget(parent), m_accent(accent)
+{
+    setObjectName(QStringLiteral("dashPanel"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(0);
+    setPadding(padding);
+}
+
+void DashPanel::setPadding(int padding)
+{
+    m_layout->setContentsMargins(padding, padding, padding, padding + kShadowDrop);
+}
+
+void DashPanel::setAccent(std::optional<QColor> accent)
+{
+    m_accent = accent;
+    update();
+}
+
+void DashPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kShadowDrop);
+    if (m_shapeSize != size()) {
+        m_shapeSize = size();
+        m_shape = QPainterPath();
+        m_shape.addRoundedRect(box, kPanelRadius, kPanelRadius);
+        m_shadow = m_shape.translated(0, kShadowDrop).subtracted(m_shape);
+    }
+    const QPainterPath& shape = m_shape;
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(15, 23, 42, 14));
+    p.drawPath(m_shadow);
+
+    p.setBrush(withOpacity(Qt::white, PanelGlass::of(this)));
+    p.drawPath(shape);
+
+    if (m_accent) {
+        p.save();
+        p.setClipPath(shape);
+        p.setBrush(withOpacity(*m_accent, 0.05));
+        const double right = box.right() + 40;
+        p.drawEllipse(QRectF(right - 200, box.top() - 40, 200, 200));
+        p.restore();
+    }
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colors::border, 1));
+    p.drawPath(shape);
+}
+
+// ---- PanelHeader ----
+
+PanelHeader::PanelHeader(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("panelHeader"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 14);
+    outer->setSpacing(0);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
+    outer->addLayout(m_row);
+
+    m_dot = new QWidget(this);
+    m_dot->setObjectName(QStringLiteral("panelHeaderDot"));
+    m_dot->setFixedSize(6, 6);
+    m_dot->hide();
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("panelHeaderIcon"));
+    m_icon->hide();
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title = plainLabel(this, pxFont(15, QFont::Bold), colors::nearBlack);
+    m_title->setObjectName(QStringLiteral("panelHeaderTitle"));
+    m_title->setWordWrap(true);
+    m_subtitle = plainLabel(this, pxFont(11.5), colors::grey);
+    m_subtitle->setObjectName(QStringLiteral("panelHeaderSubtitle"));
+    m_subtitle->setWordWrap(true);
+    column->addWidget(m_title);
+    column->addWidget(m_subtitle);
+
+    m_row->addWidget(m_dot, 0, Qt::AlignVCenter);
+    m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    m_row->addLayout(column, 1);
+
+    setTitle(title);
+    setSubtitle(subtitle);
+}
+
+void PanelHeader::setTitle(const QString& title) { m_title->setText(title); }
+
+void PanelHeader::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void PanelHeader::setDotColor(std::optional<QColor> color)
+{
+    if (color) {
+        m_dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 3px;").arg(color->name()));
+        m_dot->show();
+    } else {
+        m_dot->hide();
+    }
+}
+
+void PanelHeader::setIcon(const QIcon& icon)
+{
+    if (icon.isNull()) {
+        m_icon->clear();
+        m_icon->hide();
+        return;
+    }
+    m_icon->setPixmap(icon.pixmap(18, 18));
+    m_icon->show();
+}
+
+void PanelHeader::setTrailing(QWidget* trailing)
+{
+    if (m_trailing == trailing)
+        return;
+    if (m_trailing)
+        m_trailing->deleteLater();
+    m_trailing = trailing;
+    if (trailing)
+        m_row->addWidget(trailing, 0, Qt::AlignTop | Qt::AlignRight);
+}
+
+// ---- GroupTitle ----
+
+GroupTitle::GroupTitle(const QString& text, const QColor& color, const QIcon& icon, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("groupTitle"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 10);
+    row->setSpacing(6);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("groupTitleIcon"));
+    if (icon.isNull())
+        m_icon->hide();
+    else
+        m_icon->setPixmap(icon.pixmap(14, 14));
+    m_label = plainLabel(this, pxFont(11, QFont::Bold, 1.1), color);
+    m_label->setObjectName(QStringLiteral("groupTitleText"));
+    row->addWidget(m_icon);
+    row->addWidget(m_label, 1);
+    setText(text);
+}
+
+void GroupTitle::setText(const QString& text) { m_label->setText(text.toUpper()); }
+
+// ---- Segmented ----
+
+namespace {
+constexpr double kTrackPad = 3;
+constexpr double kSegmentPadX = 12;
+}
+
+Segmented::Segmented(QList<Option> options, QVariant current, bool expand, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_current(std::move(current)), m_expand(expand)
+{
+    setObjectName(QStringLiteral("segmented"));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_anim = new QVariantAnimation(this);
+    m_anim->setDuration(150);
+    m_anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_highlight = v.toRectF();
+        update();
+    });
+    moveHighlight(false);
+}
+
+void Segmented::setOptions(QList<Option> options)
+{
+    m_options = std::move(options);
+    updateGeometry();
+    moveHighlight(false);
+}
+
+void Segmented::setCurrent(const QVariant& value)
+{
+    if (value == m_current)
+        return;
+    m_current = value;
+    moveHighlight(isVisible() && animationsOn());
+}
+
+void Segmented::setExpand(bool expand)
+{
+    m_expand = expand;
+    setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+    moveHighlight(false);
+}
+
+QFont Segmented::labelFont() const { return pxFont(m_expand ? 12.5 : 11, QFont::Bold); }
+
+double Segmented::naturalWidth(int index) const
+{
+    const QFontMetricsF fm(labelFont());
+    return fm.horizontalAdvance(m_options.at(index).label) + 2 * kSegmentPadX;
+}
+
+QSize Segmented::sizeHint() const
+{
+    double w = 2 * kTrackPad;
+    for (int i = 0; i < m_options.size(); ++i)
+        w += naturalWidth(i);
+    return QSize(int(std::ceil(w)), m_expand ? 40 : 30);
+}
+
+QSize Segmented::minimumSizeHint() const
+{
+    return m_expand ? QSize(int(2 * kTrackPad + 24 * m_options.size()), 40) : sizeHint();
+}
+
+QRectF Segmented::segmentRect(int index) const
+{
+    if (index < 0 || index >= m_options.size())
+        return {};
+    const QRectF inner = QRectF(rect()).adjusted(kTrackPad, kTrackPad, -kTrackPad, -kTrackPad);
+    if (m_expand) {
+        const double w = inner.width() / m_options.size();
+        return QRectF(inner.left() + index * w, inner.top(), w, inner.height());
+    }
+    double x = inner.left();
+    for (int i = 0; i < index; ++i)
+        x += naturalWidth(i);
+    return QRectF(x, inner.top(), naturalWidth(index), inner.height());
+}
+
+int Segmented::indexOf(const QVariant& value) const
+{
+    for (int i = 0; i < m_options.size(); ++i)
+        if (m_options.at(i).value == value)
+            return i;
+    return -1;
+}
+
+int Segmented::indexAt(QPointF pos) const
+{
+    for (int i = 0; i < m_options.size(); ++i)
+        if (segmentRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void Segmented::moveHighlight(bool animated)
+{
+    const QRectF target = segmentRect(indexOf(m_current));
+    m_anim->stop();
+    if (animated && !m_highlight.isEmpty() && !target.isEmpty()) {
+        m_anim->setStartValue(m_highlight);
+        m_anim->setEndValue(target);
+        m_anim->start();
+    } else {
+        m_highlight = target;
+        update();
+    }
+}
+
+void Segmented::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    moveHighlight(false);
+}
+
+void Segmented::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::track);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+
+    if (!m_highlight.isEmpty()) {
+        p.setBrush(QColor(15, 23, 42, 18));
+        p.drawRoundedRect(m_highlight.translated(0, 1), 8, 8);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(m_highlight, 8, 8);
+    }
+
+    const QFont font = labelFont();
+    const QFontMetricsF fm(font);
+    const int selected = indexOf(m_current);
+    for (int i = 0; i < m_options.size(); ++i) {
+        const QRectF r = segmentRect(i);
+        const QString& text = m_options.at(i).label;
+        const double avail = std::max(1.0, r.width() - 8);
+        const double textWidth = fm.horizontalAdvance(text);
+        const double scale = textWidth > avail ? avail / textWidth : 1.0;  // shrink to fit
+        p.save();
+        p.setFont(font);
+        p.setPen(i == selected ? colors::nearBlack : colors::grey);
+        p.translate(r.center());
+        p.scale(scale, scale);
+        const QRectF box(-textWidth / 2 - 1, -r.height() / (2 * scale), textWidth + 2, r.height() / scale);
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+        p.restore();
+    }
+    if (hasFocus() && selected >= 0) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colors::primary, 1.5));
+        p.drawRoundedRect(segmentRect(selected).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+void Segmented::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? indexAt(event->position()) : -1;
+    event->accept();
+}
+
+void Segmented::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int index = indexAt(event->position());
+    if (event->button() == Qt::LeftButton && index >= 0 && index == m_pressed)
+        Q_EMIT changed(m_options.at(index).value);
+    m_pressed = -1;
+    event->accept();
+}
+
+void Segmented::keyPressEvent(QKeyEvent* event)
+{
+    const int current = indexOf(m_current);
+    int next = -1;
+    if (event->key() == Qt::Key_Left)
+        next = std::max(0, current - 1);
+    else if (event->key() == Qt::Key_Right)
+        next = std::min<int>(int(m_options.size()) - 1, current + 1);
+    if (next >= 0 && next < m_options.size()) {
+        Q_EMIT changed(m_options.at(next).value);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- DaysToggle ----
+
+DaysToggle::DaysToggle(int days, QWidget* parent)
+    : Segmented({{7, QStringLiteral("7D")}, {30, QStringLiteral("30D")}, {90, QStringLiteral("90D")}}, days, false,
+                parent)
+{
+    setObjectName(QStringLiteral("daysToggle"));
+    connect(this, &Segmented::changed, this, [this](const QVariant& v) { Q_EMIT daysChanged(v.toInt()); });
+}
+
+// ---- CountUp ----
+
+CountUp::CountUp(Formatter format, QWidget* parent) : QLabel(parent), m_format(std::move(format))
+{
+    setObjectName(QStringLiteral("countUp"));
+    setTextFormat(Qt::PlainText);
+    if (!m_format)
+        m_format = [](double v) { return fmtCount(v); };
+    m_anim = new QVariantAnimation(this);
+    m_anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { display(v.toDouble()); });
+    // Interpolation can land a hair off the target; the last step shows the value itself.
+    connect(m_anim, &QVariantAnimation::finished, this, [this] { display(m_target); });
+}
+
+void CountUp::setFormatter(Formatter format)
+{
+    m_format = std::move(format);
+    if (m_hasValue)
+        setText(m_format(m_displayed));
+}
+
+void CountUp::setValue(double value)
+{
+    if (m_hasValue && value == m_target)
+        return;
+    const bool first = !m_hasValue;
+    m_hasValue = true;
+    m_target = value;
+    m_anim->stop();
+    if (first || !m_everShown || !isVisible() || !animationsOn() || m_durationMs <= 0) {
+        display(value);
+        return;
+    }
+    m_anim->setDuration(m_durationMs);
+    m_anim->setStartValue(m_displayed);
+    m_anim->setEndValue(value);
+    m_anim->start();
+}
+
+void CountUp::display(double value)
+{
+    m_displayed = value;
+    setText(m_format(value));
+    Q_EMIT displayedValueChanged(value);
+}
+
+void CountUp::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    m_everShown = true;
+}
+
+// ---- GrowBar ----
+
+GrowBar::GrowBar(double value, int height, QWidget* parent)
+    : QWidget(parent), m_value(std::clamp(value, 0.0, 1.0)), m_height(height), m_color(colors::primary)
+{
+    setObjectName(QStringLiteral("growBar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_anim = new QVariantAnimation(this);
+    m_anim->setDuration(1200);
+    m_anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shown = v.toDouble();
+        update();
+    });
+    connect(m_anim, &QVariantAnimation::finished, this, [this] {
+        m_shown = m_value;
+        update();
+    });
+}
+
+void GrowBar::setValue(double value)
+{
+    const double fraction = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    if (fraction == m_value)
+        return;
+    m_value = fraction;
+    if (m_everShown)
+        animateTo(fraction);
+}
+
+void GrowBar::animateTo(double fraction)
+{
+    m_anim->stop();
+    if (!isVisible() || !animationsOn()) {
+        m_shown = fraction;
+        update();
+        return;
+    }
+    m_anim->setStartValue(m_shown);
+    m_anim->setEndValue(fraction);
+    m_anim->start();
+}
+
+void GrowBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_everShown) {
+        m_everShown = true;
+        animateTo(m_value);  // grows in from 0 the first time it appears
+    }
+}
+
+void GrowBar::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void GrowBar::setGradient(const QGradientStops& stops)
+{
+    m_gradient = stops;
+    update();
+}
+
+void GrowBar::setBarHeight(int height)
+{
+    m_height = height;
+    updateGeometry();
+    update();
+}
+
+QSize GrowBar::sizeHint() const { return QSize(120, m_height); }
+QSize GrowBar::minimumSizeHint() const { return QSize(0, m_height); }
+
+void GrowBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, (height() - m_height) / 2.0, width(), m_height);
+    const double radius = std::min<double>(m_height, track.height() / 2);
+    QPainterPath clip;
+    clip.addRoundedRect(track, radius, radius);
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::track);
+    p.drawRect(track);
+    const double w = m_shown * track.width();
+    if (w <= 0)
+        return;
+    const QRectF bar(track.left(), track.top(), w, track.height());
+    if (!m_gradient.isEmpty()) {
+        QLinearGradient g(bar.topLeft(), bar.topRight());
+        g.setStops(m_gradient);
+        p.setBrush(g);
+    } else {
+        p.setBrush(m_color);
+    }
+    p.drawRoundedRect(bar, radius, radius);
+}
+
+// ---- PingDot ----
+
+PingDot::PingDot(int size, const QColor& color, QWidget* parent) : QWidget(parent), m_size(size), m_color(color)
+{
+    setObjectName(QStringLiteral("pingDot"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&toolkit::Motion::instance(), &toolkit::Motion::changed, this, &PingDot::updateAnimation);
+}
+
+void PingDot::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+bool PingDot::isPinging() const { return m_anim && m_anim->state() == QAbstractAnimation::Running; }
+
+QSize PingDot::sizeHint() const
+{
+    const int box = int(std::ceil(m_size * 2.2));
+    return QSize(box, box);
+}
+
+void PingDot::updateAnimation()
+{
+    const QWidget* win = window();
+    const bool minimised = win && (win->windowState() & Qt::WindowMinimized);
+    const bool run = animationsOn() && isVisible() && !minimised;
+    if (run) {
+        if (!m_anim) {
+            m_anim = new QVariantAnimation(this);
+            m_anim->setStartValue(0.0);
+            m_anim->setEndValue(1.0);
+            m_anim->setDuration(1200);
+            m_anim->setLoopCount(-1);
+            connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+                m_t = v.toDouble();
+                update();
+            });
+        }
+        if (m_anim->state() != QAbstractAnimation::Running)
+            m_anim->start();
+    } else if (m_anim) {
+        // Released rather than paused: a dot off screen holds no timer.
+        m_anim->stop();
+        m_anim->deleteLater();
+        m_anim = nullptr;
+        m_t = 0;
+        update();
+    }
+}
+
+void PingDot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void PingDot::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void PingDot::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF c = QRectF(rect()).center();
+    const double r = m_size / 2.0;
+    if (m_anim) {
+        const double s = 1 + 1.2 * m_t;
+        p.setBrush(withOpacity(m_color, 1 - m_t));
+        p.drawEllipse(c, r * s, r * s);
+    }
+    p.setBrush(m_color);
+    p.drawEllipse(c, r, r);
+}
+
+}

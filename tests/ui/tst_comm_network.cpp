@@ -1,0 +1,355 @@
+#include "toolkit/motion.h"
+#include "toolkit/navigator.h"
+#include "toolkit/page.h"
+#include "widgets/comm_network.h"
+#include "widgets/dashboard/common.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+using namespace vornix::ui;
+using vornix::toolkit::Motion;
+using Kind = NetworkOp::Kind;
+using Element = NetworkOp::Element;
+
+namespace {
+
+std::vector<NetworkOp> frame(QSizeF area, double t, double intensity, bool light = true, double centerY = 0.4)
+{
+    std::vector<NetworkOp> ops;
+    CommNetwork::buildFrame(ops, area, t, intensity, light, centerY);
+    return ops;
+}
+
+int countOf(const std::vector<NetworkOp>& ops, Kind kind, std::optional<Element> element = {})
+{
+    int n = 0;
+    for (const auto& op : ops)
+        if (op.kind == kind && (!element || op.element == *element))
+            ++n;
+    return n;
+}
+
+std::vector<QPointF> nodeCores(const std::vector<NetworkOp>& ops)
+{
+    std::vector<QPointF> out;
+    for (const auto& op : ops)
+        if (op.element == Element::Node && op.kind == Kind::Disc)
+            out.push_back(op.a);
+    return out;
+}
+
+bool sameScene(const NetworkScene& a, const NetworkScene& b)
+{
+    for (int i = 0; i < NetworkScene::kNodeCount; ++i) {
+        const auto& x = a.nodes[size_t(i)];
+        const auto& y = b.nodes[size_t(i)];
+        if (x.x != y.x || x.y != y.y || x.z != y.z || x.phase != y.phase || x.speed != y.speed || x.color != y.color)
+            return false;
+    }
+    if (a.edges.size() != b.edges.size() || a.travelers.size() != b.travelers.size())
+        return false;
+    for (size_t i = 0; i < a.edges.size(); ++i)
+        if (a.edges[i].i != b.edges[i].i || a.edges[i].j != b.edges[i].j)
+            return false;
+    for (size_t i = 0; i < a.travelers.size(); ++i)
+        if (a.travelers[i].edge != b.travelers[i].edge || a.travelers[i].offset != b.travelers[i].offset)
+            return false;
+    return a.email.edge == b.email.edge && a.email.offset == b.email.offset && a.whatsapp.edge == b.whatsapp.edge
+        && a.whatsapp.offset == b.whatsapp.offset;
+}
+
+// A page holding a backdrop, shown in a top-level window.
+struct Fixture {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QWidget* holder = new QWidget(window.get());
+    CommNetwork* network = new CommNetwork(holder);
+
+    Fixture()
+    {
+        window->resize(240, 400);
+        auto* l = new QVBoxLayout(window.get());
+        l->addWidget(holder);
+        auto* h = new QVBoxLayout(holder);
+        h->addWidget(network);
+    }
+};
+
+}
+
+class TestCommNetwork : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Motion::setOverride(std::nullopt); }
+
+    void sceneIsFixedBySeed()
+    {
+        const NetworkScene a = NetworkScene::generate(46);
+        QVERIFY(sameScene(a, NetworkScene::generate(46)));
+        QVERIFY(sameScene(a, NetworkScene::shared()));
+        QVERIFY(!sameScene(a, NetworkScene::generate(47)));
+
+        // Edges are exactly the close pairs, in generation order.
+        size_t k = 0;
+        for (int i = 0; i < NetworkScene::kNodeCount; ++i) {
+            for (int j = i + 1; j < NetworkScene::kNodeCount; ++j) {
+                const auto& p = a.nodes[size_t(i)];
+                const auto& q = a.nodes[size_t(j)];
+                if (std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) < 3.1) {
+                    QVERIFY(k < a.edges.size());
+                    QCOMPARE(a.edges[k].i, i);
+                    QCOMPARE(a.edges[k].j, j);
+                    ++k;
+                }
+            }
+        }
+        QCOMPARE(k, a.edges.size());
+        QVERIFY(!a.edges.empty());
+        QCOMPARE(a.travelers.size(), std::min<size_t>(a.edges.size(), 12));
+        for (const auto& t : a.travelers) {
+            QVERIFY(t.edge >= 0 && size_t(t.edge) < a.edges.size());
+            QVERIFY(t.offset >= 0 && t.offset < 1);
+            QVERIFY(t.speed >= 0.15 && t.speed < 0.4);
+        }
+        QCOMPARE(a.email.speed, 0.12);
+        QCOMPARE(a.whatsapp.speed, 0.1);
+        // Nodes fill the stretched, flattened ball pushed away from the viewer.
+        for (const auto& n : a.nodes) {
+            const double r2 = std::pow(n.x / 6.4, 2) + std::pow(n.y / (1.25 * 6.4), 2) + std::pow((n.z + 1.5) / (0.6 * 6.4), 2);
+            QVERIFY(r2 <= 1.0 + 1e-9);
+        }
+    }
+
+    void displayListByIntensity_data()
+    {
+        QTest::addColumn<double>("intensity");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<int>("glyphs");
+        QTest::newRow("zero draws nothing") << 0.0 << false << 0;
+        QTest::newRow("negative draws nothing") << -0.3 << false << 0;
+        QTest::newRow("half: badges without glyphs") << 0.5 << true << 0;
+        QTest::newRow("just above half") << 0.51 << true << 2;
+        QTest::newRow("page background") << 0.9 << true << 2;
+    }
+    void displayListByIntensity()
+    {
+        QFETCH(double, intensity);
+        QFETCH(bool, drawn);
+        QFETCH(int, glyphs);
+        const auto ops = frame(QSizeF(480, 860), 1.7, intensity);
+        QCOMPARE(!ops.empty(), drawn);
+        QCOMPARE(countOf(ops, Kind::Glyph), glyphs);
+        if (!drawn)
+            return;
+        const NetworkScene& scene = NetworkScene::shared();
+        QCOMPARE(countOf(ops, Kind::Line, Element::Edge), int(scene.edges.size()));
+        QCOMPARE(countOf(ops, Kind::Disc, Element::Node), NetworkScene::kNodeCount);
+        QCOMPARE(countOf(ops, Kind::Glow, Element::Node), NetworkScene::kNodeCount);
+        QCOMPARE(countOf(ops, Kind::Disc, Element::Traveler), int(scene.travelers.size()));
+        QCOMPARE(countOf(ops, Kind::Disc, Element::MailBadge), 1);
+        QCOMPARE(countOf(ops, Kind::Disc, Element::ChatBadge), 1);
+        QCOMPARE(countOf(ops, Kind::Ring, Element::Mast), 3);
+        QCOMPARE(countOf(ops, Kind::Ring, Element::Satellite), 3);
+        // Drawing order: lines, nodes, travellers, mail, chat, mast, satellite.
+        for (size_t i = 1; i < ops.size(); ++i)
+            QVERIFY(int(ops[i - 1].element) <= int(ops[i].element));
+        for (const auto& op : ops)
+            QVERIFY(op.opacity >= 0 && op.opacity <= 1);
+    }
+
+    void opacityScalesWithIntensity()
+    {
+        const auto full = frame(QSizeF(480, 860), 2.3, 0.8);
+        const auto half = frame(QSizeF(480, 860), 2.3, 0.4);
+        QCOMPARE(full.size(), half.size() + 2);  // the glyphs drop out at 0.4
+        size_t j = 0;
+        for (const auto& op : full) {
+            if (op.kind == Kind::Glyph)
+                continue;
+            QCOMPARE(half[j].kind, op.kind);
+            QVERIFY(std::abs(half[j].opacity * 2 - op.opacity) < 1e-9);
+            QCOMPARE(half[j].a, op.a);
+            ++j;
+        }
+    }
+
+    void lightAndDarkVariants()
+    {
+        const auto light = frame(QSizeF(300, 600), 0.5, 1.0, true);
+        const auto dark = frame(QSizeF(300, 600), 0.5, 1.0, false);
+        auto first = [](const std::vector<NetworkOp>& ops, Element e, Kind k) {
+            for (const auto& op : ops)
+                if (op.element == e && op.kind == k)
+                    return op;
+            return NetworkOp{};
+        };
+        QCOMPARE(first(light, Element::Traveler, Kind::Disc).color, QColor(0x63, 0x66, 0xF1));
+        QCOMPARE(first(dark, Element::Traveler, Kind::Disc).color, QColor(Qt::white));
+        const double l = first(light, Element::Edge, Kind::Line).opacity;
+        const double d = first(dark, Element::Edge, Kind::Line).opacity;
+        QVERIFY(std::abs(l / d - 0.45 / 0.18) < 1e-9);
+    }
+
+    void widthScalesCloudHeightOnlyMovesIt()
+    {
+        const auto base = nodeCores(frame(QSizeF(400, 800), 3.0, 0.9));
+        const auto wide = nodeCores(frame(QSizeF(800, 800), 3.0, 0.9));
+        const auto tall = nodeCores(frame(QSizeF(400, 1000), 3.0, 0.9));
+        const QPointF c(200, 320);
+        const QPointF cWide(400, 320);
+        const QPointF cTall(200, 400);
+        for (size_t i = 0; i < base.size(); ++i) {
+            const QPointF d = base[i] - c;
+            const QPointF dw = wide[i] - cWide;
+            QVERIFY(std::abs(dw.x() - 2 * d.x()) < 1e-6 && std::abs(dw.y() - 2 * d.y()) < 1e-6);
+            const QPointF dt = tall[i] - cTall;
+            QVERIFY(std::abs(dt.x() - d.x()) < 1e-6 && std::abs(dt.y() - d.y()) < 1e-6);
+        }
+    }
+
+    void paintsNothingAtZeroIntensity()
+    {
+        QImage image(200, 300, QImage::Format_ARGB32_Premultiplied);
+        for (double intensity : {0.0, 0.9}) {
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            CommNetwork::paintOps(p, frame(image.size(), 0.0, intensity));
+            p.end();
+            bool any = false;
+            for (int y = 0; y < image.height() && !any; ++y)
+                for (int x = 0; x < image.width() && !any; ++x)
+                    any = qAlpha(image.pixel(x, y)) != 0;
+            QCOMPARE(any, intensity > 0);
+        }
+    }
+
+    void ticksOnlyWhenItShouldRun_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("shown and animated") << "none" << true;
+        QTest::newRow("reduced motion") << "reduced" << false;
+        QTest::newRow("animate off") << "animateOff" << false;
+        QTest::newRow("holder hidden") << "hidden" << false;
+        QTest::newRow("window minimised") << "minimised" << false;
+    }
+    void ticksOnlyWhenItShouldRun()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, ticking);
+        Motion::setOverride(condition == QLatin1String("reduced"));
+        Fixture f;
+        if (condition == QLatin1String("animateOff"))
+            f.network->setAnimate(false);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        if (condition == QLatin1String("hidden"))
+            f.holder->hide();
+        if (condition == QLatin1String("minimised"))
+            f.window->setWindowState(Qt::WindowMinimized);
+        QTest::qWait(150);
+        QCOMPARE(f.network->isTicking(), ticking);
+        QCOMPARE(f.network->time() > 0, ticking);
+    }
+
+    void reducedMotionKeepsTheFirstPicture()
+    {
+        Motion::setOverride(true);
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const auto before = f.network->displayList();
+        QTest::qWait(120);
+        const auto after = f.network->displayList();
+        QCOMPARE(f.network->time(), 0.0);
+        QCOMPARE(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            QCOMPARE(after[i].a, before[i].a);
+        // Turning reduced motion off starts the clock; turning it on again stops it.
+        Motion::setOverride(false);
+        QVERIFY(f.network->isTicking());
+        Motion::setOverride(true);
+        QVERIFY(!f.network->isTicking());
+    }
+
+    void pausingKeepsTimeRestartingResetsIt()
+    {
+        Motion::setOverride(false);
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QTRY_VERIFY(f.network->time() > 0.1);
+        f.holder->hide();
+        const double paused = f.network->time();
+        QTest::qWait(100);
+        QCOMPARE(f.network->time(), paused);
+        f.holder->show();
+        QTRY_VERIFY(f.network->time() > paused);
+        QVERIFY(f.network->time() < paused + 0.09);  // resumed where it stopped, not by wall time
+
+        f.network->setAnimate(false);
+        const double stopped = f.network->time();
+        QVERIFY(stopped > 0);
+        QTest::qWait(80);
+        QCOMPARE(f.network->time(), stopped);  // the picture keeps its last time
+        f.network->setAnimate(true);
+        QCOMPARE(f.network->time(), 0.0);  // and jumps back to the start when turned on
+        QVERIFY(f.network->isTicking());
+    }
+
+    void coveredPageStopsTicking()
+    {
+        Motion::setOverride(false);
+        vornix::toolkit::Navigator nav;
+        nav.resize(300, 500);
+        auto* below = new vornix::toolkit::Page;
+        auto* network = new CommNetwork(below);
+        (new QVBoxLayout(below))->addWidget(network);
+        nav.resetTo(below);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        QTRY_VERIFY(network->isTicking());
+        auto pushed = nav.push(new vornix::toolkit::Page);
+        QTRY_VERIFY(!network->isTicking());
+        nav.pop();
+        QTRY_VERIFY(network->isTicking());
+    }
+
+    void framesAreCappedAtThirtyASecond()
+    {
+        Motion::setOverride(false);
+        Fixture f;
+        QSignalSpy spy(f.network, &CommNetwork::timeChanged);
+        f.window->show();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(700);
+        const double seconds = clock.elapsed() / 1000.0;
+        QVERIFY(spy.count() > 0);
+        QVERIFY2(spy.count() <= int(seconds * 30) + 1, qPrintable(QString::number(spy.count())));
+    }
+
+    void backgroundPutsContentInGlass()
+    {
+        NetworkBackground bg;
+        auto* content = new QWidget;
+        bg.setContent(content);
+        auto* panel = new DashPanel(20, std::nullopt, content);
+        QCOMPARE(PanelGlass::of(panel), 0.86);
+        QCOMPARE(bg.network()->intensity(), 0.9);
+        QVERIFY(bg.network()->light());
+        QCOMPARE(bg.network()->centerY(), 0.4);
+        QVERIFY(bg.network()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+};
+
+QTEST_MAIN(TestCommNetwork)
+#include "tst_comm_network.moc"
