@@ -1,5 +1,6 @@
 #include "widgets/update_dialog.h"
 
+#include "app/theme.h"
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
 #include "toolkit/overlay_host.h"
@@ -23,21 +24,6 @@ namespace {
 bool g_dialogShowing = false;
 
 const QColor kErrorRed{0xB9, 0x1C, 0x1C};
-const QColor kNavy{0x0D, 0x2D, 0x6B};
-
-QFont pxFont(int px, int weight = QFont::Normal)
-{
-    QFont font;
-    font.setPixelSize(px);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-// The app's style sheet styles buttons by this role ("primary": filled, "text": borderless).
-void setRole(QWidget* widget, const char* role)
-{
-    widget->setProperty("vxRole", QByteArray(role));
-}
 constexpr int kProgressSteps = 1000;
 
 QLabel* makeLabel(const QString& name, QWidget* parent)
@@ -67,7 +53,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     title->setText(QStringLiteral("Update available"));
     title->setFont(pxFont(22, QFont::DemiBold));
     QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, kNavy);
+    titlePalette.setColor(QPalette::WindowText, colors::navy);
     title->setPalette(titlePalette);
     layout->addWidget(title);
     layout->addSpacing(16);
