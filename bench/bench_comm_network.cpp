@@ -35,6 +35,7 @@ void BM_PaintFrame(benchmark::State& state)
     QImage image(480, 860, QImage::Format_ARGB32_Premultiplied);
     std::vector<NetworkOp> ops;
     double t = 0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         CommNetwork::buildFrame(ops, QSizeF(480, 860), t, 0.9, true, 0.4);
         QPainter p(&image);
@@ -46,12 +47,43 @@ void BM_PaintFrame(benchmark::State& state)
     }
     state.counters["ops"] = double(ops.size());
     // CPU time of one frame times 30 frames a second, as a share of one core.
-    state.counters["cpu_pct"] = benchmark::Counter(double(state.iterations()) / (30.0 * 100.0),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_pct"] = (processCpuSeconds() - cpu0) / double(state.iterations()) * 30.0 * 100.0;
 }
 BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
-// Ten seconds of the backdrop behind a sign-in card, shown and ticking.
+// Ten seconds of `page` shown, with its backdrop ticking: frames drawn and the share of one
+// core the process used (all threads: the raster engine hands large fills to a pool).
+void runShown(benchmark::State& state, QWidget& page, CommNetwork* network)
+{
+    page.resize(480, 860);
+    page.show();
+    (void)QTest::qWaitForWindowExposed(&page);
+    int frames = 0;
+    QObject::connect(network, &CommNetwork::timeChanged, [&frames] { ++frames; });
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;  // a real wait, so idle time is not spent polling
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = processCpuSeconds() - cpu0;
+    const double seconds = wall.elapsed() / 1000.0;
+    state.counters["frames"] = frames;
+    state.counters["fps"] = frames / seconds;
+    state.counters["cpu_pct"] = cpu / seconds * 100.0;
+}
+
+void BM_ShownBackground(benchmark::State& state)
+{
+    vornix::toolkit::Motion::setOverride(false);
+    for (auto _ : state) {
+        NetworkBackground page;
+        runShown(state, page, page.network());
+    }
+}
+BENCHMARK(BM_ShownBackground)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same behind a sign-in card with its fields.
 void BM_ShownSignInPage(benchmark::State& state)
 {
     vornix::toolkit::Motion::setOverride(false);
@@ -60,22 +92,7 @@ void BM_ShownSignInPage(benchmark::State& state)
         page.addChild(new LabeledField(QStringLiteral("Username"), new QLineEdit));
         page.addChild(new LabeledField(QStringLiteral("Password"), new QLineEdit));
         page.addChild(new PrimaryButton(QStringLiteral("Sign In"), QStringLiteral("Signing in...")));
-        page.resize(480, 860);
-        page.show();
-        (void)QTest::qWaitForWindowExposed(&page);
-        int frames = 0;
-        QObject::connect(page.background()->network(), &CommNetwork::timeChanged, [&frames] { ++frames; });
-        const double cpu0 = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;  // a real wait, so idle time is not spent polling
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double cpu = processCpuSeconds() - cpu0;
-        const double seconds = wall.elapsed() / 1000.0;
-        state.counters["frames"] = frames;
-        state.counters["fps"] = frames / seconds;
-        state.counters["cpu_pct"] = cpu / seconds * 100.0;
+        runShown(state, page, page.background()->network());
     }
 }
 BENCHMARK(BM_ShownSignInPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
