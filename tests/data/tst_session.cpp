@@ -445,13 +445,18 @@ private Q_SLOTS:
         f.arrangeQuickSignIn(u, QStringLiteral("1234"));
         f.service.route("POST", at("/auth/login"), FakeResponse::json(authAnswer(u)));
         f.service.route("GET", at("/menus"), FakeResponse::json(menusAnswer("Messaging")));
+        // A warm-up read still under way when the device is removed.
+        f.service.route("GET", at("/dashboard/overview"), held(Json{{"late", true}}));
         f.run(f.session->login(QStringLiteral("ada"), QStringLiteral("pw")));
         f.run(f.session->syncMenus());
+        QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 1; }));
         f.api->cache().write(7, QStringLiteral("/billing"), Json::object());
         f.prefs.setString(QStringLiteral("notices_seen_v1:42"), QStringLiteral("9"));
         f.service.route("DELETE", at("/device"), answer);
 
         f.run(f.session->forgetDevice());
+        f.service.releaseAll();
+        vornix::test::spin(200);
         QVERIFY(!f.requestsTo("DELETE", at("/device")).empty());
         QVERIFY(!f.quickSignInStored());
         QVERIFY(!f.session->savedAccount());

@@ -96,9 +96,11 @@ inline FakeResponse errorAnswer(int status, const char* code, const char* messag
 }
 
 struct Fixture {
-    FakeService service;
-    MemoryPreferenceStore prefs;
-    std::unique_ptr<ApiClient> api;
+    // The client, its preference store and its service outlive the fixture on purpose: a
+    // warm-up still under way at the end of a test must find them. They are never freed.
+    FakeService& service = *new FakeService;
+    MemoryPreferenceStore& prefs = *new MemoryPreferenceStore;
+    ApiClient* api = nullptr;
     std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
     std::shared_ptr<ScriptedBiometricVerifier> verifier = std::make_shared<ScriptedBiometricVerifier>();
     std::shared_ptr<FixedDeviceInfo> deviceInfo = std::make_shared<FixedDeviceInfo>(QStringLiteral("DESK-7 (Linux)"));
@@ -111,7 +113,7 @@ struct Fixture {
         ApiClientOptions options = ApiClientOptions::fromBuild();
         options.baseUrl = service.baseUrl() + apiRoot;
         options.timeoutMs = 3000;
-        api = std::make_unique<ApiClient>(&prefs, options);
+        api = new ApiClient(&prefs, options);
         secure->put(QStringLiteral("device_id"), deviceId);
         SessionServices services;
         services.secureStore = secure;
@@ -119,15 +121,17 @@ struct Fixture {
         services.deviceInfo = deviceInfo;
         services.preferences = &prefs;
         services.logoutTimeoutMs = logoutTimeoutMs;
-        session = std::make_unique<Session>(api.get(), services);
+        session = std::make_unique<Session>(api, services);
     }
 
     ~Fixture()
     {
-        // Let warm-up requests settle before the client goes away.
         vornix::test::spin(30);
         session.reset();
-        api.reset();
+        // Nothing of this test may reach the next one.
+        api->userId.reset();
+        api->token.reset();
+        service.releaseAll();
     }
 
     // Quick sign-in as setupPin leaves it, plus the cached "/me" that an offline unlock reads.
