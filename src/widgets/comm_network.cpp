@@ -375,12 +375,145 @@ const QImage& glowSprite(QRgb rgb, double radius, double blur)
     return *cache.insert(key, image);
 }
 
+// Draws a run of one-pixel lines of one colour and varying opacity. The raster engine is very
+// slow at translucent anti-aliased edges (and at every composition mode but plain opaque
+// drawing), so the lines are rasterised here into a buffer of the transparency left at each
+// pixel, multiplied down line by line the way translucent strokes pile up where they cross;
+// the buffer is then tinted and blended in one pass.
+void paintHairlineRun(QPainter& painter, const NetworkOp* first, const NetworkOp* last)
+{
+    static std::vector<float> clear;  // transparency left, 1 = untouched
+    static std::vector<int> rowFrom, rowTo;  // touched columns per row
+    static QImage layer;
+    QPaintDevice* device = painter.device();
+    const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+    const QSize pixels = (QSizeF(painter.window().size()) * dpr).toSize();
+    if (pixels.isEmpty())
+        return;
+
+    const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+    QRectF bounds;
+    for (const NetworkOp* op = first; op != last; ++op)
+        bounds |= QRectF(toDevice.map(op->a), toDevice.map(op->b)).normalized();
+    const QRect box = bounds.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(QRect(QPoint(), pixels));
+    if (box.isEmpty())
+        return;
+    const int w = box.width();
+    const int h = box.height();
+    clear.assign(size_t(w) * size_t(h), 1.0f);
+    rowFrom.assign(size_t(h), w);
+    rowTo.assign(size_t(h), -1);
+    if (layer.size() != pixels)
+        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+
+    for (const NetworkOp* op = first; op != last; ++op) {
+        const float alpha = float(std::clamp(op->opacity * std::min(op->width, 1.0), 0.0, 1.0));
+        if (alpha <= 0)
+            continue;
+        QPointF a = toDevice.map(op->a) - QPointF(box.topLeft());
+        QPointF b = toDevice.map(op->b) - QPointF(box.topLeft());
+        // Clip to the box (Liang–Barsky), so lines reaching far outside cost nothing there.
+        double t0 = 0, t1 = 1;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {a.x() + 1, w + 1 - a.x(), a.y() + 1, h + 1 - a.y()};
+        bool visible = true;
+        for (int k = 0; k < 4 && visible; ++k) {
+            if (p[k] == 0) {
+                visible = q[k] >= 0;
+            } else {
+                const double r = q[k] / p[k];
+                if (p[k] < 0)
+                    t0 = std::max(t0, r);
+                else
+                    t1 = std::min(t1, r);
+                visible = t0 <= t1;
+            }
+        }
+        if (!visible)
+            continue;
+        b = a + t1 * QPointF(dx, dy);
+        a = a + t0 * QPointF(dx, dy);
+
+        // Wu-style: along the major axis, each pixel column shares one unit of coverage
+        // between the two pixels nearest the line.
+        const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
+        double x0 = steep ? a.y() : a.x(), y0 = steep ? a.x() : a.y();
+        double x1 = steep ? b.y() : b.x(), y1 = steep ? b.x() : b.y();
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const double gradient = x1 - x0 > 1e-9 ? (y1 - y0) / (x1 - x0) : 0.0;
+        auto plot = [&](int major, int minor, float coverage) {
+            const int x = steep ? minor : major;
+            const int y = steep ? major : minor;
+            if (x < 0 || y < 0 || x >= w || y >= h || coverage <= 0)
+                return;
+            clear[size_t(y) * size_t(w) + size_t(x)] *= 1.0f - coverage * alpha;
+            rowFrom[size_t(y)] = std::min(rowFrom[size_t(y)], x);
+            rowTo[size_t(y)] = std::max(rowTo[size_t(y)], x);
+        };
+        // Every pixel column the line touches, ends included, as the engine's own lines do.
+        const int from = int(std::floor(x0));
+        const int to = int(std::floor(x1));
+        for (int xi = from; xi <= to; ++xi) {
+            const double yc = y0 + gradient * (xi + 0.5 - x0) - 0.5;
+            const int yi = int(std::floor(yc));
+            const float f = float(yc - yi);
+            plot(xi, yi, 1.0f - f);
+            plot(xi, yi + 1, f);
+        }
+    }
+
+    const QColor c = first->color;
+    const float r = float(c.red()), g = float(c.green()), bl = float(c.blue());
+    painter.save();
+    painter.resetTransform();
+    // Tinted and blended only where lines are, in bands of rows (see CommNetwork::paintEvent).
+    constexpr int kBand = 64;
+    for (int band = 0; band < h; band += kBand) {
+        const int bandEnd = std::min(h, band + kBand);
+        int left = w, right = -1;
+        for (int y = band; y < bandEnd; ++y) {
+            const int from = rowFrom[size_t(y)], to = rowTo[size_t(y)];
+            if (to < from)
+                continue;
+            left = std::min(left, from);
+            right = std::max(right, to);
+            const float* in = clear.data() + size_t(y) * size_t(w);
+            QRgb* out = reinterpret_cast<QRgb*>(layer.scanLine(box.top() + y)) + box.left();
+            for (int x = from; x <= to; ++x) {
+                const float a = 1.0f - in[x];
+                out[x] = a <= 0.002f ? 0u
+                                     : qRgba(int(r * a + 0.5f), int(g * a + 0.5f), int(bl * a + 0.5f), int(255 * a + 0.5f));
+            }
+        }
+        if (right < left)
+            continue;
+        // Rows inside the band may span less than [left, right]; clear the rest of it.
+        for (int y = band; y < bandEnd; ++y) {
+            QRgb* out = reinterpret_cast<QRgb*>(layer.scanLine(box.top() + y)) + box.left();
+            const int from = rowFrom[size_t(y)], to = rowTo[size_t(y)];
+            if (to < from) {
+                std::fill(out + left, out + right + 1, 0u);
+                continue;
+            }
+            std::fill(out + left, out + from, 0u);
+            std::fill(out + to + 1, out + right + 1, 0u);
+        }
+        const QRect source(box.left() + left, box.top() + band, right - left + 1, bandEnd - band);
+        painter.drawImage(QRectF(QPointF(source.topLeft()) / dpr, QSizeF(source.size()) / dpr), layer, QRectF(source));
+    }
+    painter.restore();
+}
+
 }
 
 void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops, std::optional<QColor> backdrop)
 {
-    // Over a known opaque backdrop, hairlines and rings are drawn in the opaque colour they
-    // would blend to: translucent anti-aliased edges are the raster engine's slowest path.
+    // Over a known opaque backdrop, rings are drawn in the opaque colour they would blend to:
+    // translucent anti-aliased edges are the raster engine's slowest path.
     auto premixed = [&backdrop](const QColor& c, double alpha) {
         const QColor& b = *backdrop;
         auto mix = [alpha](int under, int over) { return int(std::lround(under + (over - under) * alpha)); };
@@ -391,17 +524,24 @@ void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
     using Kind = NetworkOp::Kind;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Glow sprites are soft gradients: scaling them without filtering looks the same and costs
+    // a fraction.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QTransform base = painter.worldTransform();
     QPen pen;
     pen.setCapStyle(Qt::FlatCap);
-    // Hairlines take the raster engine's fast stroker; a thinner line is imitated by a fainter
-    // one of one pixel.
-    QPen hairline;
-    hairline.setCosmetic(true);
-    hairline.setWidthF(1.0);
     QPainterPath ring;
-    for (const NetworkOp& op : ops) {
+    auto isHairline = [](const NetworkOp& op) { return op.kind == Kind::Line && op.width <= 1.0 && !op.framed; };
+    for (size_t index = 0; index < ops.size(); ++index) {
+        const NetworkOp& op = ops[index];
+        if (isHairline(op)) {
+            size_t end = index + 1;
+            while (end < ops.size() && isHairline(ops[end]) && ops[end].color == op.color)
+                ++end;
+            paintHairlineRun(painter, &ops[index], ops.data() + end);
+            index = end - 1;
+            continue;
+        }
         const double opacity = std::clamp(op.opacity, 0.0, 1.0);
         if (opacity <= 0)
             continue;
@@ -415,18 +555,9 @@ void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
         }
         switch (op.kind) {
         case Kind::Line:
-            if (op.width <= 1.0 && !op.framed) {
-                if (backdrop)
-                    c = premixed(op.color, opacity * op.width);
-                else
-                    c.setAlphaF(float(opacity * op.width));
-                hairline.setColor(c);
-                painter.setPen(hairline);
-            } else {
-                pen.setColor(c);
-                pen.setWidthF(op.width);
-                painter.setPen(pen);
-            }
+            pen.setColor(c);
+            pen.setWidthF(op.width);
+            painter.setPen(pen);
             painter.drawLine(op.a, op.b);
             break;
         case Kind::Glow: {

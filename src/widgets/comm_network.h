@@ -103,8 +103,8 @@ public:
     void setCenterY(double fraction);
 
     // When set, the area is filled with this colour first and the widget paints opaquely, so
-    // the widgets underneath are not repainted with every frame, and lines are drawn premixed
-    // with it, which is several times cheaper. Users on a plain background should set it.
+    // the widgets underneath are not repainted with every frame. Users on a plain background
+    // should set it.
     void setBackgroundFill(std::optional<QColor> color);
 
     double time() const { return m_time; }  // seconds
@@ -115,8 +115,8 @@ public:
 
     static void buildFrame(std::vector<NetworkOp>& out, QSizeF area, double t, double intensity,
                            bool light, double centerY);
-    // `backdrop`: the opaque colour underneath, when known; lets lines and rings take a much
-    // faster road (pass it whenever the area was filled with one colour first).
+    // `backdrop`: the opaque colour underneath, when known; lets the rings take a faster road
+    // (pass it whenever the area was filled with one colour first).
     static void paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
                          std::optional<QColor> backdrop = std::nullopt);
 

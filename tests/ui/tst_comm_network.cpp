@@ -231,6 +231,78 @@ private Q_SLOTS:
         }
     }
 
+    void fastPathsLookLikePlainBlending_data()
+    {
+        QTest::addColumn<QColor>("backdrop");
+        QTest::addColumn<bool>("light");
+        QTest::newRow("page background") << QColor(0xF0, 0xF4, 0xFA) << true;
+        QTest::newRow("dark background") << QColor(0x0D, 0x2D, 0x6B) << false;
+    }
+    void fastPathsLookLikePlainBlending()
+    {
+        // Lines go through a mask (no backdrop given) or are premixed (backdrop given); both
+        // must come out as a plain translucent stroke would.
+        QFETCH(QColor, backdrop);
+        QFETCH(bool, light);
+        const QSize size(240, 420);
+        std::vector<NetworkOp> lines;
+        for (const auto& op : frame(size, 0.7, 1.0, light))
+            if (op.kind == Kind::Line && op.element == Element::Edge)
+                lines.push_back(op);
+        QVERIFY(!lines.empty());
+        auto render = [&](int mode) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(backdrop);
+            QPainter p(&image);
+            if (mode == 0) {  // reference: translucent strokes
+                p.setRenderHint(QPainter::Antialiasing);
+                QPen pen;
+                pen.setCosmetic(true);
+                for (const auto& op : lines) {
+                    QColor c = op.color;
+                    c.setAlphaF(float(op.opacity * op.width));
+                    pen.setColor(c);
+                    p.setPen(pen);
+                    p.drawLine(op.a, op.b);
+                }
+            } else {
+                CommNetwork::paintOps(p, lines, mode == 2 ? std::optional<QColor>(backdrop) : std::nullopt);
+            }
+            return image;
+        };
+        const QImage reference = render(0);
+        // Compared in 4 x 4 blocks: sub-pixel placement may differ from the engine's own
+        // lines, but the amount of ink in every neighbourhood must match, crossings included.
+        auto blocks = [&](const QImage& image) {
+            std::vector<int> sums;
+            for (int by = 0; by < size.height(); by += 4)
+                for (int bx = 0; bx < size.width(); bx += 4) {
+                    int sum = 0;
+                    for (int y = by; y < by + 4; ++y)
+                        for (int x = bx; x < bx + 4; ++x) {
+                            const QRgb p = image.pixel(x, y);
+                            sum += qRed(p) + qGreen(p) + qBlue(p);
+                        }
+                    sums.push_back(sum);
+                }
+            return sums;
+        };
+        const auto expected = blocks(reference);
+        for (int mode : {1, 2}) {
+            const QImage image = render(mode);
+            const auto got = blocks(image);
+            int worst = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                worst = std::max(worst, std::abs(got[i] - expected[i]) / 48);  // mean per channel and pixel
+            QVERIFY2(worst <= 8, qPrintable(QStringLiteral("mode %1: a block differs by %2").arg(mode).arg(worst)));
+            const int blank = 16 * (backdrop.red() + backdrop.green() + backdrop.blue());
+            int inked = 0;
+            for (int sum : got)
+                inked += sum != blank;
+            QVERIFY(inked > 100);  // the lines are there
+        }
+    }
+
     void ticksOnlyWhenItShouldRun_data()
     {
         QTest::addColumn<QString>("condition");
