@@ -151,13 +151,6 @@ QString escapeFormName(QString name)
 
 // ---- the client ----
 
-struct ApiClient::Outgoing {
-    QNetworkRequest request;
-    QByteArray method;
-    QByteArray body;
-    std::unique_ptr<QHttpMultiPart> multipart;
-};
-
 ApiClient::ApiClient(platform::PreferenceStore* preferences, ApiClientOptions options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))

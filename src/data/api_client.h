@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHttpMultiPart>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -129,7 +130,9 @@ public:
     // Account, device and session.
     QCoro::Task<AuthResult> login(QString username, QString password, QString deviceId);
     QCoro::Task<AuthResult> unlock(QString deviceId, QString deviceSecret, std::optional<QString> pin);
-    QCoro::Task<Json> logout();
+    // The answer head is waited for `timeoutMs` at most. A sign-out that goes unanswered says
+    // nothing about the service, so it never switches the client offline.
+    QCoro::Task<Json> logout(int timeoutMs = 5'000);
     QCoro::Task<SessionInfo> me();
     QCoro::Task<Json> menusRaw();
     // The new device secret.
@@ -227,7 +230,12 @@ private:
     // Reads a sign-in answer and keeps it, without its token, as the user's cached "/me".
     AuthResult signedIn(const Json& answer);
 
-    struct Outgoing;
+    struct Outgoing {
+        QNetworkRequest request;
+        QByteArray method;
+        QByteArray body;
+        std::unique_ptr<QHttpMultiPart> multipart;
+    };
     QCoro::Task<Json> dispatch(std::shared_ptr<Outgoing> request, int timeoutMs);
     QCoro::Task<void> awaitReauth();
     QNetworkRequest request(const QString& path, bool auth, bool jsonBody) const;

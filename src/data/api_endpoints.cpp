@@ -62,9 +62,16 @@ QCoro::Task<AuthResult> ApiClient::unlock(QString deviceId, QString deviceSecret
     co_return signedIn(answer);
 }
 
-QCoro::Task<Json> ApiClient::logout()
+QCoro::Task<Json> ApiClient::logout(int timeoutMs)
 {
-    co_return co_await send("POST", u"/auth/logout"_qs);
+    co_await awaitReauth();
+    auto out = std::make_shared<Outgoing>();
+    out->request = request(u"/auth/logout"_qs, true, false);
+    out->method = "POST";
+    Json answer = co_await dispatch(out, timeoutMs);
+    setOnline(true);
+    ++m_writeCount;
+    co_return answer.is_object() ? answer : Json::object();
 }
 
 QCoro::Task<SessionInfo> ApiClient::me()

@@ -193,7 +193,7 @@ QCoro::Task<void> Session::logout()
 {
     // The request goes on by itself after the wait ends; its outcome is not needed.
     auto completion = std::make_shared<Completion>();
-    platform::fireAndForget(completeAfter(m_api->logout(), completion), "sign-out");
+    platform::fireAndForget(completeAfter(m_api->logout(m_logoutTimeoutMs), completion), "sign-out");
     if (!completion->done) {
         QTimer deadline;
         deadline.setSingleShot(true);

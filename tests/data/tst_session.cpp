@@ -186,8 +186,11 @@ private Q_SLOTS:
         QVERIFY(f.session->savedAccount());
         QVERIFY(f.quickSignInStored());
         QCOMPARE(f.api->userId, std::optional<qint64>(u.id));
-        if (answer.hold)
+        if (answer.hold) {
+            // Past the request's own limit: the abandoned sign-out leaves the client online.
+            vornix::test::spin(700);
             QVERIFY(f.api->online());
+        }
         f.service.releaseAll();
     }
 
