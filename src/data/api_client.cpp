@@ -442,18 +442,25 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
 
 QCoro::Task<void> ApiClient::prefetch(QStringList paths)
 {
+    return prefetchRun(QPointer<ApiClient>(this), std::move(paths));
+}
+
+QCoro::Task<void> ApiClient::prefetchRun(QPointer<ApiClient> self, QStringList paths)
+{
     QStringList wanted;
     for (const QString& p : paths)
         if (OfflineCache::cacheable(p))
             wanted << p;
-    const int width = std::max(1, m_options.prefetchWidth);
+    const int width = std::max(1, self->m_options.prefetchWidth);
     for (qsizetype at = 0; at < wanted.size(); at += width) {
+        if (!self)
+            co_return;
         std::vector<platform::SharedTask<void>> chunk;
         for (const QString& p : wanted.mid(at, width)) {
-            if (!m_touched.contains(p))
-                m_touched << p;
-            revalidate(p);
-            if (const auto running = m_inFlight.value(p); running.valid())
+            if (!self->m_touched.contains(p))
+                self->m_touched << p;
+            self->revalidate(p);
+            if (const auto running = self->m_inFlight.value(p); running.valid())
                 chunk.push_back(running);
         }
         for (const auto& running : chunk)

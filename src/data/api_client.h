@@ -19,6 +19,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -245,6 +246,7 @@ private:
     QCoro::Task<Json> cacheFirst(QString path);
     void revalidate(const QString& path, bool force = false);
     static QCoro::Task<void> revalidation(QPointer<ApiClient> self, QString path, qint64 uid);
+    static QCoro::Task<void> prefetchRun(QPointer<ApiClient> self, QStringList paths);
 
     ApiClientOptions m_options;
     QNetworkAccessManager* m_http;
