@@ -1,6 +1,6 @@
 #pragma once
 
-// Analytics records (Part 1.114): the usage report of GET "/analytics/overview?days=N".
+// Analytics records: the usage report of GET "/analytics/overview?days=N".
 //
 // These readers are more forgiving than the others: a nested value of the wrong JSON
 // type never fails the read, it reads as empty (objects) or as no elements (lists).
@@ -9,7 +9,7 @@
 // as "Infinity" or "NaN" can give one) makes the whole read fail with RecordError.
 //
 // The analytics `Recharge` is this file's own record, distinct from
-// billing::Recharge (Part 1.115); each lives in its own namespace.
+// billing::Recharge; each lives in its own namespace.
 
 #include "data/json_read.h"
 

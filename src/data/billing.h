@@ -1,6 +1,6 @@
 #pragma once
 
-// Billing records (Part 1.115).
+// Billing records.
 //
 // Reading rules: number (a JSON number, or numeric text, else 0, as a double);
 // number or none (missing or null gives none, anything else read as number, so an
@@ -10,7 +10,7 @@
 // empty, another JSON type throws RecordError; of a list only the object elements
 // are read.
 //
-// The billing `Recharge` is distinct from analytics::Recharge (Part 1.114); each
+// The billing `Recharge` is distinct from analytics::Recharge; each
 // lives in its own namespace.
 
 #include "data/json_read.h"

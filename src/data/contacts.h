@@ -1,6 +1,6 @@
 #pragma once
 
-// Contact records (Part 1.110). Identifiers and counts are read LENIENTLY (a number
+// Contact records. Identifiers and counts are read LENIENTLY (a number
 // or numeric text, truncated, else 0); the only strict value is the "members" list of
 // ContactGroupDetail (missing or null is empty, another non-list throws RecordError).
 

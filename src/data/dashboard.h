@@ -1,6 +1,6 @@
 #pragma once
 
-// Dashboard records (Part 1.113).
+// Dashboard records.
 //
 // Reading rules: number (a JSON number, or numeric text, else 0); count (the number
 // rounded half away from zero after clamping to the 64-bit range: 2.5 gives 3, -2.5
@@ -23,7 +23,7 @@
 namespace vornix::data {
 
 // The six delivery statuses, exact and case-sensitive, always in this order (the
-// same as the StatusMeta vocabulary of Part 4.106).
+// same as the StatusMeta vocabulary of the delivery-status panels).
 inline constexpr std::array<QStringView, 6> kDeliveryStatuses = {
     u"Delivered", u"Sent", u"Expired", u"Undelivered", u"Failed", u"Rejected",
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-// Account, session and menu records (Part 1.104), and the two records that the
+// Account, session and menu records, and the two records that the
 // device store keeps in the secure store (SavedAccount, OfflineKey).
 //
 // These readers are STRICT: an identifier ("id" of a user, section or menu item,

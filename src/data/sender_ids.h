@@ -1,7 +1,6 @@
 #pragma once
 
-// Sender-ID records and bank-slip payment (Part 1.111), and the picked upload
-// (Part 1.112).
+// Sender-ID records and bank-slip payment, and the picked upload.
 //
 // Reading rules: texts (missing or null gives the default), lenient numbers
 // (identifiers too: a number or numeric text, truncated, else 0), optional texts,
@@ -23,7 +22,7 @@
 
 namespace vornix::data {
 
-// Part 1.112: the file that every upload carries, held whole in memory from the
+// The file that every upload carries, held whole in memory from the
 // moment it is picked until the upload that sends it. Never parsed by the client.
 struct PickedUpload {
     QString name;     // the file's name with its extension
@@ -50,7 +49,7 @@ inline constexpr QStringView kSenderIdRejected = u"rejected";
 inline constexpr QStringView kSenderTypeTransactional = u"Transactional";
 inline constexpr QStringView kSenderTypePromotional = u"Promotional";
 
-// Bank-slip defaults shared with the billing records (Part 1.115): the limit in KB
+// Bank-slip defaults shared with the billing records: the limit in KB
 // (of 1,024 bytes) when the service gives 0 or nothing, and the allowed extensions
 // when it gives no list.
 inline constexpr qint64 kDefaultSlipMaxKb = 5120;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Messaging records, the SMS segment count and the mobile-number rule (Part 1.109),
+// Messaging records, the SMS segment count and the mobile-number rule,
 // and the two records of the system-users list, which live in the same module.
 //
 // Reading rules of this module:
@@ -49,7 +49,7 @@ struct SendResult {
     static SendResult fromJson(const Json& json);
 };
 
-// A contact group that may be scheduled to (not the contact groups of Part 1.110).
+// A contact group that may be scheduled to (not the groups of the contact records).
 struct ContactGroup {
     qint64 id = 0; // "id", lenient
     QString name;  // "name"
@@ -67,7 +67,7 @@ struct ScheduleMeta {
     static ScheduleMeta fromJson(const Json& json);
 };
 
-// The schedule statuses that the schedule page styles (Part 3.104) are service texts;
+// The schedule statuses that the schedule page styles are service texts;
 // "Scheduled" is the one the upcoming banner counts.
 inline constexpr QStringView kScheduleStatusScheduled = u"Scheduled";
 
@@ -152,7 +152,7 @@ struct SystemUser {
     static SystemUser fromJson(const Json& json);
     // `status` equals "Active" exactly.
     bool active() const;
-    // The initials rule of Part 1.104 (see initialsOf).
+    // The shared initials rule (see initialsOf).
     QString initials() const;
 };
 

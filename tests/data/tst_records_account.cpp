@@ -1,4 +1,4 @@
-// Account, session and menu records (Part 1.104): strict identifiers and nested
+// Account, session and menu records: strict identifiers and nested
 // objects, flags, texts, derived getters (locked, initials, firstName) and writers.
 
 #include "data/models.h"

@@ -1,4 +1,4 @@
-// Analytics records (Part 1.114): lenient nested values, whole numbers truncated,
+// Analytics records: lenient nested values, whole numbers truncated,
 // a non-finite whole number fails the whole read.
 
 #include "data/analytics.h"

@@ -1,4 +1,4 @@
-// Billing records (Part 1.115): numbers and "number or none", strict nested values,
+// Billing records: numbers and "number or none", strict nested values,
 // searchText, checkout fields kept in order, status getters, bank info rules.
 
 #include "data/billing.h"

@@ -1,4 +1,4 @@
-// Contact records (Part 1.110): lenient ids and counts, list shapes, strict "members".
+// Contact records: lenient ids and counts, list shapes, strict "members".
 
 #include "data/contacts.h"
 

@@ -1,4 +1,4 @@
-// Dashboard records (Part 1.113): counts rounded half away from zero, amounts,
+// Dashboard records: counts rounded half away from zero, amounts,
 // strict "message_type_breakdown"/"totals"/"labels"/"counts", object lists, status lookups.
 
 #include "data/dashboard.h"

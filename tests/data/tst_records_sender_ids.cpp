@@ -1,4 +1,4 @@
-// Sender-ID records (Part 1.111) and the picked upload (Part 1.112).
+// Sender-ID records and the picked upload.
 
 #include "data/sender_ids.h"
 

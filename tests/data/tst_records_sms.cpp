@@ -1,4 +1,4 @@
-// Messaging and system-user records (Part 1.109): lenient ids and numbers, strict
+// Messaging and system-user records: lenient ids and numbers, strict
 // "window"/"meta"/"summary"/"counts", object lists, defaults, `when`, `active`, `initials`.
 
 #include "data/sms.h"

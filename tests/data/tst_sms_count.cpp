@@ -1,4 +1,4 @@
-// SmsCount (code points, GSM-7 basic and extension sets) and the slPhone rule (Part 1.109).
+// SmsCount (code points, GSM-7 basic and extension sets) and the slPhone rule.
 
 #include "data/sms.h"
 
