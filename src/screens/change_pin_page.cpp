@@ -112,10 +112,17 @@ void ChangePinPage::build()
     inner->setAutoFillBackground(false);
     auto* innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(20, 16, 20, 24);
+    // Centred through stretches rather than an alignment, so wrapped texts get the height
+    // they need at the column's real width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
     innerLayout->addStretch(1);
-    innerLayout->addWidget(content, 0, Qt::AlignHCenter);
+    innerLayout->addLayout(row);
     innerLayout->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
 
     auto* background = new NetworkBackground;
     background->setContent(scroll);

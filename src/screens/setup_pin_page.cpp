@@ -11,11 +11,11 @@
 #include "widgets/comm_network.h"
 #include "widgets/pin_pad.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vornix::ui {
@@ -101,10 +101,17 @@ QScrollArea* centredScroll(QWidget* content)
     inner->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(20, 24, 20, 24);
+    // Centred through stretches rather than an alignment, so wrapped texts get the height
+    // they need at the column's real width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
     layout->addStretch(1);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addLayout(row);
     layout->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     return scroll;
 }
 
@@ -125,11 +132,9 @@ void SetupPinPage::build()
     pal.setColor(QPalette::Window, colors::page);
     setPalette(pal);
 
-    m_views = new QStackedWidget;
-    m_views->setObjectName(QStringLiteral("setupViews"));
-
     // The PIN steps.
-    auto* pinView = new QWidget;
+    auto* pinView = m_pinView = new QWidget;
+    pinView->setObjectName(QStringLiteral("pinSteps"));
     auto* pinColumn = new QVBoxLayout(pinView);
     pinColumn->setContentsMargins(0, 0, 0, 0);
     pinColumn->setSpacing(0);
@@ -154,10 +159,9 @@ void SetupPinPage::build()
     m_later->setVisible(!m_fromSettings);
     pinColumn->addSpacing(4);
     pinColumn->addWidget(m_later);
-    m_views->addWidget(pinView);
 
     // The biometric offer.
-    auto* offerView = new QWidget;
+    auto* offerView = m_offerView = new QWidget;
     auto* offerLayout = new QVBoxLayout(offerView);
     offerLayout->setContentsMargins(0, 0, 0, 0);
     auto* card = new OfferCard;
@@ -188,13 +192,14 @@ void SetupPinPage::build()
     connect(m_notNow, &QPushButton::clicked, this, &SetupPinPage::finish);
     cardColumn->addWidget(m_notNow, 0, Qt::AlignHCenter);
     offerLayout->addWidget(card);
-    m_views->addWidget(offerView);
 
+    // One column holds both views, one of them hidden, so wrapped texts get their height.
     auto* column = new QWidget;
     column->setMaximumWidth(420);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->addWidget(m_views);
+    columnLayout->addWidget(pinView);
+    columnLayout->addWidget(offerView);
 
     auto* background = new NetworkBackground(this);
     background->setContent(centredScroll(column));
@@ -208,7 +213,8 @@ bool SetupPinPage::canPop() { return m_fromSettings && m_step != Step::Biometric
 void SetupPinPage::render()
 {
     const bool offer = m_step == Step::Biometric;
-    m_views->setCurrentIndex(offer ? 1 : 0);
+    m_pinView->setVisible(!offer);
+    m_offerView->setVisible(offer);
     if (!offer) {
         const bool choose = m_step == Step::Choose;
         m_title->setText(choose ? QStringLiteral("Create a 4-digit PIN") : QStringLiteral("Confirm your PIN"));

@@ -11,7 +11,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace vornix::data {
 class Session;
@@ -56,7 +55,8 @@ private:
     data::BiometricKind m_biometricKind = data::BiometricKind::None;
     std::optional<Step> m_padStep;  // the step the pad was last reset for
 
-    QStackedWidget* m_views = nullptr;
+    QWidget* m_pinView = nullptr;
+    QWidget* m_offerView = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     PinPad* m_pad = nullptr;

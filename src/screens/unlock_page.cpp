@@ -269,6 +269,7 @@ void UnlockPage::build()
     column->addWidget(m_password, 0, Qt::AlignHCenter);
     column->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
 
     auto* stack = new QGridLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 using namespace vornix;
 using namespace access_test;
 using ui::ChangePinPage;
+using ui::PinPad;
 using ui::SetupPinPage;
 
 Q_DECLARE_METATYPE(vornix::test::FakeResponse)
@@ -71,6 +72,29 @@ private Q_SLOTS:
         enterPin(page, QStringLiteral("5555"));
         QVERIFY(test::waitUntil([&] { return page->step() == Setup::Confirm; }));
         QVERIFY(page->error() == std::nullopt);
+    }
+
+    void padKeepsItsCellsWhenTextsWrap_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("set-up") << false;
+        QTest::newRow("change") << true;
+    }
+
+    void padKeepsItsCellsWhenTextsWrap()
+    {
+        QFETCH(bool, change);
+        Fixture f;
+        f.signIn();
+        if (change)
+            f.nav->resetTo(new ChangePinPage(f.session.get()));
+        else
+            f.nav->resetTo(new SetupPinPage(f.session.get(), false));
+        QApplication::processEvents();
+        auto* pad = padOf(f.top());
+        const int rowGap = pad->key(8)->mapTo(pad, QPoint()).y() - pad->key(5)->mapTo(pad, QPoint()).y();
+        QCOMPARE(rowGap, PinPad::kCellHeight);
+        QCOMPARE(pad->key(0)->height(), PinPad::kCellHeight);
     }
 
     void setupRegisters_data()
