@@ -351,6 +351,7 @@ void SplashScreen::applyMotion()
     if (reduced) {
         // The final still picture: the intro at its end, no loop.
         m_intro->stop();
+        m_intro->setCurrentTime(kIntroMs);
         m_loop->stop();
     } else if (m_loop->state() != QAbstractAnimation::Running && isVisible()) {
         m_loop->start();
@@ -360,16 +361,15 @@ void SplashScreen::applyMotion()
 
 double SplashScreen::intro() const
 {
-    if (toolkit::Motion::reduced() || m_intro->state() != QAbstractAnimation::Running)
-        return m_intro->currentTime() > 0 || toolkit::Motion::reduced() ? 1.0 : 0.0;
-    return m_intro->currentValue().toDouble();
+    // Linear from 0 to 1; a stopped intro keeps its time (the end, once it has run).
+    return clamp01(double(m_intro->currentTime()) / kIntroMs);
 }
 
 double SplashScreen::loop() const
 {
     if (toolkit::Motion::reduced() || m_loop->state() == QAbstractAnimation::Stopped)
         return 0.0;
-    return m_loop->currentValue().toDouble();
+    return clamp01(double(m_loop->currentLoopTime()) / kLoopMs);
 }
 
 void SplashScreen::tick()

@@ -127,6 +127,12 @@ private Q_SLOTS:
             QVERIFY(!splash->ringsShown());
             test::spin(100);
             QCOMPARE(splash->loop(), 0.0);
+            // Motion turned back on keeps the finished picture and starts the loop.
+            toolkit::Motion::setOverride(false);
+            QCOMPARE(splash->logoOpacity(), 1.0);
+            QCOMPARE(splash->tagOpacity(), 1.0);
+            QVERIFY(splash->ringsShown());
+            QVERIFY(test::waitUntil([&] { return splash->loop() > 0.0; }, 1000));
         } else {
             // The intro fades everything in; the rings appear with the glow.
             QVERIFY(splash->tagOpacity() < 1.0);
