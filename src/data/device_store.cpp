@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QString>> DeviceStore::read(QString key)
 QCoro::Task<QString> DeviceStore::deviceId()
 {
     if (m_deviceId)
-        co_return *m_deviceId;
+        co_return QString(*m_deviceId);  // a copy: QCoro moves a returned member out
     // Two first callers at once must not make two different ids.
     if (!m_deviceIdRun.valid() || m_deviceIdRun.done())
         m_deviceIdRun = platform::SharedTask<QString>::start(loadDeviceId());
@@ -52,7 +52,7 @@ QCoro::Task<QString> DeviceStore::loadDeviceId()
 {
     std::optional<QString> stored = co_await read(keyDeviceId);
     if (m_deviceId)
-        co_return *m_deviceId;
+        co_return QString(*m_deviceId);  // a copy: QCoro moves a returned member out
     QString id;
     if (stored && stored->size() >= deviceIdLength) {
         id = *stored;

@@ -30,7 +30,7 @@ QCoro::Task<QList<BiometricKind>> ScriptedBiometricVerifier::available()
 {
     if (m_failAvailable)
         throw BiometricError("biometric query failed (test switch)");
-    co_return m_kinds;
+    co_return QList<BiometricKind>(m_kinds);  // a copy: QCoro moves a returned member out
 }
 
 QCoro::Task<bool> ScriptedBiometricVerifier::authenticate(QString reason)

@@ -38,6 +38,15 @@ class TestDeviceStore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void deviceIdStaysTheSameOnEveryCall()
+    {
+        Fixture f;
+        const QString first = vornix::test::await(f.store.deviceId());
+        QVERIFY(isDeviceId(first));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(vornix::test::await(f.store.deviceId()), first);
+    }
+
     void deviceId_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
