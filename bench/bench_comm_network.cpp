@@ -1,7 +1,7 @@
 // Cost of the animated backdrop at a phone-sized 480 x 860: one frame painted into an image,
 // and ten seconds of a shown sign-in page running on the event loop. The figure to watch is
 // cpu_pct: the share of one core the backdrop takes at its 30 frames a second (aim: under 10).
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "toolkit/motion.h"
 #include "widgets/auth_card.h"
 #include "widgets/comm_network.h"

@@ -1,6 +1,6 @@
 #include "app/app_main.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "app/vornix_app.h"
 #include "data/api_client.h"
 #include "data/push.h"

@@ -1,6 +1,6 @@
 #include "app/vornix_app.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/notifications.h"
 #include "data/push.h"

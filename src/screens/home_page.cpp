@@ -1,6 +1,6 @@
 #include "screens/home_page.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"

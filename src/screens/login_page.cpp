@@ -1,6 +1,6 @@
 #include "screens/login_page.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/build_settings.h"
 #include "data/session.h"

@@ -1,6 +1,6 @@
 #include "screens/splash_screen.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"

@@ -1,6 +1,6 @@
 #include "screens/unlock_page.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"

@@ -1,6 +1,6 @@
 #include "widgets/auth_card.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "toolkit/clock.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"

@@ -1,6 +1,6 @@
 #include "widgets/comm_network.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "toolkit/motion.h"
 #include "toolkit/page.h"
 #include "widgets/dashboard/common.h"

@@ -1,6 +1,6 @@
 #include "widgets/pin_pad.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "platform/async.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"

@@ -1,6 +1,6 @@
 #include "widgets/update_dialog.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
 #include "toolkit/overlay_host.h"

@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "toolkit/clock.h"
 #include "widgets/auth_card.h"
 #include "widgets/brand_logo.h"

@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "toolkit/motion.h"
 #include "widgets/dashboard/common.h"
 

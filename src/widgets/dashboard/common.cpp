@@ -1,6 +1,6 @@
 #include "widgets/dashboard/common.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 #include "toolkit/motion.h"
 
 #include <QEasingCurve>
