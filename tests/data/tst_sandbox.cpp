@@ -99,7 +99,8 @@ public:
             r.setRawHeader("X-App-Key", appKey.toUtf8());
         if (!token.isEmpty())
             r.setRawHeader("Authorization", "Bearer " + token);
-        r.setTransferTimeout(10000);
+        // Generous: a loaded two-core machine parses a 2 MB upload slowly.
+        r.setTransferTimeout(60000);
         return r;
     }
 
@@ -112,7 +113,7 @@ public:
             r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
             data = QByteArray::fromStdString(body->dump());
         }
-        return vornix::test::await(finish(m_nam.sendCustomRequest(r, method, data)), 15000);
+        return vornix::test::await(finish(m_nam.sendCustomRequest(r, method, data)), 90000);
     }
 
     Answer get(const QString& path, const QByteArray& token = {}) { return send("GET", path, token); }
@@ -135,7 +136,7 @@ public:
         multi->append(part);
         QNetworkReply* reply = m_nam.post(request(path, token), multi);
         multi->setParent(reply);
-        return vornix::test::await(finish(reply), 15000);
+        return vornix::test::await(finish(reply), 90000);
     }
 
     QByteArray signIn(const QString& deviceId)
