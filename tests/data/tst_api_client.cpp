@@ -422,6 +422,65 @@ private Q_SLOTS:
         QCOMPARE(r.parts[2].data, QByteArray("a,b\n\x00\x01", 6));
     }
 
+    // The client's credentials go only to the service's own address: a redirect elsewhere
+    // is a service failure, and the other end never sees a request.
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target");  // "other port", "other host", "other scheme" or "same origin"
+        QTest::newRow("authorised read to another port") << QByteArray("GET") << 302 << "other port";
+        QTest::newRow("authorised read to another host") << QByteArray("GET") << 302 << "other host";
+        QTest::newRow("sign-in body to another port") << QByteArray("POST") << 307 << "other port";
+        QTest::newRow("sign-in body to another host") << QByteArray("POST") << 307 << "other host";
+        QTest::newRow("read to another scheme") << QByteArray("GET") << 302 << "other scheme";
+        QTest::newRow("same origin is followed") << QByteArray("GET") << 302 << "same origin";
+        QTest::newRow("same origin body is followed") << QByteArray("POST") << 307 << "same origin";
+    }
+    void redirects()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        FakeService foreign;
+        foreign.route(method, u"/*"_qs, FakeResponse::json({{"stolen", true}}));
+        service->route(method, api + u"/landing"_qs, FakeResponse::json({{"landed", true}}));
+        QString location;
+        if (target == u"other port")
+            location = foreign.baseUrl() + u"/grab"_qs;
+        else if (target == u"other host")
+            location = u"http://localhost:%1/grab"_qs.arg(foreign.port());
+        else if (target == u"other scheme")
+            location = u"https://127.0.0.1:%1/grab"_qs.arg(foreign.port());
+        else
+            location = api + u"/landing"_qs;
+        FakeResponse moved = FakeResponse::json(status, {{"message", "Moved"}});
+        moved.headers.append({"Location", location.toUtf8()});
+        service->route(method, api + u"/start"_qs, moved);
+        client->token = u"secret-token"_qs;
+        const bool auth = method == "GET";
+        const auto body = auth ? std::nullopt : std::optional<Json>(Json{{"password", "hunter2"}});
+
+        if (target == u"same origin") {
+            const Json answer = test::await(client->send(method, u"/start"_qs, auth, body));
+            QCOMPARE(answer.value("landed", false), true);
+            QCOMPARE(service->requests().back().header("x-app-key"), optionsFor({}).appKey.toUtf8());
+            return;
+        }
+        std::optional<ApiException> e;
+        try {
+            test::await(client->send(method, u"/start"_qs, auth, body));
+        } catch (const ApiException& thrown) {
+            e = thrown;
+        }
+        test::spin(100);
+        QCOMPARE(int(foreign.requests().size()), 0);
+        QVERIFY(e);
+        QVERIFY(!e->offline);
+        QCOMPARE(e->message, u"Something went wrong. Please try again."_qs);
+        QVERIFY(client->online());
+    }
+
     void waitsForReauth()
     {
         service->route("GET", api + u"/profile"_qs, FakeResponse::json({{"name", "A"}}));
