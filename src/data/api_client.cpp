@@ -349,13 +349,66 @@ void ApiClient::setOnline(bool value)
 
 void ApiClient::syncNow()
 {
+    startSync();
+}
+
+QCoro::Task<void> ApiClient::syncNowAndWait()
+{
+    return awaitAll(startSync());
+}
+
+std::vector<platform::SharedTask<void>> ApiClient::startSync()
+{
+    std::vector<platform::SharedTask<void>> runs;
     if (!userId)
-        return;
+        return runs;
     QStringList paths = m_touched;
     if (!paths.contains(u"/me"))
         paths << QStringLiteral("/me");
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
         revalidate(path, true);
+        if (const auto running = m_inFlight.value(path); running.valid())
+            runs.push_back(running);
+    }
+    return runs;
+}
+
+QCoro::Task<void> ApiClient::awaitAll(std::vector<platform::SharedTask<void>> runs)
+{
+    for (const auto& run : runs) {
+        try {
+            co_await run.wait();
+        } catch (...) {
+            // A revalidation's failure leaves the stored answer; nothing to pass on.
+        }
+    }
+}
+
+QCoro::Task<void> ApiClient::revalidateNow(QString path)
+{
+    return revalidateNowRun(QPointer<ApiClient>(this), std::move(path));
+}
+
+QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString path)
+{
+    if (!self->userId || !OfflineCache::cacheable(path))
+        co_return;
+    if (!self->m_touched.contains(path))
+        self->m_touched << path;
+    // A fetch already running may have been sent before the caller's write: it is waited
+    // for, then the path is fetched once more.
+    // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
+    std::vector<platform::SharedTask<void>> earlier;
+    if (const auto running = self->m_inFlight.value(path); running.valid())
+        earlier.push_back(running);
+    co_await awaitAll(std::move(earlier));
+    if (!self || !self->userId)
+        co_return;
+    self->revalidate(path, true);
+    std::vector<platform::SharedTask<void>> fresh;
+    if (const auto running = self->m_inFlight.value(path); running.valid())
+        fresh.push_back(running);
+    co_await awaitAll(std::move(fresh));
 }
 
 // ---- offline cache road ----

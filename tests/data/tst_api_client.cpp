@@ -47,6 +47,19 @@ ApiException failure(QCoro::Task<Json> task)
 
 const QString api = u"/api/app/v1"_qs;
 
+QCoro::Task<void> markDone(QCoro::Task<void> task, std::shared_ptr<bool> done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+std::shared_ptr<bool> startTracked(QCoro::Task<void> task)
+{
+    auto done = std::make_shared<bool>(false);
+    platform::fireAndForget(markDone(std::move(task), done), "test");
+    return done;
+}
+
 }
 
 class TestApiClient : public QObject {
@@ -479,6 +492,81 @@ private Q_SLOTS:
         QVERIFY(!e->offline);
         QCOMPARE(e->message, u"Something went wrong. Please try again."_qs);
         QVERIFY(client->online());
+    }
+
+    // A page awaits this after its own write; the stored answer must then be the service's
+    // answer from after the write, and the call never fails.
+    void revalidateNow_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("requests");    // GETs of the path once it ends; -1: not counted
+        QTest::addColumn<QString>("stored");  // "new" or "old"
+        QTest::newRow("fresh answer stored") << "plain" << 1 << "new";
+        QTest::newRow("a fetch sent before the write is not enough") << "in flight" << 2 << "new";
+        QTest::newRow("service error keeps the stored answer") << "error" << 1 << "old";
+        // Qt sends a GET again once when the connection drops: not counted.
+        QTest::newRow("offline keeps the stored answer") << "offline" << -1 << "old";
+    }
+    void revalidateNow()
+    {
+        QFETCH(QString, situation);
+        QFETCH(int, requests);
+        QFETCH(QString, stored);
+        client->userId = 7;
+        client->token = u"t"_qs;
+        client->cache().write(7, u"/contacts"_qs, Json{{"v", "old"}});
+        FakeResponse answer = FakeResponse::json({{"v", "new"}});
+        if (situation == u"error")
+            answer = FakeResponse::json(500, {{"message", "down"}});
+        else if (situation == u"offline")
+            answer.drop = true;
+
+        std::shared_ptr<bool> done;
+        if (situation == u"in flight") {
+            FakeResponse before = FakeResponse::json({{"v", "before the write"}});
+            before.hold = true;
+            service->route("GET", api + u"/contacts"_qs, before);
+            // Served from the store; its revalidation goes out and is held.
+            test::await(client->sendRaw("GET", u"/contacts"_qs));
+            QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+            service->route("GET", api + u"/contacts"_qs, answer);
+            done = startTracked(client->revalidateNow(u"/contacts"_qs));
+            test::spin(50);
+            QVERIFY(!*done);
+            service->releaseAll();
+        } else {
+            service->route("GET", api + u"/contacts"_qs, answer);
+            done = startTracked(client->revalidateNow(u"/contacts"_qs));
+        }
+        QVERIFY(test::waitUntil([&] { return *done; }));
+        if (requests >= 0)
+            QCOMPARE(service->count("GET", api + u"/contacts"_qs), requests);
+        QCOMPARE(client->cached(u"/contacts"_qs)->value("v", ""), stored.toStdString());
+    }
+
+    void syncNowAndWaitEndsAfterEveryPath()
+    {
+        client->userId = 7;
+        client->token = u"t"_qs;
+        service->route("GET", api + u"/*"_qs, FakeResponse::json({{"v", 1}}));
+        test::await(client->sendRaw("GET", u"/contacts"_qs));
+        test::await(client->sendRaw("GET", u"/billing"_qs));
+        test::spin(50);
+        FakeResponse later = FakeResponse::json({{"v", 2}});
+        later.hold = true;
+        service->route("GET", api + u"/*"_qs, later);
+        service->clearLog();
+
+        const auto done = startTracked(client->syncNowAndWait());
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 3; }));  // both paths and "/me"
+        service->release(0);
+        service->release(0);
+        test::spin(50);
+        QVERIFY(!*done);
+        service->release(0);
+        QVERIFY(test::waitUntil([&] { return *done; }));
+        QCOMPARE(client->cached(u"/contacts"_qs)->value("v", 0), 2);
+        QCOMPARE(client->cached(u"/billing"_qs)->value("v", 0), 2);
     }
 
     void waitsForReauth()
