@@ -3,9 +3,9 @@
 #include "data/build_settings.h"
 #include "data/sender_ids.h"
 #include "platform/preference_store.h"
+#include "platform/safe_url.h"
 
 #include <QCoroNetworkReply>
-#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QPointer>
@@ -69,14 +69,6 @@ ApiClientOptions ApiClientOptions::fromBuild()
 }
 
 namespace {
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 bool isTransportFailure(QNetworkReply* reply)
 {
@@ -162,9 +154,11 @@ ApiClient::ApiClient(platform::PreferenceStore* preferences, ApiClientOptions op
     const QUrl base(m_options.baseUrl);
     if (!base.isValid() || base.host().isEmpty())
         throw std::invalid_argument("the service address is not a valid URL");
-    if (base.scheme() != u"https" && !(base.scheme() == u"http" && isLoopbackHost(base.host())))
+    if (!platform::isSafeAddress(base))
         throw std::invalid_argument("the service address must use https");
-    m_http->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked in dispatch(): Qt re-sends our headers (and a 307's body) to
+    // wherever it points.
+    m_http->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     m_clock.start();
 }
 
@@ -198,7 +192,7 @@ QNetworkRequest ApiClient::request(const QString& path, bool auth, bool jsonBody
         req.setRawHeader("Content-Type", "application/json");
     if (auth && token)
         req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     return req;
 }
 
@@ -298,6 +292,20 @@ QCoro::Task<Json> ApiClient::dispatch(std::shared_ptr<Outgoing> out, int timeout
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
 
+    // Credentials stay with the service: a redirect to another scheme, host or port is refused.
+    // The reply's own address already names the target when this runs, so every hop is
+    // judged against the request's address.
+    auto refusedRedirect = std::make_shared<std::optional<int>>();
+    const QUrl origin = out->request.url();
+    connect(reply, &QNetworkReply::redirected, reply, [reply, origin, refusedRedirect](const QUrl& target) {
+        if (platform::isSameOriginRedirect(origin, target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        *refusedRedirect = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->abort();
+    });
+
     // The time-out covers the wait for the status and headers only; the body may take longer.
     auto* headTimer = new QTimer(reply);
     headTimer->setSingleShot(true);
@@ -308,6 +316,8 @@ QCoro::Task<Json> ApiClient::dispatch(std::shared_ptr<Outgoing> out, int timeout
     co_await qCoro(reply).waitForFinished();
     headTimer->stop();
 
+    if (*refusedRedirect)
+        throw serviceError(**refusedRedirect, nullptr);
     if (isTransportFailure(reply))
         throw ApiException::offlineError();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -339,13 +349,66 @@ void ApiClient::setOnline(bool value)
 
 void ApiClient::syncNow()
 {
+    startSync();
+}
+
+QCoro::Task<void> ApiClient::syncNowAndWait()
+{
+    return awaitAll(startSync());
+}
+
+std::vector<platform::SharedTask<void>> ApiClient::startSync()
+{
+    std::vector<platform::SharedTask<void>> runs;
     if (!userId)
-        return;
+        return runs;
     QStringList paths = m_touched;
     if (!paths.contains(u"/me"))
         paths << QStringLiteral("/me");
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
         revalidate(path, true);
+        if (const auto running = m_inFlight.value(path); running.valid())
+            runs.push_back(running);
+    }
+    return runs;
+}
+
+QCoro::Task<void> ApiClient::awaitAll(std::vector<platform::SharedTask<void>> runs)
+{
+    for (const auto& run : runs) {
+        try {
+            co_await run.wait();
+        } catch (...) {
+            // A revalidation's failure leaves the stored answer; nothing to pass on.
+        }
+    }
+}
+
+QCoro::Task<void> ApiClient::revalidateNow(QString path)
+{
+    return revalidateNowRun(QPointer<ApiClient>(this), std::move(path));
+}
+
+QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString path)
+{
+    if (!self->userId || !OfflineCache::cacheable(path))
+        co_return;
+    if (!self->m_touched.contains(path))
+        self->m_touched << path;
+    // A fetch already running may have been sent before the caller's write: it is waited
+    // for, then the path is fetched once more.
+    // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
+    std::vector<platform::SharedTask<void>> earlier;
+    if (const auto running = self->m_inFlight.value(path); running.valid())
+        earlier.push_back(running);
+    co_await awaitAll(std::move(earlier));
+    if (!self || !self->userId)
+        co_return;
+    self->revalidate(path, true);
+    std::vector<platform::SharedTask<void>> fresh;
+    if (const auto running = self->m_inFlight.value(path); running.valid())
+        fresh.push_back(running);
+    co_await awaitAll(std::move(fresh));
 }
 
 // ---- offline cache road ----

@@ -112,6 +112,10 @@ public:
     static const QStringList& warmPaths();
     // Revalidates every touched path and "/me" by force, in the background.
     void syncNow();
+    // syncNow, awaited: ends when every one of those revalidations has ended; never fails.
+    QCoro::Task<void> syncNowAndWait();
+    // Fetches the cacheable `path` again now (after any fetch already running) and stores the answer; never fails.
+    QCoro::Task<void> revalidateNow(QString path);
 
     const QStringList& touchedPaths() const { return m_touched; }
 
@@ -245,6 +249,9 @@ private:
     QCoro::Task<Json> fetch(QString path);
     QCoro::Task<Json> cacheFirst(QString path);
     void revalidate(const QString& path, bool force = false);
+    std::vector<platform::SharedTask<void>> startSync();
+    static QCoro::Task<void> awaitAll(std::vector<platform::SharedTask<void>> runs);
+    static QCoro::Task<void> revalidateNowRun(QPointer<ApiClient> self, QString path);
     static QCoro::Task<void> revalidation(QPointer<ApiClient> self, QString path, qint64 uid);
     static QCoro::Task<void> prefetchRun(QPointer<ApiClient> self, QStringList paths);
 

@@ -2,6 +2,7 @@
 
 #include "data/build_settings.h"
 #include "data/json_read.h"
+#include "platform/safe_url.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,33 +33,9 @@ public:
     QString buildNumber() const override { return QString::number(BuildSettings::buildNumber()); }
 };
 
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 bool isLoopbackHttp(const QUrl& url)
 {
-    return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
-}
-
-// Remote addresses must be https; plain http only on this machine (sandbox and tests).
-bool isSafeUrl(const QUrl& url)
-{
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https") || isLoopbackHttp(url));
-}
-
-// A redirect may keep or raise the safety of the address, never lower it: https only,
-// except between loopback http addresses.
-bool isAllowedRedirect(const QUrl& from, const QUrl& to)
-{
-    if (!isSafeUrl(to))
-        return false;
-    return to.scheme() == QLatin1String("https") || isLoopbackHttp(from);
+    return url.scheme() == QLatin1String("http") && platform::isLoopbackHost(url.host());
 }
 
 // Installers do not leave the machine's own loopback when the feed is served there, so
@@ -73,10 +49,14 @@ bool isAcceptedInstallerUrl(const QString& url, const QUrl& feedUrl)
 }
 
 // `onRefused` runs before the reply is aborted; without it the caller sees the 3xx status.
+// The reply's own address already names the target when `redirected` arrives, so the hop
+// before is kept here.
 void guardRedirects(QNetworkReply* reply, std::function<void()> onRefused = {})
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, onRefused](const QUrl& target) {
-        if (isAllowedRedirect(reply->url(), target)) {
+    auto last = std::make_shared<QUrl>(reply->url());
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, last, onRefused](const QUrl& target) {
+        if (platform::isNoLessSafeRedirect(*last, target)) {
+            *last = last->resolved(target);
             Q_EMIT reply->redirectAllowed();
             return;
         }
@@ -227,7 +207,7 @@ QCoro::Task<std::optional<WindowsRelease>> WindowsUpdater::check()
     const qint64 current = co_await currentBuild();
 
     QUrl url(m_options.siteUrl + QStringLiteral("/windows/latest.json"));
-    if (!isSafeUrl(url))
+    if (!platform::isSafeAddress(url))
         throw UpdateError("Update check failed (the feed address is not https)");
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("t"), QString::number(QDateTime::currentMSecsSinceEpoch()));
@@ -274,7 +254,7 @@ QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
                                               std::function<void(double)> onProgress)
 {
     const QUrl url(release.url);
-    if (!isSafeUrl(url))
+    if (!platform::isSafeAddress(url))
         throw UpdateError("Download failed (the address is not https)");
 
     struct Transfer {

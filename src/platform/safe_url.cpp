@@ -45,4 +45,11 @@ bool isSameOriginRedirect(const QUrl& from, const QUrl& to)
     return isSafeAddress(target) && isSameOrigin(from, target);
 }
 
+bool isNoLessSafeRedirect(const QUrl& from, const QUrl& to)
+{
+    const QUrl target = from.resolved(to);
+    return isSafeAddress(from) && isSafeAddress(target)
+        && (target.scheme() == QLatin1String("https") || from.scheme() == QLatin1String("http"));
+}
+
 }

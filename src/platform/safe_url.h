@@ -19,4 +19,8 @@ bool isSameOrigin(const QUrl& a, const QUrl& b);
 // another host, port or scheme.
 bool isSameOriginRedirect(const QUrl& from, const QUrl& to);
 
+// A redirect that may change host but never lowers safety: to https, or from loopback http
+// to loopback http (the sandbox and tests).
+bool isNoLessSafeRedirect(const QUrl& from, const QUrl& to);
+
 }

@@ -47,6 +47,19 @@ ApiException failure(QCoro::Task<Json> task)
 
 const QString api = u"/api/app/v1"_qs;
 
+QCoro::Task<void> markDone(QCoro::Task<void> task, std::shared_ptr<bool> done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+std::shared_ptr<bool> startTracked(QCoro::Task<void> task)
+{
+    auto done = std::make_shared<bool>(false);
+    platform::fireAndForget(markDone(std::move(task), done), "test");
+    return done;
+}
+
 }
 
 class TestApiClient : public QObject {
@@ -420,6 +433,140 @@ private Q_SLOTS:
         QCOMPARE(r.parts[2].fileName, QByteArray("my \"list\"\\a.csv"));
         QCOMPARE(r.parts[2].contentType, QByteArray("application/octet-stream"));
         QCOMPARE(r.parts[2].data, QByteArray("a,b\n\x00\x01", 6));
+    }
+
+    // The client's credentials go only to the service's own address: a redirect elsewhere
+    // is a service failure, and the other end never sees a request.
+    void redirects_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("target");  // "other port", "other host", "other scheme" or "same origin"
+        QTest::newRow("authorised read to another port") << QByteArray("GET") << 302 << "other port";
+        QTest::newRow("authorised read to another host") << QByteArray("GET") << 302 << "other host";
+        QTest::newRow("sign-in body to another port") << QByteArray("POST") << 307 << "other port";
+        QTest::newRow("sign-in body to another host") << QByteArray("POST") << 307 << "other host";
+        QTest::newRow("read to another scheme") << QByteArray("GET") << 302 << "other scheme";
+        QTest::newRow("same origin is followed") << QByteArray("GET") << 302 << "same origin";
+        QTest::newRow("same origin body is followed") << QByteArray("POST") << 307 << "same origin";
+    }
+    void redirects()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QString, target);
+        FakeService foreign;
+        foreign.route(method, u"/*"_qs, FakeResponse::json({{"stolen", true}}));
+        service->route(method, api + u"/landing"_qs, FakeResponse::json({{"landed", true}}));
+        QString location;
+        if (target == u"other port")
+            location = foreign.baseUrl() + u"/grab"_qs;
+        else if (target == u"other host")
+            location = u"http://localhost:%1/grab"_qs.arg(foreign.port());
+        else if (target == u"other scheme")
+            location = u"https://127.0.0.1:%1/grab"_qs.arg(foreign.port());
+        else
+            location = api + u"/landing"_qs;
+        FakeResponse moved = FakeResponse::json(status, {{"message", "Moved"}});
+        moved.headers.append({"Location", location.toUtf8()});
+        service->route(method, api + u"/start"_qs, moved);
+        client->token = u"secret-token"_qs;
+        const bool auth = method == "GET";
+        const auto body = auth ? std::nullopt : std::optional<Json>(Json{{"password", "hunter2"}});
+
+        if (target == u"same origin") {
+            const Json answer = test::await(client->send(method, u"/start"_qs, auth, body));
+            QCOMPARE(answer.value("landed", false), true);
+            QCOMPARE(service->requests().back().header("x-app-key"), optionsFor({}).appKey.toUtf8());
+            return;
+        }
+        std::optional<ApiException> e;
+        try {
+            test::await(client->send(method, u"/start"_qs, auth, body));
+        } catch (const ApiException& thrown) {
+            e = thrown;
+        }
+        test::spin(100);
+        QCOMPARE(int(foreign.requests().size()), 0);
+        QVERIFY(e);
+        QVERIFY(!e->offline);
+        QCOMPARE(e->message, u"Something went wrong. Please try again."_qs);
+        QVERIFY(client->online());
+    }
+
+    // A page awaits this after its own write; the stored answer must then be the service's
+    // answer from after the write, and the call never fails.
+    void revalidateNow_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("requests");    // GETs of the path once it ends; -1: not counted
+        QTest::addColumn<QString>("stored");  // "new" or "old"
+        QTest::newRow("fresh answer stored") << "plain" << 1 << "new";
+        QTest::newRow("a fetch sent before the write is not enough") << "in flight" << 2 << "new";
+        QTest::newRow("service error keeps the stored answer") << "error" << 1 << "old";
+        // Qt sends a GET again once when the connection drops: not counted.
+        QTest::newRow("offline keeps the stored answer") << "offline" << -1 << "old";
+    }
+    void revalidateNow()
+    {
+        QFETCH(QString, situation);
+        QFETCH(int, requests);
+        QFETCH(QString, stored);
+        client->userId = 7;
+        client->token = u"t"_qs;
+        client->cache().write(7, u"/contacts"_qs, Json{{"v", "old"}});
+        FakeResponse answer = FakeResponse::json({{"v", "new"}});
+        if (situation == u"error")
+            answer = FakeResponse::json(500, {{"message", "down"}});
+        else if (situation == u"offline")
+            answer.drop = true;
+
+        std::shared_ptr<bool> done;
+        if (situation == u"in flight") {
+            FakeResponse before = FakeResponse::json({{"v", "before the write"}});
+            before.hold = true;
+            service->route("GET", api + u"/contacts"_qs, before);
+            // Served from the store; its revalidation goes out and is held.
+            test::await(client->sendRaw("GET", u"/contacts"_qs));
+            QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+            service->route("GET", api + u"/contacts"_qs, answer);
+            done = startTracked(client->revalidateNow(u"/contacts"_qs));
+            test::spin(50);
+            QVERIFY(!*done);
+            service->releaseAll();
+        } else {
+            service->route("GET", api + u"/contacts"_qs, answer);
+            done = startTracked(client->revalidateNow(u"/contacts"_qs));
+        }
+        QVERIFY(test::waitUntil([&] { return *done; }));
+        if (requests >= 0)
+            QCOMPARE(service->count("GET", api + u"/contacts"_qs), requests);
+        QCOMPARE(client->cached(u"/contacts"_qs)->value("v", ""), stored.toStdString());
+    }
+
+    void syncNowAndWaitEndsAfterEveryPath()
+    {
+        client->userId = 7;
+        client->token = u"t"_qs;
+        service->route("GET", api + u"/*"_qs, FakeResponse::json({{"v", 1}}));
+        test::await(client->sendRaw("GET", u"/contacts"_qs));
+        test::await(client->sendRaw("GET", u"/billing"_qs));
+        test::spin(50);
+        FakeResponse later = FakeResponse::json({{"v", 2}});
+        later.hold = true;
+        service->route("GET", api + u"/*"_qs, later);
+        service->clearLog();
+
+        const auto done = startTracked(client->syncNowAndWait());
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 3; }));  // both paths and "/me"
+        service->release(0);
+        service->release(0);
+        test::spin(50);
+        QVERIFY(!*done);
+        service->release(0);
+        QVERIFY(test::waitUntil([&] { return *done; }));
+        QCOMPARE(client->cached(u"/contacts"_qs)->value("v", 0), 2);
+        QCOMPARE(client->cached(u"/billing"_qs)->value("v", 0), 2);
     }
 
     void waitsForReauth()
