@@ -9,10 +9,10 @@
 
 namespace vornix::ui {
 
-void resetTo(const QWidget* context, toolkit::Page* page)
+void resetTo(const QWidget* context, toolkit::Page* page, toolkit::Transition transition)
 {
     if (auto* nav = toolkit::Navigator::of(context)) {
-        nav->resetTo(page);
+        nav->resetTo(page, transition);
     } else {
         delete page;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/navigator.h"
+
 #include <QString>
 
 #include <exception>
@@ -10,14 +12,11 @@ class QWidget;
 namespace vornix::data {
 class Session;
 }
-namespace vornix::toolkit {
-class Page;
-}
 
 namespace vornix::ui {
 
 // Makes `page` the only page of the navigator that encloses `context`.
-void resetTo(const QWidget* context, toolkit::Page* page);
+void resetTo(const QWidget* context, toolkit::Page* page, toolkit::Transition transition = {});
 // The dashboard, as the only page.
 void openHome(const QWidget* context, data::Session* session);
 // The sign-in page, or the unlock page when this device has a saved quick sign-in account.

@@ -432,7 +432,7 @@ QCoro::Task<void> SplashScreen::run(QPointer<SplashScreen> page, data::Session* 
     co_await std::move(started);
     if (!page || !page->mounted())
         co_return;
-    resetTo(page, signInPage(session));
+    resetTo(page, signInPage(session), toolkit::Transition::fade(kHandOverMs));
 }
 
 }

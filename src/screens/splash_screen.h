@@ -24,6 +24,7 @@ class SplashScreen : public toolkit::Page {
 public:
     static constexpr int kIntroMs = 1500;
     static constexpr int kLoopMs = 2600;
+    static constexpr int kHandOverMs = 450;  // the next page fades in, easing out
 
     explicit SplashScreen(data::Session* session, QWidget* parent = nullptr);
     ~SplashScreen() override;

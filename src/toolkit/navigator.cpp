@@ -12,7 +12,7 @@
 
 namespace vornix::toolkit {
 namespace {
-constexpr int kTransitionMs = 220;
+constexpr int kTransitionMs = Transition{}.durationMs;
 
 QString unqualifiedClassName(const QObject* o)
 {
@@ -63,7 +63,7 @@ QCoro::Task<Outcome> Navigator::replace(Page* page)
     co_return co_await *done;
 }
 
-void Navigator::resetTo(Page* page)
+void Navigator::resetTo(Page* page, Transition transition)
 {
     if (!page || contains(page)) {
         qWarning("Navigator::resetTo: refused a null page or one already on the stack");
@@ -74,7 +74,9 @@ void Navigator::resetTo(Page* page)
     // Everything but the top goes at once; the top is replaced so the new page can cover it.
     while (m_entries.size() > 1)
         removeAt(0, std::nullopt);
+    m_nextTransition = transition;
     [[maybe_unused]] auto ignored = replace(page);
+    m_nextTransition = {};
 }
 
 bool Navigator::pop(QVariant value)
@@ -254,6 +256,7 @@ void Navigator::discard(Page* page, bool deferred)
 
 void Navigator::animateIn(Page* page, Page* below)
 {
+    const Transition how = m_nextTransition;
     auto* effect = new QGraphicsOpacityEffect(page);
     effect->setOpacity(0.0);
     page->setGraphicsEffect(effect);
@@ -261,12 +264,16 @@ void Navigator::animateIn(Page* page, Page* below)
     auto* fade = new QPropertyAnimation(effect, "opacity", group);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    fade->setDuration(kTransitionMs);
-    auto* slide = new QPropertyAnimation(page, "pos", group);
-    slide->setStartValue(QPoint(width() / 12, 0));
-    slide->setEndValue(QPoint(0, 0));
-    slide->setDuration(kTransitionMs);
-    slide->setEasingCurve(Motion::easeOut());
+    fade->setDuration(how.durationMs);
+    if (how.slide) {
+        auto* slide = new QPropertyAnimation(page, "pos", group);
+        slide->setStartValue(QPoint(width() / 12, 0));
+        slide->setEndValue(QPoint(0, 0));
+        slide->setDuration(how.durationMs);
+        slide->setEasingCurve(Motion::easeOut());
+    } else {
+        fade->setEasingCurve(Motion::easeOut());
+    }
     m_transition = group;
     m_transitionPage = page;
     m_transitionBelow = below;

@@ -17,6 +17,14 @@ namespace vornix::toolkit {
 class OverlayHost;
 class Page;
 
+// How a page comes in: by default a short fade with a slide from the right.
+struct Transition {
+    int durationMs = 220;
+    bool slide = true;
+    // A plain ease-out fade of `ms`, as the splash hands over.
+    static Transition fade(int ms) { return Transition{ms, false}; }
+};
+
 // A stack of pages on one host widget, with the overlay host drawn over it.
 //
 // Every page given to the navigator becomes its child; a page that leaves the stack is
@@ -45,7 +53,7 @@ public:
     QCoro::Task<Outcome> replace(Page* page);
     // Makes `page` the only page: closes every drawer, sheet and dialog, removes every other
     // page (their openers get std::nullopt). The floating message stays.
-    void resetTo(Page* page);
+    void resetTo(Page* page, Transition transition = {});
 
     // Closes the topmost drawer, sheet or dialog with `value` when one is open; otherwise pops
     // the top page with `value`. The last page is never popped. Returns whether anything closed.
@@ -96,6 +104,7 @@ private:
     QPointer<Page> m_transitionBelow;  // hidden once the new page is in
     QList<QPointer<Page>> m_pendingDiscard;  // removed, deleted when the transition ends
     QPointer<QWidget> m_watchedWindow;
+    Transition m_nextTransition;  // of the next page that comes in, then back to the default
 };
 
 }

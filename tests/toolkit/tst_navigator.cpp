@@ -4,6 +4,7 @@
 #include "toolkit/page.h"
 #include "wait.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -272,6 +273,42 @@ private Q_SLOTS:
         QCOMPARE(await(std::move(sheet), 3000), Outcome(42));
         QCOMPARE(m_nav->top(), second);
         QVERIFY(second->mounted());
+    }
+
+    // The splash hands over with a longer plain fade: no slide, still fading when the standard
+    // transition would be over, and the page ends fully shown in place.
+    void resetTransition_data()
+    {
+        QTest::addColumn<bool>("fade");
+        QTest::newRow("standard") << false;
+        QTest::newRow("450 ms fade") << true;
+    }
+    void resetTransition()
+    {
+        QFETCH(bool, fade);
+        Motion::setOverride(false);
+        QPointer<TestPage> next = new TestPage(QStringLiteral("next"));
+        if (fade)
+            m_nav->resetTo(next, Transition::fade(450));
+        else
+            m_nav->resetTo(next);
+        QVERIFY(next->graphicsEffect());
+        QTest::qWait(60);
+        QCOMPARE(next->pos().x() == 0, fade);
+        QTest::qWait(240);  // 300 ms in
+        QCOMPARE(next->graphicsEffect() != nullptr, fade);
+        if (fade) {
+            const double opacity = static_cast<QGraphicsOpacityEffect*>(next->graphicsEffect())->opacity();
+            QVERIFY2(opacity > 0.8 && opacity < 1.0, qPrintable(QString::number(opacity)));  // eased out
+            QCOMPARE(next->pos(), QPoint(0, 0));
+        }
+        QVERIFY(waitUntil([&] { return !next->graphicsEffect(); }, 1000));
+        QCOMPARE(next->pos(), QPoint(0, 0));
+        // The transition after it is the standard one again.
+        QPointer<TestPage> after = new TestPage(QStringLiteral("after"));
+        auto task = m_nav->push(after);
+        QTest::qWait(60);
+        QVERIFY(after->pos().x() > 0);
     }
 
     void refusesPageAlreadyOnStack()
