@@ -1,10 +1,14 @@
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,6 +28,66 @@ double logicalDpi()
 double pxToPt(double px) { return px * 72.0 / logicalDpi(); }
 
 QString hex(const QColor& c) { return c.name(QColor::HexRgb); }
+
+// Corner radius of the control's own shape, so the focus ring follows it.
+double shapeRadius(const QWidget* w)
+{
+    if (!w)
+        return 4;
+    const QVariant own = w->property(kFocusRadiusProperty);
+    if (own.isValid())
+        return own.toDouble();
+    const QString role = w->property(kRoleProperty).toString();
+    if (role == QLatin1String("primary"))
+        return 12;
+    if (role == QLatin1String("text"))
+        return 8;
+    return 8;
+}
+
+// Fusion with the app's own password mask and a focus ring that follows each control's shape
+// (Fusion draws a square tinted block inside rounded buttons and dotted frames on text ones).
+class VornixStyle : public QProxyStyle {
+public:
+    explicit VornixStyle(QStyle* base) : QProxyStyle(base) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return kPasswordCharacter.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        // Only for focus that came from the keyboard: a click does not leave a ring behind.
+        if (!(option->state & State_KeyboardFocusChange))
+            return;
+        QRectF shape = option->rect;
+        double radius = 4;
+        if (qobject_cast<const QAbstractButton*>(widget)) {
+            shape = widget->rect();
+            radius = shapeRadius(widget);
+        }
+        // Light text means a filled or dark control: a white ring inside its edge reads there.
+        const QColor text = widget ? widget->palette().color(QPalette::ButtonText) : colors::navy;
+        const bool onDark = text.lightness() > 200;
+        const double inset = onDark ? 3.0 : 1.0;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(onDark ? QColor(255, 255, 255, 230) : colors::primary, 2));
+        painter->drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
+                                 std::max(0.0, radius - inset));
+        painter->restore();
+    }
+};
 
 QString buildStyleSheet()
 {
@@ -46,18 +110,23 @@ QPushButton[vxRole="text"]:pressed, QToolButton[vxRole="text"]:pressed { backgro
 QPushButton[vxRole="text"]:disabled, QToolButton[vxRole="text"]:disabled { color: %7; }
 QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox {
     background-color: %5; border: 1px solid %6; border-radius: 10px; padding: 9px 12px;
-    color: #0F172A; selection-background-color: %4; selection-color: #FFFFFF;
+    selection-background-color: %4; selection-color: #FFFFFF;
 }
 QPlainTextEdit, QTextEdit { padding: 5px 8px; }
 QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
     border: 2px solid %4; padding: 8px 11px;
 }
 QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; padding: 4px 7px; }
-QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled {
-    color: %7;
-}
 QWidget[vxRole="appBar"] { background-color: #FFFFFF; border: none; }
 QLabel[vxRole="appBarTitle"] { color: %1; background: transparent; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px 2px 2px 2px; }
+QScrollBar::handle:vertical { background: rgba(13, 45, 107, 64); border-radius: 4px; min-height: 36px; }
+QScrollBar::handle:horizontal { background: rgba(13, 45, 107, 64); border-radius: 4px; min-width: 36px; }
+QScrollBar::handle:hover { background: rgba(13, 45, 107, 110); }
+QScrollBar::handle:pressed { background: rgba(13, 45, 107, 150); }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(hex(colors::navy), buttonPt, hex(colors::buttonDisabled), hex(colors::primary),
              hex(colors::inputFill), hex(colors::inputBorder), hex(colors::hint));
@@ -129,7 +198,7 @@ void applyTheme(QApplication& app)
 {
     // Fusion draws the same on every desktop, so the style sheet lands on a known base.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new VornixStyle(fusion));
     const Theme t = buildTheme();
     QApplication::setPalette(t.palette);
     QApplication::setFont(t.font);

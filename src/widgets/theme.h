@@ -31,6 +31,13 @@ inline const QColor track{0xF1, 0xF5, 0xF9};          // bar and segment tracks
 // Dynamic property the style sheet keys on ("primary", "text", "appBar", "appBarTitle").
 inline constexpr const char* kRoleProperty = "vxRole";
 
+// Corner radius (logical pixels) of a control's shape, for its keyboard focus ring, where the
+// style role does not give it (round keys, for one).
+inline constexpr const char* kFocusRadiusProperty = "vxFocusRadius";
+
+// What a hidden password shows for each character.
+inline constexpr QChar kPasswordCharacter{0x2022};
+
 // Sets the style role of `w` and re-polishes it so the style sheet applies at once.
 void setRole(QWidget* w, const char* role);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -61,6 +62,89 @@ private Q_SLOTS:
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
         QCOMPARE(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect(), focusedCursor);
+    }
+
+    // The hint must show in its own colour; a style sheet colour on the field used to draw it
+    // as half the text colour (#848993).
+    void placeholderPixel()
+    {
+        QLineEdit edit;
+        edit.setFocusPolicy(Qt::NoFocus);  // no cursor in the picture
+        edit.setPlaceholderText(QStringLiteral("HHHH"));
+        QFont f = edit.font();
+        f.setPixelSize(40);
+        f.setBold(true);
+        edit.setFont(f);
+        edit.resize(260, 70);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        const QImage img = edit.grab().toImage();
+        QColor darkest(Qt::white);
+        for (int y = 4; y < img.height() - 4; ++y) {
+            for (int x = 4; x < img.width() - 4; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.lightness() < darkest.lightness())
+                    darkest = c;
+            }
+        }
+        QCOMPARE(darkest, colors::hint);
+    }
+
+    void passwordMask()
+    {
+        QLineEdit edit;
+        edit.setEchoMode(QLineEdit::Password);
+        edit.setText(QStringLiteral("ab"));
+        edit.show();
+        QCOMPARE(edit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &edit), 0x2022);
+        QCOMPARE(edit.displayText(), QStringLiteral("\u2022\u2022"));
+    }
+
+    // Keyboard focus draws a ring along the button's rounded edge and nothing else inside; a
+    // click leaves no ring.
+    void focusRing_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<QPoint>("ringAt");  // from the left edge, at mid height
+        QTest::addColumn<QColor>("ring");
+        QTest::newRow("primary, Tab") << "primary" << true << QPoint(3, 0) << QColor(255, 255, 255);
+        QTest::newRow("text, Tab") << "text" << true << QPoint(1, 0) << colors::primary;
+        QTest::newRow("primary, click") << "primary" << false << QPoint(3, 0) << colors::navy;
+    }
+    void focusRing()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, keyboard);
+        QFETCH(QPoint, ringAt);
+        QFETCH(QColor, ring);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* first = new QLineEdit;
+        auto* button = new QPushButton(QStringLiteral("Sign In"));
+        setRole(button, role.toLatin1().constData());
+        button->setFixedSize(200, 48);
+        layout->addWidget(first);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage before = button->grab().toImage();
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        if (keyboard)
+            QTest::keyClick(first, Qt::Key_Tab);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage img = button->grab().toImage();
+        const int midY = img.height() / 2;
+        const QColor at = img.pixelColor(ringAt.x(), midY);
+        QVERIFY2(qAbs(at.red() - ring.red()) < 40 && qAbs(at.green() - ring.green()) < 40 && qAbs(at.blue() - ring.blue()) < 40,
+                 qPrintable(at.name()));
+        // The ring follows the rounded corner: the corner stays as it was.
+        QCOMPARE(img.pixelColor(0, 0), before.pixelColor(0, 0));
+        // No tinted block inside: a point between the ring and the label is unchanged.
+        QCOMPARE(img.pixelColor(12, 8), before.pixelColor(12, 8));
     }
 
     void textButtonIsBlue()
