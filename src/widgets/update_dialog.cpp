@@ -2,14 +2,21 @@
 
 #include "widgets/theme.h"
 #include "platform/async.h"
+#include "toolkit/motion.h"
 #include "platform/gui/url_launcher.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/ui_services.h"
 
+#include <QElapsedTimer>
+#include <QEasingCurve>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +41,85 @@ QLabel* makeLabel(const QString& name, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
+
+// The 4 px download bar: filled to the progress, or, while the size is unknown, a segment of
+// 40 % of the track sweeping across it (a still segment with reduced motion), so waiting
+// never looks like a finished download.
+class DownloadBar : public QProgressBar {
+public:
+    static constexpr int kSweepMs = 1400;
+
+    explicit DownloadBar(QWidget* parent) : QProgressBar(parent)
+    {
+        m_timer.setInterval(16);
+        connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+        connect(&toolkit::Motion::instance(), &toolkit::Motion::changed, this, &DownloadBar::updateTimer);
+        m_clock.start();
+    }
+
+    bool indeterminate() const { return minimum() == 0 && maximum() == 0; }
+    bool sweeping() const { return m_timer.isActive(); }
+
+    // Left edge and width of the segment, as fractions of the track, at `t` (0 … 1 of a sweep).
+    static std::pair<double, double> segmentAt(double t)
+    {
+        const double e = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(t);
+        const double s = 0.4;
+        return {-s + (1 + s) * e, s};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QRectF track = rect();
+        const double r = track.height() / 2;
+        QPainterPath clip;
+        clip.addRoundedRect(track, r, r);
+        p.setClipPath(clip);
+        p.fillRect(track, colors::track);
+        QRectF fill;
+        if (indeterminate()) {
+            const double t = toolkit::Motion::reduced() ? 0.5
+                                                        : double(m_clock.elapsed() % kSweepMs) / kSweepMs;
+            const auto [x, w] = segmentAt(t);
+            fill = QRectF(track.left() + x * track.width(), track.top(), w * track.width(), track.height());
+        } else {
+            const double span = std::max(1, maximum() - minimum());
+            fill = QRectF(track.left(), track.top(), track.width() * (value() - minimum()) / span, track.height());
+        }
+        p.setBrush(colors::primary);
+        p.drawRoundedRect(fill, r, r);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QProgressBar::showEvent(event);
+        updateTimer();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QProgressBar::hideEvent(event);
+        updateTimer();
+    }
+public:
+    void updateTimer()
+    {
+        const bool run = isVisible() && indeterminate() && !toolkit::Motion::reduced();
+        if (run && !m_timer.isActive()) {
+            m_clock.restart();
+            m_timer.start();
+        } else if (!run) {
+            m_timer.stop();
+        }
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
 
 }
 
@@ -85,9 +171,30 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     notesLayout->addSpacing(4);
     notesLayout->addWidget(m_notes);
 
-    auto [progressBlock, progressLayout] = block(QStringLiteral("updateProgressBlock"), 16);
+    // The progress block and the error block take turns in one slot that always keeps the
+    // room of the tallest of them (the error measured with the longest failure text, by a
+    // twin that is never shown), so the dialog keeps its size when the download starts,
+    // fails or starts again.
+    m_statusSlot = new QWidget(this);
+    m_statusSlot->setObjectName(QStringLiteral("updateStatusSlot"));
+    m_statusPages = new QStackedLayout(m_statusSlot);
+    m_statusPages->setContentsMargins(0, 0, 0, 0);
+    m_statusPages->addWidget(new QWidget(m_statusSlot));  // nothing to show yet
+    layout->addWidget(m_statusSlot);
+    auto slotBlock = [this](const QString& name, int gap) {
+        auto* w = new QWidget(m_statusSlot);
+        w->setObjectName(name);
+        auto* inner = new QVBoxLayout(w);
+        inner->setContentsMargins(0, gap, 0, 0);
+        inner->setSpacing(0);
+        inner->setAlignment(Qt::AlignTop);
+        m_statusPages->addWidget(w);
+        return std::pair{w, inner};
+    };
+
+    auto [progressBlock, progressLayout] = slotBlock(QStringLiteral("updateProgressBlock"), 16);
     m_progressBlock = progressBlock;
-    m_progressBar = new QProgressBar(progressBlock);
+    m_progressBar = new DownloadBar(progressBlock);
     m_progressBar->setObjectName(QStringLiteral("updateProgressBar"));
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(4);
@@ -97,7 +204,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     progressLayout->addSpacing(6);
     progressLayout->addWidget(m_progressLabel);
 
-    auto [errorBlock, errorLayout] = block(QStringLiteral("updateErrorBlock"), 12);
+    auto [errorBlock, errorLayout] = slotBlock(QStringLiteral("updateErrorBlock"), 12);
     m_errorBlock = errorBlock;
     m_errorLabel = makeLabel(QStringLiteral("updateError"), errorBlock);
     QPalette errorPalette = m_errorLabel->palette();
@@ -109,9 +216,21 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     m_websiteLink->setFlat(true);
     m_websiteLink->setCursor(Qt::PointingHandCursor);
     setRole(m_websiteLink, "text");
+    // No side padding, so the link's text lines up with the error text above it.
+    m_websiteLink->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
     errorLayout->addWidget(m_errorLabel);
     errorLayout->addSpacing(4);
     errorLayout->addWidget(m_websiteLink, 0, Qt::AlignLeft);
+
+    auto [twinBlock, twinLayout] = slotBlock(QStringLiteral("updateErrorRoom"), 12);
+    auto* twinText = makeLabel(QStringLiteral("updateErrorRoomText"), twinBlock);
+    twinText->setFont(m_errorLabel->font());
+    const QString damaged = data::UpdateDamagedError().message();
+    const QString general = generalFailureText();
+    twinText->setText(damaged.size() > general.size() ? damaged : general);
+    twinLayout->addWidget(twinText);
+    twinLayout->addSpacing(4);
+    twinLayout->addSpacing(m_websiteLink->sizeHint().height());
 
     layout->addSpacing(20);
     auto* buttons = new QHBoxLayout;
@@ -158,6 +277,12 @@ QCoro::Task<void> UpdateDialogContent::openDownloadPage(QUrl url)
     co_await urlLauncher().open(url, platform::UrlLauncher::Mode::ExternalBrowser);
 }
 
+QSize UpdateDialogContent::sizeHint() const
+{
+    // As wide as a dialog may be: the width must not follow the texts shown at the moment.
+    return QSize(kPreferredWidth, QWidget::sizeHint().height());
+}
+
 bool UpdateDialogContent::isShown() const
 {
     const toolkit::Overlay* overlay = toolkit::Overlay::of(this);
@@ -176,7 +301,6 @@ void UpdateDialogContent::render()
     m_notesBlock->setVisible(hasNotes);
     m_notes->setText(m_release.notes);
 
-    m_progressBlock->setVisible(m_downloading);
     if (m_progress) {
         const double fraction = std::isfinite(*m_progress) ? std::clamp(*m_progress, 0.0, 1.0) : 0.0;
         m_progressBar->setRange(0, kProgressSteps);
@@ -186,8 +310,9 @@ void UpdateDialogContent::render()
     }
     m_progressLabel->setText(progressText(m_progress));
 
-    m_errorBlock->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
+    m_statusPages->setCurrentIndex(m_downloading ? 1 : m_error ? 2 : 0);
+    static_cast<DownloadBar*>(m_progressBar)->updateTimer();
 
     m_laterButton->setEnabled(!m_downloading);
     m_mainButton->setEnabled(!m_downloading);
@@ -254,7 +379,7 @@ QCoro::Task<void> showUpdateDialog(QWidget* context, data::WindowsRelease releas
     auto* content = new UpdateDialogContent(std::move(release), std::move(options));
     toolkit::DialogOptions dialog;
     dialog.scrimDismisses = false;
-    dialog.maxWidth = 480;
+    dialog.maxWidth = UpdateDialogContent::kPreferredWidth;
     co_await host->showDialog(content, dialog);
 }
 

@@ -14,6 +14,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStackedLayout;
 class QTimer;
 
 namespace vornix::ui {
@@ -30,7 +31,10 @@ public:
     UpdateDialogContent(data::WindowsRelease release, UpdateDialogOptions options,
                         QWidget* parent = nullptr);
 
+    static constexpr int kPreferredWidth = 480;
+
     bool downloading() const { return m_downloading; }
+    QSize sizeHint() const override;
 
     // "Downloading…" while the size is unknown, else with the whole percentage (0 … 100).
     static QString progressText(std::optional<double> progress);
@@ -52,6 +56,8 @@ private:
 
     QLabel* m_versionLine = nullptr;
     QWidget* m_notesBlock = nullptr;
+    QWidget* m_statusSlot = nullptr;
+    QStackedLayout* m_statusPages = nullptr;
     QWidget* m_progressBlock = nullptr;
     QWidget* m_errorBlock = nullptr;
     QLabel* m_notesHeading = nullptr;

@@ -4,6 +4,7 @@
 #include "support/wait.h"
 #include "toolkit/motion.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
 #include <QCoroSignal>
@@ -211,6 +212,71 @@ private Q_SLOTS:
         QVERIFY(label("updateProgressLabel")->isVisible());
         QCOMPARE(label("updateProgressLabel")->text(), text);
         QCOMPARE(part<QProgressBar>("updateProgressBar")->maximum(), barMaximum);
+    }
+
+    // While the size is unknown the bar shows a segment that moves, never a full bar; with a
+    // size it is filled to the progress.
+    void waitingBarMoves()
+    {
+        toolkit::Motion::setOverride(false);
+        open();
+        startDownload();
+        auto* bar = part<QProgressBar>("updateProgressBar");
+        QVERIFY(bar->isVisible());
+        const auto inked = [](const QImage& img) {
+            int n = 0;
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, img.height() / 2) == ui::colors::primary;
+            return n;
+        };
+        const QImage first = bar->grab().toImage();
+        QTest::qWait(250);
+        const QImage later = bar->grab().toImage();
+        toolkit::Motion::setOverride(true);
+        QVERIFY(first != later);
+        QVERIFY(inked(later) < bar->width() / 2);
+        m_updater->progress(0.25);
+        const int quarter = inked(bar->grab().toImage());
+        QVERIFY2(qAbs(quarter - bar->width() / 4) <= 3, qPrintable(QString::number(quarter)));
+    }
+
+    // The dialog keeps its place and size as the download starts, fails and starts again, and
+    // the website link's text starts where the error text starts.
+    void noJumpAndAlignedLink()
+    {
+        open();
+        QTest::qWait(50);  // opened and laid out
+        const auto place = [this] { return QRect(dialog()->mapTo(m_window.get(), QPoint()), dialog()->size()); };
+        const QRect offered = place();
+        startDownload();
+        QCoreApplication::processEvents();
+        QCOMPARE(place(), offered);
+        finishDownload(Outcome::Network);
+        QCoreApplication::processEvents();
+        QVERIFY(button("updateWebsiteLink")->isVisible());
+        QCOMPARE(place(), offered);
+        QTest::mouseClick(button("updateMainButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(place(), offered);
+        finishDownload(Outcome::Damaged);
+        QCoreApplication::processEvents();
+        QCOMPARE(place(), offered);
+
+        // Leftmost inked column of each, in the dialog's coordinates.
+        const auto textLeft = [this](QWidget* w) {
+            const QImage img = w->grab().toImage();
+            for (int x = 0; x < img.width(); ++x)
+                for (int y = 0; y < img.height(); ++y) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.alpha() > 200 && c.lightness() < 170)
+                        return w->mapTo(dialog(), QPoint(x, 0)).x();
+                }
+            return -1;
+        };
+        const int errorLeft = textLeft(label("updateError"));
+        const int linkLeft = textLeft(button("updateWebsiteLink"));
+        QVERIFY(errorLeft >= 0);
+        QVERIFY2(qAbs(linkLeft - errorLeft) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(linkLeft).arg(errorLeft)));
     }
 
     void busyWhileDownloading()
