@@ -100,7 +100,7 @@ void ChangePinPage::build()
     column->addSpacing(22);
     m_pad = new PinPad(false);
     m_pad->setOnCompleted([this](QString pin) { return onPin(QPointer<ChangePinPage>(this), std::move(pin)); });
-    column->addWidget(m_pad, 0, Qt::AlignHCenter);
+    column->addWidget(m_pad);  // full width: its status line wraps at the text width
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

@@ -148,7 +148,7 @@ void SetupPinPage::build()
     pinColumn->addSpacing(22);
     m_pad = new PinPad(false);
     m_pad->setOnCompleted([this](QString pin) { return onPin(QPointer<SetupPinPage>(this), std::move(pin)); });
-    pinColumn->addWidget(m_pad, 0, Qt::AlignHCenter);
+    pinColumn->addWidget(m_pad);  // full width: its status line wraps at the text width
     pinColumn->addSpacing(8);
     m_finish = textButton("finishButton");
     m_finish->setText(m_fromSettings ? QStringLiteral("Cancel") : QStringLiteral("Skip for now"));

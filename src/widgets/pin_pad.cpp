@@ -6,6 +6,7 @@
 #include "toolkit/motion.h"
 
 #include <QCoroTimer>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -132,12 +134,18 @@ void PinKey::paintEvent(QPaintEvent*)
     // A circle inside a 72 × 66 box, centred in the cell.
     const double d = 66;
     const QRectF circle((width() - d) / 2, (height() - d) / 2, d, d);
-    const QColor fill = m_dark ? withOpacity(Qt::white, 0.10) : QColor(Qt::white);
-    const QColor outline = m_dark ? withOpacity(Qt::white, 0.24) : kKeyOutlineLight;
     const QColor ink = m_dark ? kDarkColor : kLightColor;
-    p.setPen(QPen(outline, 1));
-    p.setBrush(fill);
-    p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    m_face.draw(this, p, 1, [&](QPainter& face) {
+        face.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = m_dark ? withOpacity(Qt::white, 0.10) : QColor(Qt::white);
+        const QColor outline = m_dark ? withOpacity(Qt::white, 0.24) : kKeyOutlineLight;
+        face.setPen(QPen(outline, 1));
+        face.setBrush(fill);
+        face.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        face.setPen(ink);
+        face.setFont(font());
+        face.drawText(circle, Qt::AlignCenter, text());
+    });
 
     const double v = m_ripple->state() == QAbstractAnimation::Running ? m_ripple->currentValue().toDouble() : 0.0;
     if (isDown() || v > 0) {
@@ -155,11 +163,11 @@ void PinKey::paintEvent(QPaintEvent*)
             p.drawEllipse(circle);
         }
         p.setClipping(false);
+        // The digit stays on top of the press.
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(circle, Qt::AlignCenter, text());
     }
-
-    p.setPen(ink);
-    p.setFont(font());
-    p.drawText(circle, Qt::AlignCenter, text());
 }
 
 // ---- PinDots ----
@@ -242,6 +250,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
 {
     setObjectName(QStringLiteral("pinPad"));
     setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -251,11 +260,14 @@ PinPad::PinPad(bool dark, QWidget* parent)
     m_dots->setObjectName(QStringLiteral("pinDots"));
     column->addWidget(m_dots, 0, Qt::AlignHCenter);
 
-    auto* statusSlot = new QWidget(this);
+    // The slot spans the pad's whole width (the page's text width, wider than the keys) and
+    // holds up to three lines; it never changes height, so the keys stay where they are.
+    m_statusSlot = new QWidget(this);
+    QWidget* statusSlot = m_statusSlot;
     statusSlot->setObjectName(QStringLiteral("pinStatusSlot"));
-    statusSlot->setFixedHeight(44);
+    statusSlot->setFixedHeight(std::max(kStatusSlotHeight, 3 * QFontMetrics(pxFont(13)).lineSpacing()));
     auto* statusLayout = new QHBoxLayout(statusSlot);
-    statusLayout->setContentsMargins(8, 0, 8, 0);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
     m_status = new QLabel(statusSlot);
     m_status->setObjectName(QStringLiteral("pinStatus"));
     m_status->setTextFormat(Qt::PlainText);
@@ -268,7 +280,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
     m_spinner = new BusySpinner(18, 2, m_color, statusSlot);
     m_spinner->setObjectName(QStringLiteral("pinSpinner"));
     m_spinner->hide();
-    statusLayout->addWidget(m_status, 1);
+    statusLayout->addWidget(m_status, 0, Qt::AlignCenter);
     statusLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     column->addWidget(statusSlot);
 
@@ -318,6 +330,46 @@ PinPad::PinPad(bool dark, QWidget* parent)
 
     column->addWidget(keys, 0, Qt::AlignHCenter);
     refresh();
+}
+
+QSize PinPad::sizeHint() const
+{
+    // As wide as the keys; the layout may give it more, which the status line then uses.
+    const QSize own = QWidget::sizeHint();
+    return QSize(3 * kCellWidth, own.height());
+}
+
+void PinPad::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitStatus();
+}
+
+// Wraps the status line into lines of even length: at the narrowest width that still needs
+// no more lines than the full width, so no word is left alone on the last line.
+void PinPad::fitStatus()
+{
+    const int full = std::max(1, m_statusSlot->width());
+    const QString text = m_status->text();
+    const QFontMetrics fm(m_status->font());
+    const auto lines = [&](int w) {
+        return fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap | Qt::AlignHCenter, text).height()
+               / std::max(1, fm.lineSpacing());
+    };
+    int width = full;
+    if (!text.isEmpty() && lines(full) > 1) {
+        const int target = lines(full);
+        int lo = full / 2, hi = full;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (lines(mid) <= target)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        width = hi;
+    }
+    m_status->setFixedWidth(width);
 }
 
 void PinPad::setBusy(bool busy)
@@ -433,7 +485,11 @@ void PinPad::refresh()
     m_dots->setFilled(int(m_digits.size()), !toolkit::Motion::reduced());
     m_spinner->setVisible(m_busy);
     m_status->setVisible(!m_busy);
-    m_status->setText(m_error.value_or(QString()));
+    const QString status = m_error.value_or(QString());
+    if (status != m_status->text()) {
+        m_status->setText(status);
+        fitStatus();
+    }
     m_delete->setEnabled(!m_digits.isEmpty());
 }
 

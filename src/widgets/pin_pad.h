@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/paint_cache.h"
+
 #include <QAbstractButton>
 #include <QCoroTask>
 #include <QPointer>
@@ -55,6 +57,7 @@ private:
     bool m_dark;
     QPointF m_rippleAt;
     QVariantAnimation* m_ripple;
+    PaintCache m_face;  // the key at rest: copied with every frame of the backdrop behind it
 };
 
 // The four dots, drawn through the shake offset.
@@ -97,6 +100,7 @@ public:
     static constexpr int kShakeMs = 420;
     static constexpr int kCellWidth = 92;
     static constexpr int kCellHeight = 76;
+    static constexpr int kStatusSlotHeight = 44;  // at least; it fits three lines of the status
 
     explicit PinPad(bool dark, QWidget* parent = nullptr);
 
@@ -124,10 +128,15 @@ public:
     static double shakeOffsetAt(double v);
 
     QLabel* statusLabel() const { return m_status; }
+    QSize sizeHint() const override;
     QAbstractButton* key(int digit) const { return m_keys[digit]; }
     QToolButton* deleteKey() const { return m_delete; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitStatus();
     void tap(int digit);
     void back();
     void refresh();
@@ -144,6 +153,7 @@ private:
     Handler m_onCompleted;
 
     PinDots* m_dots;
+    QWidget* m_statusSlot;
     QLabel* m_status;
     BusySpinner* m_spinner;
     std::array<PinKey*, 10> m_keys{};

@@ -6,6 +6,7 @@
 
 #include <QCoroSignal>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -212,6 +213,68 @@ private Q_SLOTS:
         Q_EMIT owner.release();
         test::spin(50);
         QVERIFY(!owner.running);
+    }
+
+    // The status line takes the page's text width, not the keys' 276 px, wraps into lines of
+    // even length and stays inside its slot, which keeps its height, so the keys never move.
+    void statusLine_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line wider than the keys")
+            << "Incorrect PIN. Connect to the internet to sign in." << 1;
+        QTest::newRow("two even lines")
+            << "Quick sign-in is not set up on this phone. Sign in with your username and your password, please." << 2;
+        QTest::newRow("three lines")
+            << "Something went wrong while signing in to your account on this computer just now. Please wait a "
+               "little and try again, or sign in with your username and password instead." << 3;
+    }
+    void statusLine()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(20, 0, 20, 0);
+        auto* pad = new PinPad(false);
+        column->addWidget(pad);
+        page.resize(480, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int keyY = pad->key(1)->mapTo(&page, QPoint()).y();
+        pad->setError(message);
+        QApplication::processEvents();
+        QCOMPARE(pad->key(1)->mapTo(&page, QPoint()).y(), keyY);
+
+        // Rows of red ink in the slot, and each row's ink width.
+        QWidget* slot = pad->findChild<QWidget*>(QStringLiteral("pinStatusSlot"));
+        QVERIFY(slot);
+        QCOMPARE(slot->width(), 440);
+        const QImage img = slot->grab().toImage();
+        QList<int> widths;
+        bool inRow = false;
+        for (int y = 0; y < img.height(); ++y) {
+            int left = img.width(), right = -1;
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() > 128 && c.red() > c.green() + 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            if (right >= left && !inRow)
+                widths << 0;
+            inRow = right >= left;
+            if (inRow)
+                widths.last() = std::max(widths.last(), right - left + 1);
+        }
+        QCOMPARE(int(widths.size()), lines);
+        if (lines == 1)
+            QVERIFY2(widths[0] > 3 * PinPad::kCellWidth, qPrintable(QString::number(widths[0])));
+        // No word left alone: the last line is not much shorter than the first.
+        QVERIFY2(widths.last() * 10 >= widths.first() * 6, qPrintable(QStringLiteral("%1 / %2").arg(widths.last()).arg(widths.first())));
+        // The whole text is inside the slot.
+        QVERIFY(pad->statusLabel()->height() <= slot->height());
     }
 
     void emptyExtraSlotKeepsZeroCentred()
