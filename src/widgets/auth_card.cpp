@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -187,12 +188,16 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("authScrollContent"));
     inner->setAutoFillBackground(false);
-    auto* innerLayout = new QVBoxLayout(inner);
+    auto* innerLayout = m_innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(16, 24, 16, 24);
     innerLayout->setSpacing(0);
-    innerLayout->addStretch(1);
+    // The column is centred by this space above it, set from the content's height when the
+    // viewport changes size; a box that appears later grows the card downwards, so the card's
+    // top does not jump (an even split of the free space would move it up by half the box).
+    m_topSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    innerLayout->addSpacerItem(m_topSpace);
 
-    auto* column = new QWidget(inner);
+    auto* column = m_column = new QWidget(inner);
     column->setObjectName(QStringLiteral("authColumn"));
     column->setMaximumWidth(kMaxColumnWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -247,6 +252,7 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
     m_scroll->setWidget(inner);
     inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     m_background->setContent(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
 
     setTitle(title);
     setSubtitle(subtitle);
@@ -278,6 +284,29 @@ void AuthScaffold::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     updateFooter();
+    placeColumn();
+}
+
+bool AuthScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuthScaffold::placeColumn()
+{
+    const QMargins m = m_innerLayout->contentsMargins();
+    const QSize viewport = m_scroll->viewport()->size();
+    const int columnWidth = std::min(kMaxColumnWidth, std::max(0, viewport.width() - m.left() - m.right()));
+    QLayout* columnLayout = m_column->layout();
+    const int content = columnLayout->hasHeightForWidth() ? columnLayout->totalHeightForWidth(columnWidth)
+                                                           : m_column->sizeHint().height();
+    const int top = std::max(0, (viewport.height() - m.top() - m.bottom() - content) / 2);
+    if (top == m_topSpace->sizeHint().height())
+        return;
+    m_topSpace->changeSize(0, top, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_innerLayout->invalidate();
 }
 
 // ---- LabeledField ----

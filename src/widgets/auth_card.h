@@ -7,6 +7,7 @@
 #include <functional>
 
 class QScrollArea;
+class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
 
@@ -41,14 +42,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateFooter();
+    void placeColumn();
 
     QWidget* m_topBar;
     QToolButton* m_back;
     NetworkBackground* m_background;
     QScrollArea* m_scroll;
+    QVBoxLayout* m_innerLayout;
+    QSpacerItem* m_topSpace;
+    QWidget* m_column;
     QWidget* m_card;
     QVBoxLayout* m_cardLayout;
     QLabel* m_title;

@@ -165,6 +165,43 @@ private Q_SLOTS:
         QVERIFY(!f.nav->maybePop());
     }
 
+    // An error box appearing grows the card downwards; its top stays where it was, in a
+    // window that fits the form and in one that must scroll.
+    void cardTopStaysWhenAnErrorAppears_data()
+    {
+        QTest::addColumn<int>("windowHeight");
+        QTest::newRow("room to spare") << 860;
+        QTest::newRow("short window") << 520;
+    }
+    void cardTopStaysWhenAnErrorAppears()
+    {
+        QFETCH(int, windowHeight);
+        Fixture f;
+        f.window->resize(480, windowHeight);
+        f.nav->resize(480, windowHeight);
+        LoginPage* page = openLogin(f);
+        QApplication::processEvents();
+        auto* card = child<QWidget>(page, "authCard");
+        const int top = card->mapTo(f.window.get(), QPoint()).y();
+        const int height = card->height();
+        click(page, "signInButton");
+        QCOMPARE(shownError(page), QStringLiteral("Please enter both username and password."));
+        QApplication::processEvents();
+        QVERIFY(card->height() > height);
+        QCOMPARE(card->mapTo(f.window.get(), QPoint()).y(), top);
+        // The form is centred as it first appears: the free space above and below is even.
+        if (windowHeight == 860) {
+            Fixture g;
+            LoginPage* fresh = openLogin(g);
+            QApplication::processEvents();
+            auto* scroll = child<QWidget>(fresh, "authScrollContent");
+            auto* column = child<QWidget>(fresh, "authColumn");
+            const int above = column->mapTo(scroll, QPoint()).y();
+            const int below = scroll->height() - above - column->height();
+            QVERIFY2(qAbs(above - below) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(above).arg(below)));
+        }
+    }
+
     void noticeShowsUntilTheFirstAttempt()
     {
         Fixture f;
