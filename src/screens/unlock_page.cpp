@@ -10,6 +10,7 @@
 #include "toolkit/motion.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
+#include "widgets/paint_cache.h"
 #include "widgets/pin_pad.h"
 
 #include <QGridLayout>
@@ -60,7 +61,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
+        QPainter painter(this);
+        m_picture.draw(this, painter, 1, [this](QPainter& p) { paintTile(p); });
+    }
+
+private:
+    void paintTile(QPainter& p)
+    {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         const QRectF tile(kGlow, kGlow, kTile, kTile);
@@ -84,8 +91,8 @@ protected:
         p.drawPixmap(QPointF(tile.center().x() - logical.width() / 2, tile.center().y() - logical.height() / 2), m_logo);
     }
 
-private:
     QPixmap m_logo;
+    PaintCache m_picture;  // a dozen glow layers: drawn once, copied with every frame behind it
 };
 
 }
@@ -111,6 +118,7 @@ public:
             label += m_name + QStringLiteral(", ");
         label += QStringLiteral("username ") + m_username;
         setAccessibleName(label);
+        m_picture.invalidate();
         updateGeometry();
         update();
     }
@@ -120,7 +128,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
+        QPainter painter(this);
+        m_picture.draw(this, painter, 1, [this](QPainter& p) { paintCard(p); });
+    }
+
+private:
+    void paintCard(QPainter& p)
+    {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(withOpacity(Qt::white, 0.14), 1));
@@ -176,9 +190,9 @@ protected:
                                             devicePixelRatioF()));
     }
 
-private:
     QString m_name;
     QString m_username;
+    PaintCache m_picture;
 };
 
 UnlockPage::UnlockPage(data::Session* session, std::optional<QString> message, QWidget* parent)
@@ -207,6 +221,9 @@ void UnlockPage::build()
     network->setLight(false);
     network->setCenterY(0.32);
     network->setAnimate(true);  // it follows reduced motion by itself
+    // The page's gradient and glow are drawn by the backdrop from a cached picture, so its
+    // frames repaint nothing underneath.
+    network->setBackdrop(&UnlockPage::paintBackdrop);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("unlockScroll"));
@@ -252,7 +269,7 @@ void UnlockPage::build()
     connect(m_biometricButton, &QToolButton::clicked, this,
             [this] { platform::fireAndForget(unlockWithBiometric(QPointer<UnlockPage>(this)), "biometric unlock"); });
     m_pad->setExtraKey(m_biometricButton);
-    column->addWidget(m_pad, 0, Qt::AlignHCenter);
+    column->addWidget(m_pad);  // full width: its status line wraps at the text width
     column->addSpacing(8);
 
     m_password = new QPushButton(QStringLiteral("Sign in with password"));
@@ -315,21 +332,20 @@ void UnlockPage::render()
     m_pad->setFailures(m_failures);
 }
 
-void UnlockPage::paintEvent(QPaintEvent*)
+void UnlockPage::paintBackdrop(QPainter& p, QSize size)
 {
-    QPainter p(this);
-    QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, size.height()));
     fill.setColorAt(0, kNearBlack);
     fill.setColorAt(0.55, kIndigo);
     fill.setColorAt(1, kNearBlack);
-    p.fillRect(rect(), fill);
+    p.fillRect(QRect(QPoint(), size), fill);
     // A soft orange glow across the top.
-    const QPointF top(width() / 2.0, 0);
-    const double r = std::max(width(), height()) * 0.6;
+    const QPointF top(size.width() / 2.0, 0);
+    const double r = std::max(size.width(), size.height()) * 0.6;
     QRadialGradient glow(top, r);
     glow.setColorAt(0, withOpacity(kOrange, 0.26));
     glow.setColorAt(1, Qt::transparent);
-    p.fillRect(rect(), glow);
+    p.fillRect(QRect(QPoint(), size), glow);
 }
 
 void UnlockPage::failed(const data::ApiException& error)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QToolButton;
 
@@ -40,8 +41,8 @@ public:
     // A saved account with biometrics on, on a computer that offers a kind.
     bool biometricOn() const;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The page's background under its cloud: the dark gradient with an orange glow on top.
+    static void paintBackdrop(QPainter& painter, QSize size);
 
 private:
     void build();

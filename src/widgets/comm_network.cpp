@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPaintEvent>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QWindow>
 
@@ -657,8 +659,71 @@ void CommNetwork::setCenterY(double fraction)
 void CommNetwork::setBackgroundFill(std::optional<QColor> color)
 {
     m_fill = color;
-    setAttribute(Qt::WA_OpaquePaintEvent, color.has_value() && color->alpha() == 255);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop) || (color.has_value() && color->alpha() == 255));
     update();
+}
+
+void CommNetwork::setBackdrop(BackdropPainter paint)
+{
+    m_backdrop = std::move(paint);
+    m_backdropCache = {};
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop) || (m_fill && m_fill->alpha() == 255));
+    update();
+}
+
+QRegion CommNetwork::frameBounds(const std::vector<NetworkOp>& ops)
+{
+    using Kind = NetworkOp::Kind;
+    using Element = NetworkOp::Element;
+    // Cloud, mast, satellite: apart on the screen, so three boxes leave the space between free.
+    std::array<QRectF, 3> boxes;
+    for (const NetworkOp& op : ops) {
+        QRectF r;
+        switch (op.kind) {
+        case Kind::Line:
+            r = QRectF(op.a, op.b).normalized().adjusted(-op.width, -op.width, op.width, op.width);
+            break;
+        case Kind::Glow: {
+            const double outer = op.radius + 2 * op.blur;
+            r = QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer);
+            break;
+        }
+        case Kind::Disc:
+        case Kind::Ring: {
+            const double outer = op.radius + op.width / 2;
+            r = QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer);
+            break;
+        }
+        case Kind::Polygon: {
+            QPolygonF poly;
+            for (int i = 0; i < op.pointCount; ++i)
+                poly << op.points[size_t(i)];
+            r = poly.boundingRect();
+            break;
+        }
+        case Kind::RoundRect:
+            r = QRectF(op.a.x() - op.size.width() / 2, op.a.y() - op.size.height() / 2, op.size.width(),
+                       op.size.height());
+            break;
+        case Kind::Glyph:
+            r = QRectF(op.a.x() - 12, op.a.y() - 12, 24, 24);
+            break;
+        }
+        if (op.framed) {
+            QTransform local;
+            local.translate(op.origin.x(), op.origin.y());
+            local.rotateRadians(op.angle);
+            r = local.mapRect(r);
+        }
+        const size_t group = op.element == Element::Mast ? 1 : op.element == Element::Satellite ? 2 : 0;
+        boxes[group] = boxes[group].isNull() ? r : boxes[group].united(r);
+    }
+    QRegion out;
+    for (const QRectF& box : boxes) {
+        if (!box.isNull())
+            out += box.toAlignedRect().adjusted(-2, -2, 2, 2);  // anti-aliased edges
+    }
+    return out;
 }
 
 void CommNetwork::setAnimate(bool animate)
@@ -713,7 +778,11 @@ void CommNetwork::tick()
     m_opsDirty = true;
     if (++m_ticksSinceScan >= 30)
         findOccluders();  // about once a second: pages add and remove cards rarely
-    update(frameRegion());
+    // What the last frame drew must be wiped, and what this one draws painted.
+    const QRegion before = m_drawn;
+    displayList();
+    m_drawn = m_opsBounds;
+    update(frameRegion() & (before | m_drawn));
     Q_EMIT timeChanged(m_time);
 }
 
@@ -783,6 +852,7 @@ const std::vector<NetworkOp>& CommNetwork::displayList()
     const QSizeF area = size();
     if (m_opsDirty || area != m_opsSize || m_time != m_opsTime) {
         buildFrame(m_ops, area, m_time, m_intensity, m_light, m_centerY);
+        m_opsBounds = frameBounds(m_ops);
         m_opsSize = area;
         m_opsTime = m_time;
         m_opsDirty = false;
@@ -790,17 +860,38 @@ const std::vector<NetworkOp>& CommNetwork::displayList()
     return m_ops;
 }
 
-void CommNetwork::paintEvent(QPaintEvent*)
+void CommNetwork::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (m_fill) {
+    if (m_backdrop) {
+        const qreal dpr = devicePixelRatioF();
+        if (m_backdropCache.size() != size() * dpr) {
+            m_backdropCache = QPixmap(size() * dpr);
+            m_backdropCache.setDevicePixelRatio(dpr);
+            m_backdropCache.fill(Qt::black);
+            QPainter cache(&m_backdropCache);
+            m_backdrop(cache, size());
+        }
+        // Only the parts to repaint, in bands (see below).
+        constexpr int kBand = 64;
+        for (const QRect& dirty : event->region()) {
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
+                const QRect band(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y));
+                painter.drawPixmap(band, m_backdropCache,
+                                   QRectF(QPointF(band.topLeft()) * dpr, QSizeF(band.size()) * dpr).toRect());
+            }
+        }
+    } else if (m_fill) {
         // In bands: the raster engine hands a fill of more than ~96 rows to worker threads,
         // whose wake-ups cost more than the whole fill at this size, every frame.
         constexpr int kBand = 64;
-        for (int y = 0; y < height(); y += kBand)
-            painter.fillRect(QRect(0, y, width(), std::min(kBand, height() - y)), *m_fill);
+        for (const QRect& dirty : event->region()) {
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand)
+                painter.fillRect(QRect(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y)), *m_fill);
+        }
     }
     paintOps(painter, displayList(), m_fill);
+    m_drawn |= m_opsBounds;  // a full repaint (first show, resize) drew this frame too
 }
 
 void CommNetwork::showEvent(QShowEvent* event)

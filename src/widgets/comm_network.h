@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointF>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QSizeF>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,6 +108,17 @@ public:
     // the widgets underneath are not repainted with every frame. Users on a plain background
     // should set it.
     void setBackgroundFill(std::optional<QColor> color);
+    // The same for a page whose background is a picture (a gradient, a glow): `paint` draws
+    // it once per size into a cached image, which each frame copies under the cloud.
+    using BackdropPainter = std::function<void(QPainter& painter, QSize size)>;
+    void setBackdrop(BackdropPainter paint);
+
+    // Where the last frame drew, in widget coordinates: a rectangle each for the cloud, the
+    // mast and the satellite. A new frame repaints only these and the new frame's own, so
+    // what stands in front elsewhere is left alone.
+    const QRegion& drawnRegion() const { return m_drawn; }
+    // Where the given frame draws: the bounds of its cloud, mast and satellite.
+    static QRegion frameBounds(const std::vector<NetworkOp>& ops);
 
     double time() const { return m_time; }  // seconds
     bool isTicking() const { return m_timer.isActive(); }
@@ -149,6 +162,9 @@ private:
     bool m_light = true;
     double m_centerY = 0.4;
     std::optional<QColor> m_fill;
+    BackdropPainter m_backdrop;
+    QPixmap m_backdropCache;
+    QRegion m_drawn;
 
     bool m_wasAnimating = false;
     double m_time = 0;
@@ -163,6 +179,7 @@ private:
     int m_ticksSinceScan = 0;
 
     std::vector<NetworkOp> m_ops;
+    QRegion m_opsBounds;
     QSizeF m_opsSize;
     double m_opsTime = -1;
     bool m_opsDirty = true;

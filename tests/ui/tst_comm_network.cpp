@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -65,6 +66,18 @@ bool sameScene(const NetworkScene& a, const NetworkScene& b)
     return a.email.edge == b.email.edge && a.email.offset == b.email.offset && a.whatsapp.edge == b.whatsapp.edge
         && a.whatsapp.offset == b.whatsapp.offset;
 }
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 // A page holding a backdrop, shown in a top-level window.
 struct Fixture {
@@ -407,6 +420,76 @@ private Q_SLOTS:
         const double seconds = clock.elapsed() / 1000.0;
         QVERIFY(spy.count() > 0);
         QVERIFY2(spy.count() <= int(seconds * 30) + 1, qPrintable(QString::number(spy.count())));
+    }
+
+    // The frames repaint neither the page underneath (its picture is the backdrop's own) nor
+    // content in front where nothing moves; and repainting only where frames draw leaves no
+    // trail: what is on the screen is the current frame.
+    void framesRepaintOnlyWhereTheyDraw_data()
+    {
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<bool>("underRepaints");
+        QTest::newRow("page colour") << "fill" << false;
+        QTest::newRow("page picture") << "picture" << false;
+        QTest::newRow("nothing given") << "none" << true;
+    }
+    void framesRepaintOnlyWhereTheyDraw()
+    {
+        QFETCH(QString, under);
+        QFETCH(bool, underRepaints);
+        Motion::setOverride(false);
+        Fixture f;
+        f.window->resize(480, 860);
+        if (under == QLatin1String("fill"))
+            f.network->setBackgroundFill(QColor(0xF0, 0xF4, 0xFA));
+        if (under == QLatin1String("picture"))
+            f.network->setBackdrop([](QPainter& p, QSize size) { p.fillRect(QRect(QPoint(), size), QColor(20, 20, 60)); });
+        // A small label in front, where no frame of the first two seconds draws.
+        QRegion drawn;
+        for (double t = 0; t < 2.5; t += 0.02)
+            drawn += CommNetwork::frameBounds(frame(QSizeF(480, 860), t, 0.9));
+        const QRegion free = QRegion(0, 0, 480, 860) - drawn;
+        QVERIFY2(!free.isEmpty(), "every pixel is drawn on");
+        QRect spot;
+        for (const QRect& r : free) {
+            if (r.width() >= 20 && r.height() >= 12) {
+                spot = QRect(r.topLeft(), QSize(20, 12));
+                break;
+            }
+        }
+        QVERIFY(spot.isValid());
+        auto* front = new QWidget(f.holder);
+        front->setGeometry(spot);
+        front->raise();
+        PaintCounter underCount(f.holder), frontCount(front);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QTRY_VERIFY(f.network->time() > 0.1);
+        underCount.count = frontCount.count = 0;
+        QTest::qWait(400);
+        QVERIFY(f.network->time() < 2.0);
+        QCOMPARE(frontCount.count, 0);
+        QCOMPARE(underCount.count > 5, underRepaints);
+
+        f.network->setAnimate(false);  // keeps the last frame
+        QTest::qWait(60);
+        const QRect area(f.network->mapTo(f.window.get(), QPoint()), f.network->size());
+        const QImage screen = f.window->screen()->grabWindow(f.window->winId()).toImage().copy(area);
+        const QImage fresh = f.window->grab(area).toImage();
+        QCOMPARE(screen.size(), fresh.size());
+        // Partial repaints blend a hair differently at band edges; a trail differs by a line's
+        // full colour.
+        int stale = 0, worst = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor a = screen.pixelColor(x, y), b = fresh.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                worst = std::max(worst, d);
+                stale += d > 24;
+            }
+        }
+        QCOMPARE(stale, 0);
     }
 
     void backgroundPutsContentInGlass()
