@@ -11,6 +11,7 @@
 #include "platform/registrar.h"
 #include "platform/secure_store.h"
 #include "toolkit/lifecycle.h"
+#include "widgets/brand_logo.h"
 #include "widgets/ui_services.h"
 #include "platform/gui/url_launcher.h"
 
@@ -38,6 +39,10 @@ int appMain(const platform::HostContext& host)
     if (!host.window || !host.registrar)
         return 1;
     applyTheme(*qApp);
+    // The logo in the title bar, the task switcher and the window list.
+    const QIcon icon = BrandLogo::icon();
+    QApplication::setWindowIcon(icon);
+    host.window->setWindowIcon(icon);
 
     // These live for the whole run.
     auto* preferences = new platform::SqlitePreferenceStore();

@@ -62,6 +62,24 @@ QPixmap BrandLogo::pixmap(double height, qreal dpr)
     return pm;
 }
 
+QIcon BrandLogo::icon()
+{
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap square(side, side);
+        square.fill(Qt::transparent);
+        // Fitted inside the square whatever the logo's aspect.
+        const double a = aspect();
+        const double h = a > 1 ? side / a : side;
+        const QPixmap logo = pixmap(h);
+        QPainter p(&square);
+        p.drawPixmap(QPointF((side - logo.width()) / 2.0, (side - logo.height()) / 2.0), logo);
+        p.end();
+        icon.addPixmap(square);
+    }
+    return icon;
+}
+
 void BrandLogo::paintEvent(QPaintEvent*)
 {
     const qreal dpr = devicePixelRatioF();

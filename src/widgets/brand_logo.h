@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
@@ -19,6 +20,8 @@ public:
     // The logo rendered at `height` logical pixels for a display with `dpr`.
     static QPixmap pixmap(double height, qreal dpr = 1.0);
     static QString assetPath();
+    // The logo centred on square pixmaps of the usual icon sizes: the window's icon.
+    static QIcon icon();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
