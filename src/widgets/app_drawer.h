@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -57,6 +58,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void scheduleRebuild();
@@ -66,7 +68,7 @@ private:
     void load();
     static QCoro::Task<void> runLoad(QPointer<AppDrawer> self);
     // Entry actions; each first checks and sets the navigated flag.
-    void go(toolkit::Page* page);
+    void go(const std::function<toolkit::Page*()>& build);
     void goDashboard();
     void openItem(const data::MenuItem& item);
     void closeOnly();
@@ -77,19 +79,19 @@ private:
     data::Session* m_session;
     DrawerPlace m_place;
     std::optional<QString> m_currentPath;
-    QPointer<toolkit::Navigator> m_nav;  // taken when the drawer is first shown
 
     QSet<qint64> m_expanded;
+    QSet<qint64> m_shownOpen;  // sections whose items the last build showed
+    QSet<QString> m_appeared;  // top-level entries that have made their entrance
     bool m_failed = false;
     bool m_currentOpened = false;
     bool m_navigated = false;
     bool m_rebuildQueued = false;
 
-    QWidget* m_accountCard = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QPointer<QWidget> m_list;  // rebuilt; the old one is deleted later, never under a click
-    QWidget* m_footer = nullptr;
-    QVBoxLayout* m_listHolder = nullptr;
+    QWidget* m_network = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_content;  // rebuilt; the old one is deleted later, never under a click
+    QPointer<QScrollArea> m_scroll;
 };
 
 }
