@@ -10,6 +10,7 @@
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -119,7 +120,13 @@ PortalPage::PortalPage(data::Session* session, data::MenuItem item, QWidget* par
     setRole(m_open, "primary");
     connect(m_open, &QPushButton::clicked, this, &PortalPage::openInPortal);
     column->addWidget(m_open);
-    centre->addWidget(panel, 0, Qt::AlignHCenter);
+    // As wide as the page allows, up to the panel's maximum, and centred.
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(panel, 100);
+    row->addStretch(1);
+    centre->addLayout(row);
     centre->addStretch(2);
     m_scaffold->setBody(body);
 }

@@ -31,12 +31,12 @@ wait_opened() {
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
 menu_button() { click_at 28 30; sleep 0.8; }
-drawer_sms=242          # the SMS section's row, with the dashboard tile above it
-drawer_sms_send=288     # its first item when expanded
-drawer_sms_campaigns=364
-drawer_dashboard=194
+drawer_sms=234          # the SMS section's row, under the dashboard tile
+drawer_sms_send=278     # its first item when expanded
+drawer_sms_campaigns=392
+drawer_dashboard=186
 drawer_sign_out=826
-open_in_portal_y=545
+open_in_portal_y=475
 
 start_display
 start_sandbox
