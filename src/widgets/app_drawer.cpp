@@ -834,37 +834,23 @@ void AppDrawer::rebuild()
     items->addSpacing(10);
     items->addWidget(new GlowDivider(list));
     items->addSpacing(6);
-    const qint64 unread = m_session->notices().unread();
-    auto* notifications = new DrawerTile(QStringLiteral("notifications_outlined"), QStringLiteral("Notifications"),
-                                         m_place == DrawerPlace::notifications, unread, nullptr);
-    notifications->setObjectName(QStringLiteral("notificationsTile"));
-    connect(notifications, &QAbstractButton::clicked, this, [this] {
-        if (m_place == DrawerPlace::notifications)
-            closeOnly();
-        else
-            go([s = m_session] { return notificationsPage(s); });
-    });
-    items->addWidget(entry(QStringLiteral("notifications"), notifications));
-    auto* profile = new DrawerTile(QStringLiteral("person_outline"), QStringLiteral("My Profile"),
-                                   m_place == DrawerPlace::profile, 0, nullptr);
-    profile->setObjectName(QStringLiteral("profileTile"));
-    connect(profile, &QAbstractButton::clicked, this, [this] {
-        if (m_place == DrawerPlace::profile)
-            closeOnly();
-        else
-            go([s = m_session] { return profilePage(s); });
-    });
-    items->addWidget(entry(QStringLiteral("profile"), profile));
-    auto* settings = new DrawerTile(QStringLiteral("tune"), QStringLiteral("App Settings"),
-                                    m_place == DrawerPlace::settings, 0, nullptr);
-    settings->setObjectName(QStringLiteral("settingsTile"));
-    connect(settings, &QAbstractButton::clicked, this, [this] {
-        if (m_place == DrawerPlace::settings)
-            closeOnly();
-        else
-            go([s = m_session] { return settingsPage(s); });
-    });
-    items->addWidget(entry(QStringLiteral("settings"), settings));
+    // The fixed entries: the page's own place only closes the drawer.
+    const auto fixed = [&](const char* name, const char* icon, const QString& label, DrawerPlace place, qint64 badge,
+                           toolkit::Page* (*page)(data::Session*)) {
+        auto* tile = new DrawerTile(QString::fromLatin1(icon), label, m_place == place, badge, nullptr);
+        tile->setObjectName(QString::fromLatin1(name));
+        connect(tile, &QAbstractButton::clicked, this, [this, place, page] {
+            if (m_place == place)
+                closeOnly();
+            else
+                go([s = m_session, page] { return page(s); });
+        });
+        items->addWidget(entry(QString::fromLatin1(name), tile));
+    };
+    fixed("notificationsTile", "notifications_outlined", QStringLiteral("Notifications"), DrawerPlace::notifications,
+          m_session->notices().unread(), &notificationsPage);
+    fixed("profileTile", "person_outline", QStringLiteral("My Profile"), DrawerPlace::profile, 0, &profilePage);
+    fixed("settingsTile", "tune", QStringLiteral("App Settings"), DrawerPlace::settings, 0, &settingsPage);
     items->addStretch(1);
     m_scroll->setWidget(list);
     list->setAutoFillBackground(false);
