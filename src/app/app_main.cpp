@@ -13,6 +13,8 @@
 #include "toolkit/lifecycle.h"
 #include "widgets/brand_logo.h"
 #include "widgets/ui_services.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/file_chooser.h"
 #include "platform/gui/url_launcher.h"
 
 #include <QApplication>
@@ -63,6 +65,10 @@ int appMain(const platform::HostContext& host)
     auto* push = new data::PushNotifications(session);
 
     services().urlLauncher = host.registrar->get<platform::UrlLauncher>(platform::services::urlLauncher);
+    services().fileChooser = host.registrar->get<platform::FileChooser>(platform::services::fileSelector);
+    // The clipboard is not a host service: the app reaches the system's own.
+    static platform::SystemClipboard clipboard;
+    services().clipboard = &clipboard;
 
     auto* root = new VornixApp(session, push, {}, host.window);
     auto* layout = new QVBoxLayout(host.window);

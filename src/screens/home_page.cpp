@@ -3,15 +3,12 @@
 #include "widgets/theme.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "screens/nav.h"
 #include "toolkit/icons.h"
-#include "toolkit/navigator.h"
-#include "toolkit/overlay_host.h"
+#include "widgets/app_drawer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,38 +89,7 @@ void HomePage::render()
 
 void HomePage::openMenu()
 {
-    auto* overlays = this->overlays();
-    if (!overlays)
-        return;
-    auto* drawer = new QWidget;
-    drawer->setObjectName(QStringLiteral("drawer"));
-    auto* layout = new QVBoxLayout(drawer);
-    layout->setContentsMargins(16, 24, 16, 24);
-    auto* button = new QPushButton(QStringLiteral("Sign Out"), drawer);
-    button->setObjectName(QStringLiteral("signOutButton"));
-    button->setIcon(toolkit::Icons::icon(QStringLiteral("logout"), QColor(0xDC, 0x26, 0x26)));
-    button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("text-align: left; color: #DC2626; font-weight: 600; padding: 10px;"));
-    layout->addStretch(1);
-    layout->addWidget(button);
-    QPointer<HomePage> self(this);
-    connect(button, &QPushButton::clicked, this, [self, button] {
-        toolkit::closeOverlay(button);
-        if (self)
-            platform::fireAndForget(HomePage::signOut(self), "sign-out");
-    });
-    platform::fireAndForget(
-        [](toolkit::OverlayHost* host, QWidget* content) -> QCoro::Task<void> { co_await host->openDrawer(content); }(
-            overlays, drawer),
-        "drawer");
-}
-
-QCoro::Task<void> HomePage::signOut(QPointer<HomePage> page)
-{
-    data::Session* session = page->m_session;
-    co_await session->logout();
-    if (page && page->mounted())
-        openSignIn(page, session);
+    platform::fireAndForget(AppDrawer::open(this, m_session, DrawerPlace::dashboard), "drawer");
 }
 
 }

@@ -2,8 +2,6 @@
 
 #include "toolkit/page.h"
 
-#include <QCoroTask>
-#include <QPointer>
 
 class QLabel;
 
@@ -13,7 +11,8 @@ class Session;
 
 namespace vornix::ui {
 
-// The first page after signing in: who is signed in, and a drawer with the sign-out.
+// The first page after signing in, standing in for the dashboard: who is signed in, and the
+// side drawer with the dashboard as its place.
 class HomePage : public toolkit::Page {
     Q_OBJECT
 public:
@@ -22,7 +21,6 @@ public:
 private:
     void render();
     void openMenu();
-    static QCoro::Task<void> signOut(QPointer<HomePage> page);
 
     data::Session* m_session;
     QLabel* m_greeting;

@@ -1,11 +1,15 @@
 #include "screens/nav.h"
 
 #include "data/api_client.h"
+#include "data/models.h"
 #include "data/session.h"
+#include "platform/safe_url.h"
 #include "screens/home_page.h"
 #include "screens/login_page.h"
+#include "screens/portal_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
+#include "widgets/ui_services.h"
 
 namespace vornix::ui {
 
@@ -55,6 +59,87 @@ bool handleSessionEnded(const QWidget* context, data::Session* session, std::exc
     } catch (...) {
     }
     return false;
+}
+
+MenuTarget menuTarget(const QString& path)
+{
+    struct Row {
+        QStringView path;
+        MenuTarget target;
+    };
+    static constexpr Row rows[] = {
+        {u"/sms/send", MenuTarget::sendSms},
+        {u"/sms/schedule", MenuTarget::scheduleSms},
+        {u"/sms/history", MenuTarget::messageHistory},
+        {u"/system-users", MenuTarget::systemUsers},
+        {u"/sender-ids", MenuTarget::senderIds},
+        {u"/finance/billings", MenuTarget::billing},
+        {u"/analytics", MenuTarget::analytics},
+        {u"/contacts", MenuTarget::contacts},
+        {u"/contacts/groups", MenuTarget::contactGroups},
+    };
+    for (const Row& row : rows) {
+        if (path == row.path)
+            return row.target;
+    }
+    if (path.endsWith(QLatin1String("integrations")))
+        return MenuTarget::integrations;
+    return MenuTarget::portal;
+}
+
+toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
+{
+    // Each row gets its page as the page lands; until then the web portal stands in.
+    switch (menuTarget(item.path)) {
+    case MenuTarget::sendSms:
+    case MenuTarget::scheduleSms:
+    case MenuTarget::messageHistory:
+    case MenuTarget::systemUsers:
+    case MenuTarget::senderIds:
+    case MenuTarget::billing:
+    case MenuTarget::analytics:
+    case MenuTarget::contacts:
+    case MenuTarget::contactGroups:
+    case MenuTarget::integrations:
+    case MenuTarget::portal:
+        break;
+    }
+    return new PortalPage(session, item);
+}
+
+toolkit::Page* notificationsPage(data::Session* session)
+{
+    return new PortalPage(session, data::MenuItem{QStringLiteral("Notifications"), QStringLiteral("/notifications")});
+}
+
+toolkit::Page* profilePage(data::Session* session)
+{
+    return new PortalPage(session, data::MenuItem{QStringLiteral("My Profile"), QStringLiteral("/profile")});
+}
+
+toolkit::Page* settingsPage(data::Session* session)
+{
+    return new PortalPage(session, data::MenuItem{QStringLiteral("App Settings"), QStringLiteral("/settings")});
+}
+
+std::optional<QUrl> portalUrl(const QString& base, const QString& path)
+{
+    const QUrl origin(base);
+    if (!platform::isSafeAddress(origin))
+        return std::nullopt;
+    QString joined = base;
+    if (joined.endsWith(u'/'))
+        joined.chop(1);
+    // Joined as text: the path's query and fragment pass through as the service wrote them.
+    const QUrl url(joined + path);
+    if (!platform::isSafeAddress(url) || !platform::isSameOrigin(origin, url))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> portalUrl(const QString& path)
+{
+    return portalUrl(portalBaseUrl(), path);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "toolkit/navigator.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <exception>
 #include <optional>
@@ -11,6 +12,7 @@ class QWidget;
 
 namespace vornix::data {
 class Session;
+struct MenuItem;
 }
 
 namespace vornix::ui {
@@ -26,5 +28,36 @@ void openSignIn(const QWidget* context, data::Session* session, std::optional<QS
 // Any other error leaves everything as it is and gives false.
 bool handleSessionEnded(const QWidget* context, data::Session* session, const std::exception& error);
 bool handleSessionEnded(const QWidget* context, data::Session* session, std::exception_ptr error);
+
+// The app page a service menu path leads to; `portal` for a path with no page of its own.
+enum class MenuTarget {
+    sendSms,         // "/sms/send"
+    scheduleSms,     // "/sms/schedule"
+    messageHistory,  // "/sms/history"
+    systemUsers,     // "/system-users"
+    senderIds,       // "/sender-ids"
+    billing,         // "/finance/billings"
+    analytics,       // "/analytics"
+    contacts,        // "/contacts"
+    contactGroups,   // "/contacts/groups"
+    integrations,    // any path ending in "integrations"
+    portal,          // everything else: the web-portal page
+};
+// The route table: the path compared exactly and case-sensitively.
+MenuTarget menuTarget(const QString& path);
+// The page of a menu item, by menuTarget(item.path); a target whose page is not built yet
+// opens the web-portal page for the item.
+toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item);
+// The drawer's fixed entries.
+toolkit::Page* notificationsPage(data::Session* session);
+toolkit::Page* profilePage(data::Session* session);
+toolkit::Page* settingsPage(data::Session* session);
+
+// `path` (as the service gives it, starting with "/") on the web portal, when the joined
+// address is safe (https, or http on loopback; no user info) and stays on the base's host and
+// port; else none ("could not be opened"). One trailing "/" of the base is dropped.
+std::optional<QUrl> portalUrl(const QString& base, const QString& path);
+// The same on the app's portal address (portalBaseUrl() of the UI services).
+std::optional<QUrl> portalUrl(const QString& path);
 
 }

@@ -57,9 +57,10 @@ QCoro::Task<Outcome> Navigator::push(Page* page)
     co_return co_await *done;
 }
 
-QCoro::Task<Outcome> Navigator::replace(Page* page)
+QCoro::Task<Outcome> Navigator::replace(Page* page, QVariant result)
 {
-    std::shared_ptr<Completion> done = addOnTop(page, true);
+    Outcome replaced = result.isValid() ? Outcome(std::move(result)) : Outcome();
+    std::shared_ptr<Completion> done = addOnTop(page, true, std::move(replaced));
     co_return co_await *done;
 }
 
@@ -138,7 +139,7 @@ QList<Page*> Navigator::pages() const
     return out;
 }
 
-std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop)
+std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop, Outcome replacedResult)
 {
     auto done = Completion::create();
     if (!page || contains(page)) {
@@ -155,7 +156,7 @@ std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop)
         disconnect(removed.page, nullptr, this, nullptr);
         if (removed.page)
             removed.page->setMounted(this, false);
-        removed.completion->resolve(std::nullopt);
+        removed.completion->resolve(std::move(replacedResult));
         // The replaced page stays under the new one until it has come in.
         discard(removed.page, animate);
         below = top();

@@ -49,8 +49,9 @@ public:
     // when it is popped without one, replaced, reset away or deleted. A null page, or a page
     // already on the stack, is refused with std::nullopt.
     QCoro::Task<Outcome> push(Page* page);
-    // Puts `page` in place of the top page; the replaced page's opener gets std::nullopt.
-    QCoro::Task<Outcome> replace(Page* page);
+    // Puts `page` in place of the top page; the replaced page's opener gets `result` (std::nullopt
+    // when it is invalid), as if the page had been popped with it.
+    QCoro::Task<Outcome> replace(Page* page, QVariant result = {});
     // Makes `page` the only page: closes every drawer, sheet and dialog, removes every other
     // page (their openers get std::nullopt). The floating message stays.
     void resetTo(Page* page, Transition transition = {});
@@ -87,7 +88,7 @@ private:
         QPointer<QWidget> focus;  // what had the focus when the page was covered
     };
 
-    std::shared_ptr<Completion> addOnTop(Page* page, bool replaceTop);
+    std::shared_ptr<Completion> addOnTop(Page* page, bool replaceTop, Outcome replacedResult = std::nullopt);
     void removeAt(int index, Outcome value);
     void focusTop();
     void finishTransition();

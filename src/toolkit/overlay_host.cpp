@@ -129,7 +129,10 @@ Overlay::Overlay(OverlayHost* host, OverlayKind kind, QWidget* content)
 
 Overlay::~Overlay()
 {
-    // Normally already resolved; this covers the host widget being torn down with us.
+    // Normally already resolved; this covers the host widget being torn down with us. Marked
+    // closed first: the content dies with our children and must not finish a half-destroyed
+    // overlay.
+    m_closed = true;
     m_completion->resolve(std::nullopt);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 namespace vornix::platform {
+class Clipboard;
+class FileChooser;
 class UrlLauncher;
 }
 
@@ -11,11 +15,20 @@ namespace vornix::ui {
 // own service.
 struct UiServices {
     platform::UrlLauncher* urlLauncher = nullptr;
+    platform::FileChooser* fileChooser = nullptr;
+    platform::Clipboard* clipboard = nullptr;
+    QString portalBaseUrl;  // empty: the build's web-portal address
 };
 
 UiServices& services();
 
 // The launcher set in services(), else the desktop's default handler.
 platform::UrlLauncher& urlLauncher();
+// The file chooser set in services(), else the desktop's file-open dialog.
+platform::FileChooser& fileChooser();
+// The clipboard set in services(), else the system clipboard.
+platform::Clipboard& clipboard();
+// The web portal's base address: services().portalBaseUrl, else the build setting.
+QString portalBaseUrl();
 
 }

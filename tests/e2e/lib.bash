@@ -100,3 +100,94 @@ wait_exit() {
 screenshot() {
   import -window "$1" "$out/$2.png"
 }
+
+# ---- checks and input shared by the tests that drive the program ----
+failed=0
+passed=0
+
+check() {  # name, then a command that must succeed
+  local name="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "$(basename "$0" .sh): FAILED: $name" >&2
+    failed=$((failed + 1))
+  fi
+}
+
+# Prints the tally and fails when a check failed.
+finish() {
+  echo "$(basename "$0" .sh): $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+# Waits until the sandbox log has a line matching the pattern.
+wait_log() {
+  local pattern="$1"
+  for _ in $(seq "${2:-100}"); do
+    grep -qE "$pattern" "$out/sandbox.log" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+count_log() { grep -cE "$1" "$out/sandbox.log" || true; }
+
+# Mean brightness of a screenshot, 0 (black) to 100 (white): the unlock page and the splash
+# are dark, the other pages light.
+brightness() { convert "$out/$1.png" -colorspace Gray -format "%[fx:int(mean*100)]" info:; }
+is_dark() { [ "$(brightness "$1")" -lt 35 ]; }
+is_light() { [ "$(brightness "$1")" -gt 65 ]; }
+
+click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+
+# The keypad in a 480 x 860 window: cells of 92 x 76 around the middle column at x = 240;
+# `row0` is the centre of the row "1 2 3" on the page at hand.
+tap_pin() {
+  local row0="$1" digits="$2" d x y i
+  for d in $(echo "$digits" | grep -o .); do
+    if [ "$d" = 0 ]; then
+      x=240
+      y=$((row0 + 3 * 76))
+    else
+      i=$((d - 1))
+      x=$((148 + (i % 3) * 92))
+      y=$((row0 + (i / 3) * 76))
+    fi
+    click_at "$x" "$y"
+    sleep 0.15
+  done
+}
+
+# Centre of the "1 2 3" row in a 480 x 860 window: the set-up page (light) and the unlock page
+# of an account with a name (dark). Both columns are centred, so these stay put until the
+# pages change; the screenshots show where the taps went.
+setup_row=392
+unlock_row=473
+
+# On the sign-in page of window $win: signs in as the sandbox's demo user.
+sign_in_demo() {
+  # The username field sits under the card's heading; Enter moves on to the password.
+  click_at 240 434
+  sleep 0.3
+  xdotool type --delay 25 "$demo_user"
+  xdotool key Return
+  xdotool type --delay 25 "$demo_password"
+  xdotool key Return
+  check "sign-in request" wait_log '^POST /api/app/v1/auth/login 200'
+  sleep 1.5
+}
+
+# On the PIN set-up page: enters the PIN twice (screenshots $1-pin-setup and $1-pin-confirm)
+# and waits for the device registration.
+set_up_pin() {
+  local pin="$1" prefix="$2"
+  screenshot "$win" "$prefix-pin-setup"
+  tap_pin "$setup_row" "$pin"
+  sleep 1
+  screenshot "$win" "$prefix-pin-confirm"
+  tap_pin "$setup_row" "$pin"
+  check "device registered" wait_log '^POST /api/app/v1/device 20[01]'
+  sleep 2
+}

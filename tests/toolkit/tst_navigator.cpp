@@ -188,6 +188,31 @@ private Q_SLOTS:
         }
     }
 
+    void replaceHandsResultToReplacedOpener_data()
+    {
+        QTest::addColumn<QVariant>("result");
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("value") << QVariant(true) << true;
+        QTest::newRow("value, animated") << QVariant(QStringLiteral("saved")) << false;
+        QTest::newRow("none") << QVariant() << true;
+    }
+
+    void replaceHandsResultToReplacedOpener()
+    {
+        QFETCH(QVariant, result);
+        QFETCH(bool, reducedMotion);
+        Motion::setOverride(reducedMotion);
+        auto openerTask = m_nav->push(new TestPage(QStringLiteral("form")));
+        auto successor = m_nav->replace(new TestPage(QStringLiteral("next")), result);
+        QCOMPARE(m_nav->depth(), 2);
+        const Outcome got = await(std::move(openerTask), 3000);
+        QCOMPARE(got.has_value(), result.isValid());
+        if (result.isValid())
+            QCOMPARE(*got, result);
+        m_nav->pop();
+        QCOMPARE(await(std::move(successor), 3000), Outcome());
+    }
+
     void resetClosesOverlaysButKeepsMessage()
     {
         OverlayHost* overlays = m_nav->overlays();

@@ -1,0 +1,1172 @@
+#include "widgets/sms_widgets.h"
+
+#include "data/session.h"
+#include "toolkit/icons.h"
+#include "toolkit/motion.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/auth_card.h"
+#include "widgets/comm_network.h"
+#include "widgets/formats.h"
+#include "widgets/pin_pad.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+const QColor kGreen{0x16, 0xA3, 0x4A};
+const QColor kRed{0xDC, 0x26, 0x26};
+const QColor kDarkRed{0xB9, 0x1C, 0x1C};
+const QColor kAmber{0xD9, 0x77, 0x06};
+
+QLabel* plainLabel(QWidget* parent, const char* name, const QFont& font, const QColor& color, const QString& text = {})
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setTextColor(label, color);
+    label->setText(text);
+    return label;
+}
+
+QString escapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+toolkit::OverlayHost* overlayHostOf(const QWidget* context)
+{
+    if (auto* nav = toolkit::Navigator::of(context))
+        return nav->overlays();
+    return toolkit::OverlayHost::of(context);
+}
+
+QToolButton* textButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(escapeMnemonic(text));
+    b->setCursor(Qt::PointingHandCursor);
+    setRole(b, "text");
+    return b;
+}
+
+}
+
+// ---------------------------------------------------------------------------- showResult
+
+void showResult(const QWidget* context, QString message, bool error)
+{
+    toolkit::OverlayHost* host = overlayHostOf(context);
+    if (!host)
+        return;
+    host->hideMessage();
+    toolkit::MessageOptions options;
+    options.background = error ? kRed : kGreen;
+    options.durationMs = error ? 5000 : 4000;
+    platform::fireAndForget(
+        [](toolkit::OverlayHost* h, QString text, toolkit::MessageOptions o) -> QCoro::Task<void> {
+            co_await h->showMessage(text, o);
+        }(host, std::move(message), options),
+        "result message");
+}
+
+// ---------------------------------------------------------------------------- confirmSend
+
+QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QString message,
+                              QList<QPair<QString, QString>> rows, QString title)
+{
+    toolkit::OverlayHost* host = overlayHostOf(context);
+    if (!host)
+        co_return false;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("confirmSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(10);
+    column->addWidget(plainLabel(sheet, "confirmTitle", pxFont(18, QFont::Bold), colors::nearBlack, title));
+    for (const auto& [label, value] : rows) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* l = plainLabel(sheet, "confirmRowLabel", pxFont(13), colors::grey, label);
+        l->setFixedWidth(90);
+        auto* v = plainLabel(sheet, "confirmRowValue", pxFont(13, QFont::DemiBold), colors::nearBlack, value);
+        v->setWordWrap(true);
+        row->addWidget(l, 0, Qt::AlignTop);
+        row->addWidget(v, 1);
+        column->addLayout(row);
+    }
+    // The message in a light box that scrolls inside once it passes 160 px.
+    auto* box = new QScrollArea(sheet);
+    box->setObjectName(QStringLiteral("confirmMessageBox"));
+    box->setWidgetResizable(true);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setStyleSheet(QStringLiteral("QScrollArea#confirmMessageBox { background: #F1F5F9; border-radius: 10px; }"));
+    auto* text = plainLabel(nullptr, "confirmMessage", pxFont(13), colors::nearBlack, message);
+    text->setWordWrap(true);
+    text->setContentsMargins(12, 10, 12, 10);
+    text->setStyleSheet(QStringLiteral("color: #0F172A; background: #F1F5F9;"));
+    box->setWidget(text);
+    box->setMaximumHeight(160);
+    box->setMinimumHeight(std::min(160, text->heightForWidth(400) > 0 ? text->heightForWidth(400) : 44));
+    column->addWidget(box);
+    column->addSpacing(6);
+    auto* confirm = new PrimaryButton(confirmLabel, confirmLabel, sheet);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    column->addWidget(confirm);
+    auto* cancel = textButton(sheet, "cancelButton", QStringLiteral("Cancel"));
+    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column->addWidget(cancel);
+    confirm->setOnPressed([confirm] { toolkit::closeOverlay(confirm, true); });
+    QObject::connect(cancel, &QToolButton::clicked, cancel, [cancel] { toolkit::closeOverlay(cancel, false); });
+
+    toolkit::SheetOptions options;
+    options.maxHeightFactor = 0.9;
+    const toolkit::Outcome outcome = co_await host->showSheet(sheet, options);
+    co_return outcome && outcome->typeId() == QMetaType::Bool && outcome->toBool();
+}
+
+// ---------------------------------------------------------------------------- SmsScaffold
+
+SmsScaffold::SmsScaffold(data::Session* session, DrawerPlace place, std::optional<QString> currentPath, QString title,
+                         QString subtitle, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_place(place)
+    , m_currentPath(std::move(currentPath))
+{
+    setObjectName(QStringLiteral("smsScaffold"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("titleBar"));
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    setRole(m_bar, "appBar");
+    auto* barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(6, 0, 10, 0);
+    barRow->setSpacing(6);
+    m_lead = new QToolButton(m_bar);
+    m_lead->setAutoRaise(true);
+    m_lead->setIconSize(QSize(24, 24));
+    m_lead->setFixedSize(44, 44);
+    m_lead->setCursor(Qt::PointingHandCursor);
+    if (m_session) {
+        m_lead->setObjectName(QStringLiteral("menuButton"));
+        m_lead->setIcon(toolkit::Icons::icon(u"menu", colors::navy));
+        m_lead->setToolTip(QStringLiteral("Menu"));
+        connect(m_lead, &QToolButton::clicked, this, &SmsScaffold::openDrawer);
+    } else {
+        m_lead->setObjectName(QStringLiteral("backButton"));
+        m_lead->setIcon(toolkit::Icons::icon(u"arrow_back", colors::navy));
+        m_lead->setToolTip(QStringLiteral("Back"));
+        connect(m_lead, &QToolButton::clicked, this, [this] {
+            if (auto* nav = toolkit::Navigator::of(this))
+                nav->maybePop();
+        });
+    }
+    barRow->addWidget(m_lead);
+    auto* titles = new QVBoxLayout;
+    titles->setContentsMargins(4, 0, 0, 0);
+    titles->setSpacing(1);
+    m_title = plainLabel(m_bar, "titleText", pxFont(18, QFont::Bold), colors::navy);
+    m_subtitle = plainLabel(m_bar, "subtitleText", pxFont(11.5), colors::grey);
+    m_subtitle->setMinimumWidth(1);
+    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addStretch(1);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    titles->addStretch(1);
+    barRow->addLayout(titles, 1);
+    m_refreshButton = new QToolButton(m_bar);
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setIcon(toolkit::Icons::icon(u"refresh", colors::navy));
+    m_refreshButton->setIconSize(QSize(22, 22));
+    m_refreshButton->setFixedSize(40, 40);
+    m_refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));
+    m_refreshButton->setCursor(Qt::PointingHandCursor);
+    connect(m_refreshButton, &QToolButton::clicked, this, &SmsScaffold::refresh);
+    m_refreshSpinner = new BusySpinner(20, 2.4, colors::primary, m_bar);
+    m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
+    barRow->addWidget(m_refreshButton);
+    barRow->addWidget(m_refreshSpinner);
+    m_layout->addWidget(m_bar);
+
+    m_barLine = new QWidget(this);
+    m_barLine->setObjectName(QStringLiteral("titleBarLine"));
+    m_barLine->setFixedHeight(1);
+    m_barLine->setAttribute(Qt::WA_StyledBackground);
+    m_barLine->setStyleSheet(QStringLiteral("background-color: #E2E8F0;"));
+    m_layout->addWidget(m_barLine);
+
+    m_background = new NetworkBackground(this);
+    m_background->setObjectName(QStringLiteral("scaffoldBackground"));
+    m_layout->addWidget(m_background, 1);
+
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        // Only the page in front, with nothing over it.
+        const toolkit::OverlayHost* host = overlayHostOf(this);
+        if (isVisible() && !(host && host->hasModal()))
+            refresh();
+    });
+
+    setTitle(title);
+    setSubtitle(subtitle);
+    renderRefresh();
+}
+
+void SmsScaffold::setTitle(const QString& title) { m_title->setText(title); }
+
+void SmsScaffold::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setToolTip(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    updateBarHeight();
+}
+
+void SmsScaffold::updateBarHeight()
+{
+    m_bar->setFixedHeight(m_subtitle->text().isEmpty() ? kBarHeight : kBarHeightWithSubtitle);
+    // One line, cut with an ellipsis.
+    const int room = std::max(40, m_bar->width() - 120);
+    m_subtitle->setText(m_subtitle->fontMetrics().elidedText(m_subtitle->toolTip(), Qt::ElideRight, room));
+}
+
+void SmsScaffold::setBody(QWidget* body)
+{
+    if (m_body && m_body != body)
+        m_body->deleteLater();
+    m_body = body;
+    if (body) {
+        body->installEventFilter(this);
+        m_background->setContent(body);
+    }
+}
+
+void SmsScaffold::setFloatingButton(QWidget* button)
+{
+    if (m_floating && m_floating != button)
+        m_floating->deleteLater();
+    m_floating = button;
+    if (button) {
+        button->setParent(this);
+        button->show();
+        placeFloating();
+    }
+}
+
+void SmsScaffold::setBottom(QWidget* bottom)
+{
+    if (m_bottom && m_bottom != bottom)
+        m_bottom->deleteLater();
+    m_bottom = bottom;
+    if (bottom)
+        m_layout->insertWidget(m_layout->indexOf(m_barLine) + 1, bottom);
+    m_barLine->setVisible(!bottom);
+}
+
+void SmsScaffold::setRefreshAction(std::function<QCoro::Task<void>()> refresh)
+{
+    m_refresh = std::move(refresh);
+    renderRefresh();
+}
+
+void SmsScaffold::refresh()
+{
+    if (m_refreshing || !m_refresh)
+        return;
+    m_refreshing = true;
+    renderRefresh();
+    platform::fireAndForget(runRefresh(QPointer<SmsScaffold>(this), m_refresh), "refresh");
+}
+
+QCoro::Task<void> SmsScaffold::runRefresh(QPointer<SmsScaffold> self, std::function<QCoro::Task<void>()> action)
+{
+    try {
+        co_await action();
+    } catch (...) {
+        // The page reports its own failures; the spinner must stop in every case.
+        qWarning("refresh: the page's refresh action failed");
+    }
+    if (!self)
+        co_return;
+    self->m_refreshing = false;
+    self->renderRefresh();
+}
+
+void SmsScaffold::renderRefresh()
+{
+    m_refreshButton->setVisible(bool(m_refresh) && !m_refreshing);
+    m_refreshSpinner->setVisible(bool(m_refresh) && m_refreshing);
+}
+
+void SmsScaffold::openDrawer()
+{
+    if (!m_session)
+        return;
+    platform::fireAndForget(AppDrawer::open(this, m_session, m_place, m_currentPath), "drawer");
+}
+
+void SmsScaffold::placeFloating()
+{
+    if (!m_floating)
+        return;
+    const QSize s = m_floating->sizeHint().expandedTo(m_floating->minimumSize());
+    m_floating->setGeometry(width() - s.width() - 16, height() - s.height() - 16, s.width(), s.height());
+    m_floating->raise();
+}
+
+void SmsScaffold::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateBarHeight();
+    placeFloating();
+}
+
+void SmsScaffold::mousePressEvent(QMouseEvent* event)
+{
+    // A tap that no control took drops the keyboard focus (closes the on-screen keyboard).
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+bool SmsScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        placeFloating();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------- LoadState
+
+LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry, QWidget* parent)
+    : QWidget(parent)
+    , m_onRetry(std::move(onRetry))
+{
+    setObjectName(QStringLiteral("loadState"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch(1);
+    m_spinner = new BusySpinner(32, 3, colors::primary, this);
+    m_spinner->setObjectName(QStringLiteral("loadSpinner"));
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_errorBox = new QWidget(this);
+    m_errorBox->setObjectName(QStringLiteral("loadError"));
+    auto* errorColumn = new QVBoxLayout(m_errorBox);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
+    errorColumn->setSpacing(10);
+    auto* icon = new QLabel(m_errorBox);
+    toolkit::Icons::apply(icon, u"cloud_off", 40, colors::grey);
+    errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
+    m_errorText = plainLabel(m_errorBox, "loadErrorText", pxFont(14), colors::grey);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    errorColumn->addWidget(m_errorText);
+    auto* retry = textButton(m_errorBox, "retryButton", QStringLiteral("Try again"));
+    connect(retry, &QToolButton::clicked, this, [this] {
+        if (m_onRetry)
+            m_onRetry();
+    });
+    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addWidget(m_errorBox);
+    column->addStretch(1);
+    setError(std::move(error));
+}
+
+void LoadState::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    m_spinner->setVisible(!m_error);
+    m_errorBox->setVisible(bool(m_error));
+    m_errorText->setText(m_error.value_or(QString()));
+}
+
+void LoadState::setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
+
+// ---------------------------------------------------------------------------- KindHeader
+
+namespace {
+// The kind's tile: a rounded square with a diagonal gradient.
+class KindTile : public QWidget {
+public:
+    explicit KindTile(QWidget* parent) : QWidget(parent) { setFixedSize(52, 52); }
+    void setColors(QColor from, QColor to)
+    {
+        m_from = from;
+        m_to = to;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, m_from);
+        g.setColorAt(1, m_to);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(rect(), 14, 14);
+    }
+
+private:
+    QColor m_from, m_to;
+};
+}
+
+KindHeader::KindHeader(bool promotional, QString title, QString subtitle, QWidget* parent)
+    : QWidget(parent)
+    , m_promotional(promotional)
+    , m_title(std::move(title))
+    , m_subtitle(std::move(subtitle))
+{
+    setObjectName(QStringLiteral("kindHeader"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto* tile = new KindTile(this);
+    tile->setObjectName(QStringLiteral("kindTile"));
+    m_tile = tile;
+    auto* tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_icon = new QLabel(tile);
+    m_icon->setAlignment(Qt::AlignCenter);
+    tileLayout->addWidget(m_icon);
+    row->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_titleLabel = plainLabel(this, "kindTitle", pxFont(17, QFont::Bold), colors::nearBlack);
+    m_subtitleLabel = plainLabel(this, "kindSubtitle", pxFont(12.5), colors::grey);
+    m_subtitleLabel->setWordWrap(true);
+    texts->addStretch(1);
+    texts->addWidget(m_titleLabel);
+    texts->addWidget(m_subtitleLabel);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    render();
+}
+
+void KindHeader::setPromotional(bool promotional)
+{
+    m_promotional = promotional;
+    render();
+}
+
+void KindHeader::render()
+{
+    auto* tile = static_cast<KindTile*>(m_tile);
+    if (m_promotional)
+        tile->setColors(QColor(0xEC, 0x48, 0x99), QColor(0xF4, 0x3F, 0x5E));
+    else
+        tile->setColors(QColor(0x63, 0x66, 0xF1), QColor(0x3B, 0x82, 0xF6));
+    toolkit::Icons::apply(m_icon, m_promotional ? u"campaign" : u"receipt_long", 26, Qt::white);
+    const QString defTitle = m_promotional ? QStringLiteral("Promotional SMS") : QStringLiteral("Transactional SMS");
+    const QString defSub = m_promotional ? QStringLiteral("For marketing, offers, campaigns etc.")
+                                         : QStringLiteral("For alerts, OTPs, notifications etc.");
+    m_titleLabel->setText(m_title.isEmpty() ? defTitle : m_title);
+    m_subtitleLabel->setText(m_subtitle.isEmpty() ? defSub : m_subtitle);
+}
+
+// ---------------------------------------------------------------------------- picker
+
+namespace {
+
+// One choice of the picker sheet: its label and, for the current value, a blue tick.
+class PickerRow : public QAbstractButton {
+public:
+    PickerRow(const QString& label, bool current, QWidget* parent)
+        : QAbstractButton(parent), m_label(label), m_current(current)
+    {
+        setObjectName(QStringLiteral("pickerRow"));
+        setAccessibleName(label);
+        setProperty("current", current);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(pxFont(14.5, current ? QFont::DemiBold : QFont::Normal));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QString label() const { return m_label; }
+    bool isCurrent() const { return m_current; }
+    QSize sizeHint() const override { return QSize(200, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse() || hasFocus())
+            p.fillRect(rect(), QColor(0xF1, 0xF5, 0xF9));
+        const QRect text = rect().adjusted(20, 0, m_current ? -48 : -20, 0);
+        p.setPen(colors::nearBlack);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()));
+        if (m_current)
+            p.drawPixmap(width() - 42, (height() - 22) / 2, toolkit::Icons::pixmap(u"check", 22, colors::primary,
+                                                                                 devicePixelRatioF()));
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+
+private:
+    QString m_label;
+    bool m_current;
+};
+
+}
+
+namespace detail {
+
+QCoro::Task<std::optional<int>> pickIndex(const QWidget* context, QString title, QStringList labels, int current)
+{
+    toolkit::OverlayHost* host = overlayHostOf(context);
+    if (!host || labels.isEmpty())
+        co_return std::nullopt;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("pickerSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 18, 0, 12);
+    column->setSpacing(8);
+    auto* heading = plainLabel(sheet, "pickerTitle", pxFont(17, QFont::Bold), colors::nearBlack, title);
+    heading->setContentsMargins(20, 0, 20, 0);
+    column->addWidget(heading);
+
+    QLineEdit* search = nullptr;
+    if (labels.size() > 6) {
+        search = new QLineEdit(sheet);
+        search->setObjectName(QStringLiteral("pickerSearch"));
+        search->setPlaceholderText(QStringLiteral("Search…"));
+        search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+        auto* searchRow = new QHBoxLayout;
+        searchRow->setContentsMargins(20, 0, 20, 4);
+        searchRow->addWidget(search);
+        column->addLayout(searchRow);
+    }
+
+    QList<PickerRow*> rows;
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* row = new PickerRow(labels[i], i == current, sheet);
+        QObject::connect(row, &QAbstractButton::clicked, row, [row, i] { toolkit::closeOverlay(row, i); });
+        rows << row;
+        column->addWidget(row);
+    }
+    auto* none = plainLabel(sheet, "pickerNoMatches", pxFont(14), colors::grey, QStringLiteral("No matches"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setContentsMargins(0, 24, 0, 24);
+    none->hide();
+    column->addWidget(none);
+    column->addStretch(1);
+
+    if (search) {
+        QObject::connect(search, &QLineEdit::textChanged, sheet, [rows, none](const QString& query) {
+            const QString q = query.toLower();
+            int shown = 0;
+            for (PickerRow* row : rows) {
+                const bool match = q.isEmpty() || row->label().toLower().contains(q);
+                row->setVisible(match);
+                shown += match ? 1 : 0;
+            }
+            none->setVisible(shown == 0);
+        });
+    }
+
+    toolkit::SheetOptions options;
+    options.maxHeightFactor = 0.7;
+    options.focus = search;
+    const toolkit::Outcome outcome = co_await host->showSheet(sheet, options);
+    if (!outcome || !outcome->canConvert<int>() || outcome->typeId() != QMetaType::Int)
+        co_return std::nullopt;
+    co_return outcome->toInt();
+}
+
+}
+
+PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
+    : QWidget(parent)
+    , m_label(label)
+{
+    setObjectName(QStringLiteral("pickerField"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_box = new QWidget;
+    m_box->setObjectName(QStringLiteral("pickerBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setCursor(Qt::PointingHandCursor);
+    m_box->setFocusPolicy(Qt::StrongFocus);
+    m_box->setMinimumHeight(44);
+    m_box->installEventFilter(this);
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(12, 0, 6, 0);
+    row->setSpacing(8);
+    m_icon = new QLabel(m_box);
+    m_icon->setObjectName(QStringLiteral("pickerIcon"));
+    m_icon->hide();
+    row->addWidget(m_icon);
+    m_text = plainLabel(m_box, "pickerText", pxFont(14), colors::nearBlack);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_text, 1);
+    m_dropMark = new QLabel(m_box);
+    m_dropMark->setObjectName(QStringLiteral("pickerDropMark"));
+    toolkit::Icons::apply(m_dropMark, u"arrow_drop_down", 24, colors::grey);
+    row->addWidget(m_dropMark);
+    m_clear = new QToolButton(m_box);
+    m_clear->setObjectName(QStringLiteral("pickerClear"));
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(toolkit::Icons::icon(u"close", colors::grey));
+    m_clear->setIconSize(QSize(18, 18));
+    m_clear->setToolTip(QStringLiteral("Clear"));
+    m_clear->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_clear);
+    connect(m_clear, &QToolButton::clicked, this, [this] { clearValue(); });
+
+    column->addWidget(new LabeledField(label, m_box, this));
+    m_error = plainLabel(this, "pickerError", pxFont(12), kDarkRed);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    m_emptyNote = plainLabel(this, "pickerEmptyNote", pxFont(12), kAmber);
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->hide();
+    column->addWidget(m_emptyNote);
+    setErrorText(std::nullopt);
+}
+
+void PickerFieldBase::setHint(const QString& hint)
+{
+    m_hint = hint;
+    if (!m_hasValue)
+        m_text->setText(hint);
+}
+
+void PickerFieldBase::setIcon(const QString& iconName)
+{
+    if (iconName.isEmpty()) {
+        m_icon->hide();
+        return;
+    }
+    toolkit::Icons::apply(m_icon, iconName, 18, colors::grey);
+    m_icon->show();
+}
+
+void PickerFieldBase::setErrorText(std::optional<QString> error)
+{
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_box->setStyleSheet(error ? QStringLiteral("QWidget#pickerBox { background: #F8FAFD; border: 1px solid #DC2626; "
+                                                "border-radius: 10px; }")
+                               : QStringLiteral("QWidget#pickerBox { background: #F8FAFD; border: 1px solid #DDE3EE; "
+                                                "border-radius: 10px; } QWidget#pickerBox:focus { border: 1.5px solid "
+                                                "#1A56DB; }"));
+}
+
+void PickerFieldBase::setEmptyNote(std::optional<QString> note)
+{
+    m_emptyNote->setText(note.value_or(QString()));
+    m_emptyNote->setProperty("note", note.has_value());
+    renderField(m_hasValue ? std::optional<QString>(m_text->text()) : std::nullopt);
+}
+
+QString PickerFieldBase::shownText() const { return m_text->text(); }
+
+void PickerFieldBase::openSheet()
+{
+    if (itemCount() == 0)
+        return;
+    runSheet();
+}
+
+void PickerFieldBase::renderField(std::optional<QString> valueLabel)
+{
+    m_hasValue = valueLabel.has_value();
+    m_text->setText(valueLabel.value_or(m_hint));
+    setTextColor(m_text, m_hasValue ? colors::nearBlack : colors::hint);
+    m_dropMark->setVisible(!m_hasValue);
+    m_clear->setVisible(m_hasValue);
+    const bool empty = itemCount() == 0;
+    m_emptyNote->setVisible(empty && m_emptyNote->property("note").toBool());
+    m_box->setCursor(empty ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+bool PickerFieldBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_box) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && m_box->rect().contains(me->position().toPoint())) {
+                openSheet();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                openSheet();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+SenderPicker::SenderPicker(QWidget* parent)
+    : PickerField<data::Sender>(
+          QStringLiteral("Sender ID"), [](const data::Sender& s) { return s.senderId; },
+          [](const data::Sender& a, const data::Sender& b) { return a.id == b.id && a.senderId == b.senderId; }, parent)
+{
+    setObjectName(QStringLiteral("senderPicker"));
+    setHint(QStringLiteral("Select sender ID"));
+    setIcon(QStringLiteral("badge"));
+}
+
+// ---------------------------------------------------------------------------- MessageField
+
+MessageField::MessageField(QString hint, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("messageField"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_editor = new QPlainTextEdit;
+    m_editor->setObjectName(QStringLiteral("messageEditor"));
+    m_editor->setPlaceholderText(hint);
+    m_editor->setTabChangesFocus(true);
+    m_editor->setFont(pxFont(14));
+    m_editor->installEventFilter(this);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &MessageField::fitHeight);
+    column->addWidget(new LabeledField(QStringLiteral("Message"), m_editor, this));
+    m_error = plainLabel(this, "messageError", pxFont(12), kDarkRed);
+    m_error->setWordWrap(true);
+    column->addWidget(m_error);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    auto* max = plainLabel(this, "messageMax", pxFont(12), colors::grey, QStringLiteral("Max 5 pages"));
+    row->addWidget(max);
+    row->addStretch(1);
+    m_counter = plainLabel(this, "messageCounter", pxFont(12), colors::grey);
+    row->addWidget(m_counter);
+    column->addLayout(row);
+    fitHeight();
+    render();
+}
+
+QString MessageField::text() const { return m_editor->toPlainText(); }
+
+void MessageField::setCount(const data::SmsCount& count)
+{
+    m_count = count;
+    render();
+}
+
+void MessageField::setErrorText(std::optional<QString> error)
+{
+    m_errorText = std::move(error);
+    render();
+}
+
+void MessageField::setHint(const QString& hint) { m_editor->setPlaceholderText(hint); }
+
+bool MessageField::overLimit() const { return m_count.length >= 1 && m_count.parts > kMaxParts; }
+
+QString MessageField::counterText(const data::SmsCount& count)
+{
+    QString out = QStringLiteral("%1/%2 · %3 page").arg(count.length).arg(count.perPart).arg(count.parts);
+    if (count.parts >= 2)
+        out += u's';
+    if (count.unicode)
+        out += QStringLiteral(" (Unicode)");
+    return out;
+}
+
+void MessageField::render()
+{
+    const bool over = overLimit();
+    QString error;
+    if (m_errorText)
+        error = *m_errorText;
+    else if (over)
+        error = QStringLiteral("Too long — maximum 5 pages.");
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+    m_counter->setText(counterText(m_count));
+    m_counter->setFont(pxFont(12, over ? QFont::Bold : QFont::Normal));
+    setTextColor(m_counter, over ? kDarkRed : colors::grey);
+}
+
+void MessageField::fitHeight()
+{
+    // Five lines at least, growing with the text up to nine, then it scrolls.
+    const QFontMetrics fm(m_editor->font());
+    int lines = 0;
+    for (QTextBlock b = m_editor->document()->begin(); b.isValid(); b = b.next())
+        lines += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    lines = std::clamp(lines, 5, 9);
+    const int frame = 2 * m_editor->frameWidth() + int(m_editor->document()->documentMargin() * 2) + 12;
+    const int h = lines * fm.lineSpacing() + frame;
+    if (m_editor->height() != h)
+        m_editor->setFixedHeight(h);
+}
+
+bool MessageField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &MessageField::fitHeight, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------- StatusPill
+
+StatusPill::StatusPill(const QString& label, const QColor& colour, const QString& iconName, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statusPill"));
+    setFont(pxFont(11, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    set(label, colour, iconName);
+}
+
+void StatusPill::set(const QString& label, const QColor& colour, const QString& iconName)
+{
+    m_label = label;
+    m_colour = colour;
+    m_icon = iconName;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+QSize StatusPill::sizeHint() const
+{
+    const int icon = m_icon.isEmpty() ? 0 : 12 + 4;
+    return QSize(8 + icon + fontMetrics().horizontalAdvance(m_label) + 8, 22);
+}
+
+void StatusPill::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(m_colour, 0.12));
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    int x = 8;
+    if (!m_icon.isEmpty()) {
+        p.drawPixmap(x, (height() - 12) / 2, toolkit::Icons::pixmap(m_icon, 12, m_colour, devicePixelRatioF()));
+        x += 16;
+    }
+    p.setPen(m_colour);
+    p.drawText(QRect(x, 0, width() - x - 6, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
+}
+
+// ---------------------------------------------------------------------------- CountChip
+
+CountChip::CountChip(const QString& label, qint64 count, bool selected, const QColor& colour, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_label(label)
+    , m_count(count)
+    , m_selected(selected)
+    , m_colour(colour)
+    , m_fill(selected ? 1.0 : 0.0)
+    , m_anim(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("countChip"));
+    setCursor(Qt::PointingHandCursor);
+    setFont(pxFont(13, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(shownText());
+    m_anim->setDuration(150);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_fill = v.toDouble();
+        update();
+    });
+}
+
+QString CountChip::shownText() const { return m_label + QStringLiteral("  ") + fmtCount(m_count); }
+
+void CountChip::setCount(qint64 count)
+{
+    m_count = count;
+    setAccessibleName(shownText());
+    updateGeometry();
+    update();
+}
+
+void CountChip::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    m_anim->stop();
+    if (toolkit::Motion::reduced() || !isVisible()) {
+        m_fill = selected ? 1.0 : 0.0;
+        update();
+        return;
+    }
+    m_anim->setStartValue(m_fill);
+    m_anim->setEndValue(selected ? 1.0 : 0.0);
+    m_anim->start();
+}
+
+QSize CountChip::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(shownText()) + 28, 34); }
+
+void CountChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const auto mix = [](const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    };
+    p.setPen(QPen(mix(colors::border, m_colour, m_fill), 1));
+    p.setBrush(mix(Qt::white, m_colour, m_fill));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(mix(colors::nearBlack, Qt::white, m_fill));
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shownText());
+}
+
+// ---------------------------------------------------------------------------- UploadBox
+
+namespace {
+// Declared sizes above this are refused without decoding: the decoder would allocate the
+// whole bitmap before scaling (a 5 MB file can declare 30,000 × 30,000 px).
+constexpr qint64 kMaxDecodePixels = 40'000'000;
+
+class UploadTile : public QWidget {
+public:
+    explicit UploadTile(UploadBox* box) : QWidget(box), m_box(box) { setObjectName(QStringLiteral("uploadTile")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = m_box->colour();
+        p.setPen(QPen(withOpacity(c, 0.45), 1.4));
+        p.setBrush(withOpacity(c, 0.05));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 14, 14);
+    }
+
+private:
+    UploadBox* m_box;
+};
+}
+
+UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_hint(std::move(hint))
+{
+    setObjectName(QStringLiteral("uploadBox"));
+    setCursor(Qt::PointingHandCursor);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_tile = new UploadTile(this);
+    auto* tileLayout = new QVBoxLayout(m_tile);
+    tileLayout->setContentsMargins(14, 14, 8, 14);
+
+    m_empty = new QWidget(m_tile);
+    m_empty->setObjectName(QStringLiteral("uploadEmpty"));
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(0, 6, 6, 6);
+    emptyColumn->setSpacing(4);
+    auto* uploadIcon = new QLabel(m_empty);
+    uploadIcon->setObjectName(QStringLiteral("uploadIcon"));
+    uploadIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(uploadIcon);
+    auto* titleLabel = plainLabel(m_empty, "uploadTitle", pxFont(14, QFont::Bold), colors::nearBlack, m_title);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);
+    emptyColumn->addWidget(titleLabel);
+    auto* hintLabel = plainLabel(m_empty, "uploadHint", pxFont(12), colors::grey, m_hint);
+    hintLabel->setAlignment(Qt::AlignCenter);
+    hintLabel->setWordWrap(true);
+    emptyColumn->addWidget(hintLabel);
+    tileLayout->addWidget(m_empty);
+
+    m_filled = new QWidget(m_tile);
+    m_filled->setObjectName(QStringLiteral("uploadFilled"));
+    auto* row = new QHBoxLayout(m_filled);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_thumbLabel = new QLabel(m_filled);
+    m_thumbLabel->setObjectName(QStringLiteral("uploadThumb"));
+    m_thumbLabel->setFixedSize(kThumb, kThumb);
+    m_thumbLabel->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_thumbLabel);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_name = plainLabel(m_filled, "uploadName", pxFont(14, QFont::DemiBold), colors::nearBlack);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_size = plainLabel(m_filled, "uploadSize", pxFont(12), colors::grey);
+    texts->addStretch(1);
+    texts->addWidget(m_name);
+    texts->addWidget(m_size);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    m_remove = new QToolButton(m_filled);
+    m_remove->setObjectName(QStringLiteral("uploadRemove"));
+    m_remove->setAutoRaise(true);
+    m_remove->setIcon(toolkit::Icons::icon(u"close", colors::grey));
+    m_remove->setIconSize(QSize(20, 20));
+    m_remove->setToolTip(QStringLiteral("Remove"));
+    connect(m_remove, &QToolButton::clicked, this, [this] {
+        if (m_onRemove)
+            m_onRemove();
+    });
+    row->addWidget(m_remove);
+    tileLayout->addWidget(m_filled);
+    column->addWidget(m_tile);
+
+    m_error = plainLabel(this, "uploadError", pxFont(12), kDarkRed);
+    m_error->setWordWrap(true);
+    column->addWidget(m_error);
+    render();
+}
+
+void UploadBox::setPicked(std::optional<data::PickedUpload> picked)
+{
+    m_picked = std::move(picked);
+    m_thumb = Thumb::none;
+    if (m_picked) {
+        if (m_picked->isPdf()) {
+            m_thumb = Thumb::pdf;
+            m_thumbLabel->setStyleSheet(QStringLiteral("background: #FEE2E2; border-radius: 10px;"));
+            m_thumbLabel->setPixmap(toolkit::Icons::pixmap(u"picture_as_pdf", 28, kRed, devicePixelRatioF()));
+        } else {
+            const qreal dpr = devicePixelRatioF();
+            QImage image = thumbnail(m_picked->bytes, int(std::ceil(kThumb * dpr)));
+            if (image.isNull()) {
+                m_thumb = Thumb::imageIcon;
+                m_thumbLabel->setStyleSheet(QStringLiteral("background: #E2E8F0; border-radius: 10px;"));
+                m_thumbLabel->setPixmap(toolkit::Icons::pixmap(u"image", 28, colors::grey, dpr));
+            } else {
+                m_thumb = Thumb::image;
+                // Cover the square, centred, with rounded corners.
+                const int side = int(std::ceil(kThumb * dpr));
+                QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                QPixmap out(side, side);
+                out.fill(Qt::transparent);
+                QPainter p(&out);
+                p.setRenderHint(QPainter::Antialiasing);
+                QPainterPath clip;
+                clip.addRoundedRect(QRectF(0, 0, side, side), 10 * dpr, 10 * dpr);
+                p.setClipPath(clip);
+                p.drawImage(QPoint((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled);
+                p.end();
+                out.setDevicePixelRatio(dpr);
+                m_thumbLabel->setStyleSheet(QString());
+                m_thumbLabel->setPixmap(out);
+            }
+        }
+    }
+    render();
+}
+
+QImage UploadBox::thumbnail(const QByteArray& bytes, int size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty() || qint64(declared.width()) * declared.height() > kMaxDecodePixels)
+        return {};
+    // Decode only as much as the thumbnail needs where the format can.
+    QSize target = declared;
+    if (target.width() > size * 2 || target.height() > size * 2)
+        target = declared.scaled(size * 2, size * 2, Qt::KeepAspectRatioByExpanding);
+    reader.setScaledSize(target);
+    QImage image = reader.read();
+    return image;
+}
+
+void UploadBox::setOnPick(std::function<void()> onPick) { m_onPick = std::move(onPick); }
+
+void UploadBox::setOnRemove(std::function<void()> onRemove)
+{
+    m_onRemove = std::move(onRemove);
+    render();
+}
+
+void UploadBox::setErrorText(std::optional<QString> error)
+{
+    m_errorText = std::move(error);
+    render();
+}
+
+QColor UploadBox::colour() const
+{
+    if (m_errorText)
+        return kDarkRed;
+    if (m_picked)
+        return kGreen;
+    return colors::primary;
+}
+
+void UploadBox::render()
+{
+    m_empty->setVisible(!m_picked);
+    m_filled->setVisible(m_picked.has_value());
+    auto* icon = m_empty->findChild<QLabel*>(QStringLiteral("uploadIcon"));
+    toolkit::Icons::apply(icon, u"cloud_upload", 30, colour());
+    if (m_picked) {
+        m_name->setText(m_picked->name);
+        m_name->setToolTip(m_picked->name);
+        m_size->setText(m_picked->sizeLabel() + QStringLiteral(" · tap to change"));
+    }
+    m_remove->setVisible(bool(m_onRemove));
+    m_error->setText(m_errorText.value_or(QString()));
+    m_error->setVisible(m_errorText.has_value());
+    m_tile->update();
+}
+
+void UploadBox::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+
+void UploadBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_tile->geometry().contains(event->position().toPoint()) && m_onPick)
+        m_onPick();
+    QWidget::mouseReleaseEvent(event);
+}
+
+}
