@@ -22,7 +22,24 @@ bool leadsToFileOrPipe(DWORD which)
 
 // A GUI program starts without standard streams, and attaching a console does not give it
 // any: bind descriptors 1 and 2 and the standard handles to the console's output. Reopening
-// "CONOUT$" as a stream fails in such a program, a read-write handle to it does not.
+// "CONOUT$" (or anything else) onto stdout or stderr fails in such a program, since the C
+// runtime marked those streams unused; a read-write handle to the console bound to the
+// descriptors works, with the streams pointed at the descriptors again.
+void bindStream(FILE* stream, int descriptor, int console, DWORD which)
+{
+    if (_dup2(console, descriptor) != 0)
+        return;
+    SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+    if (_fileno(stream) != descriptor) {
+#ifndef _UCRT
+        if (FILE* opened = _fdopen(descriptor, "w"))
+            *stream = *opened;
+#endif
+    }
+    clearerr(stream);
+    setvbuf(stream, nullptr, _IONBF, 0);
+}
+
 void bindToConsole(bool keepOutput, bool keepError)
 {
     if (keepOutput && keepError)
@@ -36,14 +53,10 @@ void bindToConsole(bool keepOutput, bool keepError)
         CloseHandle(console);
         return;
     }
-    if (!keepOutput && _dup2(descriptor, 1) == 0) {
-        SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(1)));
-        setvbuf(stdout, nullptr, _IONBF, 0);
-    }
-    if (!keepError && _dup2(descriptor, 2) == 0) {
-        SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
-        setvbuf(stderr, nullptr, _IONBF, 0);
-    }
+    if (!keepOutput)
+        bindStream(stdout, 1, descriptor, STD_OUTPUT_HANDLE);
+    if (!keepError)
+        bindStream(stderr, 2, descriptor, STD_ERROR_HANDLE);
     if (descriptor > 2)
         _close(descriptor);
     // Streams that failed while nothing was behind them stay failed until cleared.

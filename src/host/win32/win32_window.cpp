@@ -119,10 +119,10 @@ void Win32Window::Destroy()
         DestroyWindow(window);
     }
     m_content = nullptr;
-    if (g_liveWindows == 0 && hostWindowClass().registered) {
-        UnregisterClassW(hostWindowClassName, GetModuleHandleW(nullptr));
+    // Inside the window's own destruction the class still has the window and stays
+    // registered: the outer call, once the window is gone, unregisters it.
+    if (g_liveWindows == 0 && hostWindowClass().registered && UnregisterClassW(hostWindowClassName, GetModuleHandleW(nullptr)))
         hostWindowClass().registered = false;
-    }
 }
 
 RECT Win32Window::ClientArea() const
