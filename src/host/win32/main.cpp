@@ -1,0 +1,70 @@
+// The Windows program: attaches to a console for diagnostics, loads the engine from
+// data\app.so beside the program and runs the window until it is closed.
+#include "arguments.h"
+#include "console.h"
+#include "engine_api.h"
+#include "host_window.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::wstring programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// The engine's operations, or none when the library is missing or not a usable engine.
+const VornixEngineApi* loadEngine()
+{
+    const std::wstring folder = programFolder();
+    if (folder.empty())
+        return nullptr;
+    // By full path, so no other folder on the search path can supply the library.
+    const std::wstring path = folder + L"\\data\\app.so";
+    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library)
+        return nullptr;
+    auto entry = reinterpret_cast<VornixEngineApiEntry>(reinterpret_cast<void*>(GetProcAddress(library, VORNIX_ENGINE_API_ENTRY)));
+    const VornixEngineApi* api = entry ? entry() : nullptr;
+    const bool usable = api && api->version == VORNIX_ENGINE_API_VERSION && api->createViewController
+        && api->destroyViewController && api->controllerEngine && api->controllerView && api->viewWindow
+        && api->handleTopLevelMessage && api->reloadSystemFonts && api->setNextFrameCallback && api->forceRedraw
+        && api->registrarForName && api->publishService && api->reloadOutputStreams && api->monitorDpi;
+    if (!usable) {
+        FreeLibrary(library);
+        return nullptr;
+    }
+    return api;
+}
+
+}
+
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
+{
+    const bool console = AttachConsoleForDiagnostics();
+    const VornixEngineApi* engine = loadEngine();
+    if (!engine) {
+        std::fputs("vornix: the engine data\\app.so is missing or cannot be loaded\n", stderr);
+        return 1;
+    }
+    if (console)
+        engine->reloadOutputStreams();
+    // The library stays loaded until the process ends: its code runs to the last message.
+    return RunHost(*engine, ArgumentsAsUtf8());
+}
