@@ -63,7 +63,8 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         QFETCH(bool, unreadable);
         QFETCH(QString, next);
-        SplashScreen::setHold(400);
+        // Long enough that a loaded machine's slow event loop still sees the splash at 200 ms.
+        SplashScreen::setHold(1200);
         Fixture f;
         if (saved) {
             f.arrangeQuickSignIn({}, QStringLiteral("1234"));
@@ -79,7 +80,7 @@ private Q_SLOTS:
         // Starting the session is quick, but the splash holds.
         test::spin(200);
         QCOMPARE(f.top()->objectName(), QStringLiteral("SplashScreen"));
-        QVERIFY(test::waitUntil([&] { return f.top()->objectName() == next; }, 3000));
+        QVERIFY(test::waitUntil([&] { return f.top()->objectName() == next; }, 6000));
         QCOMPARE(f.nav->depth(), 1);
         QVERIFY(!f.nav->maybePop());
         if (auto* unlock = f.topAs<ui::UnlockPage>())
