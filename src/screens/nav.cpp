@@ -7,6 +7,7 @@
 #include "screens/home_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
+#include "screens/send_sms_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
 #include "widgets/ui_services.h"
@@ -92,6 +93,7 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     // Each row gets its page as the page lands; until then the web portal stands in.
     switch (menuTarget(item.path)) {
     case MenuTarget::sendSms:
+        return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
     case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
