@@ -7,6 +7,7 @@
 #include "screens/home_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
+#include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
@@ -95,6 +96,7 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     case MenuTarget::sendSms:
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
+        return new ScheduleSmsPage(session);
     case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
     case MenuTarget::senderIds:
