@@ -7,6 +7,8 @@
 #include "screens/home_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
+#include "screens/schedule_sms_page.h"
+#include "screens/send_sms_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
 #include "widgets/ui_services.h"
@@ -92,7 +94,9 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     // Each row gets its page as the page lands; until then the web portal stands in.
     switch (menuTarget(item.path)) {
     case MenuTarget::sendSms:
+        return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
+        return new ScheduleSmsPage(session);
     case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
     case MenuTarget::senderIds:

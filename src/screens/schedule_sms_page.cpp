@@ -1,0 +1,610 @@
+#include "screens/schedule_sms_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "screens/sms_form.h"
+#include "toolkit/clock.h"
+#include "toolkit/icons.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vornix::ui {
+namespace {
+
+const QColor kRose{0xE1, 0x1D, 0x48};
+const QColor kAmber{0xD9, 0x77, 0x06};
+const QColor kIndigo{0x4F, 0x46, 0xE5};
+const QString kDefaultStart = QStringLiteral("08:00");
+const QString kDefaultEnd = QStringLiteral("19:30");
+const QStringList kStatuses{QStringLiteral("Scheduled"), QStringLiteral("Processing"), QStringLiteral("Sent"),
+                            QStringLiteral("Partially Sent"), QStringLiteral("Failed")};
+
+QLocale us() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+
+bool digits(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "H:mm" or "HH:mm" (anything after a second ":" ignored) to minutes after midnight.
+std::optional<int> minutesOf(const QString& text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() < 2)
+        return std::nullopt;
+    const QString& h = parts[0];
+    const QString& m = parts[1];
+    if (h.size() < 1 || h.size() > 2 || m.size() != 2 || !digits(h) || !digits(m))
+        return std::nullopt;
+    const int hour = h.toInt();
+    const int minute = m.toInt();
+    if (hour > 23 || minute > 59)
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
+QString slotOf(int minutes)
+{
+    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QLabel* plain(const QString& text, const char* name, const QFont& font, const QColor& colour)
+{
+    auto* l = new QLabel;
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setFont(font);
+    setTextColor(l, colour);
+    return l;
+}
+
+}
+
+QStringList timeSlots(const QDate& date, const QString& start, const QString& end, const QDateTime& now)
+{
+    const int from = minutesOf(start).value_or(*minutesOf(kDefaultStart));
+    const int to = minutesOf(end).value_or(*minutesOf(kDefaultEnd));
+    const bool today = date == now.date();
+    const int current = now.time().hour() * 60 + now.time().minute();
+    QStringList out;
+    for (int offset = from; offset <= to; offset += 30)
+        if (!today || current < offset)
+            out << slotOf(offset);
+    return out;
+}
+
+QString slotLabel(const QString& slot)
+{
+    const int minutes = minutesOf(slot).value_or(0);
+    return us().toString(QTime(0, 0).addSecs(minutes * 60), QStringLiteral("h:mm AP"));
+}
+
+ScheduleStyle scheduleStyle(const QString& status)
+{
+    if (status == u"Scheduled")
+        return {QColor(0x1D, 0x4E, 0xD8), QStringLiteral("schedule")};
+    if (status == u"Processing")
+        return {QColor(0xB4, 0x53, 0x09), QStringLiteral("autorenew")};
+    if (status == u"Sent")
+        return {QColor(0x15, 0x80, 0x3D), QStringLiteral("check_circle")};
+    if (status == u"Partially Sent")
+        return {QColor(0xC2, 0x41, 0x0C), QStringLiteral("donut_large")};
+    if (status == u"Failed")
+        return {QColor(0xB9, 0x1C, 0x1C), QStringLiteral("cancel")};
+    return {QColor(0x64, 0x74, 0x8B), QStringLiteral("help_outline")};
+}
+
+ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+    , m_date(toolkit::Clock::now().date())
+{
+    setObjectName(QStringLiteral("ScheduleSmsPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(session, DrawerPlace::other, QStringLiteral("/sms/schedule"),
+                                 QStringLiteral("Schedule SMS"), QStringLiteral("Promotional messages to a contact group"),
+                                 this);
+    layout->addWidget(m_scaffold);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("scheduleTabs"));
+    m_tabs->setExpanding(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->addTab(QStringLiteral("New schedule"));
+    m_tabs->addTab(QStringLiteral("Scheduled"));
+    m_scaffold->setBottom(m_tabs);
+
+    m_pages = new QStackedWidget;
+    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+
+    // New schedule.
+    m_formStack = new QStackedWidget;
+    m_metaState = new LoadState(std::nullopt, [this] { loadMeta(); });
+    m_formStack->addWidget(m_metaState);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = formScroll(m_formStack, &column);
+    scroll->setObjectName(QStringLiteral("scheduleForm"));
+    auto* panel = new DashPanel(18);
+    QVBoxLayout* form = panel->contentLayout();
+    form->setSpacing(14);
+    form->addWidget(new KindHeader(true, QStringLiteral("Schedule Promotional SMS"),
+                                   QStringLiteral("Sent automatically at the chosen time")));
+    m_groupPicker = new PickerField<data::ContactGroup>(
+        QStringLiteral("Recipient group"), [](const data::ContactGroup& g) { return g.name; },
+        [](const data::ContactGroup& a, const data::ContactGroup& b) { return a.id == b.id; });
+    m_groupPicker->setObjectName(QStringLiteral("groupPicker"));
+    m_groupPicker->setHint(QStringLiteral("Select contact group"));
+    m_groupPicker->setIcon(QStringLiteral("groups"));
+    m_groupPicker->setEmptyNote(QStringLiteral("No active contact groups yet. Add them in the web portal (Contacts)."));
+    m_groupPicker->setOnChanged([this](std::optional<data::ContactGroup> g) { setGroup(std::move(g)); });
+    form->addWidget(m_groupPicker);
+    m_senderPicker = new SenderPicker;
+    m_senderPicker->setEmptyNote(QStringLiteral("No active promotional sender ID on this account yet."));
+    m_senderPicker->setOnChanged([this](std::optional<data::Sender> s) { setSender(std::move(s)); });
+    form->addWidget(m_senderPicker);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_dateEdit = new QDateEdit;
+    m_dateEdit->setObjectName(QStringLiteral("dateInput"));
+    m_dateEdit->setCalendarPopup(true);
+    m_dateEdit->setLocale(us());
+    m_dateEdit->setDisplayFormat(QStringLiteral("d MMM yyyy"));
+    m_dateEdit->setMinimumHeight(44);
+    connect(m_dateEdit, &QDateEdit::userDateChanged, this, [this](QDate d) {
+        if (d != m_date)
+            setDate(d);
+    });
+    auto* dateBox = new QWidget;
+    auto* dateColumn = new QVBoxLayout(dateBox);
+    dateColumn->setContentsMargins(0, 0, 0, 0);
+    dateColumn->addWidget(new LabeledField(QStringLiteral("Date"), m_dateEdit));
+    dateColumn->addStretch(1);
+    row->addWidget(dateBox, 1);
+    m_slotPicker = new PickerField<QString>(QStringLiteral("Time"), [](const QString& s) { return slotLabel(s); });
+    m_slotPicker->setObjectName(QStringLiteral("slotPicker"));
+    m_slotPicker->setHint(QStringLiteral("Select"));
+    m_slotPicker->setIcon(QStringLiteral("access_time"));
+    m_slotPicker->setOnChanged([this](std::optional<QString> s) { setSlot(std::move(s)); });
+    row->addWidget(m_slotPicker, 1, Qt::AlignTop);
+    form->addLayout(row);
+    m_windowNote = plain({}, "windowNote", pxFont(12), colors::grey);
+    m_windowNote->setWordWrap(true);
+    form->addWidget(m_windowNote);
+    m_message = new MessageField(QStringLiteral("Type your promotional message..."));
+    connect(m_message->editor(), &QPlainTextEdit::textChanged, this, [this] { render(); });
+    form->addWidget(m_message);
+    m_submit = new SubmitButton(QStringLiteral("schedule_send"), QStringLiteral("Scheduling..."));
+    m_submit->setObjectName(QStringLiteral("scheduleButton"));
+    m_submit->setLabel(QStringLiteral("Schedule SMS"));
+    m_submit->setColour(kRose);
+    connect(m_submit, &QPushButton::clicked, this, &ScheduleSmsPage::submit);
+    form->addWidget(m_submit);
+    column->addWidget(panel);
+    column->addStretch(1);
+    m_formStack->addWidget(scroll);
+    m_pages->addWidget(m_formStack);
+
+    // Scheduled.
+    m_listStack = new QStackedWidget;
+    m_listState = new LoadState(std::nullopt, [this] { loadHistory(); });
+    m_listStack->addWidget(m_listState);
+    QScrollArea* listScroll = formScroll(m_listStack, &m_listLayout);
+    listScroll->setObjectName(QStringLiteral("scheduleList"));
+    m_listContent = listScroll->widget();
+    m_listStack->addWidget(listScroll);
+    m_pages->addWidget(m_listStack);
+    m_scaffold->setBody(m_pages);
+    m_scaffold->setRefreshAction([p = QPointer<ScheduleSmsPage>(this)]() -> QCoro::Task<void> {
+        if (p)
+            p->loadHistory();
+        co_return;
+    });
+
+    m_live = new LiveData(this, &session->api(), [this] {
+        loadMeta();
+        loadHistory();
+    });
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !m_started) {
+            m_started = true;
+            loadMeta();
+            loadHistory();
+        }
+    });
+    render();
+    renderList();
+}
+
+int ScheduleSmsPage::currentTab() const { return m_tabs->currentIndex(); }
+
+QStringList ScheduleSmsPage::slotsNow() const
+{
+    if (!m_meta)
+        return {};
+    return timeSlots(m_date, m_meta->start, m_meta->end, toolkit::Clock::now());
+}
+
+void ScheduleSmsPage::pastDateToToday()
+{
+    const QDate today = toolkit::Clock::now().date();
+    if (m_date < today)
+        m_date = today;
+}
+
+void ScheduleSmsPage::loadMeta()
+{
+    platform::fireAndForget(runMeta(QPointer<ScheduleSmsPage>(this), ++m_metaSeq), "schedule options");
+}
+
+void ScheduleSmsPage::loadHistory()
+{
+    platform::fireAndForget(runHistory(QPointer<ScheduleSmsPage>(this), ++m_listSeq), "scheduled list");
+}
+
+QCoro::Task<void> ScheduleSmsPage::runMeta(QPointer<ScheduleSmsPage> page, int seq)
+{
+    page->m_metaError.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    std::optional<QString> message;
+    try {
+        data::ScheduleMeta meta = co_await session->api().scheduleMeta();
+        if (!page || !page->mounted() || seq != page->m_metaSeq)
+            co_return;
+        page->m_meta = std::move(meta);
+        // Choices follow their entries in the new lists, or go with them.
+        if (page->m_group) {
+            std::optional<data::ContactGroup> rebound;
+            for (const auto& g : page->m_meta->groups)
+                if (g.id == page->m_group->id)
+                    rebound = g;
+            page->m_group = rebound;
+        }
+        if (page->m_sender) {
+            std::optional<data::Sender> rebound;
+            for (const auto& s : page->m_meta->senders)
+                if (s.id == page->m_sender->id)
+                    rebound = s;
+            page->m_sender = rebound;
+        }
+        page->pastDateToToday();
+        const QDate today = toolkit::Clock::now().date();
+        // Only today moves on when its window has passed; a date the user chose stays.
+        if (page->m_date == today && page->slotsNow().isEmpty())
+            page->m_date = today.addDays(1);
+        if (page->m_slot && !page->slotsNow().contains(*page->m_slot))
+            page->m_slot.reset();
+        page->render();
+        co_return;
+    } catch (const data::ApiException& e) {
+        failure = std::current_exception();
+        message = e.message;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_metaSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    page->m_metaError = message.value_or(QStringLiteral("Failed to load groups / sender IDs."));
+    page->render();
+}
+
+QCoro::Task<void> ScheduleSmsPage::runHistory(QPointer<ScheduleSmsPage> page, int seq)
+{
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    std::optional<QString> message;
+    try {
+        QList<data::ScheduledSms> list = co_await session->api().schedules();
+        if (!page || !page->mounted() || seq != page->m_listSeq)
+            co_return;
+        page->m_schedules = std::move(list);
+        page->m_listError.reset();
+        page->renderList();
+        co_return;
+    } catch (const data::ApiException& e) {
+        failure = std::current_exception();
+        message = e.message;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_listSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    page->m_listError = message.value_or(QStringLiteral("Failed to load scheduled SMS."));
+    page->renderList();
+}
+
+void ScheduleSmsPage::setDate(const QDate& date)
+{
+    m_date = date;
+    if (m_slot && !slotsNow().contains(*m_slot))
+        m_slot.reset();
+    render();
+}
+
+void ScheduleSmsPage::setSlot(std::optional<QString> slot)
+{
+    m_slot = std::move(slot);
+    render();
+}
+
+void ScheduleSmsPage::setGroup(std::optional<data::ContactGroup> group)
+{
+    m_group = std::move(group);
+    render();
+}
+
+void ScheduleSmsPage::setSender(std::optional<data::Sender> sender)
+{
+    m_sender = std::move(sender);
+    render();
+}
+
+void ScheduleSmsPage::setStatusFilter(std::optional<QString> status)
+{
+    m_statusFilter = std::move(status);
+    renderList();
+}
+
+void ScheduleSmsPage::submit()
+{
+    if (m_busy || !m_meta)
+        return;
+    dropFocus(this);
+    m_attempted = true;
+    pastDateToToday();
+    // A slot that passed while the form was open is never sent.
+    if (m_slot && !slotsNow().contains(*m_slot))
+        m_slot.reset();
+    render();
+    const QString message = m_message->editor()->toPlainText();
+    const data::SmsCount count = data::SmsCount::of(message);
+    if (!m_group || !m_sender || !m_slot || message.trimmed().isEmpty() || count.parts > MessageField::kMaxParts)
+        return;
+    m_busy = true;
+    platform::fireAndForget(runSubmit(QPointer<ScheduleSmsPage>(this)), "schedule sms");
+}
+
+QCoro::Task<void> ScheduleSmsPage::runSubmit(QPointer<ScheduleSmsPage> page)
+{
+    const QString message = page->m_message->editor()->toPlainText();
+    const data::SmsCount count = data::SmsCount::of(message);
+    const data::ContactGroup group = *page->m_group;
+    const data::Sender sender = *page->m_sender;
+    const QString slot = *page->m_slot;
+    const QDate date = page->m_date;
+    data::Session* session = page->m_session;
+    QList<QPair<QString, QString>> rows;
+    rows.append({QStringLiteral("Group"), group.name});
+    rows.append({QStringLiteral("Sender ID"), sender.senderId});
+    rows.append({QStringLiteral("When"),
+                 us().toString(date, QStringLiteral("ddd, d MMM yyyy")) + u" · "_qs + slotLabel(slot)});
+    rows.append({QStringLiteral("Pages"), QString::number(count.parts)
+                                               + (count.unicode ? QStringLiteral(" (Unicode)") : QString())
+                                               + QStringLiteral(" per contact")});
+    const bool ok = co_await confirmSend(page, QStringLiteral("Schedule"), message, std::move(rows),
+                                         QStringLiteral("Schedule this SMS?"));
+    if (!page)
+        co_return;
+    if (!ok || !page->mounted()) {
+        page->m_busy = false;
+        co_return;
+    }
+    page->m_submitting = true;
+    page->render();
+    std::exception_ptr failure;
+    std::optional<QString> error;
+    bool done = false;
+    try {
+        const QString text = co_await session->api().schedule(date.toString(QStringLiteral("yyyy-MM-dd")), group.id,
+                                                               message, sender.id, slot);
+        if (page && page->mounted()) {
+            showResult(page, text);
+            page->m_message->editor()->clear();
+            page->m_group.reset();
+            page->m_sender.reset();
+            page->m_slot.reset();
+            page->m_attempted = false;
+            page->m_tabs->setCurrentIndex(1);
+            done = true;
+        }
+    } catch (const data::ApiException& e) {
+        failure = std::current_exception();
+        error = e.message;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page)
+        co_return;
+    if (failure && page->mounted() && !handleSessionEnded(page, session, failure))
+        showResult(page, error.value_or(QStringLiteral("Failed to schedule SMS. Please try again.")), true);
+    if (!page)
+        co_return;
+    page->m_submitting = false;
+    page->m_busy = false;
+    if (page->mounted())
+        page->render();
+    if (done) {
+        // The stored list is from before the write: fetch it again before showing it.
+        try {
+            co_await session->api().revalidateNow(QStringLiteral("/sms/schedule"));
+        } catch (...) {
+        }
+        if (page && page->mounted())
+            page->loadHistory();
+    }
+}
+
+void ScheduleSmsPage::render()
+{
+    m_metaState->setError(m_metaError);
+    m_formStack->setCurrentIndex(m_meta ? 1 : 0);
+    if (!m_meta)
+        return;
+    const QDate today = toolkit::Clock::now().date();
+    m_dateEdit->blockSignals(true);
+    m_dateEdit->setDateRange(today, today.addDays(365));
+    m_dateEdit->setDate(m_date);
+    m_dateEdit->blockSignals(false);
+
+    m_groupPicker->setItems(m_meta->groups);
+    m_groupPicker->setValue(m_group);
+    m_groupPicker->setErrorText(m_attempted && !m_group ? std::optional<QString>(QStringLiteral("Select a contact group."))
+                                                        : std::nullopt);
+    m_senderPicker->setItems(m_meta->senders);
+    m_senderPicker->setValue(m_sender);
+    m_senderPicker->setErrorText(m_attempted && !m_sender ? std::optional<QString>(QStringLiteral("Select a sender ID."))
+                                                          : std::nullopt);
+    const QStringList offered = slotsNow();
+    m_slotPicker->setItems(offered);
+    m_slotPicker->setValue(m_slot);
+    m_slotPicker->setErrorText(m_attempted && !m_slot && !offered.isEmpty()
+                                   ? std::optional<QString>(QStringLiteral("Pick a time."))
+                                   : std::nullopt);
+    if (offered.isEmpty() && m_date == today) {
+        m_windowNote->setText(QStringLiteral("Today's sending window has ended — pick a later date."));
+        setTextColor(m_windowNote, kAmber);
+    } else {
+        const QString start = minutesOf(m_meta->start) ? m_meta->start : kDefaultStart;
+        const QString end = minutesOf(m_meta->end) ? m_meta->end : kDefaultEnd;
+        m_windowNote->setText(u"Promotional SMS can only go out "_qs + slotLabel(start) + u" – "_qs + slotLabel(end)
+                              + u", in 30-minute slots."_qs);
+        setTextColor(m_windowNote, colors::grey);
+    }
+    const QString message = m_message->editor()->toPlainText();
+    m_message->setCount(data::SmsCount::of(message));
+    m_message->setErrorText(m_attempted && message.trimmed().isEmpty()
+                                ? std::optional<QString>(QStringLiteral("Type a message."))
+                                : std::nullopt);
+    m_submit->setBusy(m_submitting);
+    m_message->editor()->setReadOnly(m_submitting);
+    m_groupPicker->setEnabled(!m_submitting);
+    m_senderPicker->setEnabled(!m_submitting);
+    m_slotPicker->setEnabled(!m_submitting);
+    m_dateEdit->setEnabled(!m_submitting);
+}
+
+void ScheduleSmsPage::renderList()
+{
+    m_listState->setError(m_listError);
+    m_listStack->setCurrentIndex(m_schedules ? 1 : 0);
+    m_tabs->setTabText(1, m_schedules ? QStringLiteral("Scheduled (%1)").arg(m_schedules->size()) : QStringLiteral("Scheduled"));
+    if (!m_schedules)
+        return;
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const QList<data::ScheduledSms>& all = *m_schedules;
+    int upcoming = 0;
+    std::optional<QDateTime> next;
+    for (const auto& s : all) {
+        if (s.status != data::kScheduleStatusScheduled)
+            continue;
+        if (const auto when = s.when()) {
+            ++upcoming;
+            if (!next || *when < *next)
+                next = when;
+        }
+    }
+    if (upcoming > 0) {
+        auto* banner = plain(QString::number(upcoming) + u" upcoming · next "_qs
+                                 + us().toString(*next, QStringLiteral("ddd d MMM, h:mm AP")),
+                             "upcomingBanner", pxFont(13, QFont::DemiBold), QColor(0x1D, 0x4E, 0xD8));
+        banner->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 12px; padding: 10px 14px;"));
+        m_listLayout->addWidget(banner);
+    }
+    auto* chipScroll = new QScrollArea;
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    auto* allChip = new CountChip(QStringLiteral("All"), all.size(), !m_statusFilter, kIndigo);
+    allChip->setObjectName(QStringLiteral("chip_All"));
+    connect(allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
+    chipRow->addWidget(allChip);
+    for (const QString& status : kStatuses) {
+        const qint64 n = std::count_if(all.begin(), all.end(), [&](const auto& s) { return s.status == status; });
+        auto* chip = new CountChip(status, n, m_statusFilter == status, scheduleStyle(status).colour);
+        chip->setObjectName(u"chip_"_qs + status);
+        connect(chip, &QAbstractButton::clicked, this, [this, status] {
+            setStatusFilter(m_statusFilter == status ? std::nullopt : std::optional<QString>(status));
+        });
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch(1);
+    chipScroll->setWidget(chips);
+    chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
+    m_listLayout->addWidget(chipScroll);
+
+    int shown = 0;
+    for (const auto& s : all) {
+        if (m_statusFilter && s.status != *m_statusFilter)
+            continue;
+        ++shown;
+        auto* card = new DashPanel(14);
+        card->setObjectName(QStringLiteral("scheduleCard"));
+        QVBoxLayout* c = card->contentLayout();
+        c->setSpacing(6);
+        auto* top = new QHBoxLayout;
+        auto* icon = new QLabel;
+        toolkit::Icons::apply(icon, u"event", 18, colors::navy);
+        top->addWidget(icon);
+        const auto when = s.when();
+        const QString whenText = when ? us().toString(*when, QStringLiteral("ddd, d MMM yyyy · h:mm AP"))
+                                      : s.schDate + u' ' + s.schTime;
+        auto* whenLabel = plain(whenText, "scheduleWhen", pxFont(14, QFont::Bold), colors::nearBlack);
+        whenLabel->setWordWrap(true);
+        top->addWidget(whenLabel, 1);
+        const ScheduleStyle style = scheduleStyle(s.status);
+        top->addWidget(new StatusPill(s.status, style.colour, style.icon));
+        c->addLayout(top);
+        auto* meta = plain(s.groupName + u"  ·  "_qs + s.senderId, "scheduleMeta", pxFont(12), colors::grey);
+        meta->setWordWrap(true);
+        c->addWidget(meta);
+        // Three lines at most; the label wraps, its height is capped.
+        auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
+        msg->setWordWrap(true);
+        msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 3 + 2);
+        c->addWidget(msg);
+        m_listLayout->addWidget(card);
+    }
+    if (shown == 0) {
+        auto* empty = plain(QStringLiteral("No scheduled SMS yet."), "scheduleEmpty", pxFont(13), colors::grey);
+        empty->setAlignment(Qt::AlignCenter);
+        m_listLayout->addWidget(empty);
+    }
+    m_listLayout->addStretch(1);
+}
+
+}

@@ -1,0 +1,305 @@
+#include "screens/send_sms_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "screens/sms_form.h"
+#include "toolkit/icons.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vornix::ui {
+namespace {
+
+const QColor kRose{0xE1, 0x1D, 0x48};
+
+bool allowedInNumber(QChar c) { return (c >= u'0' && c <= u'9') || c == u'+'; }
+
+QString kindWord(bool promotional) { return promotional ? QStringLiteral("promotional") : QStringLiteral("transactional"); }
+
+}
+
+SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("SendSmsPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(session, DrawerPlace::other, QStringLiteral("/sms/send"), QStringLiteral("Send SMS"),
+                                 QStringLiteral("Send a one-off transactional or promotional message"), this);
+    layout->addWidget(m_scaffold);
+
+    m_stack = new QStackedWidget;
+    m_stack->setObjectName(QStringLiteral("sendStack"));
+    m_loadState = new LoadState(std::nullopt, [this] { load(); });
+    m_stack->addWidget(m_loadState);
+
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = formScroll(m_stack, &column);
+    scroll->setObjectName(QStringLiteral("sendForm"));
+    m_kind = new Segmented({{false, QStringLiteral("Transactional")}, {true, QStringLiteral("Promotional")}}, false, true);
+    m_kind->setObjectName(QStringLiteral("kindSelector"));
+    connect(m_kind, &Segmented::changed, this, [this](const QVariant& v) { setPromotional(v.toBool()); });
+    column->addWidget(m_kind);
+
+    auto* panel = new DashPanel(18);
+    panel->setObjectName(QStringLiteral("sendPanel"));
+    QVBoxLayout* form = panel->contentLayout();
+    form->setSpacing(14);
+    m_header = new KindHeader(false);
+    form->addWidget(m_header);
+
+    m_number = new QLineEdit;
+    m_number->setObjectName(QStringLiteral("numberInput"));
+    m_number->setPlaceholderText(QStringLiteral("07XXXXXXXX or +947XXXXXXXX"));
+    m_number->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_number->addAction(toolkit::Icons::icon(u"phone_android", colors::grey), QLineEdit::LeadingPosition);
+    m_number->setMinimumHeight(44);
+    connect(m_number, &QLineEdit::textChanged, this, [this] {
+        filterNumber();
+        render();
+    });
+    auto* numberBox = new QWidget;
+    auto* numberColumn = new QVBoxLayout(numberBox);
+    numberColumn->setContentsMargins(0, 0, 0, 0);
+    numberColumn->setSpacing(4);
+    numberColumn->addWidget(new LabeledField(QStringLiteral("Recipient number"), m_number));
+    m_numberError = fieldErrorLabel(numberBox, "numberError");
+    numberColumn->addWidget(m_numberError);
+    form->addWidget(numberBox);
+
+    m_picker = new SenderPicker;
+    m_picker->setOnChanged([this](std::optional<data::Sender> s) {
+        m_sender = std::move(s);
+        render();
+    });
+    form->addWidget(m_picker);
+
+    m_message = new MessageField;
+    connect(m_message->editor(), &QPlainTextEdit::textChanged, this, [this] { render(); });
+    form->addWidget(m_message);
+
+    m_sendButton = new SubmitButton(QStringLiteral("send"), QStringLiteral("Sending..."));
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    connect(m_sendButton, &QPushButton::clicked, this, &SendSmsPage::send);
+    form->addWidget(m_sendButton);
+    column->addWidget(panel);
+    column->addStretch(1);
+    m_stack->addWidget(scroll);
+    m_scaffold->setBody(m_stack);
+
+    m_live = new LiveData(this, &session->api(), [this] { load(); });
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !m_started) {
+            m_started = true;
+            load();
+        }
+    });
+    render();
+}
+
+void SendSmsPage::load()
+{
+    platform::fireAndForget(runLoad(QPointer<SendSmsPage>(this), ++m_loadSeq), "send page load");
+}
+
+QCoro::Task<void> SendSmsPage::runLoad(QPointer<SendSmsPage> page, int seq)
+{
+    page->m_loadError.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    std::optional<QString> message;
+    try {
+        data::SenderOptions answer = co_await session->api().senders();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_senders = std::move(answer);
+        // The chosen sender follows its entry in the new list, or goes when it is gone.
+        if (page->m_sender) {
+            std::optional<data::Sender> rebound;
+            for (const data::Sender& s : page->kindSenders())
+                if (s.id == page->m_sender->id)
+                    rebound = s;
+            page->m_sender = rebound;
+        }
+        page->render();
+        co_return;
+    } catch (const data::ApiException& e) {
+        failure = std::current_exception();
+        message = e.message;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    page->m_loadError = message.value_or(QStringLiteral("Failed to load sender IDs."));
+    page->render();
+}
+
+void SendSmsPage::setPromotional(bool promotional)
+{
+    if (m_busy)
+        return;
+    if (promotional != m_promotional)
+        m_promotional = promotional;
+    // Even when the same sender ID stands in both lists, a kind switch asks for a new choice.
+    m_sender.reset();
+    render();
+}
+
+QList<data::Sender> SendSmsPage::kindSenders() const
+{
+    if (!m_senders)
+        return {};
+    return m_promotional ? m_senders->promotional : m_senders->transactional;
+}
+
+void SendSmsPage::filterNumber()
+{
+    const QString text = m_number->text();
+    QString kept;
+    kept.reserve(text.size());
+    int cursor = m_number->cursorPosition();
+    int keptBeforeCursor = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (allowedInNumber(text[i])) {
+            kept.append(text[i]);
+            if (i < cursor)
+                ++keptBeforeCursor;
+        }
+    }
+    if (kept == text)
+        return;
+    const QSignalBlocker block(m_number);
+    m_number->setText(kept);
+    m_number->setCursorPosition(keptBeforeCursor);
+}
+
+void SendSmsPage::send()
+{
+    if (m_busy)
+        return;
+    dropFocus(this);
+    m_attempted = true;
+    render();
+    const QString number = m_number->text().trimmed();
+    const QString message = m_message->editor()->toPlainText();
+    const data::SmsCount count = data::SmsCount::of(message);
+    if (!data::isSlPhone(number) || !m_sender || message.trimmed().isEmpty() || count.parts > MessageField::kMaxParts)
+        return;
+    m_busy = true;
+    platform::fireAndForget(runSend(QPointer<SendSmsPage>(this)), "send sms");
+}
+
+QCoro::Task<void> SendSmsPage::runSend(QPointer<SendSmsPage> page)
+{
+    const QString number = page->m_number->text().trimmed();
+    const QString message = page->m_message->editor()->toPlainText();
+    const data::SmsCount count = data::SmsCount::of(message);
+    const data::Sender sender = *page->m_sender;
+    const bool promotional = page->m_promotional;
+    data::Session* session = page->m_session;
+    const QString pages = QString::number(count.parts) + (count.unicode ? QStringLiteral(" (Unicode)") : QString());
+    // Named, not braced inside co_await: g++ 12 mishandles those.
+    QList<QPair<QString, QString>> rows;
+    rows.append({QStringLiteral("To"), number});
+    rows.append({QStringLiteral("Sender ID"), sender.senderId});
+    rows.append({QStringLiteral("Pages"), pages});
+    const QString title = promotional ? QStringLiteral("Send promotional SMS?") : QStringLiteral("Send transactional SMS?");
+    const bool ok = co_await confirmSend(page, QStringLiteral("Send now"), message, std::move(rows), title);
+    if (!page || !page->mounted()) {
+        if (page)
+            page->m_busy = false;
+        co_return;
+    }
+    if (!ok) {
+        page->m_busy = false;
+        co_return;
+    }
+    page->m_sending = true;
+    page->render();
+    std::exception_ptr failure;
+    std::optional<QString> error;
+    try {
+        data::SendResult result = co_await session->api().sendSms(message, number, promotional, sender.id);
+        if (page && page->mounted()) {
+            showResult(page, result.message.isEmpty() ? QStringLiteral("Message sent successfully.") : result.message);
+            page->m_number->clear();
+            page->m_message->editor()->clear();
+            page->m_sender.reset();
+            page->m_attempted = false;
+        }
+    } catch (const data::ApiException& e) {
+        failure = std::current_exception();
+        error = e.message;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page)
+        co_return;
+    if (failure && page->mounted() && !handleSessionEnded(page, session, failure))
+        showResult(page, error.value_or(QStringLiteral("Failed to send SMS. Please try again.")), true);
+    if (!page)
+        co_return;
+    page->m_sending = false;
+    page->m_busy = false;
+    if (page->mounted())
+        page->render();
+}
+
+void SendSmsPage::render()
+{
+    m_loadState->setError(m_loadError);
+    m_stack->setCurrentIndex(m_senders ? 1 : 0);
+    m_kind->setCurrent(m_promotional);
+    m_header->setPromotional(m_promotional);
+
+    const QString number = m_number->text().trimmed();
+    std::optional<QString> numberError;
+    if (!number.isEmpty() && !data::isSlPhone(number) && (m_attempted || number.size() >= 10))
+        numberError = QStringLiteral("Invalid Sri Lankan mobile number.");
+    else if (m_attempted && number.isEmpty())
+        numberError = QStringLiteral("Enter the recipient number.");
+    setFieldError(m_numberError, numberError);
+    m_number->setStyleSheet(numberError ? QStringLiteral("QLineEdit { border: 1px solid #DC2626; }") : QString());
+
+    m_picker->setItems(kindSenders());
+    m_picker->setValue(m_sender);
+    m_picker->setErrorText(m_attempted && !m_sender ? std::optional<QString>(QStringLiteral("Select a sender ID."))
+                                                    : std::nullopt);
+    m_picker->setEmptyNote(u"No active "_qs + kindWord(m_promotional) + u" sender ID on this account yet."_qs);
+
+    const QString message = m_message->editor()->toPlainText();
+    m_message->setCount(data::SmsCount::of(message));
+    m_message->setHint(m_promotional ? QStringLiteral("Type your promotional message...")
+                                     : QStringLiteral("Type your message here..."));
+    m_message->setErrorText(m_attempted && message.trimmed().isEmpty()
+                                ? std::optional<QString>(QStringLiteral("Type a message."))
+                                : std::nullopt);
+
+    m_sendButton->setLabel(m_promotional ? QStringLiteral("Send Promotional SMS") : QStringLiteral("Send Transactional SMS"));
+    m_sendButton->setColour(m_promotional ? kRose : colors::navy);
+    m_sendButton->setBusy(m_sending);
+    m_kind->setEnabled(!m_sending);
+    m_number->setReadOnly(m_sending);
+    m_message->editor()->setReadOnly(m_sending);
+    m_picker->setEnabled(!m_sending);
+}
+
+}

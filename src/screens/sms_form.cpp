@@ -1,0 +1,113 @@
+#include "screens/sms_form.h"
+
+#include "toolkit/icons.h"
+#include "widgets/pin_pad.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vornix::ui {
+
+SubmitButton::SubmitButton(QString iconName, QString busyLabel, QWidget* parent)
+    : QPushButton(parent)
+    , m_icon(std::move(iconName))
+    , m_busyLabel(std::move(busyLabel))
+    , m_colour(colors::navy)
+{
+    setFont(pxFont(14.5, QFont::DemiBold));
+    setMinimumHeight(50);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(18, 18));
+    m_spinner = new BusySpinner(16, 2, Qt::white, this);
+    m_spinner->setObjectName(QStringLiteral("submitSpinner"));
+    m_spinner->hide();
+    render();
+}
+
+void SubmitButton::setLabel(const QString& label)
+{
+    m_label = label;
+    render();
+}
+
+void SubmitButton::setColour(const QColor& colour)
+{
+    m_colour = colour;
+    render();
+}
+
+void SubmitButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    render();
+}
+
+void SubmitButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    render();
+}
+
+void SubmitButton::render()
+{
+    QString text = m_busy ? m_busyLabel : m_label;
+    setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setIcon(m_busy ? QIcon() : toolkit::Icons::icon(m_icon, Qt::white));
+    setEnabled(!m_busy);
+    const QString c = m_colour.name();
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                                 "padding: 0 16px; } QPushButton:disabled { background: %2; color: white; }")
+                      .arg(c, withOpacity(m_colour, 0.75).name(QColor::HexArgb)));
+    // The spinner stands just before the centred busy label.
+    const int textWidth = fontMetrics().horizontalAdvance(text);
+    m_spinner->move(std::max(8, (width() - textWidth) / 2 - 26), (height() - 16) / 2);
+    m_spinner->setVisible(m_busy);
+}
+
+QLabel* fieldErrorLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(pxFont(12));
+    label->setWordWrap(true);
+    setTextColor(label, QColor(0xB9, 0x1C, 0x1C));
+    label->hide();
+    return label;
+}
+
+void setFieldError(QLabel* label, const std::optional<QString>& error)
+{
+    label->setText(error.value_or(QString()));
+    label->setVisible(error.has_value());
+}
+
+QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("formContent"));
+    content->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 24);
+    layout->setSpacing(14);
+    scroll->setWidget(content);
+    *column = layout;
+    return scroll;
+}
+
+void dropFocus(QWidget* w)
+{
+    if (QWidget* focused = w->window()->focusWidget())
+        focused->clearFocus();
+}
+
+}

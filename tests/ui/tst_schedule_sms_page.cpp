@@ -1,0 +1,237 @@
+#include "access_fixture.h"
+#include "screens/schedule_sms_page.h"
+#include "toolkit/clock.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/sms_widgets.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <ctime>
+
+using namespace vornix;
+using namespace access_test;
+
+namespace {
+
+QDateTime clockAt;
+
+const Json kMeta = {{"groups", Json::array({{{"id", 3}, {"name", "Spice Lovers"}}})},
+                    {"senders", Json::array({{{"id", 9}, {"sender_id", "SpiceDeals"}}})},
+                    {"window", {{"start", "08:00"}, {"end", "19:30"}}}};
+
+void clickOn(QWidget* w)
+{
+    QVERIFY(w);
+    QApplication::processEvents();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+struct Schedule {
+    Fixture f;
+    ui::ScheduleSmsPage* page = nullptr;
+    Json list = Json::array();
+
+    explicit Schedule(QDateTime now)
+    {
+        clockAt = now;
+        toolkit::Clock::setOverride([] { return clockAt; });
+        f.signIn();
+        f.service.route("GET", at("/sms/schedule/meta"), FakeResponse::json(kMeta));
+        f.service.route("GET", at("/sms/schedule"), [this](const RecordedRequest&) { return FakeResponse::json(list); });
+        page = new ui::ScheduleSmsPage(f.session.get());
+        f.nav->resetTo(page);
+        QVERIFY(test::waitUntil([&] { return page->meta() && page->schedules(); }));
+    }
+    ~Schedule() { toolkit::Clock::setOverride({}); }
+    QWidget* confirm() const
+    {
+        test::waitUntil([&] { return f.nav->findChild<QWidget*>(u"confirmSheet"_qs) != nullptr; }, 2000);
+        return f.nav->findChild<QWidget*>(u"confirmSheet"_qs);
+    }
+    void fill()
+    {
+        page->setGroup(data::ContactGroup{3, u"Spice Lovers"_qs});
+        page->setSender(data::Sender{9, u"SpiceDeals"_qs});
+        page->findChild<QPlainTextEdit*>(u"messageEditor"_qs)->setPlainText(u"Deal of the day"_qs);
+    }
+};
+
+QDateTime local(int y, int m, int d, int h, int min, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, min, s)); }
+
+}
+
+class TestScheduleSmsPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/London");
+        tzset();
+        initTestEnvironment();
+    }
+
+    void timeSlotsTable_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        const QDate day(2025, 3, 5);
+        QTest::newRow("future day") << "08:00" << "19:30" << QDateTime(day, QTime(20, 0)) << false << 24 << "08:00"
+                                    << "19:30";
+        QTest::newRow("today 09:59") << "08:00" << "19:30" << QDateTime(day, QTime(9, 59)) << true << 20 << "10:00"
+                                     << "19:30";
+        QTest::newRow("today 10:00:00") << "08:00" << "19:30" << QDateTime(day, QTime(10, 0)) << true << 19 << "10:30"
+                                        << "19:30";
+        QTest::newRow("today 10:29:59") << "08:00" << "19:30" << QDateTime(day, QTime(10, 29, 59)) << true << 19
+                                        << "10:30" << "19:30";
+        QTest::newRow("today from 19:30") << "08:00" << "19:30" << QDateTime(day, QTime(19, 30)) << true << 0 << ""
+                                          << "";
+        QTest::newRow("start 08:15") << "08:15" << "19:30" << QDateTime(day, QTime(1, 0)) << false << 23 << "08:15"
+                                     << "19:15";
+        QTest::newRow("end before start") << "19:30" << "08:00" << QDateTime(day, QTime(1, 0)) << false << 0 << ""
+                                          << "";
+        QTest::newRow("unreadable start") << "8am" << "9:00:59" << QDateTime(day, QTime(1, 0)) << false << 3 << "08:00"
+                                          << "09:00";
+        QTest::newRow("empty bounds") << "" << "" << QDateTime(day, QTime(1, 0)) << false << 24 << "08:00" << "19:30";
+        QTest::newRow("hour out of range") << "24:00" << "25:00" << QDateTime(day, QTime(1, 0)) << false << 24
+                                           << "08:00" << "19:30";
+    }
+    void timeSlotsTable()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, today);
+        QFETCH(int, count);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const QDate date = today ? now.date() : now.date().addDays(1);
+        const QStringList got = ui::timeSlots(date, start, end, now);
+        QCOMPARE(got.size(), count);
+        QCOMPARE(got.value(0), first);
+        QCOMPARE(got.isEmpty() ? QString() : got.last(), last);
+    }
+
+    void labelsAndStyles_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("morning") << "09:30" << "9:30 AM";
+        QTest::newRow("noon") << "12:00" << "12:00 PM";
+        QTest::newRow("evening") << "19:30" << "7:30 PM";
+        QTest::newRow("midnight") << "00:00" << "12:00 AM";
+    }
+    void labelsAndStyles()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, label);
+        QCOMPARE(ui::slotLabel(slot), label);
+    }
+
+    void statusStyles_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("scheduled") << "Scheduled" << "#1d4ed8" << "schedule";
+        QTest::newRow("processing") << "Processing" << "#b45309" << "autorenew";
+        QTest::newRow("sent") << "Sent" << "#15803d" << "check_circle";
+        QTest::newRow("partially sent") << "Partially Sent" << "#c2410c" << "donut_large";
+        QTest::newRow("failed") << "Failed" << "#b91c1c" << "cancel";
+        QTest::newRow("other case") << "scheduled" << "#64748b" << "help_outline";
+    }
+    void statusStyles()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, colour);
+        QFETCH(QString, icon);
+        const ui::ScheduleStyle s = ui::scheduleStyle(status);
+        QCOMPARE(s.colour.name(), colour);
+        QCOMPARE(s.icon, icon);
+    }
+
+    void windowEndedMovesTodayOnce()
+    {
+        // The night the clocks go back: a 25-hour day still moves by one calendar day.
+        Schedule s(local(2025, 10, 26, 20, 0));
+        QCOMPARE(s.page->date(), QDate(2025, 10, 27));
+        s.page->loadMeta();
+        test::spin(200);
+        QCOMPARE(s.page->date(), QDate(2025, 10, 27));
+        // Today picked again: no slots, the amber note, no "Pick a time.", no sheet.
+        s.page->setDate(QDate(2025, 10, 26));
+        s.fill();
+        s.page->submit();
+        QCOMPARE(s.page->findChild<QLabel*>(u"windowNote"_qs)->text(),
+                 u"Today's sending window has ended — pick a later date."_qs);
+        QVERIFY(!s.page->findChild<QLabel*>(u"pickerError"_qs, Qt::FindChildrenRecursively) ||
+                s.page->findChildren<QLabel*>(u"pickerError"_qs).last()->isHidden());
+        QVERIFY(!s.confirm());
+    }
+
+    void openAcrossMidnightShowsToday()
+    {
+        Schedule s(local(2025, 3, 4, 23, 50));
+        QCOMPARE(s.page->date(), QDate(2025, 3, 5));  // the window had ended: tomorrow
+        clockAt = local(2025, 3, 6, 9, 0);
+        s.page->loadMeta();
+        QVERIFY(test::waitUntil([&] { return s.page->date() == QDate(2025, 3, 6); }));
+    }
+
+    void passedSlotIsNeverSent()
+    {
+        Schedule s(local(2025, 3, 5, 10, 0));
+        s.fill();
+        s.page->setSlot(u"10:30"_qs);
+        clockAt = local(2025, 3, 5, 10, 31);
+        s.page->submit();
+        QVERIFY(!s.page->slot());
+        QStringList errors;
+        for (auto* l : s.page->findChildren<QLabel*>(u"pickerError"_qs))
+            if (l->isVisibleTo(s.page))
+                errors << l->text();
+        QCOMPARE(errors, QStringList{u"Pick a time."_qs});
+        QVERIFY(!s.confirm());
+        QCOMPARE(s.f.service.count("POST", at("/sms/schedule")), 0);
+    }
+
+    void newEntryListedRightAfterScheduling()
+    {
+        Schedule s(local(2025, 3, 5, 10, 0));
+        s.f.service.route("POST", at("/sms/schedule"), [&s](const RecordedRequest&) {
+            s.list.push_back({{"group_name", "Spice Lovers"}, {"sender_id", "SpiceDeals"}, {"sch_date", "2025-03-06"},
+                              {"sch_time", "19:30"}, {"msg", "Deal of the day"}, {"status", "Scheduled"}});
+            return FakeResponse::json(201, Json{{"message", "Successfully scheduled."}});
+        });
+        s.fill();
+        s.page->setDate(QDate(2025, 3, 6));
+        s.page->setSlot(u"19:30"_qs);
+        s.page->submit();
+        QWidget* sheet = s.confirm();
+        QVERIFY(sheet);
+        QStringList values;
+        for (auto* l : sheet->findChildren<QLabel*>(u"confirmRowValue"_qs))
+            values << l->text();
+        QCOMPARE(values, (QStringList{u"Spice Lovers"_qs, u"SpiceDeals"_qs, u"Thu, 6 Mar 2025 · 7:30 PM"_qs,
+                                      u"1 per contact"_qs}));
+        clickOn(sheet->findChild<QWidget*>(u"confirmButton"_qs));
+        QVERIFY(test::waitUntil([&] { return s.page->schedules()->size() == 1; }));
+        const Json body = s.f.requestsTo("POST", at("/sms/schedule")).front().json;
+        QCOMPARE(body["sch_date"].get<std::string>(), "2025-03-06");
+        QCOMPARE(body["sch_time"].get<std::string>(), "19:30");
+        QCOMPARE(body["group_id"].get<qint64>(), 3);
+        QCOMPARE(s.page->currentTab(), 1);
+        QVERIFY(!s.page->group() && !s.page->sender() && !s.page->slot());
+        QCOMPARE(s.page->date(), QDate(2025, 3, 6));
+        QCOMPARE(s.page->findChild<QLabel*>(u"upcomingBanner"_qs)->text(), u"1 upcoming · next Thu 6 Mar, 7:30 PM"_qs);
+    }
+};
+
+QTEST_MAIN(TestScheduleSmsPage)
+#include "tst_schedule_sms_page.moc"
