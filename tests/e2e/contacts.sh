@@ -20,6 +20,20 @@ wait_read_after() {
   return 1
 }
 
+# Waits until the sandbox log has more lines matching $1 than $2: sign-in's sync already read
+# every list, so a read counts only when it comes after the step.
+wait_more() {
+  for _ in $(seq 100); do
+    [ "$(count_log "$1")" -gt "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The file dialog is a window of its own: with no window manager it takes the keyboard only
+# when given it, and a screenshot of the program's window shows it black.
+dialog_window() { xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$win" | tail -n 1 || true; }
+
 # The service's view, through a client of its own signed in as the demo account.
 service() {
   /usr/bin/python3 - "$port" "$out/sandbox.log" "$demo_user" "$demo_password" "$@" <<'PY'
@@ -82,7 +96,6 @@ start_display
 start_sandbox
 start_app
 win="$(wait_window)"
-sleep 3.5
 sign_in_demo
 set_up_pin 1357 01
 screenshot "$win" 02-home
@@ -92,8 +105,9 @@ menu_button
 click_at 150 "$drawer_contacts"
 sleep 0.8
 screenshot "$win" 03-drawer-contacts
+reads="$(count_log '^GET /api/app/v1/contacts 200')"
 click_at 150 "$drawer_contacts_first"
-check "contacts read" wait_log '^GET /api/app/v1/contacts 200'
+check "contacts read" wait_more '^GET /api/app/v1/contacts 200' "$reads"
 sleep 1.5
 screenshot "$win" 04-contacts
 
@@ -116,12 +130,21 @@ click_at "$right_button_x" "$buttons_y"
 sleep 0.8
 screenshot "$win" 07-upload-sheet
 click_at 240 "$file_box_y"
-sleep 2
-screenshot "$win" 08-file-dialog
+dialog=""
+for _ in $(seq 100); do
+  dialog="$(dialog_window)"
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+check "file dialog" test -n "$dialog"
+sleep 1
+import -window root "$out/08-file-dialog.png"
+xdotool windowfocus --sync "$dialog"
 xdotool key ctrl+a
 xdotool type --delay 15 "$csv"
 xdotool key Return
 sleep 1
+xdotool windowfocus --sync "$win"
 screenshot "$win" 09-file-picked
 click_at 240 "$upload_now_y"
 check "file uploaded" wait_log '^POST /api/app/v1/contacts/bulk 200'
@@ -133,8 +156,9 @@ check "the service holds the four numbers" service has-numbers 0779876501 077987
 # ---- a group of two ticked contacts ----
 menu_button
 screenshot "$win" 11-drawer-from-contacts
+reads="$(count_log '^GET /api/app/v1/contact-groups 200')"
 click_at 150 "$drawer_contacts_second"
-check "groups read" wait_log '^GET /api/app/v1/contact-groups 200'
+check "groups read" wait_more '^GET /api/app/v1/contact-groups 200' "$reads"
 sleep 1.5
 screenshot "$win" 12-groups
 click_at "$left_button_x" "$buttons_y"
