@@ -16,8 +16,10 @@ bool PickedUpload::isPdf() const {
     return extension() == QLatin1String("pdf");
 }
 
-QString PickedUpload::sizeLabel() const {
-    const qint64 n = bytes.size();
+QString PickedUpload::sizeLabel() const { return data::sizeLabel(bytes.size()); }
+
+QString sizeLabel(qint64 n) {
+    n = std::max<qint64>(n, 0);
     constexpr qint64 kMiB = 1048576;
     if (n < kMiB) return QString::number((n + 512) / 1024) + QStringLiteral(" KB");
     return QString::number(double(n) / double(kMiB), 'f', 2) + QStringLiteral(" MB");

@@ -22,6 +22,11 @@
 
 namespace vornix::data {
 
+// The size of `bytes` as an upload shows it: below 1,048,576 bytes, bytes / 1024 with no
+// decimals, halves up, then " KB"; from 1,048,576 bytes on, bytes / 1,048,576 with two decimals,
+// then " MB". No thousands separators. 1,536 bytes gives "2 KB", 1,048,576 gives "1.00 MB".
+QString sizeLabel(qint64 bytes);
+
 // The file that every upload carries, held whole in memory from the
 // moment it is picked until the upload that sends it. Never parsed by the client.
 struct PickedUpload {
@@ -33,9 +38,7 @@ struct PickedUpload {
     QString extension() const;
     // `extension()` equals "pdf".
     bool isPdf() const;
-    // Below 1,048,576 bytes: bytes / 1024 with no decimals, halves up, then " KB";
-    // from 1,048,576 bytes on: bytes / 1,048,576 with two decimals, then " MB".
-    // No thousands separators. 1,536 bytes gives "2 KB", 1,048,576 gives "1.00 MB".
+    // `sizeLabel` of the content's size.
     QString sizeLabel() const;
 };
 

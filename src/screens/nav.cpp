@@ -4,6 +4,8 @@
 #include "data/models.h"
 #include "data/session.h"
 #include "platform/safe_url.h"
+#include "screens/contact_groups_page.h"
+#include "screens/contacts_page.h"
 #include "screens/home_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
@@ -93,6 +95,10 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
 {
     // Each row gets its page as the page lands; until then the web portal stands in.
     switch (menuTarget(item.path)) {
+    case MenuTarget::contacts:
+        return new ContactsPage(session);
+    case MenuTarget::contactGroups:
+        return new ContactGroupsPage(session);
     case MenuTarget::sendSms:
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
@@ -102,8 +108,6 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     case MenuTarget::senderIds:
     case MenuTarget::billing:
     case MenuTarget::analytics:
-    case MenuTarget::contacts:
-    case MenuTarget::contactGroups:
     case MenuTarget::integrations:
     case MenuTarget::portal:
         break;

@@ -6,7 +6,12 @@
 namespace vornix::ui {
 
 LiveData::LiveData(toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged)
-    : QObject(page)
+    : LiveData(page, page, api, std::move(onDataChanged))
+{
+}
+
+LiveData::LiveData(QObject* owner, toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged)
+    : QObject(owner)
     , m_page(page)
     , m_onDataChanged(std::move(onDataChanged))
 {

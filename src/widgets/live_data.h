@@ -21,6 +21,9 @@ class LiveData : public QObject {
     Q_OBJECT
 public:
     LiveData(toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged);
+    // Owned by `owner` (a sheet over `page`, say): it stops listening when either goes away, and
+    // reloads only while `page` is on the stack.
+    LiveData(QObject* owner, toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged);
 
     bool pending() const { return m_pending; }
 

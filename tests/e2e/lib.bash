@@ -22,17 +22,18 @@ export HOME="$e2e_home" XDG_DATA_HOME="$e2e_home/data" XDG_CONFIG_HOME="$e2e_hom
 mkdir -m 700 -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
+# Xvfb picks a free display itself and writes its number once it takes connections: tests that
+# start at the same time never share a display (and each other's windows and keystrokes).
 start_display() {
-  local n
-  for n in $(seq 90 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
+  local number="$e2e_home/display-number" n
+  : >"$number"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 300); do
+    n="$(tr -dc 0-9 <"$number")"
+    [ -n "$n" ] && grep -q $'\n' "$number" && { export DISPLAY=":$n"; return 0; }
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.1
   done
   echo "e2e: no virtual display could be started" >&2
   exit 1
@@ -166,8 +167,23 @@ tap_pin() {
 setup_row=392
 unlock_row=473
 
-# On the sign-in page of window $win: signs in as the sandbox's demo user.
+# Waits up to $2 seconds (default 60) until the window is light (screenshot $1), then for the end
+# of a page's fade.
+wait_light() {
+  for _ in $(seq $((${2:-60} * 2))); do
+    screenshot "$win" "$1"
+    is_light "$1" && { sleep 0.8; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
+# On the sign-in page of window $win (or the splash before it): signs in as the sandbox's demo
+# user. The splash stays until the session store answers, which takes seconds on a loaded
+# machine: keys typed before the sign-in page is up are lost or land half in the username,
+# and the service answers 401.
 sign_in_demo() {
+  check "sign-in page" wait_light 01-sign-in
   # The username field sits under the card's heading; Enter moves on to the password.
   click_at 240 434
   sleep 0.3

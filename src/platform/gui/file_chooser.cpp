@@ -1,16 +1,35 @@
 #include "platform/gui/file_chooser.h"
 
+#include <QBuffer>
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace vornix::platform {
 namespace {
 
-QCoro::Task<std::optional<ChosenFile>> runDialog(QWidget* parent, QString filter, QString folder)
+// Qt's default; a picture that would need more is refused rather than decoded.
+constexpr int kDecodeLimitMb = 256;
+
+// Only a regular file is ever opened: opening a FIFO or a device would block or never end.
+QFileInfo regularFile(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw FileChooserError("not a regular file");
+    return info;
+}
+
+QCoro::Task<std::optional<QString>> runDialog(QWidget* parent, QString filter, QString folder)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), folder, filter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -21,40 +40,119 @@ QCoro::Task<std::optional<ChosenFile>> runDialog(QWidget* parent, QString filter
     const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         co_return std::nullopt;
-    const QString path = dialog->selectedFiles().constFirst();
+    co_return dialog->selectedFiles().constFirst();
+}
+
+}
+
+ChosenFile readChosenFile(const QString& path, qint64 maxBytes)
+{
+    const QFileInfo info = regularFile(path);
+    ChosenFile out{info.fileName(), {}, info.size(), false};
+    if (info.size() > maxBytes) {
+        out.tooLarge = true;
+        return out;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    co_return ChosenFile{QFileInfo(path).fileName(), file.readAll()};
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        throw FileChooserError("cannot open the file");
+    // The file may have grown since it was looked at: one byte over the limit is enough to know.
+    constexpr qint64 kChunk = 64 * 1024;
+    const qint64 cap = maxBytes + 1;
+    out.bytes.reserve(qsizetype(std::min(cap, info.size() + 1)));
+    while (out.bytes.size() < cap) {
+        const QByteArray chunk = file.read(std::min(kChunk, cap - out.bytes.size()));
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError)
+                throw FileChooserError("cannot read the file");
+            break;
+        }
+        out.bytes += chunk;
+    }
+    out.size = out.bytes.size();
+    if (out.size > maxBytes) {
+        out.size = std::max(out.size, file.size());
+        out.bytes = QByteArray();
+        out.tooLarge = true;
+    }
+    return out;
 }
 
+ChosenFile readPhoto(const QString& path, qint64 maxBytes)
+{
+    const QFileInfo info = regularFile(path);
+    if (QImageReader::allocationLimit() <= 0)
+        QImageReader::setAllocationLimit(kDecodeLimitMb);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw FileChooserError("not a picture");
+    if (image.width() > kPhotoMaxSide || image.height() > kPhotoMaxSide)
+        image = image.scaled(kPhotoMaxSide, kPhotoMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // JPEG has no transparency: what was see-through shows as white, not black.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kPhotoQuality);
+    if (!writer.write(flat))
+        throw FileChooserError("cannot encode the picture");
+    ChosenFile out{info.fileName(), {}, encoded.size(), false};
+    if (out.size > maxBytes)
+        out.tooLarge = true;
+    else
+        out.bytes = std::move(encoded);
+    return out;
 }
 
-QCoro::Task<std::optional<ChosenFile>> DialogFileChooser::chooseFile(QWidget* parent, QStringList extensions)
+QCoro::Task<std::optional<ChosenFile>> DialogFileChooser::chooseFile(QWidget* parent, QStringList extensions,
+                                                                     qint64 maxBytes)
 {
     QStringList patterns;
     for (const QString& e : extensions)
         patterns << u"*."_qs + e << u"*."_qs + e.toUpper();
     const QString filter = patterns.isEmpty() ? QString() : u"Files ("_qs + patterns.join(u' ') + u")"_qs;
-    return runDialog(parent, filter, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const auto path = co_await runDialog(parent, filter,
+                                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!path)
+        co_return std::nullopt;
+    co_return readChosenFile(*path, maxBytes);
 }
 
-QCoro::Task<std::optional<ChosenFile>> DialogFileChooser::chooseImage(QWidget* parent)
+QCoro::Task<std::optional<ChosenFile>> DialogFileChooser::chooseImage(QWidget* parent, qint64 maxBytes)
 {
-    return runDialog(parent, u"Images (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)"_qs,
-                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const auto path = co_await runDialog(parent, u"Images (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)"_qs,
+                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    if (!path)
+        co_return std::nullopt;
+    co_return readPhoto(*path, maxBytes);
 }
 
-QCoro::Task<std::optional<ChosenFile>> ScriptedFileChooser::chooseFile(QWidget*, QStringList extensions)
+QCoro::Task<std::optional<ChosenFile>> ScriptedFileChooser::chooseFile(QWidget*, QStringList extensions,
+                                                                       qint64 maxBytes)
 {
-    askedExtensions << extensions;
-    co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    calls << Call{false, extensions, maxBytes};
+    const std::optional<QString> path = paths.isEmpty() ? std::nullopt : paths.takeFirst();
+    if (!path)
+        co_return std::nullopt;
+    co_return readChosenFile(*path, maxBytes);
 }
 
-QCoro::Task<std::optional<ChosenFile>> ScriptedFileChooser::chooseImage(QWidget*)
+QCoro::Task<std::optional<ChosenFile>> ScriptedFileChooser::chooseImage(QWidget*, qint64 maxBytes)
 {
-    askedExtensions << QStringList{};
-    co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    calls << Call{true, {}, maxBytes};
+    const std::optional<QString> path = paths.isEmpty() ? std::nullopt : paths.takeFirst();
+    if (!path)
+        co_return std::nullopt;
+    co_return readPhoto(*path, maxBytes);
 }
 
 }

@@ -1,0 +1,1117 @@
+#include "screens/contact_groups_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/app_drawer.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace vornix::ui {
+namespace {
+
+const QString kPath = QStringLiteral("/contacts/groups");
+const QString kGroupsPath = QStringLiteral("/contact-groups");
+const QString kContactsPath = QStringLiteral("/contacts");
+const QColor kDivider{0xF1, 0xF5, 0xF9};
+const QColor kRed{0xDC, 0x26, 0x26};
+constexpr int kGroupRowHeight = 66;
+constexpr int kTile = 42;
+constexpr int kButton = 38;
+constexpr int kNameMax = 50;
+
+QString plural(qint64 n, const QString& one, const QString& many) { return n == 1 ? one : many; }
+
+QString badgeText(qint64 count) { return fmtCount(count) + plural(count, u" contact"_qs, u" contacts"_qs); }
+
+QLabel* errorLine(const char* name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(pxFont(12));
+    setTextColor(label, kRed);
+    return label;
+}
+
+QLineEdit* nameInput(const char* name)
+{
+    auto* input = new QLineEdit;
+    input->setObjectName(QString::fromLatin1(name));
+    input->setPlaceholderText(QStringLiteral("Enter group name"));
+    input->setMaxLength(kNameMax);
+    // Capitalised words are a keyboard hint only; the name goes as typed.
+    input->setInputMethodHints(Qt::ImhNoPredictiveText);
+    return input;
+}
+
+bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,
+                        const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const data::ApiException& e) {
+        if (e.status != 401)
+            return false;
+        toolkit::closeOverlay(form);
+        if (page)
+            handleSessionEnded(page, session, e);
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- group list
+
+class GroupListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setGroups(const QList<data::ContactGroupRow>& groups)
+    {
+        beginResetModel();
+        m_groups = groups;
+        endResetModel();
+    }
+    const data::ContactGroupRow& at(int row) const { return m_groups[row]; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_groups.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_groups.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return m_groups[index.row()].name;
+        if (role == ContactGroupsPage::kBadgeRole)
+            return badgeText(m_groups[index.row()].count);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return QAbstractListModel::flags(index) & ~Qt::ItemIsSelectable;
+    }
+
+private:
+    QList<data::ContactGroupRow> m_groups;
+};
+
+// Buttons of a group row: view (0), then delete (1) at the end.
+QRect groupButtonRect(const QRect& row, int which)
+{
+    const int right = row.right() + 1 - (which == 0 ? kButton + 8 : 0);
+    return QRect(right - kButton, row.top() + (row.height() - kButton) / 2, kButton, kButton);
+}
+
+class GroupRowDelegate : public QStyledItemDelegate {
+public:
+    GroupRowDelegate(const GroupListModel* model, std::function<void(int, int)> onAction, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_onAction(std::move(onAction))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kGroupRowHeight}; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const data::ContactGroupRow& g = m_model->at(index.row());
+        const QRect r = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (index.row() > 0)
+            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
+        GradientTile::paint(*p, QRectF(r.left(), r.top() + (r.height() - kTile) / 2.0, kTile, kTile),
+                            u"folder_open"_qs, contactColors::indigoBlue);
+        const QRect viewButton = groupButtonRect(r, 0);
+        const int textLeft = r.left() + kTile + 14;
+        const int textWidth = std::max(0, viewButton.left() - 10 - textLeft);
+        p->setFont(pxFont(15, QFont::DemiBold));
+        p->setPen(colors::nearBlack);
+        const QRect nameRect(textLeft, r.top() + 10, textWidth, 22);
+        p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(g.name, Qt::ElideRight, nameRect.width()));
+        // The size badge.
+        const QFont badgeFont = pxFont(11.5, QFont::Bold);
+        const QFontMetrics bm(badgeFont);
+        const QString badge = badgeText(g.count);
+        const QRectF pill(textLeft, r.top() + 36, std::min<double>(bm.horizontalAdvance(badge) + 16, textWidth), 20);
+        QPainterPath path;
+        path.addRoundedRect(pill, 10, 10);
+        p->fillPath(path, QColor(0xE0, 0xE7, 0xFF));
+        p->setFont(badgeFont);
+        p->setPen(QColor(0x43, 0x38, 0xCA));
+        p->drawText(pill, Qt::AlignCenter, bm.elidedText(badge, Qt::ElideRight, int(pill.width()) - 8));
+        const bool over = option.state & QStyle::State_MouseOver;
+        DangerIconButton::paint(*p, viewButton, u"visibility"_qs, contactColors::view, over && viewButton.contains(m_hover));
+        const QRect del = groupButtonRect(r, 1);
+        DangerIconButton::paint(*p, del, u"delete"_qs, contactColors::danger, over && del.contains(m_hover));
+        p->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        // A tap anywhere but on the delete button views the group.
+        const bool del = groupButtonRect(option.rect, 1).contains(me->position().toPoint());
+        m_onAction(index.row(), del ? 1 : 0);
+        return true;
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            if (groupButtonRect(option.rect, 0).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), QStringLiteral("View group"), view);
+                return true;
+            }
+            if (groupButtonRect(option.rect, 1).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), QStringLiteral("Delete group"), view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    const GroupListModel* m_model;
+    std::function<void(int, int)> m_onAction;
+    QPoint m_hover;
+};
+
+QListView* plainList(const char* name)
+{
+    auto* list = new QListView;
+    list->setObjectName(QString::fromLatin1(name));
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    return list;
+}
+
+// ---------------------------------------------------------------- members sheet
+
+class MembersModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setMembers(const QStringList& members)
+    {
+        beginResetModel();
+        m_members = members;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_members.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.isValid() && index.row() < m_members.size() && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+            return m_members[index.row()];
+        return {};
+    }
+
+private:
+    QStringList m_members;
+};
+
+class MemberDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kRow = 44;
+    static constexpr int kGap = 8;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRow + kGap}; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect.adjusted(0, 0, 0, -kGap);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(r), 10, 10);
+        p->fillPath(path, QColor(0xF8, 0xFA, 0xFC));
+        p->drawPixmap(r.left() + 12, r.top() + (r.height() - 18) / 2,
+                      toolkit::Icons::pixmap(u"person", 18, colors::grey, p->device()->devicePixelRatioF()));
+        p->setFont(pxFont(14, QFont::Medium));
+        p->setPen(colors::nearBlack);
+        const QRect text = r.adjusted(40, 0, -12, 0);
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                    p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        p->restore();
+    }
+};
+
+// The numbers of one group. Shows its own load failures, a 401 too: the session is not ended
+// from here.
+class GroupMembersSheet : public QWidget {
+public:
+    GroupMembersSheet(data::Session* session, toolkit::Page* page, data::ContactGroupRow group)
+        : m_session(session), m_group(std::move(group))
+    {
+        setObjectName(QStringLiteral("groupMembersSheet"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(20, 18, 20, 20);
+        layout->setSpacing(12);
+        auto* header = new QHBoxLayout;
+        auto* titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        auto* title = new QLabel;
+        title->setObjectName(QStringLiteral("membersTitle"));
+        title->setTextFormat(Qt::PlainText);
+        title->setWordWrap(true);
+        title->setText(QStringLiteral("Group: ") + m_group.name);
+        title->setFont(pxFont(19, QFont::Bold));
+        setTextColor(title, QColor(0x0F, 0x17, 0x2A));
+        m_count = new QLabel;
+        m_count->setObjectName(QStringLiteral("membersCount"));
+        m_count->setTextFormat(Qt::PlainText);
+        m_count->setFont(pxFont(13));
+        setTextColor(m_count, colors::grey);
+        titles->addWidget(title);
+        titles->addWidget(m_count);
+        auto* close = new QToolButton;
+        close->setObjectName(QStringLiteral("membersClose"));
+        close->setAutoRaise(true);
+        close->setCursor(Qt::PointingHandCursor);
+        close->setToolTip(QStringLiteral("Close"));
+        close->setIcon(toolkit::Icons::icon(u"close", colors::grey));
+        close->setIconSize(QSize(22, 22));
+        connect(close, &QToolButton::clicked, this, [this] { toolkit::closeOverlay(this); });
+        header->addLayout(titles, 1);
+        header->addWidget(close, 0, Qt::AlignTop);
+        layout->addLayout(header);
+
+        m_loadState = new LoadState(std::nullopt, [this] { reload(); });
+        m_loadState->setObjectName(QStringLiteral("membersLoadState"));
+        m_loadState->setContentsMargins(0, 32, 0, 32);
+        layout->addWidget(m_loadState);
+        m_model = new MembersModel(this);
+        m_list = plainList("membersList");
+        m_list->setModel(m_model);
+        m_list->setItemDelegate(new MemberDelegate(m_list));
+        m_list->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(m_list);
+        m_empty = new EmptyNote(u"people"_qs, QStringLiteral("No contacts in this group."));
+        layout->addWidget(m_empty);
+        // Owned by the sheet, reloading only while the groups page is on the stack.
+        new LiveData(this, page, &m_session->api(), [this] { reload(); });
+        render();
+        reload();
+    }
+
+    void reload() { platform::fireAndForget(runLoad(QPointer<GroupMembersSheet>(this)), "group members"); }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QWidget::sizeHint();
+        return s;
+    }
+
+private:
+    void render()
+    {
+        const bool loaded = m_members.has_value();
+        m_count->setVisible(loaded);
+        m_loadState->setVisible(!loaded);
+        m_loadState->setError(m_error);
+        const bool any = loaded && !m_members->isEmpty();
+        m_list->setVisible(any);
+        m_empty->setVisible(loaded && !any);
+        if (!loaded)
+            return;
+        const qint64 n = m_members->size();
+        m_count->setText(fmtCount(n) + plural(n, u" number"_qs, u" numbers"_qs));
+        m_model->setMembers(*m_members);
+        // The list takes the room its rows need; the sheet caps the whole at 75 % of the window.
+        m_list->setFixedHeight(int(std::min<qint64>(n, 2000)) * (MemberDelegate::kRow + MemberDelegate::kGap));
+        m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_list->setMaximumHeight(n > 2000 ? 2000 * (MemberDelegate::kRow + MemberDelegate::kGap) : QWIDGETSIZE_MAX);
+    }
+
+    static QCoro::Task<void> runLoad(QPointer<GroupMembersSheet> sheet)
+    {
+        const quint64 seq = ++sheet->m_seq;
+        sheet->m_error.reset();
+        sheet->render();
+        data::ApiClient* api = &sheet->m_session->api();
+        const qint64 id = sheet->m_group.id;
+        std::optional<QString> error;
+        std::optional<QStringList> members;
+        try {
+            members = (co_await api->contactGroup(id)).members;
+        } catch (const data::ApiException& e) {
+            error = messageOr(e.message, QStringLiteral("Failed to load group members."));
+        } catch (...) {
+            error = QStringLiteral("Failed to load group members.");
+        }
+        if (!sheet || seq != sheet->m_seq)
+            co_return;
+        if (members)
+            sheet->m_members = std::move(members);
+        sheet->m_error = error;
+        sheet->render();
+    }
+
+    data::Session* m_session;
+    data::ContactGroupRow m_group;
+    std::optional<QStringList> m_members;
+    std::optional<QString> m_error;
+    quint64 m_seq = 0;
+    QLabel* m_count;
+    LoadState* m_loadState;
+    QListView* m_list;
+    MembersModel* m_model;
+    EmptyNote* m_empty;
+};
+
+// ---------------------------------------------------------------- file form
+
+class BulkGroupForm : public QWidget {
+public:
+    BulkGroupForm(data::Session* session, toolkit::Page* page)
+        : m_session(session), m_page(page)
+    {
+        setObjectName(QStringLiteral("bulkGroupForm"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_box = new AlertBox(false, QString());
+        m_box->setObjectName(QStringLiteral("bulkGroupErrors"));
+        layout->addWidget(m_box);
+        m_name = nameInput("groupName");
+        auto* nameColumn = new QWidget;
+        auto* nameLayout = new QVBoxLayout(nameColumn);
+        nameLayout->setContentsMargins(0, 0, 0, 0);
+        nameLayout->setSpacing(6);
+        nameLayout->addWidget(m_name);
+        m_nameError = errorLine("groupNameError");
+        nameLayout->addWidget(m_nameError);
+        layout->addWidget(new LabeledField(QStringLiteral("Group Name"), nameColumn));
+        layout->addSpacing(16);
+        m_pickBox = new FilePickBox(QStringLiteral("One column with numbers"));
+        m_pickBox->setObjectName(QStringLiteral("groupFileBox"));
+        layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
+        layout->addSpacing(20);
+        m_save = new GradientButton(QStringLiteral("Save Group"), u"check"_qs, contactColors::pinkRose);
+        m_save->setObjectName(QStringLiteral("saveGroupFile"));
+        layout->addWidget(m_save);
+        setFocusProxy(m_name);
+        connect(m_name, &QLineEdit::textChanged, this, [this] { render(); });
+        connect(m_name, &QLineEdit::returnPressed, this, [this] {
+            if (m_save->isActive())
+                save();
+        });
+        connect(m_pickBox, &QAbstractButton::clicked, this, [this] {
+            if (!m_busy)
+                platform::fireAndForget(runPick(QPointer<BulkGroupForm>(this)), "pick group file");
+        });
+        render();
+    }
+
+private:
+    void save() { platform::fireAndForget(runSave(QPointer<BulkGroupForm>(this)), "group from file"); }
+
+    void render()
+    {
+        m_box->setVisible(!m_errors.isEmpty());
+        m_box->setMessage(m_errors.join(u'\n'));
+        m_nameError->setVisible(m_nameErrorText.has_value());
+        m_nameError->setText(m_nameErrorText.value_or(QString()));
+        m_name->setEnabled(!m_busy);
+        m_pickBox->setFile(m_picked);
+        m_pickBox->setEnabled(!m_busy);
+        m_save->setBusy(m_busy);
+        m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
+        if (!m_name->text().trimmed().isEmpty() && m_picked)
+            m_save->setAction([this] { save(); });
+        else
+            m_save->setAction({});
+        if (auto* sheet = FormSheet::of(this))
+            sheet->setBusy(m_busy);
+    }
+
+    static QCoro::Task<void> runPick(QPointer<BulkGroupForm> form)
+    {
+        std::optional<data::PickedUpload> file = co_await pickContactFile(form);
+        if (!form || !file)
+            co_return;
+        form->m_picked = std::move(file);
+        form->render();
+    }
+
+    static QCoro::Task<void> runSave(QPointer<BulkGroupForm> form)
+    {
+        const QString name = form ? form->m_name->text().trimmed() : QString();
+        if (!form || form->m_busy || name.isEmpty() || !form->m_picked)
+            co_return;
+        if (QWidget* focus = QApplication::focusWidget(); focus && form->isAncestorOf(focus))
+            focus->clearFocus();
+        form->m_busy = true;
+        form->m_errors.clear();
+        form->m_nameErrorText.reset();
+        form->render();
+        data::Session* session = form->m_session;
+        const QPointer<toolkit::Page> page = form->m_page;
+        std::exception_ptr failure;
+        try {
+            const QString message = co_await session->api().createGroupFromFile(name, *form->m_picked);
+            if (form)
+                toolkit::closeOverlay(form, messageOr(message, QStringLiteral("Group created.")));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!form || endSessionFromForm(form, page, session, failure))
+            co_return;
+        const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(), QStringLiteral("Failed to create group."));
+        if (errors.byKey.contains(u"name"_qs))
+            form->m_nameErrorText = errors.byKey.value(u"name"_qs);
+        form->m_errors = errors.others;
+        form->m_busy = false;
+        form->render();
+    }
+
+    data::Session* m_session;
+    QPointer<toolkit::Page> m_page;
+    std::optional<data::PickedUpload> m_picked;
+    QStringList m_errors;
+    std::optional<QString> m_nameErrorText;
+    bool m_busy = false;
+    AlertBox* m_box;
+    QLineEdit* m_name;
+    QLabel* m_nameError;
+    FilePickBox* m_pickBox;
+    GradientButton* m_save;
+};
+
+// ---------------------------------------------------------------- check rows
+
+class CheckRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kRow = 44;
+    CheckRowDelegate(std::function<void(int)> onToggle, QObject* parent)
+        : QStyledItemDelegate(parent), m_onToggle(std::move(onToggle))
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRow}; }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF box(r.left() + 4, r.top() + (r.height() - 18) / 2.0, 18, 18);
+        const QColor indigo(0x4F, 0x46, 0xE5);
+        if (ticked) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(indigo);
+            p->drawRoundedRect(box, 4, 4);
+            QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p->setPen(tick);
+            p->setBrush(Qt::NoBrush);
+            QPolygonF mark;
+            mark << QPointF(box.left() + 4, box.center().y()) << QPointF(box.left() + 7.5, box.bottom() - 4.5)
+                 << QPointF(box.right() - 3.5, box.top() + 5);
+            p->drawPolyline(mark);
+        } else {
+            p->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.6));
+            p->setBrush(Qt::white);
+            p->drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 4, 4);
+        }
+        p->setFont(pxFont(14.5, QFont::Medium));
+        p->setPen(colors::nearBlack);
+        const QRect text = r.adjusted(36, 0, -4, 0);
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                    p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        p->restore();
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_onToggle(index.row());
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Select) {
+                m_onToggle(index.row());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(int)> m_onToggle;
+};
+
+}
+
+// ================================================================ ContactGroupsPage
+
+ContactGroupsPage::ContactGroupsPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("ContactGroupsPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "groups reload"); });
+    render();
+    // The first load waits for the stack: an answer from the cache can come back at once, and
+    // one that reaches a page not yet mounted is dropped.
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "groups load");
+    });
+}
+
+void ContactGroupsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts Groups"),
+                                 QStringLiteral("Organize contacts for Schedule SMS"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "groups retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("groupsContent"));
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(16, 16, 16, 16);
+    content->setSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto* manual = new GradientButton(QStringLiteral("Add Group (Manual)"), u"create_new_folder"_qs,
+                                      contactColors::indigoBlue);
+    manual->setObjectName(QStringLiteral("addGroupManual"));
+    manual->setAction([this] { platform::fireAndForget(runManual(QPointer<ContactGroupsPage>(this)), "new group"); });
+    auto* bulk = new GradientButton(QStringLiteral("Add Group (Bulk)"), u"cloud_upload"_qs, contactColors::pinkRose);
+    bulk->setObjectName(QStringLiteral("addGroupBulk"));
+    bulk->setAction([this] { platform::fireAndForget(runBulk(QPointer<ContactGroupsPage>(this)), "group from file"); });
+    buttons->addWidget(manual);
+    buttons->addWidget(bulk);
+    content->addLayout(buttons);
+
+    auto* panel = new DashPanel(16);
+    panel->setObjectName(QStringLiteral("groupsPanel"));
+    auto* panelLayout = panel->contentLayout();
+    panelLayout->setSpacing(12);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(8);
+    auto* icon = new QLabel;
+    toolkit::Icons::apply(icon, u"folder_open", 20, QColor(0x4F, 0x46, 0xE5));
+    m_heading = new QLabel;
+    m_heading->setObjectName(QStringLiteral("groupsHeading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(pxFont(16, QFont::Bold));
+    setTextColor(m_heading, colors::nearBlack);
+    headingRow->addWidget(icon);
+    headingRow->addWidget(m_heading, 1);
+    panelLayout->addLayout(headingRow);
+    m_empty = new EmptyNote(u"folder_off"_qs, QStringLiteral("No groups yet — create one to use with Schedule SMS."));
+    panelLayout->addWidget(m_empty);
+
+    auto* model = new GroupListModel(this);
+    m_model = model;
+    m_list = plainList("groupList");
+    m_list->setModel(model);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setItemDelegate(new GroupRowDelegate(
+        model,
+        [this, model](int row, int which) {
+            if (row < 0 || row >= model->rowCount())
+                return;
+            if (which == 1)
+                remove(model->at(row));
+            else
+                view(model->at(row));
+        },
+        m_list));
+    panelLayout->addWidget(m_list, 1);
+    content->addWidget(panel, 1);
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+}
+
+QRect ContactGroupsPage::rowButtonRect(int row, int which) const
+{
+    return groupButtonRect(m_list->visualRect(m_model->index(row, 0)), which);
+}
+
+void ContactGroupsPage::render()
+{
+    const bool loaded = m_groups.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(m_error);
+    m_content->setVisible(loaded);
+    if (!loaded)
+        return;
+    const qint64 n = m_groups->size();
+    m_heading->setText(QString::number(n) + plural(n, u" Group"_qs, u" Groups"_qs));
+    static_cast<GroupListModel*>(m_model)->setGroups(*m_groups);
+    m_empty->setVisible(n == 0);
+    m_list->setVisible(n > 0);
+}
+
+QCoro::Task<void> ContactGroupsPage::load(bool afterWrite)
+{
+    return runLoad(QPointer<ContactGroupsPage>(this), afterWrite || std::exchange(m_wrote, false));
+}
+
+QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, bool afterWrite)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        if (afterWrite)
+            co_await api->revalidateNow(kGroupsPath);
+        QList<data::ContactGroupRow> groups = co_await api->contactGroups();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_groups = std::move(groups);
+        page->m_error.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_error = messageOr(e.message, QStringLiteral("Failed to load contact groups."));
+    } catch (...) {
+        page->m_error = QStringLiteral("Failed to load contact groups.");
+    }
+    page->render();
+}
+
+QCoro::Task<void> ContactGroupsPage::runManual(QPointer<ContactGroupsPage> page)
+{
+    toolkit::Navigator* nav = page->navigator();
+    if (!nav)
+        co_return;
+    const toolkit::Outcome outcome = co_await nav->push(new CreateGroupPage(page->m_session));
+    co_await done(page, outcome);
+}
+
+QCoro::Task<void> ContactGroupsPage::runBulk(QPointer<ContactGroupsPage> page)
+{
+    const toolkit::Outcome outcome = co_await showFormSheet(page, new BulkGroupForm(page->m_session, page),
+                                                            QStringLiteral("Create Group (Bulk Upload)"));
+    co_await done(page, outcome);
+}
+
+QCoro::Task<void> ContactGroupsPage::done(QPointer<ContactGroupsPage> page, toolkit::Outcome outcome)
+{
+    if (!outcome || !page || !page->mounted())
+        co_return;
+    showResult(page, outcome->toString());
+    co_await page->load(true);
+}
+
+void ContactGroupsPage::view(data::ContactGroupRow group)
+{
+    platform::fireAndForget(runView(QPointer<ContactGroupsPage>(this), std::move(group)), "group members");
+}
+
+QCoro::Task<void> ContactGroupsPage::runView(QPointer<ContactGroupsPage> page, data::ContactGroupRow group)
+{
+    auto* host = page->overlays();
+    if (!host)
+        co_return;
+    toolkit::SheetOptions options;
+    options.maxHeightFactor = 0.75;
+    co_await host->showSheet(new GroupMembersSheet(page->m_session, page, std::move(group)), options);
+}
+
+void ContactGroupsPage::remove(data::ContactGroupRow group)
+{
+    if (m_removing.contains(group.id))
+        return;
+    platform::fireAndForget(runRemove(QPointer<ContactGroupsPage>(this), std::move(group)), "delete group");
+}
+
+QCoro::Task<void> ContactGroupsPage::runRemove(QPointer<ContactGroupsPage> page, data::ContactGroupRow group)
+{
+    page->m_removing.insert(group.id);
+    const QString message = u"\""_qs + group.name + u"\" and its "_qs + fmtCount(group.count)
+        + u" number(s) will be deleted. This can't be undone."_qs;
+    const bool confirmed = co_await confirmDelete(page, message, QStringLiteral("Delete group?"));
+    if (!page)
+        co_return;
+    if (!confirmed || !page->mounted()) {
+        page->m_removing.remove(group.id);
+        co_return;
+    }
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    try {
+        co_await session->api().deleteContactGroup(group.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page)
+        co_return;
+    page->m_removing.remove(group.id);
+    if (!page->mounted())
+        co_return;
+    if (!failure) {
+        page->m_wrote = true;
+        if (page->m_groups)
+            page->m_groups->removeIf([&](const data::ContactGroupRow& g) { return g.id == group.id; });
+        page->render();
+        showResult(page, QStringLiteral("Group deleted."));
+        co_return;
+    }
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    QString text = QStringLiteral("Failed to delete group.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        text = messageOr(e.message, text);
+    } catch (...) {
+    }
+    showResult(page, text, true);
+}
+
+// ================================================================ CreateGroupPage
+
+CreateGroupPage::CreateGroupPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("CreateGroupPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "new group reload"); });
+    render();
+    // The first load waits for the stack: an answer from the cache can come back at once, and
+    // one that reaches a page not yet mounted is dropped.
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "new group load");
+    });
+}
+
+void CreateGroupPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Create New Group"),
+                                 QStringLiteral("Choose numbers from your contacts"));
+    layout->addWidget(m_scaffold);
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "new group retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("createGroupContent"));
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(16, 16, 16, 0);
+    content->setSpacing(0);
+    auto* panel = new DashPanel(16);
+    panel->setObjectName(QStringLiteral("createGroupPanel"));
+    auto* pl = panel->contentLayout();
+    pl->setSpacing(0);
+    m_errorBox = new AlertBox(false, QString());
+    m_errorBox->setObjectName(QStringLiteral("saveErrors"));
+    pl->addWidget(m_errorBox);
+    m_name = nameInput("groupName");
+    auto* nameColumn = new QWidget;
+    auto* nameLayout = new QVBoxLayout(nameColumn);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    nameLayout->setSpacing(6);
+    nameLayout->addWidget(m_name);
+    m_nameErrorLabel = errorLine("groupNameError");
+    nameLayout->addWidget(m_nameErrorLabel);
+    pl->addWidget(new LabeledField(QStringLiteral("Group Name"), nameColumn));
+    pl->addSpacing(18);
+
+    auto* selectRow = new QHBoxLayout;
+    m_counter = new QLabel;
+    m_counter->setObjectName(QStringLiteral("selectionCounter"));
+    m_counter->setTextFormat(Qt::PlainText);
+    m_counter->setFont(pxFont(11, QFont::DemiBold, 1.2));
+    setTextColor(m_counter, colors::grey);
+    m_selectAll = new QPushButton(QStringLiteral("Select All"));
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
+    setRole(m_selectAll, "text");
+    m_selectAll->setCursor(Qt::PointingHandCursor);
+    m_clear = new QPushButton(QStringLiteral("Clear"));
+    m_clear->setObjectName(QStringLiteral("clearSelection"));
+    setRole(m_clear, "text");
+    m_clear->setCursor(Qt::PointingHandCursor);
+    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: #64748B; }"));
+    selectRow->addWidget(m_counter, 1);
+    selectRow->addWidget(m_selectAll);
+    selectRow->addWidget(m_clear);
+    pl->addLayout(selectRow);
+    pl->addSpacing(6);
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("contactSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search numbers"));
+    m_search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+    pl->addWidget(m_search);
+    pl->addSpacing(8);
+    m_empty = new EmptyNote(u"contacts"_qs, QString());
+    pl->addWidget(m_empty);
+
+    m_model = new ContactListModel(this);
+    m_model->setSelection(&m_selection);
+    m_list = plainList("contactChecklist");
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new CheckRowDelegate([this](int row) { toggleRow(row); }, m_list));
+    pl->addWidget(m_list, 1);
+    content->addWidget(panel, 1);
+
+    // The fixed bottom bar.
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("saveBar"));
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(0, 12, 0, 16);
+    m_saveButton = new GradientButton(QStringLiteral("Save Group"), u"check"_qs, contactColors::indigoBlue);
+    m_saveButton->setObjectName(QStringLiteral("saveGroup"));
+    barLayout->addWidget(m_saveButton);
+    content->addWidget(bar);
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+
+    connect(m_name, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(m_name, &QLineEdit::returnPressed, this, [this] {
+        if (m_saveButton->isActive())
+            save();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { selectAll(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { clearSelection(); });
+}
+
+QStringList CreateGroupPage::shownNumbers() const
+{
+    QStringList out;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        out << m_model->contactAt(i).phoneNumber;
+    return out;
+}
+
+void CreateGroupPage::toggleRow(int row)
+{
+    if (m_busy || row < 0 || row >= m_model->rowCount())
+        return;
+    const qint64 id = m_model->contactAt(row).id;
+    if (m_selection.contains(id))
+        m_selection.remove(id);
+    else
+        m_selection.add(id);
+    m_saveError.reset();
+    m_model->selectionChanged();
+    render();
+}
+
+void CreateGroupPage::selectAll()
+{
+    if (m_busy)
+        return;
+    for (const int row : m_model->shownRows())
+        m_selection.add((*m_contacts)[row].id);
+    m_saveError.reset();
+    m_model->selectionChanged();
+    render();
+}
+
+void CreateGroupPage::clearSelection()
+{
+    if (m_busy)
+        return;
+    m_selection.clear();
+    m_model->selectionChanged();
+    render();
+}
+
+void CreateGroupPage::render()
+{
+    const bool loaded = m_contacts.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(m_loadError);
+    m_content->setVisible(loaded);
+    if (!loaded)
+        return;
+    const qint64 n = m_contacts->size();
+    QStringList errors;
+    if (m_saveError)
+        errors << *m_saveError;
+    m_errorBox->setVisible(!errors.isEmpty());
+    m_errorBox->setMessage(errors.join(u'\n'));
+    m_nameErrorLabel->setVisible(m_nameError.has_value());
+    m_nameErrorLabel->setText(m_nameError.value_or(QString()));
+
+    m_counter->setText(u"SELECT CONTACTS · "_qs + QString::number(m_selection.size()) + u" of "_qs + QString::number(n));
+    m_selectAll->setEnabled(n > 0 && !m_busy);
+    m_clear->setEnabled(!m_selection.isEmpty() && !m_busy);
+
+    const bool searchable = n > 5;
+    if (!searchable && !m_search->text().isEmpty()) {
+        const QSignalBlocker block(m_search);
+        m_search->clear();
+    }
+    m_search->setVisible(searchable);
+    m_model->set(*m_contacts, m_search->text());
+    const bool none = m_model->rowCount() == 0;
+    m_empty->setVisible(none);
+    if (n == 0)
+        m_empty->set(u"contacts"_qs, QStringLiteral("No contacts found. Add contacts first."));
+    else if (none)
+        m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
+    m_list->setVisible(!none);
+
+    m_name->setEnabled(!m_busy);
+    m_search->setEnabled(!m_busy);
+    m_list->setEnabled(!m_busy);
+    m_saveButton->setBusy(m_busy);
+    m_saveButton->setLabel(m_busy ? QStringLiteral("Saving...")
+                                  : m_selection.isEmpty()
+                                  ? QStringLiteral("Save Group")
+                                  : u"Save Group ("_qs + QString::number(m_selection.size()) + u")"_qs);
+    if (!m_name->text().trimmed().isEmpty())
+        m_saveButton->setAction([this] { save(); });
+    else
+        m_saveButton->setAction({});
+}
+
+QCoro::Task<void> CreateGroupPage::load() { return runLoad(QPointer<CreateGroupPage>(this)); }
+
+QCoro::Task<void> CreateGroupPage::runLoad(QPointer<CreateGroupPage> page)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    try {
+        QList<data::Contact> contacts = co_await session->api().contacts();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        // The selection names only contacts that are still there.
+        page->m_selection.keepOnly(contacts);
+        page->m_contacts = std::move(contacts);
+        page->m_loadError.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_loadError = messageOr(e.message, QStringLiteral("Failed to load contacts."));
+    } catch (...) {
+        page->m_loadError = QStringLiteral("Failed to load contacts.");
+    }
+    page->render();
+}
+
+void CreateGroupPage::save()
+{
+    platform::fireAndForget(runSave(QPointer<CreateGroupPage>(this)), "create group");
+}
+
+QCoro::Task<void> CreateGroupPage::runSave(QPointer<CreateGroupPage> page)
+{
+    if (!page || page->m_busy || !page->m_contacts)
+        co_return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && page->isAncestorOf(focus))
+        focus->clearFocus();
+    const QString name = page->m_name->text().trimmed();
+    if (name.isEmpty())
+        co_return;
+    if (page->m_selection.isEmpty()) {
+        page->m_saveError = QStringLiteral("Please select at least one contact.");
+        page->render();
+        co_return;
+    }
+    page->m_busy = true;
+    page->m_saveError.reset();
+    page->m_nameError.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    try {
+        const QString message = co_await session->api().createGroup(name, page->m_selection.ids());
+        if (page && page->mounted()) {
+            page->m_busy = false;
+            if (auto* nav = page->navigator())
+                nav->closePage(page, messageOr(message, QStringLiteral("Group created.")));
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    page->m_busy = false;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(), QStringLiteral("Failed to create group."));
+    page->m_nameError = errors.byKey.contains(u"name"_qs) ? std::optional(errors.byKey.value(u"name"_qs)) : std::nullopt;
+    page->m_saveError = errors.others.isEmpty() ? std::nullopt : std::optional(errors.others.join(u'\n'));
+    page->render();
+}
+
+}

@@ -1,0 +1,620 @@
+#include "screens/contacts_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "data/sms.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/app_drawer.h"
+#include "widgets/auth_card.h"
+#include "widgets/contact_widgets.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace vornix::ui {
+namespace {
+
+const QString kPath = QStringLiteral("/contacts");
+const QColor kDivider{0xF1, 0xF5, 0xF9};
+constexpr int kRowHeight = 62;
+constexpr int kTile = 42;
+constexpr int kButton = 38;
+
+QRect buttonRectIn(const QRect& row)
+{
+    return QRect(row.right() + 1 - kButton, row.top() + (row.height() - kButton) / 2, kButton, kButton);
+}
+
+// One contact: tile, number, remove button; a divider above every row but the first.
+class ContactRowDelegate : public QStyledItemDelegate {
+public:
+    ContactRowDelegate(std::function<void(int)> onRemove, QObject* parent)
+        : QStyledItemDelegate(parent), m_onRemove(std::move(onRemove))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        p->save();
+        if (index.row() > 0)
+            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
+        GradientTile::paint(*p, QRectF(r.left(), r.top() + (r.height() - kTile) / 2.0, kTile, kTile), u"person"_qs,
+                            contactColors::indigoBlue);
+        const QRect button = buttonRectIn(r);
+        const QRect text(r.left() + kTile + 14, r.top(), button.left() - 10 - (r.left() + kTile + 14), r.height());
+        p->setFont(pxFont(15, QFont::DemiBold));
+        p->setPen(colors::nearBlack);
+        const QString number = index.data(Qt::DisplayRole).toString();
+        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(number, Qt::ElideRight, text.width()));
+        const bool hovered = (option.state & QStyle::State_MouseOver) && button.contains(m_hover);
+        DangerIconButton::paint(*p, button, u"delete"_qs, contactColors::danger, hovered);
+        p->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && buttonRectIn(option.rect).contains(me->position().toPoint())) {
+                m_onRemove(index.row());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip && buttonRectIn(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Remove contact"), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    std::function<void(int)> m_onRemove;
+    QPoint m_hover;
+};
+
+QLabel* errorLine(const char* name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(pxFont(12));
+    setTextColor(label, QColor(0xDC, 0x26, 0x26));
+    return label;
+}
+
+// Takes the page out of a busy form's hands when the service ended the session: the sheet
+// closes (deleting the form), then the page opens the sign-in.
+bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,
+                        const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const data::ApiException& e) {
+        if (e.status != 401)
+            return false;
+        toolkit::closeOverlay(form);
+        if (page)
+            handleSessionEnded(page, session, e);
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The add form: one number, checked as typed.
+class AddContactForm : public QWidget {
+public:
+    AddContactForm(data::Session* session, toolkit::Page* page)
+        : m_session(session), m_page(page)
+    {
+        setObjectName(QStringLiteral("addContactForm"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_box = new AlertBox(false, QString());
+        m_box->setObjectName(QStringLiteral("addContactErrors"));
+        layout->addWidget(m_box);
+        m_input = new QLineEdit;
+        m_input->setObjectName(QStringLiteral("contactNumber"));
+        m_input->setPlaceholderText(QStringLiteral("0771234567 or +94771234567"));
+        m_input->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        auto* column = new QWidget;
+        auto* columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->setSpacing(6);
+        columnLayout->addWidget(m_input);
+        m_errorLabel = errorLine("contactNumberError");
+        columnLayout->addWidget(m_errorLabel);
+        layout->addWidget(new LabeledField(QStringLiteral("Contact Number"), column));
+        layout->addSpacing(20);
+        m_save = new GradientButton(QStringLiteral("Save Contact"), u"check"_qs, contactColors::indigoBlue);
+        m_save->setObjectName(QStringLiteral("saveContact"));
+        layout->addWidget(m_save);
+        setFocusProxy(m_input);
+        connect(m_input, &QLineEdit::textEdited, this, [this](const QString& t) { edited(t); });
+        connect(m_input, &QLineEdit::returnPressed, this, [this] { save(); });
+        render();
+    }
+
+    void save() { platform::fireAndForget(runSave(QPointer<AddContactForm>(this)), "add contact"); }
+
+private:
+    // Only digits and "+" stay, wherever they were typed or pasted.
+    void edited(const QString& text)
+    {
+        QString kept;
+        int cursor = m_input->cursorPosition();
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if ((c >= u'0' && c <= u'9') || c == u'+')
+                kept += c;
+            else if (i < m_input->cursorPosition())
+                --cursor;
+        }
+        if (kept != text) {
+            m_input->setText(kept);
+            m_input->setCursorPosition(std::max(0, cursor));
+        }
+        const QString t = kept.trimmed();
+        if (!t.isEmpty() && !data::isSlPhone(t))
+            m_error = QStringLiteral("Invalid Sri Lankan number.");
+        else
+            m_error.reset();
+        m_others.clear();
+        render();
+    }
+
+    void render()
+    {
+        m_box->setVisible(!m_others.isEmpty());
+        m_box->setMessage(m_others.join(u'\n'));
+        m_errorLabel->setVisible(m_error.has_value());
+        m_errorLabel->setText(m_error.value_or(QString()));
+        m_input->setEnabled(!m_busy);
+        m_save->setBusy(m_busy);
+        m_save->setLabel(m_busy ? QStringLiteral("Saving...") : QStringLiteral("Save Contact"));
+        if (data::isSlPhone(m_input->text().trimmed()))
+            m_save->setAction([this] { save(); });
+        else
+            m_save->setAction({});
+        if (auto* sheet = FormSheet::of(this))
+            sheet->setBusy(m_busy);
+    }
+
+    static QCoro::Task<void> runSave(QPointer<AddContactForm> form)
+    {
+        if (!form || form->m_busy)
+            co_return;
+        const QString number = form->m_input->text().trimmed();
+        if (!data::isSlPhone(number)) {
+            form->m_error = QStringLiteral("Enter a valid Sri Lankan number.");
+            form->render();
+            co_return;
+        }
+        form->m_busy = true;
+        form->m_error.reset();
+        form->m_others.clear();
+        form->render();
+        data::Session* session = form->m_session;
+        const QPointer<toolkit::Page> page = form->m_page;
+        std::exception_ptr failure;
+        try {
+            const QString message = co_await session->api().addContact(number);
+            if (form)
+                toolkit::closeOverlay(form, messageOr(message, QStringLiteral("Contact added.")));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!form || endSessionFromForm(form, page, session, failure))
+            co_return;
+        const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")), QStringLiteral("phone_number"),
+                                             QStringLiteral("Failed to add contact."));
+        if (errors.byKey.contains(u"phone_number"_qs))
+            form->m_error = errors.byKey.value(u"phone_number"_qs);
+        form->m_others = errors.others;
+        form->m_busy = false;
+        form->render();
+    }
+
+    data::Session* m_session;
+    QPointer<toolkit::Page> m_page;
+    std::optional<QString> m_error;
+    QStringList m_others;
+    bool m_busy = false;
+    AlertBox* m_box;
+    QLineEdit* m_input;
+    QLabel* m_errorLabel;
+    GradientButton* m_save;
+};
+
+// The upload form: one .csv or .txt file of numbers.
+class BulkUploadForm : public QWidget {
+public:
+    BulkUploadForm(data::Session* session, toolkit::Page* page)
+        : m_session(session), m_page(page)
+    {
+        setObjectName(QStringLiteral("bulkUploadForm"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_box = new AlertBox(false, QString());
+        m_box->setObjectName(QStringLiteral("bulkUploadErrors"));
+        layout->addWidget(m_box);
+        m_pickBox = new FilePickBox(QStringLiteral("One phone number per line, max 2MB"));
+        m_pickBox->setObjectName(QStringLiteral("contactFileBox"));
+        layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
+        layout->addSpacing(20);
+        m_upload = new GradientButton(QStringLiteral("Upload Now"), u"cloud_upload"_qs, contactColors::pinkRose);
+        m_upload->setObjectName(QStringLiteral("uploadNow"));
+        layout->addWidget(m_upload);
+        setFocusProxy(m_pickBox);
+        connect(m_pickBox, &QAbstractButton::clicked, this, [this] {
+            if (!m_busy)
+                platform::fireAndForget(runPick(QPointer<BulkUploadForm>(this)), "pick contact file");
+        });
+        render();
+    }
+
+private:
+    void render()
+    {
+        m_box->setVisible(!m_errors.isEmpty());
+        m_box->setMessage(m_errors.join(u'\n'));
+        m_pickBox->setFile(m_picked);
+        m_pickBox->setEnabled(!m_busy);
+        m_upload->setBusy(m_busy);
+        m_upload->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Upload Now"));
+        if (m_picked)
+            m_upload->setAction([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)), "upload contacts"); });
+        else
+            m_upload->setAction({});
+        if (auto* sheet = FormSheet::of(this))
+            sheet->setBusy(m_busy);
+    }
+
+    static QCoro::Task<void> runPick(QPointer<BulkUploadForm> form)
+    {
+        std::optional<data::PickedUpload> file = co_await pickContactFile(form);
+        if (!form || !file)
+            co_return;
+        form->m_picked = std::move(file);
+        form->render();
+    }
+
+    static QCoro::Task<void> runUpload(QPointer<BulkUploadForm> form)
+    {
+        if (!form || form->m_busy || !form->m_picked)
+            co_return;
+        form->m_busy = true;
+        form->m_errors.clear();
+        form->render();
+        data::Session* session = form->m_session;
+        const QPointer<toolkit::Page> page = form->m_page;
+        std::exception_ptr failure;
+        try {
+            const QString message = co_await session->api().uploadContacts(*form->m_picked);
+            if (form)
+                toolkit::closeOverlay(form, messageOr(message, QStringLiteral("Contacts uploaded.")));
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!form || endSessionFromForm(form, page, session, failure))
+            co_return;
+        form->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;
+        form->m_busy = false;
+        form->render();
+    }
+
+    data::Session* m_session;
+    QPointer<toolkit::Page> m_page;
+    std::optional<data::PickedUpload> m_picked;
+    QStringList m_errors;
+    bool m_busy = false;
+    AlertBox* m_box;
+    FilePickBox* m_pickBox;
+    GradientButton* m_upload;
+};
+
+}
+
+ContactsPage::ContactsPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+{
+    setObjectName(QStringLiteral("ContactsPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "contacts reload"); });
+    render();
+    // The first load waits for the stack: an answer from the cache can come back at once, and
+    // one that reaches a page not yet mounted is dropped.
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "contacts load");
+    });
+}
+
+void ContactsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts"),
+                                 QStringLiteral("A list of all your saved contact numbers"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "contacts retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("contactsContent"));
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(16, 16, 16, 16);
+    content->setSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_addButton = new GradientButton(QStringLiteral("Add Contact"), u"person_add"_qs, contactColors::indigoBlue);
+    m_addButton->setObjectName(QStringLiteral("addContact"));
+    m_addButton->setAction([this] { add(); });
+    m_bulkButton = new GradientButton(QStringLiteral("Bulk Upload"), u"cloud_upload"_qs, contactColors::pinkRose);
+    m_bulkButton->setObjectName(QStringLiteral("bulkUpload"));
+    m_bulkButton->setAction([this] { bulk(); });
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(m_bulkButton);
+    content->addLayout(buttons);
+
+    auto* panel = new DashPanel(16);
+    panel->setObjectName(QStringLiteral("contactsPanel"));
+    auto* panelLayout = panel->contentLayout();
+    panelLayout->setSpacing(12);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(8);
+    auto* headingIcon = new QLabel;
+    toolkit::Icons::apply(headingIcon, u"people", 20, QColor(0x4F, 0x46, 0xE5));
+    m_heading = new QLabel;
+    m_heading->setObjectName(QStringLiteral("contactsHeading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(pxFont(16, QFont::Bold));
+    setTextColor(m_heading, colors::nearBlack);
+    headingRow->addWidget(headingIcon);
+    headingRow->addWidget(m_heading, 1);
+    panelLayout->addLayout(headingRow);
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("contactSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search numbers"));
+    m_search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+    m_clearSearch = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
+    m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    m_clearSearch->setToolTip(QStringLiteral("Clear"));
+    connect(m_clearSearch, &QAction::triggered, this, [this] { m_search->clear(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
+    panelLayout->addWidget(m_search);
+
+    m_empty = new EmptyNote(u"contacts"_qs, QString());
+    panelLayout->addWidget(m_empty);
+
+    m_model = new ContactListModel(this);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("contactList"));
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setItemDelegate(new ContactRowDelegate(
+        [this](int row) {
+            if (row >= 0 && row < m_model->rowCount())
+                remove(m_model->contactAt(row));
+        },
+        m_list));
+    panelLayout->addWidget(m_list, 1);
+    content->addWidget(panel, 1);
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+}
+
+QStringList ContactsPage::shownNumbers() const
+{
+    QStringList out;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        out << m_model->contactAt(i).phoneNumber;
+    return out;
+}
+
+QRect ContactsPage::removeButtonRect(int row) const
+{
+    return buttonRectIn(m_list->visualRect(m_model->index(row)));
+}
+
+void ContactsPage::render()
+{
+    const bool loaded = m_contacts.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(m_error);
+    m_content->setVisible(loaded);
+    if (!loaded)
+        return;
+    const QList<data::Contact>& all = *m_contacts;
+    const qint64 n = all.size();
+    m_heading->setText(fmtCount(n) + (n == 1 ? QStringLiteral(" Contact") : QStringLiteral(" Contacts")));
+
+    // The search applies only while its input shows; a list that shrank to five hides it, and
+    // the text goes with it.
+    const bool searchable = n > 5;
+    if (!searchable && !m_search->text().isEmpty()) {
+        const QSignalBlocker block(m_search);
+        m_search->clear();
+    }
+    m_search->setVisible(searchable);
+    const QString search = m_search->text().trimmed();
+    m_clearSearch->setVisible(!search.isEmpty());
+
+    m_model->set(all, search);
+    const bool none = m_model->rowCount() == 0;
+    m_empty->setVisible(none);
+    if (n == 0)
+        m_empty->set(u"contacts"_qs, QStringLiteral("No contacts yet — add one or bulk upload a CSV above."));
+    else if (none)
+        m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
+    m_list->setVisible(!none);
+}
+
+QCoro::Task<void> ContactsPage::load(bool afterWrite)
+{
+    return runLoad(QPointer<ContactsPage>(this), afterWrite || std::exchange(m_wrote, false));
+}
+
+QCoro::Task<void> ContactsPage::runLoad(QPointer<ContactsPage> page, bool afterWrite)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        if (afterWrite)
+            co_await api->revalidateNow(kPath);
+        QList<data::Contact> contacts = co_await api->contacts();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_contacts = std::move(contacts);
+        page->m_error.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_error = e.message;
+    } catch (...) {
+        page->m_error = QStringLiteral("Failed to load contacts.");
+    }
+    page->render();
+}
+
+void ContactsPage::add()
+{
+    platform::fireAndForget(runForm(QPointer<ContactsPage>(this), false), "add contact");
+}
+
+void ContactsPage::bulk()
+{
+    platform::fireAndForget(runForm(QPointer<ContactsPage>(this), true), "bulk upload");
+}
+
+QCoro::Task<void> ContactsPage::runForm(QPointer<ContactsPage> page, bool upload)
+{
+    QWidget* form = upload ? static_cast<QWidget*>(new BulkUploadForm(page->m_session, page))
+                           : static_cast<QWidget*>(new AddContactForm(page->m_session, page));
+    const toolkit::Outcome outcome = co_await showFormSheet(
+        page, form, upload ? QStringLiteral("Bulk Upload Contacts") : QStringLiteral("Add New Contact"));
+    if (!outcome || !page || !page->mounted())
+        co_return;
+    showResult(page, outcome->toString());
+    co_await page->load(true);
+}
+
+void ContactsPage::remove(data::Contact contact)
+{
+    if (m_removing.contains(contact.id))
+        return;
+    platform::fireAndForget(runRemove(QPointer<ContactsPage>(this), std::move(contact)), "remove contact");
+}
+
+QCoro::Task<void> ContactsPage::runRemove(QPointer<ContactsPage> page, data::Contact contact)
+{
+    page->m_removing.insert(contact.id);
+    const bool confirmed = co_await confirmDelete(
+        page,
+        contact.phoneNumber
+            + QStringLiteral(" will be removed from your contacts. Groups that already include it keep their copy."),
+        QStringLiteral("Remove contact?"), QStringLiteral("Remove"));
+    if (!page)
+        co_return;
+    if (!confirmed || !page->mounted()) {
+        page->m_removing.remove(contact.id);
+        co_return;
+    }
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    try {
+        co_await session->api().deleteContact(contact.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page)
+        co_return;
+    page->m_removing.remove(contact.id);
+    if (!page->mounted())
+        co_return;
+    if (!failure) {
+        page->m_wrote = true;
+        if (page->m_contacts)
+            page->m_contacts->removeIf([&](const data::Contact& c) { return c.id == contact.id; });
+        page->render();
+        showResult(page, QStringLiteral("Contact removed."));
+        co_return;
+    }
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    QString message = QStringLiteral("Failed to remove contact.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        message = messageOr(e.message, message);
+    } catch (...) {
+    }
+    showResult(page, message, true);
+}
+
+}

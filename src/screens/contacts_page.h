@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/contacts.h"
+#include "toolkit/page.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class AlertBox;
+class ContactListModel;
+class EmptyNote;
+class FilePickBox;
+class GradientButton;
+class LoadState;
+class SmsScaffold;
+
+// The account's saved numbers: search, add one, upload a file of them, remove one.
+class ContactsPage : public toolkit::Page {
+    Q_OBJECT
+public:
+    explicit ContactsPage(data::Session* session, QWidget* parent = nullptr);
+
+    const std::optional<QList<data::Contact>>& contacts() const { return m_contacts; }
+    const std::optional<QString>& error() const { return m_error; }
+    // The numbers the list shows, in order.
+    QStringList shownNumbers() const;
+    // Where the remove button of shown row `row` sits, in the list's viewport.
+    QRect removeButtonRect(int row) const;
+    QListView* listView() const { return m_list; }
+    SmsScaffold* scaffold() const { return m_scaffold; }
+
+    // Loads the list; `afterWrite` asks the service again first (after the page's own write).
+    QCoro::Task<void> load(bool afterWrite = false);
+
+private:
+    void build();
+    void render();
+    void add();
+    void bulk();
+    void remove(data::Contact contact);
+    static QCoro::Task<void> runLoad(QPointer<ContactsPage> page, bool afterWrite);
+    static QCoro::Task<void> runForm(QPointer<ContactsPage> page, bool upload);
+    static QCoro::Task<void> runRemove(QPointer<ContactsPage> page, data::Contact contact);
+
+    data::Session* m_session;
+    std::optional<QList<data::Contact>> m_contacts;
+    std::optional<QString> m_error;
+    quint64 m_loadSeq = 0;
+    bool m_started = false;
+    bool m_wrote = false;  // a removal since the last load: the next one asks the service
+    QSet<qint64> m_removing;
+
+    SmsScaffold* m_scaffold = nullptr;
+    LoadState* m_loadState = nullptr;
+    QWidget* m_content = nullptr;
+    GradientButton* m_addButton = nullptr;
+    GradientButton* m_bulkButton = nullptr;
+    QLabel* m_heading = nullptr;
+    QLineEdit* m_search = nullptr;
+    QAction* m_clearSearch = nullptr;
+    EmptyNote* m_empty = nullptr;
+    QListView* m_list = nullptr;
+    ContactListModel* m_model = nullptr;
+};
+
+}

@@ -1,0 +1,296 @@
+#include "screens/contact_groups_page.h"
+
+#include "access_fixture.h"
+#include "screens/login_page.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/auth_card.h"
+#include "widgets/contact_widgets.h"
+#include "widgets/sms_widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace access_test;
+using namespace vornix;
+using ui::ContactGroupsPage;
+using ui::CreateGroupPage;
+
+namespace {
+
+Json contactList(int n, int skip = -1)
+{
+    Json list = Json::array();
+    for (int i = 0; i < n; ++i)
+        if (i != skip)
+            list.push_back({{"id", i + 1}, {"phone_number", QStringLiteral("07712%1").arg(i, 5, 10, QLatin1Char('0')).toStdString()}});
+    return list;
+}
+
+QString messageText(const Fixture& f)
+{
+    auto* m = f.nav->overlays()->message();
+    auto* label = m ? m->findChild<QLabel*>(u"messageText"_qs) : nullptr;
+    return label ? label->text() : QString();
+}
+
+}
+
+class TestContactGroupsPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Fixture> f;
+    Json groups = Json::array();
+    Json contacts = Json::array();
+    QPointer<ContactGroupsPage> page;
+
+    void serve()
+    {
+        f->service.route("GET", at("/contact-groups"), [this](const RecordedRequest&) { return FakeResponse::json(groups); });
+        f->service.route("GET", at("/contacts"), [this](const RecordedRequest&) { return FakeResponse::json(contacts); });
+    }
+
+    void open(Json g, Json c = contactList(3))
+    {
+        groups = std::move(g);
+        contacts = std::move(c);
+        f = std::make_unique<Fixture>();
+        serve();
+        f->signIn();
+        page = new ContactGroupsPage(f->session.get());
+        f->nav->resetTo(page);
+        QVERIFY(test::waitUntil([&] { return page->groups().has_value(); }));
+        QApplication::processEvents();
+    }
+
+    CreateGroupPage* openCreate()
+    {
+        QTest::mouseClick(child<QWidget>(page, "addGroupManual"), Qt::LeftButton);
+        auto* create = f->waitFor<CreateGroupPage>();
+        if (create)
+            test::waitUntil([&] { return create->contacts().has_value(); });
+        QApplication::processEvents();
+        return create;
+    }
+
+    toolkit::Overlay* top() const { return f->nav->overlays()->topModal(); }
+    template <typename T = QWidget>
+    T* inTop(const char* name) const
+    {
+        return top() ? top()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    static QString counter(CreateGroupPage* p) { return child<QLabel>(p, "selectionCounter")->text(); }
+    static ui::GradientButton* saveButton(CreateGroupPage* p) { return child<ui::GradientButton>(p, "saveGroup"); }
+
+private Q_SLOTS:
+    void initTestCase() { initTestEnvironment(); }
+    void cleanup() { f.reset(); }
+
+    void headings_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("one") << 1 << u"1 Group"_qs;
+        QTest::newRow("no separator") << 1500 << u"1500 Groups"_qs;
+        QTest::newRow("none") << 0 << u"0 Groups"_qs;
+    }
+
+    void headings()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, heading);
+        Json g = Json::array();
+        for (int i = 0; i < count; ++i)
+            g.push_back({{"id", i + 1}, {"name", "G"}, {"count", i == 0 ? 1500 : 1}});
+        open(g);
+        QCOMPARE(child<QLabel>(page, "groupsHeading")->text(), heading);
+        if (count > 0) {
+            auto* model = page->listView()->model();
+            QCOMPARE(model->index(0, 0).data(ContactGroupsPage::kBadgeRole).toString(), u"1,500 contacts"_qs);
+            if (count > 1)
+                QCOMPARE(model->index(1, 0).data(ContactGroupsPage::kBadgeRole).toString(), u"1 contact"_qs);
+        } else {
+            QCOMPARE(child<ui::EmptyNote>(page, "emptyNote")->text(),
+                     u"No groups yet — create one to use with Schedule SMS."_qs);
+        }
+    }
+
+    // Search, "Select All" takes the shown ones only; the ids go in the order of ticking.
+    void createFromChosenContacts()
+    {
+        open(Json::array(), contactList(7));
+        f->service.route("POST", at("/contact-groups"), [this](const RecordedRequest&) {
+            groups.push_back({{"id", 9}, {"name", "Friends & Family"}, {"count", 3}});
+            return FakeResponse::json(201, Json{{"message", "Group created."}});
+        });
+        auto* create = openCreate();
+        QVERIFY(create);
+        QVERIFY(child<QLineEdit>(create, "contactSearch")->isVisibleTo(create));
+        create->toggleRow(6);  // 0771200006
+        child<QLineEdit>(create, "contactSearch")->setText(u"0000"_qs);
+        child<QLineEdit>(create, "contactSearch")->setText(u"120000"_qs);
+        child<QLineEdit>(create, "contactSearch")->setText(u"0771200001"_qs);
+        QTest::mouseClick(child<QPushButton>(create, "selectAll"), Qt::LeftButton);
+        child<QLineEdit>(create, "contactSearch")->clear();
+        QCOMPARE(create->shownNumbers().size(), 7);
+        QCOMPARE(create->selection().ids(), (QList<qint64>{7, 2}));
+        QCOMPARE(counter(create), u"SELECT CONTACTS · 2 of 7"_qs);
+        QCOMPARE(saveButton(create)->label(), u"Save Group (2)"_qs);
+        QTest::keyClicks(child<QLineEdit>(create, "groupName"), u"  Friends & Family "_qs);
+        QTest::mouseClick(saveButton(create), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return messageText(*f) == u"Group created."_qs; }));
+        const auto posts = f->requestsTo("POST", at("/contact-groups"));
+        QCOMPARE(posts.size(), size_t(1));
+        QCOMPARE(posts[0].json["name"], "Friends & Family");
+        QCOMPARE(posts[0].json["contact_ids"], (Json{7, 2}));
+        QCOMPARE(f->top(), page.data());
+        QVERIFY(test::waitUntil([&] { return page->groups()->size() == 1; }));
+    }
+
+    void nothingSelectedOrNoName()
+    {
+        open(Json::array());
+        auto* create = openCreate();
+        QVERIFY(create);
+        QVERIFY(!child<QLineEdit>(create, "contactSearch")->isVisibleTo(create));  // 3 contacts
+        QVERIFY(!saveButton(create)->isActive());
+        QTest::keyClicks(child<QLineEdit>(create, "groupName"), u"   "_qs);
+        QVERIFY(!saveButton(create)->isActive());
+        QTest::keyClicks(child<QLineEdit>(create, "groupName"), u"Team"_qs);
+        QVERIFY(saveButton(create)->isActive());
+        QTest::mouseClick(saveButton(create), Qt::LeftButton);
+        QCOMPARE(create->saveError(), std::optional<QString>(u"Please select at least one contact."_qs));
+        QCOMPARE(f->service.count("POST", at("/contact-groups")), 0);
+        create->toggleRow(0);
+        QVERIFY(!create->saveError());
+        QCOMPARE(child<QLineEdit>(create, "groupName")->maxLength(), 50);
+    }
+
+    // While the save runs the page can't be left; a late answer would add the group unseen.
+    void backRefusedWhileSaving()
+    {
+        open(Json::array());
+        f->service.route("POST", at("/contact-groups"), held(FakeResponse::json(201, Json{{"message", ""}})));
+        auto* create = openCreate();
+        create->toggleRow(1);
+        QTest::keyClicks(child<QLineEdit>(create, "groupName"), u"Team"_qs);
+        QTest::keyClick(child<QLineEdit>(create, "groupName"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>(create, "groupName"), Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return f->service.heldCount() == 1; }));
+        QCOMPARE(saveButton(create)->label(), u"Saving..."_qs);
+        QVERIFY(!f->nav->maybePop());
+        QTest::mouseClick(child<QWidget>(create, "backButton"), Qt::LeftButton);
+        QCOMPARE(f->top(), static_cast<toolkit::Page*>(create));
+        f->service.releaseAll();
+        // A blank message reads as the default.
+        QVERIFY(test::waitUntil([&] { return messageText(*f) == u"Group created."_qs; }));
+        QCOMPARE(f->service.count("POST", at("/contact-groups")), 1);
+    }
+
+    // A reload drops chosen contacts that are gone, keeping the others' order.
+    void staleChoiceDropped()
+    {
+        open(Json::array(), contactList(4));
+        f->service.route("POST", at("/contact-groups"), FakeResponse::json(201, Json{{"message", "Group created."}}));
+        auto* create = openCreate();
+        create->toggleRow(2);
+        create->toggleRow(1);
+        create->toggleRow(0);
+        contacts = contactList(4, 1);  // id 2 deleted elsewhere
+        f->api->resetFreshness();
+        test::await(f->api->prefetch(QStringList(u"/contacts"_qs)));
+        QVERIFY(test::waitUntil([&] { return create->contacts()->size() == 3; }));
+        QCOMPARE(create->selection().ids(), (QList<qint64>{3, 1}));
+        QCOMPARE(counter(create), u"SELECT CONTACTS · 2 of 3"_qs);
+        QTest::keyClicks(child<QLineEdit>(create, "groupName"), u"Team"_qs);
+        QTest::mouseClick(saveButton(create), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return f->service.count("POST", at("/contact-groups")) == 1; }));
+        QCOMPARE(f->requestsTo("POST", at("/contact-groups"))[0].json["contact_ids"], (Json{3, 1}));
+    }
+
+    void fieldErrors()
+    {
+        open(Json::array());
+        f->service.route("POST", at("/contact-groups"),
+                         errorAnswer(422, nullptr, "The name has already been taken.",
+                                     Json{{"name", {"The name has already been taken."}},
+                                          {"contact_ids.0", {"The selected contact is invalid."}}}));
+        auto* create = openCreate();
+        create->toggleRow(0);
+        QTest::keyClicks(child<QLineEdit>(create, "groupName"), u"Team"_qs);
+        QTest::mouseClick(saveButton(create), Qt::LeftButton);
+        auto* nameError = child<QLabel>(create, "groupNameError");
+        QVERIFY(test::waitUntil([&] { return nameError->isVisibleTo(create); }));
+        QCOMPARE(nameError->text(), u"The name has already been taken."_qs);
+        QCOMPARE(create->saveError(), std::optional<QString>(u"The selected contact is invalid."_qs));
+        QVERIFY(!create->isBusy());
+    }
+
+    void deleteGroup()
+    {
+        open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 1500}}, {{"id", 5}, {"name", "Team"}, {"count", 2}}});
+        f->service.route("DELETE", at("/contact-groups/4"), FakeResponse::json(Json{{"message", "Deleted"}}));
+        const int reads = f->service.count("GET", at("/contact-groups"));
+        QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, page->rowButtonRect(0, 1).center());
+        QVERIFY(test::waitUntil([&] { return inTop<QLabel>("confirmMessage") != nullptr; }));
+        QCOMPARE(inTop<QLabel>("confirmTitle")->text(), u"Delete group?"_qs);
+        QCOMPARE(inTop<QLabel>("confirmMessage")->text(),
+                 u"\"Friends & Family\" and its 1,500 number(s) will be deleted. This can't be undone."_qs);
+        QCOMPARE(inTop<QPushButton>("confirmAction")->text(), u"Delete"_qs);
+        QTest::mouseClick(inTop<QPushButton>("confirmAction"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return page->groups()->size() == 1; }));
+        QCOMPARE(messageText(*f), u"Group deleted."_qs);
+        QCOMPARE(f->service.count("GET", at("/contact-groups")), reads);
+    }
+
+    void membersSheet()
+    {
+        open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 2}}, {{"id", 5}, {"name", "Empty"}, {"count", 0}}});
+        f->service.route("GET", at("/contact-groups/4"),
+                         FakeResponse::json(Json{{"name", "x"}, {"members", {94771234567LL, "0771234567"}}}));
+        f->service.route("GET", at("/contact-groups/5"), FakeResponse::json(Json{{"members", Json::array()}}));
+        // A tap on the row, off its buttons, views the group.
+        const QRect row = page->listView()->visualRect(page->listView()->model()->index(0, 0));
+        QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 80, row.center().y()));
+        QVERIFY(test::waitUntil([&] { return inTop<QLabel>("membersCount") && inTop<QLabel>("membersCount")->isVisibleTo(top()); }));
+        QCOMPARE(inTop<QLabel>("membersTitle")->text(), u"Group: Friends & Family"_qs);
+        QCOMPARE(inTop<QLabel>("membersCount")->text(), u"2 numbers"_qs);
+        QCOMPARE(inTop<QListView>("membersList")->model()->index(0, 0).data().toString(), u"94771234567"_qs);
+
+        // New members reach the open sheet through the client's data change.
+        f->service.route("GET", at("/contact-groups/4"),
+                         FakeResponse::json(Json{{"members", {"0771111111", "0772222222", "0773333333"}}}));
+        f->api->resetFreshness();
+        test::await(f->api->prefetch(QStringList(u"/contact-groups/4"_qs)));
+        QVERIFY(test::waitUntil([&] { return inTop<QLabel>("membersCount")->text() == u"3 numbers"_qs; }));
+        QTest::mouseClick(inTop<QToolButton>("membersClose"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return !top(); }));
+
+        QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, page->rowButtonRect(1, 0).center());
+        QVERIFY(test::waitUntil([&] { return inTop<QLabel>("membersCount") && inTop<QLabel>("membersCount")->isVisibleTo(top()); }));
+        QCOMPARE(inTop<QLabel>("membersCount")->text(), u"0 numbers"_qs);
+        QCOMPARE(inTop<ui::EmptyNote>("emptyNote")->text(), u"No contacts in this group."_qs);
+    }
+
+    // A group that was never stored is read from the service; its 401 shows in the sheet and
+    // leaves the session to the client.
+    void membersSheet401StaysInSheet()
+    {
+        open(Json::array());
+        groups = Json{{{"id", 4}, {"name", "G"}, {"count", 2}}};
+        f->service.route("GET", at("/contact-groups/4"), errorAnswer(401, nullptr, "Unauthenticated."));
+        test::await(page->load(true));
+        QApplication::processEvents();
+        QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, page->rowButtonRect(0, 0).center());
+        QVERIFY(test::waitUntil([&] { return inTop<ui::LoadState>("membersLoadState") && inTop<ui::LoadState>("membersLoadState")->error(); }));
+        QVERIFY(!inTop<ui::LoadState>("membersLoadState")->error()->isEmpty());
+        QCOMPARE(f->top(), page.data());
+        QVERIFY(f->session->info());
+    }
+};
+
+QTEST_MAIN(TestContactGroupsPage)
+#include "tst_contact_groups_page.moc"
