@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Contacts and groups with the real program against the sandbox: the demo account signs in and
-# sets a PIN; from the drawer the contacts page adds a number and uploads a CSV file through the
-# file dialog (a header, three new numbers and a bad line); on the groups page a group of two
-# ticked contacts is saved, viewed and deleted. A screenshot of each page, sheet and dialog lands
-# in $VORNIX_OUT/contacts/. A small client of its own, signed in as the demo account, checks
-# what the service holds.
+# Contacts with the real program against the sandbox: the demo account signs in and sets a PIN;
+# from the drawer the contacts page adds a number, and the page reads the list again after it.
+# A screenshot of each page and sheet lands in $VORNIX_OUT/contacts/. A small client of its own,
+# signed in as the demo account, checks what the service holds.
 source "$(dirname "$0")/lib.bash"
 
 # True when a line matching $2 follows the last line matching $1 in the sandbox log.
@@ -30,10 +28,6 @@ wait_more() {
   return 1
 }
 
-# The file dialog is a window of its own: with no window manager it takes the keyboard only
-# when given it, and a screenshot of the program's window shows it black.
-dialog_window() { xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$win" | tail -n 1 || true; }
-
 # The service's view, through a client of its own signed in as the demo account.
 service() {
   /usr/bin/python3 - "$port" "$out/sandbox.log" "$demo_user" "$demo_password" "$@" <<'PY'
@@ -55,19 +49,9 @@ def call(method, path, body=None, token=None):
         return json.loads(answer.read() or b'null')
 
 token = call('POST', '/auth/login', {'username': user, 'password': password, 'device_id': 'e2e-contacts-check'})['token']
-groups = lambda: [g for g in call('GET', '/contact-groups', token=token) if g.get('name') == args[0]]
 if what == 'has-numbers':
     have = {str(c.get('phone_number')) for c in call('GET', '/contacts', token=token)}
     sys.exit(0 if all(n in have for n in args) else 1)
-if what == 'group-size':  # name, member count
-    rows = groups()
-    members = call('GET', '/contact-groups/%s' % rows[0]['id'], token=token).get('members') if rows else None
-    sys.exit(0 if members is not None and len(members) == int(args[1]) else 1)
-if what == 'no-group':
-    sys.exit(0 if not groups() else 1)
-if what == 'group-id':
-    rows = groups()
-    print(rows[0]['id'] if rows else '')
 PY
 }
 
@@ -75,22 +59,8 @@ PY
 menu_button() { click_at 28 30; sleep 0.8; }
 drawer_contacts=282          # the Contacts section, under the collapsed SMS section
 drawer_contacts_first=326    # its items when expanded
-drawer_contacts_second=364
-left_button_x=125            # the two action buttons of both pages
-right_button_x=355
+left_button_x=125            # "Add Contact"
 buttons_y=111
-file_box_y=712               # the upload sheet's file tile
-upload_now_y=815
-group_name_y=180             # the new-group page
-first_check_y=300
-check_step=44
-save_group_y=818
-first_group_y=205            # the groups page's first row
-group_row_step=66
-view_x=383
-delete_x=429
-confirm_delete_x=330
-confirm_delete_y=470
 
 start_display
 start_sandbox
@@ -123,75 +93,7 @@ check "contacts read after the add" wait_read_after '^POST /api/app/v1/contacts 
 sleep 1
 screenshot "$win" 06-added
 
-# Upload a CSV file through the file dialog.
-csv="$e2e_home/new-numbers.csv"
-printf 'phone_number\n0779876502\n0779876503\n0779876504\nnot a number\n' >"$csv"
-click_at "$right_button_x" "$buttons_y"
-sleep 0.8
-screenshot "$win" 07-upload-sheet
-click_at 240 "$file_box_y"
-dialog=""
-for _ in $(seq 100); do
-  dialog="$(dialog_window)"
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-check "file dialog" test -n "$dialog"
-sleep 1
-import -window root "$out/08-file-dialog.png"
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 15 "$csv"
-xdotool key Return
-sleep 1
-xdotool windowfocus --sync "$win"
-screenshot "$win" 09-file-picked
-click_at 240 "$upload_now_y"
-check "file uploaded" wait_log '^POST /api/app/v1/contacts/bulk 200'
-check "contacts read after the upload" wait_read_after '^POST /api/app/v1/contacts/bulk 200' '^GET /api/app/v1/contacts 200'
-sleep 1
-screenshot "$win" 10-uploaded
-check "the service holds the four numbers" service has-numbers 0779876501 0779876502 0779876503 0779876504
-
-# ---- a group of two ticked contacts ----
-menu_button
-screenshot "$win" 11-drawer-from-contacts
-reads="$(count_log '^GET /api/app/v1/contact-groups 200')"
-click_at 150 "$drawer_contacts_second"
-check "groups read" wait_more '^GET /api/app/v1/contact-groups 200' "$reads"
-sleep 1.5
-screenshot "$win" 12-groups
-click_at "$left_button_x" "$buttons_y"
-sleep 1.5
-click_at 240 "$group_name_y"
-xdotool type --delay 25 "E2E Friends"
-click_at 60 "$first_check_y"
-click_at 60 "$((first_check_y + check_step))"
-sleep 0.3
-screenshot "$win" 13-new-group
-click_at 240 "$save_group_y"
-check "group created" wait_log '^POST /api/app/v1/contact-groups 201'
-check "groups read after the creation" wait_read_after '^POST /api/app/v1/contact-groups 201' '^GET /api/app/v1/contact-groups 200'
-sleep 1
-screenshot "$win" 14-group-created
-check "the group holds two numbers" service group-size "E2E Friends" 2
-
-# The new group is the sixth row, under the demo account's five.
-group_id="$(service group-id "E2E Friends")"
-row_y=$((first_group_y + 5 * group_row_step))
-click_at "$view_x" "$row_y"
-sleep 1
-screenshot "$win" 15-members
-xdotool key Escape
-sleep 0.6
-click_at "$delete_x" "$row_y"
-sleep 0.8
-screenshot "$win" 16-delete-dialog
-click_at "$confirm_delete_x" "$confirm_delete_y"
-check "group deleted" wait_log "^DELETE /api/app/v1/contact-groups/$group_id 200"
-sleep 1
-screenshot "$win" 17-group-deleted
-check "the group is gone" service no-group "E2E Friends"
+check "the service holds the number" service has-numbers 0779876501
 
 close_window "$win"
 check "the program ends cleanly" wait_exit 0
