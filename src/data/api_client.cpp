@@ -306,18 +306,38 @@ QCoro::Task<Json> ApiClient::dispatch(std::shared_ptr<Outgoing> out, int timeout
         reply->abort();
     });
 
-    // The time-out covers the wait for the status and headers only; the body may take longer.
-    auto* headTimer = new QTimer(reply);
-    headTimer->setSingleShot(true);
-    connect(headTimer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::metaDataChanged, headTimer, &QTimer::stop);
-    headTimer->start(timeoutMs);
+    // `timeoutMs` bounds the wait for the status and headers; after them the body may take as
+    // long as it keeps coming, with no pause longer than the head time-out of JSON requests.
+    auto* watch = new QTimer(reply);
+    watch->setSingleShot(true);
+    connect(watch, &QTimer::timeout, reply, &QNetworkReply::abort);
+    watch->start(timeoutMs);
+    const int idleMs = m_options.timeoutMs;
+    const qint64 cap = m_options.maxAnswerBytes;
+    auto tooLarge = std::make_shared<bool>(false);
+    auto refuse = [reply, tooLarge] {
+        *tooLarge = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, watch, idleMs, cap, refuse] {
+        watch->start(idleMs);
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [watch, idleMs, cap, refuse](qint64 received, qint64) {
+        watch->start(idleMs);
+        if (received > cap)
+            refuse();
+    });
 
     co_await qCoro(reply).waitForFinished();
-    headTimer->stop();
+    watch->stop();
 
     if (*refusedRedirect)
         throw serviceError(**refusedRedirect, nullptr);
+    if (*tooLarge)
+        throw ApiException(QStringLiteral("Something went wrong. Please try again."));
     if (isTransportFailure(reply))
         throw ApiException::offlineError();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -488,7 +508,11 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
     try {
         const quint64 generation = self->m_cache.generation();
         Json answer = co_await self->fetch(path);
-        if (self && self->userId == uid && self->m_cache.generation() == generation
+        // A 2xx page that is no answer of this path's kind never replaces a good stored one.
+        const std::optional<Json> stored = self ? self->m_cache.read(uid, path) : std::nullopt;
+        const bool sameKind = !stored || (stored->is_object() ? answer.is_object()
+                                                               : !stored->is_array() || answer.is_array());
+        if (self && sameKind && self->userId == uid && self->m_cache.generation() == generation
             && self->m_cache.write(uid, path, answer)) {
             ++self->m_dataVersion;
             Q_EMIT self->dataVersionChanged(self->m_dataVersion);

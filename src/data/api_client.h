@@ -73,7 +73,8 @@ private:
 struct ApiClientOptions {
     QString baseUrl;                 // ends in "/api/app/v1", no trailing slash
     QString appKey;
-    int timeoutMs = 30'000;          // wait for the answer's head of a JSON request
+    int timeoutMs = 30'000;          // wait for the answer's head of a JSON request, and between pieces of any body
+    qint64 maxAnswerBytes = 32 << 20; // far above the largest real answer; a longer one is a failure
     int uploadTimeoutMs = 120'000;   // the same for uploads
     int retryIntervalMs = 15'000;    // full synchronisation while offline
     qint64 freshnessMs = 4'000;      // a path fetched more recently is not revalidated
