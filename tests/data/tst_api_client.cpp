@@ -666,6 +666,51 @@ private Q_SLOTS:
             QCOMPARE(now.dump(), before.dump());
     }
 
+    // An answer's body may neither stall after its head nor grow without bound.
+    void bodyLimits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("offline");  // else the generic failure
+        QTest::newRow("body stalls after the head") << "stall" << true;
+        QTest::newRow("50 MB announced") << "announced" << false;
+        QTest::newRow("50 MB without a length") << "chunked" << false;
+    }
+    void bodyLimits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, offline);
+        data::ApiClientOptions o = optionsFor(service->baseUrl());
+        // The fake service shares this thread: building 50 MB keeps it busy for a while.
+        o.timeoutMs = kind == u"stall" ? 300 : 3000;
+        makeClient(o);
+        client->userId = 7;
+        client->token = u"t"_qs;
+        FakeResponse answer;
+        answer.headers = {{"Content-Type", "application/json"}};
+        if (kind == u"stall") {
+            answer.body = R"([{"id":1},{"id":2}])";
+            answer.stallAfter = 5;
+        } else {
+            QByteArray big(50 << 20, ' ');
+            big[0] = '[';
+            big[big.size() - 1] = ']';
+            answer.body = big;
+            answer.chunked = kind == u"chunked";
+        }
+        service->route("GET", api + u"/contacts"_qs, answer);
+        std::optional<ApiException> e;
+        try {
+            test::await(client->sendRaw("GET", u"/contacts"_qs), 10'000);
+        } catch (const ApiException& thrown) {
+            e = thrown;
+        }
+        QVERIFY(e);
+        QCOMPARE(e->offline, offline);
+        if (!offline)
+            QCOMPARE(e->message, u"Something went wrong. Please try again."_qs);
+        QVERIFY(!client->cached(u"/contacts"_qs));
+    }
+
     void waitsForReauth()
     {
         service->route("GET", api + u"/profile"_qs, FakeResponse::json({{"name", "A"}}));
