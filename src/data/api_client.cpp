@@ -413,8 +413,7 @@ QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString 
 {
     if (!self->userId || !OfflineCache::cacheable(path))
         co_return;
-    if (!self->m_touched.contains(path))
-        self->m_touched << path;
+    self->touch(path);
     // A fetch already running may have been sent before the caller's write: it is waited
     // for, then the path is fetched once more.
     // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
@@ -473,8 +472,7 @@ QCoro::Task<Json> ApiClient::fetch(QString path)
 
 QCoro::Task<Json> ApiClient::cacheFirst(QString path)
 {
-    if (!m_touched.contains(path))
-        m_touched << path;
+    touch(path);
     const qint64 uid = *userId;
     if (const auto running = m_inFlight.value(path); running.valid())
         co_await running.wait();
@@ -500,7 +498,29 @@ void ApiClient::revalidate(const QString& path, bool force)
     }
     if (m_inFlight.contains(path))
         return;
-    m_inFlight.insert(path, platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId)));
+    // A revalidation that ended without suspending has already tried to remove itself: only
+    // a running one is kept, or the path would never be fetched again.
+    auto run = platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId));
+    if (!run.done())
+        m_inFlight.insert(path, run);
+}
+
+void ApiClient::touch(const QString& path)
+{
+    m_touched.removeOne(path);
+    m_touched << path;
+    // Every search is a path of its own: a path keeps only its last few query variants.
+    const qsizetype mark = path.indexOf(u'?');
+    if (mark < 0)
+        return;
+    const QStringView base = QStringView(path).left(mark + 1);
+    qsizetype variants = 0;
+    for (qsizetype i = m_touched.size() - 1; i >= 0; --i) {
+        if (!m_touched[i].startsWith(base))
+            continue;
+        if (++variants > maxQueryVariants)
+            m_touched.removeAt(i);
+    }
 }
 
 QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path, qint64 uid)
@@ -545,7 +565,7 @@ QCoro::Task<void> ApiClient::prefetchRun(QPointer<ApiClient> self, QStringList p
         std::vector<platform::SharedTask<void>> chunk;
         for (const QString& p : wanted.mid(at, width)) {
             if (!self->m_touched.contains(p))
-                self->m_touched << p;
+                self->touch(p);
             self->revalidate(p);
             if (const auto running = self->m_inFlight.value(p); running.valid())
                 chunk.push_back(running);

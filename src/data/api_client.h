@@ -250,6 +250,9 @@ private:
     QCoro::Task<Json> fetch(QString path);
     QCoro::Task<Json> cacheFirst(QString path);
     void revalidate(const QString& path, bool force = false);
+    // Marks `path` as read, for syncNow.
+    void touch(const QString& path);
+    static constexpr int maxQueryVariants = 4;
     std::vector<platform::SharedTask<void>> startSync();
     static QCoro::Task<void> awaitAll(std::vector<platform::SharedTask<void>> runs);
     static QCoro::Task<void> revalidateNowRun(QPointer<ApiClient> self, QString path);

@@ -711,6 +711,49 @@ private Q_SLOTS:
         QVERIFY(!client->cached(u"/contacts"_qs));
     }
 
+    // A sync while no token can be had (locked) must not stop the path from refreshing later.
+    void pathRefreshedAgainAfterLockedSync()
+    {
+        service->route("GET", api + u"/contacts"_qs, FakeResponse::json(Json::array()));
+        client->userId = 7;
+        client->cache().write(7, u"/contacts"_qs, Json::array({1}));
+        bool locked = true;
+        client->onReauth = [&locked, this]() -> QCoro::Task<void> {
+            if (locked)
+                throw ApiException(u"Please sign in again."_qs, 401);
+            client->token = u"t"_qs;
+            co_return;
+        };
+        test::await(client->sendRaw("GET", u"/contacts"_qs));
+        client->syncNow();
+        test::spin(50);
+        QCOMPARE(service->count("GET", api + u"/contacts"_qs), 0);
+        locked = false;
+        test::await(client->syncNowAndWait());
+        QCOMPARE(service->count("GET", api + u"/contacts"_qs), 1);
+    }
+
+    // Every search is a path of its own; only the last few of a path are synchronised again.
+    void touchedQueryVariantsAreBounded()
+    {
+        client->userId = 7;
+        client->token = u"t"_qs;
+        service->route("GET", api + u"/*"_qs, FakeResponse::json(Json::object()));
+        test::await(client->sendRaw("GET", u"/contacts"_qs));
+        for (int days : {7, 30, 90})
+            test::await(client->sendRaw("GET", u"/dashboard/chart?days="_qs + QString::number(days)));
+        for (int i = 0; i < 30; ++i)
+            test::await(client->sendRaw("GET", ApiClient::historyPath(1, u"all"_qs, u"q"_qs + QString::number(i), std::nullopt)));
+        const QStringList touched = client->touchedPaths();
+        QVERIFY(touched.contains(u"/contacts"_qs));
+        for (int days : {7, 30, 90})
+            QVERIFY(touched.contains(u"/dashboard/chart?days="_qs + QString::number(days)));
+        const auto history = std::count_if(touched.begin(), touched.end(),
+                                           [](const QString& p) { return p.startsWith(u"/sms/history?"); });
+        QVERIFY(history >= 1 && history <= 4);
+        QVERIFY(touched.contains(ApiClient::historyPath(1, u"all"_qs, u"q29"_qs, std::nullopt)));
+    }
+
     void waitsForReauth()
     {
         service->route("GET", api + u"/profile"_qs, FakeResponse::json({{"name", "A"}}));
