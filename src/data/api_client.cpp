@@ -306,18 +306,38 @@ QCoro::Task<Json> ApiClient::dispatch(std::shared_ptr<Outgoing> out, int timeout
         reply->abort();
     });
 
-    // The time-out covers the wait for the status and headers only; the body may take longer.
-    auto* headTimer = new QTimer(reply);
-    headTimer->setSingleShot(true);
-    connect(headTimer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::metaDataChanged, headTimer, &QTimer::stop);
-    headTimer->start(timeoutMs);
+    // `timeoutMs` bounds the wait for the status and headers; after them the body may take as
+    // long as it keeps coming, with no pause longer than the head time-out of JSON requests.
+    auto* watch = new QTimer(reply);
+    watch->setSingleShot(true);
+    connect(watch, &QTimer::timeout, reply, &QNetworkReply::abort);
+    watch->start(timeoutMs);
+    const int idleMs = m_options.timeoutMs;
+    const qint64 cap = m_options.maxAnswerBytes;
+    auto tooLarge = std::make_shared<bool>(false);
+    auto refuse = [reply, tooLarge] {
+        *tooLarge = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, watch, idleMs, cap, refuse] {
+        watch->start(idleMs);
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [watch, idleMs, cap, refuse](qint64 received, qint64) {
+        watch->start(idleMs);
+        if (received > cap)
+            refuse();
+    });
 
     co_await qCoro(reply).waitForFinished();
-    headTimer->stop();
+    watch->stop();
 
     if (*refusedRedirect)
         throw serviceError(**refusedRedirect, nullptr);
+    if (*tooLarge)
+        throw ApiException(QStringLiteral("Something went wrong. Please try again."));
     if (isTransportFailure(reply))
         throw ApiException::offlineError();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -393,8 +413,7 @@ QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString 
 {
     if (!self->userId || !OfflineCache::cacheable(path))
         co_return;
-    if (!self->m_touched.contains(path))
-        self->m_touched << path;
+    self->touch(path);
     // A fetch already running may have been sent before the caller's write: it is waited
     // for, then the path is fetched once more.
     // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
@@ -453,8 +472,7 @@ QCoro::Task<Json> ApiClient::fetch(QString path)
 
 QCoro::Task<Json> ApiClient::cacheFirst(QString path)
 {
-    if (!m_touched.contains(path))
-        m_touched << path;
+    touch(path);
     const qint64 uid = *userId;
     if (const auto running = m_inFlight.value(path); running.valid())
         co_await running.wait();
@@ -480,7 +498,29 @@ void ApiClient::revalidate(const QString& path, bool force)
     }
     if (m_inFlight.contains(path))
         return;
-    m_inFlight.insert(path, platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId)));
+    // A revalidation that ended without suspending has already tried to remove itself: only
+    // a running one is kept, or the path would never be fetched again.
+    auto run = platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId));
+    if (!run.done())
+        m_inFlight.insert(path, run);
+}
+
+void ApiClient::touch(const QString& path)
+{
+    m_touched.removeOne(path);
+    m_touched << path;
+    // Every search is a path of its own: a path keeps only its last few query variants.
+    const qsizetype mark = path.indexOf(u'?');
+    if (mark < 0)
+        return;
+    const QStringView base = QStringView(path).left(mark + 1);
+    qsizetype variants = 0;
+    for (qsizetype i = m_touched.size() - 1; i >= 0; --i) {
+        if (!m_touched[i].startsWith(base))
+            continue;
+        if (++variants > maxQueryVariants)
+            m_touched.removeAt(i);
+    }
 }
 
 QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path, qint64 uid)
@@ -488,7 +528,11 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
     try {
         const quint64 generation = self->m_cache.generation();
         Json answer = co_await self->fetch(path);
-        if (self && self->userId == uid && self->m_cache.generation() == generation
+        // A 2xx page that is no answer of this path's kind never replaces a good stored one.
+        const std::optional<Json> stored = self ? self->m_cache.read(uid, path) : std::nullopt;
+        const bool sameKind = !stored || (stored->is_object() ? answer.is_object()
+                                                               : !stored->is_array() || answer.is_array());
+        if (self && sameKind && self->userId == uid && self->m_cache.generation() == generation
             && self->m_cache.write(uid, path, answer)) {
             ++self->m_dataVersion;
             Q_EMIT self->dataVersionChanged(self->m_dataVersion);
@@ -521,7 +565,7 @@ QCoro::Task<void> ApiClient::prefetchRun(QPointer<ApiClient> self, QStringList p
         std::vector<platform::SharedTask<void>> chunk;
         for (const QString& p : wanted.mid(at, width)) {
             if (!self->m_touched.contains(p))
-                self->m_touched << p;
+                self->touch(p);
             self->revalidate(p);
             if (const auto running = self->m_inFlight.value(p); running.valid())
                 chunk.push_back(running);

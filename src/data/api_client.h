@@ -73,7 +73,8 @@ private:
 struct ApiClientOptions {
     QString baseUrl;                 // ends in "/api/app/v1", no trailing slash
     QString appKey;
-    int timeoutMs = 30'000;          // wait for the answer's head of a JSON request
+    int timeoutMs = 30'000;          // wait for the answer's head of a JSON request, and between pieces of any body
+    qint64 maxAnswerBytes = 32 << 20; // far above the largest real answer; a longer one is a failure
     int uploadTimeoutMs = 120'000;   // the same for uploads
     int retryIntervalMs = 15'000;    // full synchronisation while offline
     qint64 freshnessMs = 4'000;      // a path fetched more recently is not revalidated
@@ -249,6 +250,9 @@ private:
     QCoro::Task<Json> fetch(QString path);
     QCoro::Task<Json> cacheFirst(QString path);
     void revalidate(const QString& path, bool force = false);
+    // Marks `path` as read, for syncNow.
+    void touch(const QString& path);
+    static constexpr int maxQueryVariants = 4;
     std::vector<platform::SharedTask<void>> startSync();
     static QCoro::Task<void> awaitAll(std::vector<platform::SharedTask<void>> runs);
     static QCoro::Task<void> revalidateNowRun(QPointer<ApiClient> self, QString path);

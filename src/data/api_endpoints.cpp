@@ -28,6 +28,12 @@ void addNote(std::vector<std::pair<QString, QString>>& fields, const QString& no
         fields.emplace_back(u"note"_qs, trimmed);
 }
 
+// A 2xx whose body is not the answer the call needs.
+ApiException unreadableAnswer()
+{
+    return ApiException(QStringLiteral("Something went wrong. Please try again."));
+}
+
 const QString kSlipUploaded = QStringLiteral("Bank slip uploaded.");
 const QString kGroupCreated = QStringLiteral("Group created.");
 
@@ -37,6 +43,14 @@ const QString kGroupCreated = QStringLiteral("Group created.");
 
 AuthResult ApiClient::signedIn(const Json& answer)
 {
+    // A 2xx page that is not a sign-in (a proxy's or a maintenance page) must not sign in
+    // as nobody: no token or no user is the generic failure, and nothing is stored.
+    const Json* token = jr::find(answer, "token");
+    const Json* user = jr::find(answer, "user");
+    const Json* id = user && user->is_object() ? jr::find(*user, "id") : nullptr;
+    if (!token || !token->is_string() || token->get_ref<const std::string&>().empty() || !id || !id->is_number()
+        || jr::strictId(*user, "id") <= 0)
+        throw unreadableAnswer();
     AuthResult result = AuthResult::fromJson(answer);
     // An offline unlock rebuilds the session from this entry; the token never reaches the store.
     Json stored = answer.is_object() ? answer : Json::object();
@@ -93,7 +107,7 @@ QCoro::Task<QString> ApiClient::registerDevice(std::optional<QString> deviceName
     // Without a secret the device could never unlock: a 2xx answer lacking it is a failure.
     const Json* secret = jr::find(answer, "device_secret");
     if (!secret || !secret->is_string() || secret->get_ref<const std::string&>().empty())
-        throw RecordError("the device registration answer holds no device secret");
+        throw unreadableAnswer();
     co_return QString::fromStdString(secret->get<std::string>());
 }
 

@@ -50,7 +50,9 @@ QCoro::Task<QString> DeviceStore::deviceId()
 
 QCoro::Task<QString> DeviceStore::loadDeviceId()
 {
-    std::optional<QString> stored = co_await read(keyDeviceId);
+    // A read error passes on: only a definite "not found" may make a new id, or a passing
+    // keychain failure would replace this installation's id.
+    std::optional<QString> stored = co_await m_store->read(keyDeviceId);
     if (m_deviceId)
         co_return QString(*m_deviceId);  // a copy: QCoro moves a returned member out
     QString id;
@@ -134,12 +136,14 @@ QCoro::Task<std::optional<OfflineKey>> DeviceStore::offlineKey()
     }
 }
 
-QCoro::Task<void> DeviceStore::saveOfflineKey(OfflineKey key)
+QCoro::Task<bool> DeviceStore::saveOfflineKey(OfflineKey key)
 {
     try {
         const QString text = QString::fromStdString(key.toJson().dump());
         co_await m_store->write(keyOfflineKey, text);
+        co_return true;
     } catch (...) {
+        co_return false;
     }
 }
 

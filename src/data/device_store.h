@@ -18,8 +18,8 @@ namespace vornix::data {
 
 // The quick sign-in data of this device in the secure store: device id, device secret,
 // the account shown on the unlock page and the offline PIN verifier.
-// Reads and deletions absorb store failures; the writes of the device id, the device secret
-// and the account pass them (platform::SecureStoreError) to the caller.
+// Reads and deletions absorb store failures, except the device id's; the writes of the device
+// id, the device secret and the account pass them (platform::SecureStoreError) to the caller.
 class DeviceStore {
 public:
     DeviceStore(std::shared_ptr<platform::SecureStore> store, std::shared_ptr<platform::DeviceInfo> info);
@@ -36,8 +36,8 @@ public:
     // Deletes the entries of an earlier release; failures are ignored.
     QCoro::Task<void> clearLegacy();
     QCoro::Task<std::optional<OfflineKey>> offlineKey();
-    // Failures are ignored.
-    QCoro::Task<void> saveOfflineKey(OfflineKey key);
+    // False when it could not be stored; never throws.
+    QCoro::Task<bool> saveOfflineKey(OfflineKey key);
     QCoro::Task<std::optional<QString>> deviceName();
 
     // The offline PIN verifier: SHA-256 hex of prefix + secret + ":" + user id + ":" + PIN.

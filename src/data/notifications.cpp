@@ -139,7 +139,11 @@ QCoro::Task<void> NoticeCenter::refresh()
     if (!m_api || !m_api->userId)
         co_return;
     const qint64 uid = *m_api->userId;
-    const std::optional<Json> answer = m_api->cached(u"/notifications"_qs);
+    bool storeFailed = false;
+    const std::optional<Json> answer = m_api->cache().read(uid, u"/notifications"_qs, &storeFailed);
+    // A store that can't be read says nothing about the notices: the badge keeps its count.
+    if (storeFailed)
+        co_return;
     if (!answer) {
         setUnread(0);
         co_return;

@@ -28,8 +28,10 @@ QString OfflineCache::key(qint64 userId, const QString& path)
     return prefix + QString::number(userId) + u':' + path;
 }
 
-std::optional<Json> OfflineCache::read(qint64 userId, const QString& path) const
+std::optional<Json> OfflineCache::read(qint64 userId, const QString& path, bool* storeFailed) const
 {
+    if (storeFailed)
+        *storeFailed = false;
     try {
         const auto text = m_store->getString(key(userId, path));
         if (!text)
@@ -39,6 +41,8 @@ std::optional<Json> OfflineCache::read(qint64 userId, const QString& path) const
             return std::nullopt;
         return value;
     } catch (const std::exception&) {
+        if (storeFailed)
+            *storeFailed = true;
         return std::nullopt;
     }
 }

@@ -19,8 +19,9 @@ public:
     static bool cacheable(const QString& path);
     static QString key(qint64 userId, const QString& path);
 
-    // Nothing stored, an unreadable store or a text that is no longer JSON all give nothing.
-    std::optional<Json> read(qint64 userId, const QString& path) const;
+    // Nothing stored, an unreadable store or a text that is no longer JSON all give nothing;
+    // `storeFailed`, when given, tells an unreadable store apart.
+    std::optional<Json> read(qint64 userId, const QString& path, bool* storeFailed = nullptr) const;
     // False only when the stored text was already identical; a store failure counts as a change.
     bool write(qint64 userId, const QString& path, const Json& value);
     // Removes every user's entries and nothing else.

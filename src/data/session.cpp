@@ -183,6 +183,7 @@ QCoro::Task<void> Session::warmUp(QPointer<ApiClient> api)
 
 void Session::lock()
 {
+    ++m_lockGeneration;
     m_api->token.reset();
     m_info.reset();
     m_heldPin.reset();
@@ -191,6 +192,12 @@ void Session::lock()
 
 QCoro::Task<void> Session::logout()
 {
+    // Without a token (offline-unlocked) there is nothing to end at the service, and signing
+    // out must not re-authenticate first.
+    if (!m_api->token) {
+        lock();
+        co_return;
+    }
     // The request goes on by itself after the wait ends; its outcome is not needed.
     auto completion = std::make_shared<Completion>();
     platform::fireAndForget(completeAfter(m_api->logout(m_logoutTimeoutMs), completion), "sign-out");
@@ -217,7 +224,10 @@ void Session::sessionEnded()
 
 QCoro::Task<void> Session::refresh()
 {
+    const quint64 generation = m_lockGeneration;
     const SessionInfo info = co_await m_api->me();
+    if (generation != m_lockGeneration || !m_info)
+        co_return;
     m_info = info;
     if (m_savedAccount)
         co_await saveAccount(info.biometricEnabled);
@@ -383,6 +393,7 @@ QCoro::Task<bool> Session::unlockWithBiometric()
 
 QCoro::Task<void> Session::unlock(std::optional<QString> pin)
 {
+    const quint64 generation = m_lockGeneration;
     const std::optional<QString> secret = co_await m_store.secret();
     if (!secret) {
         m_savedAccount.reset();
@@ -392,6 +403,8 @@ QCoro::Task<void> Session::unlock(std::optional<QString> pin)
     try {
         const QString deviceId = co_await m_store.deviceId();
         const AuthResult result = co_await m_api->unlock(deviceId, *secret, pin);
+        if (generation != m_lockGeneration)
+            throw signInAgain();
         apply(result);
         co_await saveAccount(result.info.biometricEnabled);
         co_await saveOfflineKey(*secret, pin);
@@ -401,16 +414,17 @@ QCoro::Task<void> Session::unlock(std::optional<QString> pin)
     }
     if (failure->deviceGone())
         co_await dropQuickSignIn();
-    if (failure->offline && co_await unlockOffline(*secret, pin))
+    if (failure->offline && co_await unlockOffline(*secret, pin, generation))
         co_return;
     throw *failure;
 }
 
-QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> pin)
+QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> pin, quint64 generation)
 {
     const std::optional<OfflineKey> key = co_await m_store.offlineKey();
     if (!key || key->fails >= maxOfflineFails)
         co_return false;
+    bool counted = false;
     if (!pin) {
         // A biometric unlock checks no verifier; it needs biometrics on for this account.
         if (!m_savedAccount || !m_savedAccount->biometric)
@@ -418,13 +432,18 @@ QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> 
     } else {
         if (!key->pinHash)
             co_return false;
-        if (DeviceStore::pinHash(secret, key->userId, *pin) != *key->pinHash) {
-            const qint64 fails = key->fails + 1;
-            OfflineKey counted = key->copyWith(fails);
-            co_await m_store.saveOfflineKey(std::move(counted));
+        // The attempt is counted before the PIN is checked: a count that can't be stored
+        // would allow guesses without end, so then the offline unlock is refused.
+        const qint64 fails = key->fails + 1;
+        OfflineKey attempt = key->copyWith(fails);
+        if (!co_await m_store.saveOfflineKey(std::move(attempt)))
+            co_return false;
+        counted = true;
+        if (DeviceStore::pinHash(secret, key->userId, *pin) != *key->pinHash)
             throw wrongPin(maxOfflineFails - fails);
-        }
     }
+    if (generation != m_lockGeneration)
+        co_return false;
     const std::optional<Json> cached = m_api->cache().read(key->userId, pathMe);
     if (!cached || !cached->is_object())
         co_return false;
@@ -435,10 +454,12 @@ QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> 
         // A stored answer that no longer reads counts as no stored account.
         co_return false;
     }
-    if (key->fails > 0) {
+    if (key->fails > 0 || counted) {
         OfflineKey reset = key->copyWith(0);
         co_await m_store.saveOfflineKey(std::move(reset));
     }
+    if (generation != m_lockGeneration)
+        co_return false;
     m_api->token.reset();
     m_api->userId = key->userId;
     m_heldPin = pin;
@@ -478,21 +499,26 @@ QCoro::Task<void> Session::doReauth()
 {
     if (m_api->token)
         co_return;
+    const quint64 generation = m_lockGeneration;
     const std::optional<QString> secret = co_await m_store.secret();
-    if (!secret || !m_info)
+    if (!secret || !m_info || generation != m_lockGeneration)
         throw signInAgain();
     std::optional<ApiException> failure;
     try {
         const QString deviceId = co_await m_store.deviceId();
         const AuthResult result = co_await m_api->unlock(deviceId, *secret, m_heldPin);
+        // Locked meanwhile: the answer must not sign the user back in.
+        if (generation != m_lockGeneration)
+            throw signInAgain();
         apply(result);
         m_heldPin.reset();
         co_return;
     } catch (const ApiException& e) {
         failure = e;
     }
-    // Offline stays offline: the request fails as such and the offline-unlocked state holds.
-    if (failure->offline)
+    // Offline stays offline, and an outage (5xx) or a throttle (429) says nothing about the
+    // session: the request fails as such and the offline-unlocked state holds.
+    if (failure->offline || (failure->status && (*failure->status >= 500 || *failure->status == 429)))
         throw *failure;
     if (failure->deviceGone())
         co_await dropQuickSignIn();

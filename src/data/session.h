@@ -101,7 +101,7 @@ private:
     void setMenus(const Json& answer);
 
     QCoro::Task<void> unlock(std::optional<QString> pin);
-    QCoro::Task<bool> unlockOffline(QString secret, std::optional<QString> pin);
+    QCoro::Task<bool> unlockOffline(QString secret, std::optional<QString> pin, quint64 generation);
     QCoro::Task<void> saveOfflineKey(QString secret, std::optional<QString> pin);
     QCoro::Task<void> reauth();
     QCoro::Task<void> doReauth();
@@ -122,6 +122,8 @@ private:
     qint64 m_ended = 0;
     std::optional<QString> m_endedMessage;
     std::optional<QString> m_heldPin;
+    // Raised by every lock: a result that finishes after a lock made since it started is dropped.
+    quint64 m_lockGeneration = 0;
 
     platform::SharedTask<void> m_reauthRun;
     platform::SharedTask<void> m_menuSyncRun;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vornix::data {
@@ -260,12 +261,25 @@ QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
     struct Transfer {
         bool started = false;
         std::optional<UpdateError> error;
-        qint64 total = 0;
+        qint64 announced = 0;  // Content-Length, 0 when not sent
+        qint64 total = 0;      // for progress: the announced size, else the feed's
         qint64 received = 0;
         QString folder;
         QFile file;
+
+        // Every failure leaves nothing behind.
+        void discard()
+        {
+            if (file.isOpen())
+                file.close();
+            if (!folder.isEmpty())
+                QDir(folder).removeRecursively();
+        }
     };
     auto transfer = std::make_shared<Transfer>();
+    // The feed's size may be wrong (the digest judges the file), but an endless body must not
+    // fill the disk.
+    const qint64 cap = std::max(4 * std::max<qint64>(release.size, 0), m_options.minSizeCap);
 
     // A client of its own, closed when the download ends, whatever the outcome.
     std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> network(
@@ -284,7 +298,7 @@ QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
         reply->abort();
     };
     // Creates the folder and the file once the answer's head is known to be a 200.
-    auto start = [transfer, reply, release, fail]() -> bool {
+    auto start = [transfer, reply, release, fail, cap]() -> bool {
         if (transfer->started)
             return !transfer->error;
         transfer->started = true;
@@ -294,7 +308,12 @@ QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
             return false;
         }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        transfer->total = length.isValid() && length.toLongLong() > 0 ? length.toLongLong() : release.size;
+        transfer->announced = length.isValid() && length.toLongLong() > 0 ? length.toLongLong() : 0;
+        if (transfer->announced > cap) {
+            fail("Download failed (too large)");
+            return false;
+        }
+        transfer->total = transfer->announced > 0 ? transfer->announced : release.size;
 
         QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("vornix-update-XXXXXX")));
         if (!folder.isValid()) {
@@ -313,29 +332,47 @@ QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
     };
     guardRedirects(reply, [fail] { fail("Download failed (unsafe redirect)"); });
 
+    // A server that stops sending would otherwise keep the download open for ever.
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, reply, [fail] { fail("Download failed (connection lost)"); });
+    idle->start(m_options.idleTimeoutMs);
+    const int idleMs = m_options.idleTimeoutMs;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, [idle, idleMs] { idle->start(idleMs); });
+
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [transfer, reply, start, fail, onProgress] {
+                     [transfer, reply, start, fail, onProgress, cap, idle, idleMs] {
+        idle->start(idleMs);
         if (!start())
             return;
         const QByteArray piece = reply->readAll();
         if (piece.isEmpty())
             return;
-        if (transfer->total > 0 && transfer->received + piece.size() > transfer->total) {
-            transfer->file.remove();
+        const qint64 after = transfer->received + piece.size();
+        if (transfer->announced > 0 && after > transfer->announced) {
             fail("Download failed (larger than announced)");
+            return;
+        }
+        if (after > cap) {
+            fail("Download failed (too large)");
             return;
         }
         if (transfer->file.write(piece) != piece.size()) {
             fail("Download failed (the file cannot be written)");
             return;
         }
-        transfer->received += piece.size();
+        transfer->received = after;
         if (transfer->total > 0 && onProgress)
-            onProgress(double(transfer->received) / double(transfer->total));
+            onProgress(std::min(1.0, double(transfer->received) / double(transfer->total)));
     });
 
+    m_cancel = [fail] { fail("Download cancelled"); };
+    QPointer<WindowsUpdater> self(this);
     co_await reply;
     QObject::disconnect(reply, &QNetworkReply::readyRead, nullptr, nullptr);
+    idle->stop();
+    if (self)
+        self->m_cancel = nullptr;
 
     if (!transfer->error) {
         if (reply->error() != QNetworkReply::NoError && statusOf(reply) == 0)
@@ -345,20 +382,30 @@ QCoro::Task<QString> WindowsUpdater::download(WindowsRelease release,
     }
     if (transfer->file.isOpen())
         transfer->file.close();
-    if (transfer->error)
+    if (transfer->error) {
+        transfer->discard();
         throw *transfer->error;
+    }
 
     const QString path = transfer->file.fileName();
     QFile written(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!written.open(QIODevice::ReadOnly) || !hash.addData(&written))
+    if (!written.open(QIODevice::ReadOnly) || !hash.addData(&written)) {
+        transfer->discard();
         throw UpdateError("Download failed (the file cannot be read)");
+    }
     written.close();
     if (QString::fromLatin1(hash.result().toHex()) != release.sha256.toLower()) {
-        QFile::remove(path);
+        transfer->discard();
         throw UpdateDamagedError();
     }
     co_return QFileInfo(path).absoluteFilePath();
+}
+
+void WindowsUpdater::cancelDownload()
+{
+    if (m_cancel)
+        m_cancel();
 }
 
 QCoro::Task<void> WindowsUpdater::install(QString file)

@@ -63,6 +63,8 @@ struct WindowsUpdaterOptions {
     std::shared_ptr<PackageInfo> package;  // empty: the build settings
     QString siteUrl;                       // empty: BuildSettings::siteUrl()
     std::function<void(int)> exit;         // empty: ends the application with the code
+    int idleTimeoutMs = 30'000;            // a download that receives nothing this long fails
+    qint64 minSizeCap = qint64(512) << 20; // a download is stopped past max(4 × the feed's size, this)
 };
 
 // Reads the release feed, downloads and verifies the installer and starts it. The program
@@ -87,8 +89,10 @@ public:
     // Downloads the installer into a new temporary folder and verifies its digest.
     // `onProgress` gets the fraction received (0 to 1) whenever the total size is known.
     // Returns the installer's absolute path. Throws UpdateDamagedError on a digest
-    // mismatch (the file is deleted), UpdateError on any other failure.
+    // mismatch, UpdateError on any other failure; the folder is removed on every failure.
     virtual QCoro::Task<QString> download(WindowsRelease release, std::function<void(double)> onProgress);
+    // Stops the running download: it fails with "Download cancelled" and leaves no file.
+    virtual void cancelDownload();
 
     // Starts the installer silently and ends the program with code 0. Throws UpdateError
     // when it cannot be started; the program then keeps running.
@@ -116,6 +120,7 @@ private:
     qint64 m_currentBuild = 0;
     QString m_currentLabel;
     std::optional<WindowsRelease> m_available;
+    std::function<void()> m_cancel;
 };
 
 }

@@ -70,8 +70,10 @@ private:
             co_await qCoro(&state->notifier, &CompletionNotifier::finished);
         if (state->error)
             std::rethrow_exception(state->error);
+        // A copy for each waiter: QCoro moves the returned value out, which would empty the
+        // shared result for every later waiter.
         if constexpr (!std::is_void_v<T>)
-            co_return *state->value;
+            co_return T(*state->value);
     }
 
     std::shared_ptr<State> m_state;

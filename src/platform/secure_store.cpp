@@ -1,6 +1,7 @@
 #include "platform/secure_store.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -84,6 +85,8 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
+    if (m_later)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (m_failReads)
         throw SecureStoreError("secure store read failed (test switch)");
     co_return value(key);
@@ -91,6 +94,8 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 {
+    if (m_later)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (m_failWrites || (!m_failWriteKey.isEmpty() && key == m_failWriteKey))
         throw SecureStoreError("secure store write failed (test switch)");
     m_entries.insert(key, value);
@@ -100,6 +105,8 @@ QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 
 QCoro::Task<void> MemorySecureStore::remove(QString key)
 {
+    if (m_later)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     m_removals.append(key);
     if (m_failRemoves)
         throw SecureStoreError("secure store remove failed (test switch)");

@@ -49,9 +49,13 @@ private:
     QString m_prefix;
 };
 
-// For tests: a map, with switches that make reads, writes or removals fail.
+// For tests: a map, with switches that make reads, writes or removals fail. With
+// `answerLater` every operation completes on a later turn of the event loop, as the
+// platform keychain does, rather than at once.
 class MemorySecureStore final : public SecureStore {
 public:
+    explicit MemorySecureStore(bool answerLater = false) : m_later(answerLater) {}
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
@@ -75,6 +79,7 @@ private:
     QMap<QString, QString> m_entries;
     QStringList m_removals;
     QString m_failWriteKey;
+    bool m_later = false;
     bool m_failReads = false;
     bool m_failWrites = false;
     bool m_failRemoves = false;

@@ -314,14 +314,19 @@ void UpdateDialogContent::render()
     m_statusPages->setCurrentIndex(m_downloading ? 1 : m_error ? 2 : 0);
     static_cast<DownloadBar*>(m_progressBar)->updateTimer();
 
-    m_laterButton->setEnabled(!m_downloading);
     m_mainButton->setEnabled(!m_downloading);
     m_mainButton->setText(m_error ? QStringLiteral("Try again") : QStringLiteral("Update now"));
 
-    // Never by the scrim; Esc acts like "Later", except while downloading.
+    // Never by the scrim; Esc acts like "Later", which also stops a running download.
     if (toolkit::Overlay* overlay = toolkit::Overlay::of(this))
-        overlay->setDismissible(false, !m_downloading);
+        overlay->setDismissible(false, true);
     updateGeometry();
+}
+
+void UpdateDialogContent::stopDownload()
+{
+    if (m_downloading)
+        m_updater->cancelDownload();
 }
 
 QCoro::Task<void> UpdateDialogContent::runUpdate(QPointer<UpdateDialogContent> self)
@@ -377,10 +382,14 @@ QCoro::Task<void> showUpdateDialog(QWidget* context, data::WindowsRelease releas
     if (!host)
         throw std::runtime_error("the update dialog has no overlay host");
     auto* content = new UpdateDialogContent(std::move(release), std::move(options));
+    QPointer<UpdateDialogContent> shown(content);
     toolkit::DialogOptions dialog;
     dialog.scrimDismisses = false;
     dialog.maxWidth = UpdateDialogContent::kPreferredWidth;
     co_await host->showDialog(content, dialog);
+    // "Later" or Esc: a download still running is not wanted any more.
+    if (shown)
+        shown->stopDownload();
 }
 
 PeriodicUpdateCheck::PeriodicUpdateCheck(std::function<QWidget*()> context, UpdateDialogOptions options,

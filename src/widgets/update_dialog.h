@@ -35,6 +35,8 @@ public:
 
     bool downloading() const { return m_downloading; }
     QSize sizeHint() const override;
+    // Stops a running download; the dialog calls it when it closes.
+    void stopDownload();
 
     // "Downloading…" while the size is unknown, else with the whole percentage (0 … 100).
     static QString progressText(std::optional<double> progress);

@@ -569,6 +569,191 @@ private Q_SLOTS:
         QCOMPARE(client->cached(u"/billing"_qs)->value("v", 0), 2);
     }
 
+    // A 2xx that is not the expected JSON: a sign-in without a token and a user is a failure,
+    // while a write keeps taking an empty or unreadable 2xx as success.
+    void nonJsonSuccess_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("succeeds");
+        const QByteArray good = R"({"token":"tok","user":{"id":42,"name":"A","username":"a"},"customer":{},"device":{}})";
+        QTest::newRow("sign-in answered with html") << "login" << 200 << QByteArray("<html>Maintenance</html>") << false;
+        QTest::newRow("sign-in truncated") << "login" << 200 << good.left(30) << false;
+        QTest::newRow("sign-in null") << "login" << 200 << QByteArray("null") << false;
+        QTest::newRow("sign-in array") << "login" << 200 << QByteArray(R"([{"token":"tok"}])") << false;
+        QTest::newRow("sign-in empty") << "login" << 200 << QByteArray() << false;
+        QTest::newRow("sign-in without token") << "login" << 200 << QByteArray(R"({"user":{"id":42}})") << false;
+        QTest::newRow("sign-in without user id") << "login" << 200 << QByteArray(R"({"token":"tok","user":{}})") << false;
+        QTest::newRow("sign-in whole") << "login" << 200 << good << true;
+        QTest::newRow("unlock answered with html") << "unlock" << 200 << QByteArray("<html>x</html>") << false;
+        QTest::newRow("unlock without token") << "unlock" << 200 << QByteArray(R"({"token":"","user":{"id":42}})") << false;
+        QTest::newRow("device registration html") << "register" << 200 << QByteArray("<html>x</html>") << false;
+        QTest::newRow("device registration array") << "register" << 201 << QByteArray(R"(["s"])") << false;
+        QTest::newRow("write answered 204 empty") << "write" << 204 << QByteArray() << true;
+        QTest::newRow("write answered with html") << "write" << 200 << QByteArray("<html>ok</html>") << true;
+    }
+    void nonJsonSuccess()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, succeeds);
+        const FakeResponse answer = FakeResponse::text(status, body, "text/html");
+        service->route("POST", api + u"/auth/login"_qs, answer);
+        service->route("POST", api + u"/auth/unlock"_qs, answer);
+        service->route("POST", api + u"/device"_qs, answer);
+        service->route("POST", api + u"/w"_qs, answer);
+        std::optional<ApiException> e;
+        try {
+            if (call == u"login")
+                test::await(client->login(u"a"_qs, u"pw"_qs, u"dev"_qs));
+            else if (call == u"unlock")
+                test::await(client->unlock(u"dev"_qs, u"sec"_qs, u"1234"_qs));
+            else if (call == u"register") {
+                client->token = u"t"_qs;
+                test::await(client->registerDevice(std::nullopt, u"1234"_qs));
+            } else {
+                client->token = u"t"_qs;
+                test::await(client->send("POST", u"/w"_qs));
+            }
+        } catch (const ApiException& thrown) {
+            e = thrown;
+        }
+        QCOMPARE(!e, succeeds);
+        if (succeeds)
+            return;
+        QCOMPARE(e->message, u"Something went wrong. Please try again."_qs);
+        QVERIFY(!e->offline);
+        QVERIFY(!client->cache().read(0, u"/me"_qs));
+        QVERIFY(!client->cache().read(42, u"/me"_qs));
+    }
+
+    // A revalidation keeps the stored answer unless the new one is JSON of the same kind.
+    void revalidationKeepsItsKind_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("replaced");
+        const QByteArray object = R"({"name":"A"})";
+        const QByteArray list = R"([{"id":1}])";
+        QTest::newRow("object, html") << object << QByteArray("<html>Bad gateway</html>") << false;
+        QTest::newRow("object, truncated") << object << QByteArray("{\"name\":\"B") << false;
+        QTest::newRow("object, null") << object << QByteArray("null") << false;
+        QTest::newRow("object, empty") << object << QByteArray() << false;
+        QTest::newRow("object, array") << object << list << false;
+        QTest::newRow("array, object") << list << object << false;
+        QTest::newRow("object, new object") << object << QByteArray(R"({"name":"B"})") << true;
+        QTest::newRow("array, new array") << list << QByteArray("[]") << true;
+    }
+    void revalidationKeepsItsKind()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, replaced);
+        client->userId = 7;
+        client->token = u"t"_qs;
+        const Json before = Json::parse(stored.toStdString());
+        client->cache().write(7, u"/profile"_qs, before);
+        service->route("GET", api + u"/profile"_qs, FakeResponse::text(200, body, "application/json"));
+        QSignalSpy versions(client.get(), &ApiClient::dataVersionChanged);
+        test::await(client->revalidateNow(u"/profile"_qs));
+        QCOMPARE(versions.count(), replaced ? 1 : 0);
+        const Json now = *client->cached(u"/profile"_qs);
+        if (replaced)
+            QCOMPARE(now.dump(), Json::parse(body.toStdString()).dump());
+        else
+            QCOMPARE(now.dump(), before.dump());
+    }
+
+    // An answer's body may neither stall after its head nor grow without bound.
+    void bodyLimits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("offline");  // else the generic failure
+        QTest::newRow("body stalls after the head") << "stall" << true;
+        QTest::newRow("50 MB announced") << "announced" << false;
+        QTest::newRow("50 MB without a length") << "chunked" << false;
+    }
+    void bodyLimits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, offline);
+        data::ApiClientOptions o = optionsFor(service->baseUrl());
+        // The fake service shares this thread: building 50 MB keeps it busy for a while.
+        o.timeoutMs = kind == u"stall" ? 300 : 3000;
+        makeClient(o);
+        client->userId = 7;
+        client->token = u"t"_qs;
+        FakeResponse answer;
+        answer.headers = {{"Content-Type", "application/json"}};
+        if (kind == u"stall") {
+            answer.body = R"([{"id":1},{"id":2}])";
+            answer.stallAfter = 5;
+        } else {
+            QByteArray big(50 << 20, ' ');
+            big[0] = '[';
+            big[big.size() - 1] = ']';
+            answer.body = big;
+            answer.chunked = kind == u"chunked";
+        }
+        service->route("GET", api + u"/contacts"_qs, answer);
+        std::optional<ApiException> e;
+        try {
+            test::await(client->sendRaw("GET", u"/contacts"_qs), 10'000);
+        } catch (const ApiException& thrown) {
+            e = thrown;
+        }
+        QVERIFY(e);
+        QCOMPARE(e->offline, offline);
+        if (!offline)
+            QCOMPARE(e->message, u"Something went wrong. Please try again."_qs);
+        QVERIFY(!client->cached(u"/contacts"_qs));
+    }
+
+    // A sync while no token can be had (locked) must not stop the path from refreshing later.
+    void pathRefreshedAgainAfterLockedSync()
+    {
+        service->route("GET", api + u"/contacts"_qs, FakeResponse::json(Json::array()));
+        client->userId = 7;
+        client->cache().write(7, u"/contacts"_qs, Json::array({1}));
+        bool locked = true;
+        client->onReauth = [&locked, this]() -> QCoro::Task<void> {
+            if (locked)
+                throw ApiException(u"Please sign in again."_qs, 401);
+            client->token = u"t"_qs;
+            co_return;
+        };
+        test::await(client->sendRaw("GET", u"/contacts"_qs));
+        client->syncNow();
+        test::spin(50);
+        QCOMPARE(service->count("GET", api + u"/contacts"_qs), 0);
+        locked = false;
+        test::await(client->syncNowAndWait());
+        QCOMPARE(service->count("GET", api + u"/contacts"_qs), 1);
+    }
+
+    // Every search is a path of its own; only the last few of a path are synchronised again.
+    void touchedQueryVariantsAreBounded()
+    {
+        client->userId = 7;
+        client->token = u"t"_qs;
+        service->route("GET", api + u"/*"_qs, FakeResponse::json(Json::object()));
+        test::await(client->sendRaw("GET", u"/contacts"_qs));
+        for (int days : {7, 30, 90})
+            test::await(client->sendRaw("GET", u"/dashboard/chart?days="_qs + QString::number(days)));
+        for (int i = 0; i < 30; ++i)
+            test::await(client->sendRaw("GET", ApiClient::historyPath(1, u"all"_qs, u"q"_qs + QString::number(i), std::nullopt)));
+        const QStringList touched = client->touchedPaths();
+        QVERIFY(touched.contains(u"/contacts"_qs));
+        for (int days : {7, 30, 90})
+            QVERIFY(touched.contains(u"/dashboard/chart?days="_qs + QString::number(days)));
+        const auto history = std::count_if(touched.begin(), touched.end(),
+                                           [](const QString& p) { return p.startsWith(u"/sms/history?"); });
+        QVERIFY(history >= 1 && history <= 4);
+        QVERIFY(touched.contains(ApiClient::historyPath(1, u"all"_qs, u"q29"_qs, std::nullopt)));
+    }
+
     void waitsForReauth()
     {
         service->route("GET", api + u"/profile"_qs, FakeResponse::json({{"name", "A"}}));

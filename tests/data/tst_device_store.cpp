@@ -4,6 +4,7 @@
 #include "platform/biometrics.h"
 #include "platform/device_info.h"
 #include "platform/secure_store.h"
+#include "support/both_stores.h"
 #include "support/wait.h"
 
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ bool isDeviceId(const QString& id)
 }
 
 struct Fixture {
-    std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
+    std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>(vornix::test::laterSecureStore);
     std::shared_ptr<FixedDeviceInfo> info = std::make_shared<FixedDeviceInfo>(QStringLiteral("DESK-7 (Linux)"));
     DeviceStore store{secure, info};
 };
@@ -96,6 +97,29 @@ private Q_SLOTS:
         const QString id = await(f.store.deviceId());
         QVERIFY(isDeviceId(id));
         QCOMPARE(f.secure->value(QStringLiteral("device_id")), std::optional<QString>(id));
+    }
+
+    // Only a definite "not found" makes a new id; a failing keychain is an error.
+    void deviceIdReadError_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("an id stored") << true;
+        QTest::newRow("nothing stored") << false;
+    }
+    void deviceIdReadError()
+    {
+        QFETCH(bool, stored);
+        Fixture f;
+        if (stored)
+            f.secure->put(QStringLiteral("device_id"), QStringLiteral("00112233aabbccdd"));
+        f.secure->setFailReads(true);
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(f.store.deviceId()));
+        QCOMPARE(f.secure->writes(), 0);
+        f.secure->setFailReads(false);
+        const QString id = await(f.store.deviceId());
+        if (stored)
+            QCOMPARE(id, QStringLiteral("00112233aabbccdd"));
+        QVERIFY(isDeviceId(id));
     }
 
     void deviceIdConcurrentFirstUse()
@@ -345,5 +369,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceStore)
+VORNIX_TEST_ON_BOTH_STORES(TestDeviceStore)
 #include "tst_device_store.moc"

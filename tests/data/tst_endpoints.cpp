@@ -274,7 +274,8 @@ private Q_SLOTS:
         client = std::make_unique<ApiClient>(prefs.get(), optionsFor(service->baseUrl()));
         client->token = u"tok-1"_qs;
         client->userId = 42;
-        answerEverything(Json{{"device_secret", "sec"}});
+        // Enough for every call, a sign-in included.
+        answerEverything(Json{{"device_secret", "sec"}, {"token", "tok-2"}, {"user", {{"id", 42}}}});
     }
     void cleanup()
     {
@@ -489,6 +490,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("answer");
+        // A registration without its secret is the service's generic failure; the rest are
+        // record errors.
         QTest::newRow("no device secret") << u"device secret"_qs << QByteArray(R"({})");
         QTest::newRow("empty device secret") << u"device secret"_qs << QByteArray(R"({"device_secret":""})");
         QTest::newRow("null device secret") << u"device secret"_qs << QByteArray(R"({"device_secret":null})");
@@ -501,7 +504,17 @@ private Q_SLOTS:
         QFETCH(QString, call);
         QFETCH(QByteArray, answer);
         answerEverything(Json::parse(answer.toStdString()));
-        QVERIFY(throwsA<RecordError>(discard(summaries().at(call)(*client))));
+        if (call != u"device secret") {
+            QVERIFY(throwsA<RecordError>(discard(summaries().at(call)(*client))));
+            return;
+        }
+        try {
+            test::await(summaries().at(call)(*client));
+            QFAIL("expected a failure");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.message, u"Something went wrong. Please try again."_qs);
+            QVERIFY(!e.offline);
+        }
     }
 
     void listsReadBareLists_data()

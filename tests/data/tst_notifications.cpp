@@ -31,7 +31,14 @@ public:
     bool failMarks = false;
     std::function<void()> onMarkRead;
 
-    std::optional<QString> getString(const QString& key) override { return inner.getString(key); }
+    bool failAll = false;
+
+    std::optional<QString> getString(const QString& key) override
+    {
+        if (failAll)
+            throw platform::StoreError("store unavailable");
+        return inner.getString(key);
+    }
     void setString(const QString& key, const QString& value) override { inner.setString(key, value); }
     std::optional<qint64> getInt(const QString& key) override
     {
@@ -226,6 +233,8 @@ private Q_SLOTS:
                                                          << qint64(4) << qint64(0);
         QTest::newRow("store failure keeps the badge") << "fail" << QByteArray("[{\"id\":9}]") << qint64(0) << qint64(4)
                                                        << qint64(0);
+        QTest::newRow("whole store failing keeps the badge") << "fail all" << QByteArray("[{\"id\":9}]") << qint64(0)
+                                                             << qint64(4) << qint64(0);
         QTest::newRow("user changed during refresh") << "switch" << QByteArray("[{\"id\":9},{\"id\":10}]") << qint64(0)
                                                      << qint64(4) << qint64(0);
         QTest::newRow("no user") << "signed out" << QByteArray("[{\"id\":9}]") << qint64(0) << qint64(4) << qint64(0);
@@ -251,12 +260,15 @@ private Q_SLOTS:
             cacheNotices(Json::parse(cached.toStdString()));
         if (change == u"fail")
             store->failMarks = true;
+        if (change == u"fail all")
+            store->failAll = store->failMarks = true;
         if (change == u"switch")
             store->onMarkRead = [this] { client->userId = 43; };
         if (change == u"signed out")
             client->userId.reset();
 
         test::await(center->refresh());
+        store->failAll = store->failMarks = false;
         QCOMPARE(center->unread(), unread);
         QCOMPARE(mark().value_or(-1), markAfter);
     }

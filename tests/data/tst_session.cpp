@@ -511,5 +511,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSession)
+VORNIX_TEST_ON_BOTH_STORES(TestSession)
 #include "tst_session.moc"

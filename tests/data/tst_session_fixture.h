@@ -10,6 +10,7 @@
 #include "platform/device_info.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "support/both_stores.h"
 #include "support/fake_service.h"
 #include "support/wait.h"
 
@@ -101,7 +102,7 @@ struct Fixture {
     FakeService& service = *new FakeService;
     MemoryPreferenceStore& prefs = *new MemoryPreferenceStore;
     ApiClient* api = nullptr;
-    std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>();
+    std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>(vornix::test::laterSecureStore);
     std::shared_ptr<ScriptedBiometricVerifier> verifier = std::make_shared<ScriptedBiometricVerifier>();
     std::shared_ptr<FixedDeviceInfo> deviceInfo = std::make_shared<FixedDeviceInfo>(QStringLiteral("DESK-7 (Linux)"));
     std::unique_ptr<Session> session;

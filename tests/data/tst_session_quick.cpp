@@ -14,6 +14,13 @@ qint64 storedFails(const Fixture& f)
 }
 }
 
+namespace {
+QCoro::Task<void> ignoringTask(QCoro::Task<QString> task)
+{
+    co_await std::move(task);
+}
+}
+
 class TestSessionQuick : public QObject {
     Q_OBJECT
 
@@ -386,6 +393,139 @@ private Q_SLOTS:
         QTest::newRow("still offline") << dropped() << offlineMessage << std::optional<int>() << false << false;
     }
 
+    // An outage during the silent re-authentication fails that request with its own message;
+    // the session and its offline state stay. A 401 still ends it.
+    void reauthOutageKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("500") << 500 << false;
+        QTest::newRow("503") << 503 << false;
+        QTest::newRow("429") << 429 << false;
+        QTest::newRow("401") << 401 << true;
+    }
+    void reauthOutageKeepsTheSession()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, ends);
+        Fixture f;
+        f.arrangeQuickSignIn(UserSpec{}, QStringLiteral("1234"));
+        f.api->cache().write(42, QStringLiteral("/billing"), Json{{"balance", 1}});
+        f.service.route("POST", at("/auth/unlock"), dropped());
+        f.run(f.session->start());
+        f.run(f.session->unlockWithPin(QStringLiteral("1234")));
+        f.service.route("POST", at("/auth/unlock"), errorAnswer(status, nullptr, "Down"));
+        QSignalSpy ended(f.session.get(), &Session::endedChanged);
+
+        const ApiException e = f.failure(f.api->addContact(QStringLiteral("0771234567")));
+        QCOMPARE(e.status, std::optional<int>(status));
+        if (!ends)
+            QCOMPARE(e.message, ApiClient::friendlyMessage(status, QStringLiteral("Down"), std::nullopt));
+        // A background refresh meets the same answer.
+        f.run(f.api->billing());
+        vornix::test::spin(200);
+        QCOMPARE(ended.size(), ends ? 1 : 0);
+        QCOMPARE(f.session->info().has_value(), !ends);
+        QVERIFY(f.quickSignInStored());
+        if (!ends) {
+            // The next sync retries with the PIN still held.
+            f.service.route("POST", at("/auth/unlock"), FakeResponse::json(authAnswer(UserSpec{})));
+            f.service.route("POST", at("/contacts"), FakeResponse::json(Json{{"message", "Contact added."}}));
+            f.run(f.api->addContact(QStringLiteral("0771234567")));
+            QCOMPARE(f.requestsTo("POST", at("/auth/unlock")).back().json.value("pin", ""), std::string("1234"));
+            QCOMPARE(f.api->token, std::optional<QString>(QStringLiteral("tok-1")));
+        }
+    }
+
+    // An answer that arrives after a lock never signs the user back in.
+    void lateAnswerAfterLock_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("sign-out while offline-unlocked") << "logout";
+        QTest::newRow("lock during re-authentication") << "reauth";
+        QTest::newRow("lock during unlock") << "unlock";
+        QTest::newRow("lock during refresh") << "refresh";
+    }
+    void lateAnswerAfterLock()
+    {
+        QFETCH(QString, during);
+        Fixture f(150);
+        f.arrangeQuickSignIn(UserSpec{}, QStringLiteral("1234"));
+        f.service.route("POST", at("/auth/unlock"), dropped());
+        f.run(f.session->start());
+        if (during == u"refresh") {
+            f.service.route("POST", at("/auth/unlock"), FakeResponse::json(authAnswer(UserSpec{})));
+            f.run(f.session->unlockWithPin(QStringLiteral("1234")));
+        } else if (during != u"unlock") {
+            f.run(f.session->unlockWithPin(QStringLiteral("1234")));  // offline
+        }
+        UserSpec back;
+        back.token = QStringLiteral("tok-late");
+        f.service.route("POST", at("/auth/unlock"), held(authAnswer(back)));
+        f.service.route("GET", at("/me"), held(withoutToken(authAnswer(back))));
+        f.service.route("POST", at("/auth/logout"), FakeResponse::json(Json::object()));
+        f.service.clearLog();
+
+        std::optional<QCoro::Task<void>> running;
+        if (during == u"logout") {
+            f.run(f.session->logout());
+            // Nothing to sign out of at the service: no token was held.
+            QCOMPARE(f.service.requests().size(), size_t(0));
+        } else {
+            if (during == u"reauth")
+                running.emplace(ignoringTask(f.api->addContact(QStringLiteral("0771234567"))));
+            else if (during == u"unlock")
+                running.emplace(f.session->unlockWithPin(QStringLiteral("1234")));
+            else {
+                // The stored "/me" is served at once, after the revalidation already running;
+                // the warm-up's own fetches end first.
+                f.service.route("POST", at("/auth/unlock"), FakeResponse::json(authAnswer(UserSpec{})));
+                f.service.route("GET", at("/me"), FakeResponse::json(withoutToken(authAnswer(UserSpec{}))));
+                f.run(f.api->syncNowAndWait());
+                f.service.route("GET", at("/me"), held(withoutToken(authAnswer(back))));
+                f.service.clearLog();
+                f.api->syncNow();
+                QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 1; }));
+                running.emplace(f.session->refresh());
+            }
+            QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 1; }));
+            f.session->lock();
+        }
+        f.service.releaseAll();
+        if (running) {
+            try {
+                f.run(std::move(*running));
+            } catch (const ApiException&) {
+            }
+        }
+        vornix::test::spin(100);
+        QVERIFY(!f.session->info());
+        QVERIFY(!f.api->token);
+    }
+
+    // A wrong PIN that can't be counted must not be guessed again and again.
+    void offlineUnlockNeedsTheCount_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("wrong PIN") << "9999";
+        QTest::newRow("right PIN") << "1234";
+    }
+    void offlineUnlockNeedsTheCount()
+    {
+        QFETCH(QString, pin);
+        Fixture f;
+        f.arrangeQuickSignIn(UserSpec{}, QStringLiteral("1234"), 2);
+        f.service.route("POST", at("/auth/unlock"), dropped());
+        f.run(f.session->start());
+        f.secure->setFailWritesOf(QStringLiteral("offline_unlock"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const ApiException e = f.failure(f.session->unlockWithPin(pin));
+            QVERIFY(e.offline);
+            QVERIFY(!f.session->info());
+        }
+        QCOMPARE(f.storedJson("offline_unlock")->value("fails", -1), 2);
+    }
+
     void reauthFailures()
     {
         QFETCH(FakeResponse, answer);
@@ -462,5 +602,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionQuick)
+VORNIX_TEST_ON_BOTH_STORES(TestSessionQuick)
 #include "tst_session_quick.moc"

@@ -4,6 +4,7 @@
 #include "support/wait.h"
 
 #include <QCryptographicHash>
+#include <QtAlgorithms>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,11 +68,15 @@ private:
     std::shared_ptr<CountingPackage> m_package;
     std::unique_ptr<WindowsUpdater> m_updater;
     QList<int> m_exitCodes;
+    QTemporaryDir m_temp;
 
-    void makeUpdater(const QString& build = QStringLiteral("57"))
+    void makeUpdater(const QString& build = QStringLiteral("57"), int idleTimeoutMs = 30'000,
+                     qint64 minSizeCap = qint64(512) << 20)
     {
         m_package = std::make_shared<CountingPackage>(build);
         data::WindowsUpdaterOptions options;
+        options.idleTimeoutMs = idleTimeoutMs;
+        options.minSizeCap = minSizeCap;
         options.package = m_package;
         options.siteUrl = m_service->baseUrl();
         options.exit = [this](int code) { m_exitCodes.append(code); };
@@ -96,6 +101,11 @@ private:
             QDir(temp.filePath(name)).removeRecursively();
     }
 
+    static QStringList updateFolders()
+    {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("vornix-update-*")}, QDir::Dirs);
+    }
+
     static bool liesInNewUpdateFolder(const QString& file)
     {
         const QFileInfo info(file);
@@ -107,6 +117,13 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // A temporary folder of this run's own: other programs' update folders stay out of sight.
+        QVERIFY(m_temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    }
+
     void init()
     {
         m_service = std::make_unique<test::FakeService>();
@@ -286,10 +303,7 @@ private Q_SLOTS:
         } catch (const UpdateDamagedError& e) {
             QVERIFY(damaged);
             QCOMPARE(e.message(), QStringLiteral("The downloaded update is damaged. Please try again."));
-            const QDir temp(QDir::tempPath());
-            const QStringList folders = temp.entryList({QStringLiteral("vornix-update-*")}, QDir::Dirs);
-            QCOMPARE(folders.size(), 1);
-            QVERIFY(QDir(temp.filePath(folders.first())).isEmpty());
+            QCOMPARE(updateFolders(), QStringList());
         }
     }
 
@@ -298,11 +312,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
         QTest::newRow("404") << QStringLiteral("/missing.exe") << QStringLiteral("Download failed (404)");
-        QTest::newRow("larger than the feed says") << QStringLiteral("/big.exe")
-                                                   << QStringLiteral("Download failed (larger than announced)");
         QTest::newRow("connection dropped") << QStringLiteral("/drop.exe") << QStringLiteral("Download failed (connection lost)");
         QTest::newRow("redirect to remote http") << QStringLiteral("/redirect.exe")
                                                  << QStringLiteral("Download failed (unsafe redirect)");
+        QTest::newRow("stalls after part of the file") << QStringLiteral("/stall.exe")
+                                                       << QStringLiteral("Download failed (connection lost)");
+        QTest::newRow("Content-Length above the cap") << QStringLiteral("/huge.exe")
+                                                      << QStringLiteral("Download failed (too large)");
+        QTest::newRow("endless body stopped at the cap") << QStringLiteral("/endless.exe")
+                                                         << QStringLiteral("Download failed (too large)");
     }
 
     void downloadFailures()
@@ -310,10 +328,16 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, message);
 
+        // Idle after 300 ms; nothing past 32 KB (four times the feed's 1000 bytes is less).
+        makeUpdater(QStringLiteral("57"), 300, 32 * 1024);
         const QByteArray body = installerBytes(64 * 1024);
-        test::FakeResponse big = answer(200, body);
-        big.chunked = true;
-        m_service->route("GET", "/big.exe", big);
+        m_service->route("GET", "/huge.exe", answer(200, body));
+        test::FakeResponse endless = answer(200, body);
+        endless.chunked = true;
+        m_service->route("GET", "/endless.exe", endless);
+        test::FakeResponse stall = answer(200, body.left(8 * 1024));
+        stall.stallAfter = 1000;
+        m_service->route("GET", "/stall.exe", stall);
         test::FakeResponse drop;
         drop.drop = true;
         m_service->route("GET", "/drop.exe", drop);
@@ -328,6 +352,64 @@ private Q_SLOTS:
         } catch (const UpdateError& e) {
             QCOMPARE(e.message(), message);
         }
+        QCOMPARE(updateFolders(), QStringList());
+    }
+
+    // The feed's size can be wrong: without a Content-Length a longer file is fetched whole
+    // and judged by its digest, the progress never passing the end.
+    void pastTheFeedsSize_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("right digest") << false;
+        QTest::newRow("wrong digest") << true;
+    }
+    void pastTheFeedsSize()
+    {
+        QFETCH(bool, damaged);
+        const QByteArray body = installerBytes(64 * 1024);
+        test::FakeResponse response = answer(200, body);
+        response.chunked = true;
+        m_service->route("GET", "/files/setup.exe", response);
+        WindowsRelease release = releaseFor(body);
+        release.size = 1000;
+        if (damaged)
+            release.sha256 = digestOf("other bytes");
+        QList<double> fractions;
+        try {
+            const QString file = test::await(m_updater->download(release, [&](double f) { fractions << f; }));
+            QVERIFY(!damaged);
+            QCOMPARE(QFileInfo(file).size(), qint64(body.size()));
+        } catch (const UpdateDamagedError&) {
+            QVERIFY(damaged);
+            QCOMPARE(updateFolders(), QStringList());
+        }
+        QVERIFY(!fractions.isEmpty());
+        QCOMPARE(*std::max_element(fractions.begin(), fractions.end()), 1.0);
+    }
+
+    void cancelStopsAndCleansUp()
+    {
+        test::FakeResponse stall = answer(200, installerBytes(64 * 1024));
+        stall.stallAfter = 4096;
+        m_service->route("GET", "/files/setup.exe", stall);
+        WindowsRelease release = releaseFor(installerBytes(64 * 1024));
+        std::optional<QString> error;
+        bool done = false;
+        auto run = [](WindowsUpdater* updater, WindowsRelease r, std::optional<QString>* error,
+                      bool* done) -> QCoro::Task<void> {
+            try {
+                co_await updater->download(r, {});
+            } catch (const UpdateError& e) {
+                *error = e.message();
+            }
+            *done = true;
+        };
+        auto task = run(m_updater.get(), release, &error, &done);
+        QVERIFY(test::waitUntil([&] { return updateFolders().size() == 1; }));
+        m_updater->cancelDownload();
+        QVERIFY(test::waitUntil([&] { return done; }, 2000));
+        QCOMPARE(error, std::optional<QString>(QStringLiteral("Download cancelled")));
+        QCOMPARE(updateFolders(), QStringList());
     }
 
     void fileNameStaysInFolder_data()

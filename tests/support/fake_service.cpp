@@ -246,6 +246,10 @@ void FakeService::respond(QTcpSocket* socket, const FakeResponse& response)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
+    if (response.stallAfter >= 0) {
+        socket->write(response.body.left(response.stallAfter));
+        return;
+    }
     if (response.chunked) {
         constexpr qsizetype chunk = 16 * 1024;
         for (qsizetype at = 0; at < response.body.size(); at += chunk) {

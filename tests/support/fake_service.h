@@ -47,6 +47,7 @@ struct FakeResponse {
     bool hold = false;     // kept until release()
     bool drop = false;     // connection closed without an answer
     bool chunked = false;  // no Content-Length: sent in chunks
+    int stallAfter = -1;   // >= 0: the head and this many body bytes, then nothing more
 
     static FakeResponse json(int status, const nlohmann::ordered_json& body);
     static FakeResponse json(const nlohmann::ordered_json& body) { return json(200, body); }

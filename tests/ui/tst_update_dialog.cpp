@@ -53,6 +53,15 @@ public:
         co_return QStringLiteral("/tmp/Vornix-Setup-1.0.2-58.exe");
     }
 
+    // As the real one: the running download fails.
+    void cancelDownload() override
+    {
+        ++cancels;
+        outcome = Outcome::Network;
+        Q_EMIT finish();
+    }
+    int cancels = 0;
+
     QCoro::Task<void> install(QString) override
     {
         ++installs;
@@ -279,24 +288,42 @@ private Q_SLOTS:
         QVERIFY2(qAbs(linkLeft - errorLeft) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(linkLeft).arg(errorLeft)));
     }
 
-    void busyWhileDownloading()
+    // "Later" and Esc close the dialog at any time and stop a running download; the scrim
+    // never closes it.
+    void closingCancelsDownload_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Later") << "later";
+        QTest::newRow("Esc") << "escape";
+    }
+    void closingCancelsDownload()
+    {
+        QFETCH(QString, how);
         open();
         startDownload();
-        QVERIFY(!button("updateLaterButton")->isEnabled());
+        QVERIFY(button("updateLaterButton")->isEnabled());
         QVERIFY(!button("updateMainButton")->isEnabled());
         auto* overlay = toolkit::Overlay::of(dialog());
-        QTest::keyClick(overlay, Qt::Key_Escape);
         QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
         QCoreApplication::processEvents();
-        QVERIFY(dialog());
         QVERIFY(overlay->isOpen());
+        QCOMPARE(m_updater->cancels, 0);
 
-        // After a failure Esc closes it again, like "Later".
-        finishDownload(Outcome::Network);
-        QVERIFY(button("updateLaterButton")->isEnabled());
-        QTest::keyClick(overlay, Qt::Key_Escape);
+        if (how == u"later")
+            QTest::mouseClick(button("updateLaterButton"), Qt::LeftButton);
+        else
+            QTest::keyClick(overlay, Qt::Key_Escape);
         QVERIFY(test::waitUntil([this] { return m_taskDone; }));
+        QCOMPARE(m_updater->cancels, 1);
+        QCOMPARE(m_updater->installs, 0);
+    }
+
+    void closingWithoutDownloadCancelsNothing()
+    {
+        open();
+        QTest::mouseClick(button("updateLaterButton"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([this] { return m_taskDone; }));
+        QCOMPARE(m_updater->cancels, 0);
     }
 
     void failure_data()
