@@ -150,4 +150,10 @@ std::optional<QUrl> portalUrl(const QString& path)
     return portalUrl(portalBaseUrl(), path);
 }
 
+PageRoutes& routes()
+{
+    static PageRoutes table;
+    return table;
+}
+
 }
