@@ -285,10 +285,16 @@ void StatTile::setCaption(const QString& caption) { m_caption->setText(caption);
 QString StatTile::value() const { return m_value->text(); }
 QString StatTile::caption() const { return m_caption->text(); }
 
-void StatTile::setFooter(QWidget* footer)
+void StatTile::setFooter(QWidget* footer, bool fill)
 {
     footer->setParent(m_footerBox);
-    static_cast<QHBoxLayout*>(m_footerBox->layout())->addWidget(footer, 1, Qt::AlignLeft | Qt::AlignBottom);
+    auto* row = static_cast<QHBoxLayout*>(m_footerBox->layout());
+    if (fill) {
+        row->addWidget(footer, 1, Qt::AlignBottom);
+    } else {
+        row->addWidget(footer, 0, Qt::AlignLeft | Qt::AlignBottom);
+        row->addStretch(1);
+    }
 }
 
 void StatTile::paintEvent(QPaintEvent*)
@@ -345,7 +351,7 @@ OverviewSection::OverviewSection(QWidget* parent) : QWidget(parent)
     m_trend->addWidget(m_sparkline);
     m_trend->addWidget(noTrendBox);
     m_trend->setCurrentIndex(1);
-    m_totalSent->setFooter(trend);
+    m_totalSent->setFooter(trend, true);
     trend->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_totalSent);
     column->addSpacing(12);

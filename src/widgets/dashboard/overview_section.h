@@ -81,7 +81,8 @@ public:
 
     void setValue(const QString& value);
     void setCaption(const QString& caption);
-    void setFooter(QWidget* footer);  // taken over
+    // Taken over; `fill` stretches it across the tile, else it sits at the left.
+    void setFooter(QWidget* footer, bool fill = false);
     QString value() const;
     QString caption() const;
 
