@@ -1,6 +1,7 @@
 #include "widgets/dashboard/common.h"
 
 #include "widgets/theme.h"
+#include "toolkit/icons.h"
 #include "toolkit/motion.h"
 
 #include <QEasingCurve>
@@ -29,6 +30,22 @@ QLabel* plainLabel(QWidget* parent, const QFont& font, const QColor& color)
 
 bool animationsOn() { return !toolkit::Motion::reduced(); }
 
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    QLabel* label = plainLabel(parent, font, color);
+    label->setText(text);
+    return label;
+}
+
+QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    toolkit::Icons::apply(label, name, size, color);
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
 }
 
 // ---- PanelGlass ----

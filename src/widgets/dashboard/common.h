@@ -21,6 +21,11 @@ class QHBoxLayout;
 
 namespace vornix::ui {
 
+// A label for text that may come from outside: always plain text, in `font` and `color`.
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+// A label showing a registry icon in a `size` square.
+QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent = nullptr);
+
 // Holds a page's content and tells every DashPanel inside it how opaque to paint (0.86 over the
 // animated background). Panels outside any PanelGlass (dialogs, sheets) are opaque.
 class PanelGlass : public QWidget {

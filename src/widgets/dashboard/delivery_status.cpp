@@ -64,23 +64,6 @@ const QColor kSlate(0x0F, 0x17, 0x2A);
 const QColor kRingGrey(0x94, 0xA3, 0xB8);
 const QColor kRingLight(0xCB, 0xD5, 0xE1);
 
-QLabel* textLabel(const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
-QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    toolkit::Icons::apply(label, name, size, color);
-    label->setFixedSize(size, size);
-    return label;
-}
-
 double share(qint64 n, qint64 total) { return total < 1 ? 0.0 : double(n) / double(total); }
 
 }
@@ -295,12 +278,12 @@ StatusRing::StatusRing(QWidget* parent) : QWidget(parent)
     placeCentre();
 
     column->addSpacing(14);
-    auto* caption = textLabel(pxFont(11, QFont::Bold, 0.9), kRingLight, this);
+    auto* caption = textLabel({}, pxFont(11, QFont::Bold, 0.9), kRingLight, this);
     caption->setText(QStringLiteral("DELIVERY STATUS"));
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption);
     column->addSpacing(4);
-    m_delivered = textLabel(pxFont(11), kRingGrey, this);
+    m_delivered = textLabel({}, pxFont(11), kRingGrey, this);
     m_delivered->setObjectName(QStringLiteral("ringDeliveredLine"));
     m_delivered->setAlignment(Qt::AlignHCenter);
     m_delivered->setWordWrap(true);
@@ -325,7 +308,7 @@ StatusRing::StatusRing(QWidget* parent) : QWidget(parent)
     rule->setStyleSheet(QStringLiteral("background: rgba(255,255,255,26)"));
     column->addWidget(rule);
     column->addSpacing(10);
-    m_footer = textLabel(pxFont(10), kRingGrey, this);
+    m_footer = textLabel({}, pxFont(10), kRingGrey, this);
     m_footer->setObjectName(QStringLiteral("ringFooter"));
     m_footer->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_footer);
@@ -534,7 +517,7 @@ DeliveryStatusSection::DeliveryStatusSection(QWidget* parent) : QWidget(parent)
     bannerRow->setContentsMargins(12, 10, 12, 10);
     bannerRow->setSpacing(10);
     bannerRow->addWidget(iconLabel(u"schedule", 18, QColor(0x1D, 0x4E, 0xD8), m_banner), 0, Qt::AlignTop);
-    m_bannerText = textLabel(pxFont(12), QColor(0x1E, 0x3A, 0x8A), m_banner);
+    m_bannerText = textLabel({}, pxFont(12), QColor(0x1E, 0x3A, 0x8A), m_banner);
     m_bannerText->setObjectName(QStringLiteral("awaitingText"));
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);

@@ -29,15 +29,6 @@ void dropLast(QVBoxLayout* column)
 const QColor kIndigo(0x63, 0x66, 0xF1);
 const QColor kPinkPart(0xE8, 0x79, 0xF9);
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
 // The panels' empty line: grey, centred, 32 px above and below.
 QWidget* emptyLine(const QString& text)
 {

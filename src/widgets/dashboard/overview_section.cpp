@@ -30,24 +30,6 @@ const QColor kAmber(0xD9, 0x77, 0x06);
 const QColor kSky(0x02, 0x84, 0xC7);
 const QColor kLightGrey(0x94, 0xA3, 0xB8);
 
-QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    toolkit::Icons::apply(label, name, size, color);
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLabel* fixedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
 // The card's "Live" pill: decoration only.
 class LiveBadge : public QWidget {
 public:
@@ -58,7 +40,7 @@ public:
         row->setContentsMargins(6, 3, 10, 3);
         row->setSpacing(2);
         row->addWidget(new PingDot(7, QColor(0x34, 0xD3, 0x99), this), 0, Qt::AlignVCenter);
-        row->addWidget(fixedText(QStringLiteral("Live"), pxFont(11, QFont::DemiBold), Qt::white, this), 0, Qt::AlignVCenter);
+        row->addWidget(textLabel(QStringLiteral("Live"), pxFont(11, QFont::DemiBold), Qt::white, this), 0, Qt::AlignVCenter);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -121,7 +103,7 @@ HeroPill::HeroPill(const QString& label, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 9, 12, 9);
     column->setSpacing(2);
-    column->addWidget(fixedText(label, pxFont(11), withOpacity(Qt::white, 0.75), this));
+    column->addWidget(textLabel(label, pxFont(11), withOpacity(Qt::white, 0.75), this));
     m_value = new ElidedText(pxFont(14, QFont::Bold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_value->setObjectName(QStringLiteral("heroPillValue"));
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -163,13 +145,13 @@ BalanceHero::BalanceHero(QWidget* parent) : QWidget(parent)
     column->addLayout(top);
     column->addSpacing(28);
 
-    column->addWidget(fixedText(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withOpacity(Qt::white, 0.7), this));
+    column->addWidget(textLabel(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withOpacity(Qt::white, 0.7), this));
     m_balance = new FitCountUp([](double v) { return fmtMoney(v); }, pxFont(38, QFont::Bold), Qt::white,
                                Qt::AlignLeft | Qt::AlignVCenter, this);
     m_balance->setObjectName(QStringLiteral("balanceValue"));
     column->addWidget(m_balance);
     column->addSpacing(2);
-    column->addWidget(fixedText(QStringLiteral("Available for sending SMS"), pxFont(12), withOpacity(Qt::white, 0.7), this));
+    column->addWidget(textLabel(QStringLiteral("Available for sending SMS"), pxFont(12), withOpacity(Qt::white, 0.7), this));
     column->addSpacing(24);
 
     auto* pills = new QHBoxLayout;
@@ -265,7 +247,7 @@ StatTile::StatTile(const QString& label, QStringView icon, const QColor& color, 
     top->addWidget(m_caption, 1, Qt::AlignVCenter);
     column->addLayout(top);
     column->addSpacing(12);
-    column->addWidget(fixedText(label, pxFont(12.5, QFont::Medium), colors::grey, this));
+    column->addWidget(textLabel(label, pxFont(12.5, QFont::Medium), colors::grey, this));
     column->addSpacing(2);
     m_value = new ElidedText(pxFont(24, QFont::Bold), colors::nearBlack, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_value->setObjectName(QStringLiteral("statTileValue"));
