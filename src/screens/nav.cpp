@@ -6,7 +6,7 @@
 #include "platform/safe_url.h"
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
-#include "screens/home_page.h"
+#include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
 #include "screens/schedule_sms_page.h"
@@ -28,7 +28,7 @@ void resetTo(const QWidget* context, toolkit::Page* page, toolkit::Transition tr
 
 void openHome(const QWidget* context, data::Session* session)
 {
-    resetTo(context, new HomePage(session));
+    resetTo(context, new DashboardPage(session));
 }
 
 toolkit::Page* signInPage(data::Session* session, std::optional<QString> message)
