@@ -152,7 +152,10 @@ std::optional<QUrl> portalUrl(const QString& path)
 
 PageRoutes& routes()
 {
-    static PageRoutes table;
+    // The pages built so far; the others stay empty until they land.
+    static PageRoutes table{
+        .sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); },
+    };
     return table;
 }
 

@@ -116,6 +116,7 @@ class TestDashboardPage : public QObject {
         return false;
     }
     int m_layoutRequests = 0;
+    vornix::ui::PageRoutes m_routes = vornix::ui::routes();  // the app's own, put back after each test
 
 private Q_SLOTS:
     void initTestCase()
@@ -125,7 +126,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        vornix::ui::routes() = {};
+        vornix::ui::routes() = m_routes;
         vornix::toolkit::Clock::setOverride({});
     }
 
