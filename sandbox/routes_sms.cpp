@@ -131,7 +131,6 @@ Response send(Call& call, const QString& type)
     m.type = type;
     m.message = message;
     m.status = QStringLiteral("Sent");
-    m.reference = QStringLiteral("App");
     m.parts = segments.parts;
     m.createdAt = QDateTime::currentDateTime();
     m.prevBalance = c.balance;

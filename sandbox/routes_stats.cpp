@@ -155,7 +155,8 @@ Response deliveryStatus(Call& call)
         ++totals[m->status];
         ++daily[m->createdAt.date()][m->status];
         ++bySender[m->senderId][m->status];
-        ++references[m->reference];
+        if (!m->lastError.isEmpty())
+            ++references[m->lastError];
     }
     const qint64 total = qint64(rows.size());
     const qint64 reported = total - totals[QStringLiteral("Sent")];

@@ -3,6 +3,7 @@
 #include "sms_rules.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -167,38 +168,84 @@ QString mobile(Seeded& rng)
 
 struct Template {
     const char* type;
-    const char* reference;
     const char16_t* text;
 };
 
-const Template templates[] = {
-    {"Transactional", "OTP", u"Your Lanka Spice verification code is %1. It expires in 5 minutes."},
-    {"Transactional", "OTP", u"%1 is your one-time password for Lanka Spice online orders."},
-    {"Transactional", "Order updates", u"Your order #%1 has been dispatched and will reach you within 2 working days."},
-    {"Transactional", "Order updates", u"Order #%1 is ready for pick-up at our Colombo 03 outlet."},
-    {"Transactional", "Payment receipts", u"Payment of LKR %1.00 received. Thank you for shopping with Lanka Spice!"},
-    {"Transactional", "Order updates", u"ඔබගේ ඇණවුම #%1 සූදානම්. ස්තූතියි!"},
-    {"Promotional", "Weekend promo", u"Weekend deal: 20% off all curry powders at every Lanka Spice outlet. Valid Sat-Sun only."},
-    {"Promotional", "Avurudu offers",
+const Template transactionalTexts[] = {
+    {"Transactional", u"Your Lanka Spice verification code is %1. It expires in 5 minutes."},
+    {"Transactional", u"%1 is your one-time password for Lanka Spice online orders."},
+    {"Transactional", u"Your order #%1 has been dispatched and will reach you within 2 working days."},
+    {"Transactional", u"Order #%1 is ready for pick-up at our Colombo 03 outlet."},
+    {"Transactional", u"Payment of LKR %1.00 received. Thank you for shopping with Lanka Spice!"},
+    {"Transactional", u"ඔබගේ ඇණවුම #%1 සූදානම්. ස්තූතියි!"},
+};
+
+const Template promotionalTexts[] = {
+    {"Promotional", u"Weekend deal: 20% off all curry powders at every Lanka Spice outlet. Valid Sat-Sun only."},
+    {"Promotional",
      u"Avurudu offers are here! Gift packs of cinnamon, cardamom and cloves from LKR 1,490, free island-wide delivery "
      u"on orders over LKR 5,000. Order now at lankaspice.lk or call 0112345678. Reply STOP to opt out."},
-    {"Promotional", "Weekend promo", u"Buy 2 get 1 free on Ceylon cinnamon sticks this weekend. Show this SMS at the counter."},
+    {"Promotional", u"Buy 2 get 1 free on Ceylon cinnamon sticks this weekend. Show this SMS at the counter."},
 };
 
-struct StatusPick {
+// What the network reports back, with its reasons (the history's last error, the dashboard's
+// references). One reason is long enough to need two lines.
+struct Outcome {
     const char* status;
     double weight;
-    const char* error;
+    const char* reasons[3];  // the first is the most common; unused ones are null
 };
 
-const StatusPick statusPicks[] = {
-    {"Delivered", 0.80, nullptr},
-    {"Sent", 0.03, nullptr},
-    {"Expired", 0.03, "Validity period expired before the handset was reachable"},
-    {"Undelivered", 0.05, "Absent subscriber"},
-    {"Failed", 0.05, "Network timeout at the operator's SMSC"},
-    {"Rejected", 0.04, "Sender ID not allowed on this network"},
+const Outcome outcomes[] = {
+    {"Delivered", 0.82, {}},
+    {"Expired", 0.03, {"Validity period expired before the handset was reachable"}},
+    {"Undelivered", 0.06,
+     {"Absent subscriber: the handset stayed switched off or out of coverage for the whole validity period",
+      "Handset memory full"}},
+    {"Failed", 0.05, {"Network timeout at the operator's SMSC", "Operator gateway unavailable"}},
+    {"Rejected", 0.04, {"Sender ID not allowed on this network", "Blocked by the operator's content filter"}},
 };
+
+const char* const outageReason = "Network timeout at the operator's SMSC";
+
+// Relative share of sends per hour of the day: office hours, a little in the evening, OTPs at night.
+constexpr double hourWeights[24] = {0.3, 0.2, 0.15, 0.15, 0.2, 0.4, 1.0, 2.5, 6.0, 8.0, 9.0, 8.5,
+                                    7.0, 7.5, 8.0, 8.0, 7.5, 7.0, 6.0, 5.0, 4.0, 2.5, 1.2, 0.6};
+
+// Usual sends per weekday, Monday first; Sunday is the quiet day.
+constexpr int weekdayVolume[7] = {34, 36, 37, 35, 39, 22, 9};
+
+int pickHour(Seeded& rng)
+{
+    double total = 0;
+    for (double w : hourWeights)
+        total += w;
+    double pick = rng.unit() * total;
+    for (int h = 0; h < 24; ++h) {
+        if (pick < hourWeights[h])
+            return h;
+        pick -= hourWeights[h];
+    }
+    return 12;
+}
+
+// The reported outcome of a send, with its reason (empty when delivered).
+std::pair<QString, QString> pickOutcome(Seeded& rng)
+{
+    double pick = rng.unit();
+    for (const Outcome& o : outcomes) {
+        if (pick < o.weight || &o == &outcomes[std::size(outcomes) - 1]) {
+            int n = 0;
+            while (n < 3 && o.reasons[n])
+                ++n;
+            const int pick = n <= 1 || rng.chance(0.7) ? 0 : 1 + rng.below(n - 1);
+            const QString reason = n == 0 ? QString() : QString::fromUtf8(o.reasons[pick]);
+            return {QString::fromLatin1(o.status), reason};
+        }
+        pick -= o.weight;
+    }
+    return {QStringLiteral("Delivered"), QString()};
+}
 
 }
 
@@ -294,7 +341,8 @@ void State::seedDemo(Customer& c, const QDateTime& now)
     sender(208, "SpiceBank", "Transactional", "rejected", 40, 0, 306, "Bank transfer alerts");
     sender(209, "SpiceOffer", "Promotional", "pending", 15, 0, 307, "  Seasonal offers  ");
 
-    // Contacts, added over four months.
+    // Contacts: a first list added over four months, then a sign-up drive early in the last
+    // 90 days and a trickle since.
     QStringList pool;
     while (pool.size() < 48) {
         const QString n = mobile(rng);
@@ -303,107 +351,187 @@ void State::seedDemo(Customer& c, const QDateTime& now)
     }
     for (int i = 0; i < pool.size(); ++i)
         c.contacts.push_back({501 + i, pool[i], daysAgo(now, 120.0 - i * 2.4)});
+    QStringList club;
+    while (club.size() < 132) {
+        const QString n = mobile(rng);
+        if (!pool.contains(n) && !club.contains(n))
+            club << n;
+    }
+    for (int j = 0; j < club.size(); ++j) {
+        const double age = j < 100 ? 88.0 - j * 0.28 : 60.0 - (j - 100) * 1.8;
+        c.contacts.push_back({549 + j, club[j], daysAgo(now, age)});
+    }
+    std::stable_sort(c.contacts.begin(), c.contacts.end(),
+                     [](const Contact& a, const Contact& b) { return a.createdAt < b.createdAt; });
 
-    auto group = [&](qint64 id, const char* name, int from, int to, double age) {
+    auto group = [&](qint64 id, const char* name, const QStringList& members, double age) {
         Group g;
         g.id = id;
         g.name = QString::fromLatin1(name);
-        for (int i = from; i < to; ++i)
-            g.members << pool[i];
+        g.members = members;
         g.createdAt = daysAgo(now, age);
         c.groups.push_back(g);
     };
-    group(601, "Wholesale Buyers", 0, 12, 110);
-    group(602, "Retail VIP", 12, 20, 90);
-    group(603, "Colombo Outlet Staff", 20, 26, 60);
-    group(604, "Avurudu Festival List", 4, 30, 20);
-    group(605, "New Leads", 0, 0, 4);
+    group(601, "Wholesale Buyers", pool.mid(0, 12), 110);
+    group(602, "Retail VIP", pool.mid(12, 8), 90);
+    group(603, "Colombo Outlet Staff", pool.mid(20, 6), 60);
+    group(604, "Avurudu Festival List", pool.mid(4, 26), 20);
+    group(605, "New Leads", {}, 4);
+    group(606, "Spice Club Members", club + pool.mid(30, 8), 88);
 
-    // Recharges: in time order, with the balance worked out as the messages spend it.
-    struct Topup {
-        double age;
-        double amount;
-        const char* description;
-        const char* kind;  // "free", "online", "bank"
-    };
-    const Topup topups[] = {
-        {418, 500, "Free credit with the Premium package", "free"},
-        {300, 2000, "Online recharge (PayHere)", "online"},
-        {150, 2500, "Bank transfer recharge", "bank"},
-        {80, 1000, "Online recharge (PayHere)", "online"},
-        {55, 2500, "Online recharge (PayHere)", "online"},
-        {30, 1500, "Bank transfer recharge", "bank"},
-        {12, 1000, "Online recharge (PayHere)", "online"},
-        {2, 500, "Online recharge (PayHere)", "online"},
-    };
-
-    // Messages, newest first: the last hours are busy, older days thinner.
-    const int count = 420;
-    std::vector<SmsRecord> rows;
+    // Messages of the last 90 days: a weekday rhythm in office hours, promotional campaigns to
+    // the groups, one day of operator trouble, and the newest sends minutes old.
     QStringList frequent;
     for (int i = 0; i < 5; ++i)
         frequent << pool[i * 3];
     QStringList others;
     while (others.size() < 60)
         others << mobile(rng);
-    for (int i = 0; i < count; ++i) {
+    auto contactSince = [&](const QString& phone) {
+        for (const Contact& k : c.contacts)
+            if (k.phone == phone)
+                return k.createdAt;
+        return QDateTime();
+    };
+    const double campaignAges[] = {60, 46, 32, 18, 4};
+    const QDate today = now.date();
+    QDate outageDay = today.addDays(-23);
+    if (outageDay.dayOfWeek() == 7)
+        outageDay = outageDay.addDays(-1);  // trouble on a busy day, not on a quiet Sunday
+    std::vector<SmsRecord> rows;
+    auto fill = [&](const QDateTime& at, const Template& t, const QString& senderId, const QString& phone) {
         SmsRecord r;
-        double ageSeconds;
-        if (i < 8) {
-            ageSeconds = 240 + i * 1500 + rng.below(300);
-        } else {
-            const double u = (i + rng.unit() * 0.8) / count;
-            ageSeconds = 3 * 3600 + (90 * 86400.0 - 3 * 3600) * (0.5 * std::pow(u, 1.6) + 0.5 * u);
-        }
-        r.createdAt = now.addSecs(-qint64(ageSeconds));
-        const Template& t = templates[rng.below(int(std::size(templates)))];
+        r.createdAt = at;
         r.type = QString::fromLatin1(t.type);
-        r.reference = QString::fromLatin1(t.reference);
-        const QString code = QString::number(100000 + rng.below(900000));
+        r.senderId = senderId;
+        r.phone = phone;
         r.message = QString::fromUtf16(t.text);
         if (r.message.contains(QStringLiteral("%1")))
-            r.message = r.message.arg(code);
-        if (r.type == u"Promotional") {
-            r.senderId = QStringLiteral("SpiceDeals");
-        } else if (ageSeconds > 60 * 86400.0 && rng.chance(0.15)) {
-            r.senderId = QStringLiteral("SpiceMart");
-        } else {
-            r.senderId = rng.chance(0.6) ? QStringLiteral("LankaSpice") : QStringLiteral("SpiceAlert");
-        }
+            r.message = r.message.arg(100000 + rng.below(900000));
+        rows.push_back(r);
+    };
+    auto transactionalSender = [&](double ageDays) {
+        if (ageDays > 60 && rng.chance(0.15))
+            return QStringLiteral("SpiceMart");
+        return rng.chance(0.6) ? QStringLiteral("LankaSpice") : QStringLiteral("SpiceAlert");
+    };
+    auto anyPhone = [&] {
         const double who = rng.unit();
-        r.phone = who < 0.3 ? frequent[rng.below(int(frequent.size()))]
-                  : who < 0.75 ? pool[rng.below(int(pool.size()))]
-                               : others[rng.below(int(others.size()))];
+        QString phone = who < 0.3 ? frequent[rng.below(int(frequent.size()))]
+                        : who < 0.75 ? pool[rng.below(int(pool.size()))]
+                                     : others[rng.below(int(others.size()))];
         if (rng.chance(0.08))
-            r.phone = QStringLiteral("+94") + r.phone.mid(1);
-        if (ageSeconds < 600) {
+            phone = QStringLiteral("+94") + phone.mid(1);
+        return phone;
+    };
+    const QDateTime recentFrom = now.addSecs(-3 * 3600);
+    for (int d = 89; d >= 0; --d) {
+        const QDate day = today.addDays(-d);
+        const int usual = weekdayVolume[day.dayOfWeek() - 1];
+        const int n = int(std::lround(usual * (0.8 + 0.4 * rng.unit())));
+        for (int i = 0; i < n; ++i) {
+            const QDateTime at(day, QTime(pickHour(rng), rng.below(60), rng.below(60)));
+            if (at >= recentFrom)
+                continue;  // the last hours are seeded below
+            const double ageDays = at.secsTo(now) / 86400.0;
+            if (rng.chance(0.8))
+                fill(at, transactionalTexts[rng.below(int(std::size(transactionalTexts)))], transactionalSender(ageDays),
+                     anyPhone());
+            else
+                fill(at, promotionalTexts[rng.below(int(std::size(promotionalTexts)))], QStringLiteral("SpiceDeals"),
+                     anyPhone());
+        }
+    }
+    for (size_t k = 0; k < std::size(campaignAges); ++k) {
+        QDate day = daysAgo(now, campaignAges[k]).date();
+        if (day.dayOfWeek() == 7)
+            day = day.addDays(-1);
+        QDateTime at(day, QTime(k % 2 ? 17 : 10, 30));
+        QStringList audience;
+        for (const Group& g : c.groups)
+            if (g.id == 606 || (k % 2 == 0 && g.id == 604))
+                for (const QString& m : g.members)
+                    if (!audience.contains(m) && contactSince(m) < at)
+                        audience << m;
+        const Template& t = promotionalTexts[k % std::size(promotionalTexts)];
+        for (const QString& m : audience) {
+            fill(at, t, QStringLiteral("SpiceDeals"), m);
+            at = at.addSecs(2 + rng.below(4));
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        fill(now.addSecs(-(240 + i * 1500 + rng.below(300))), transactionalTexts[rng.below(4)], transactionalSender(0),
+             anyPhone());
+
+    // Delivery reports: none yet for the last minutes and a few of the last two days.
+    for (SmsRecord& r : rows) {
+        const qint64 age = r.createdAt.secsTo(now);
+        if (age < 600 || (age < 2 * 86400 && rng.chance(0.02))) {
             r.status = QStringLiteral("Sent");
+            continue;
+        }
+        if (r.createdAt.date() == outageDay && rng.chance(0.75)) {
+            r.status = QStringLiteral("Failed");
+            r.lastError = QString::fromLatin1(outageReason);
         } else {
-            double pick = rng.unit();
-            for (const StatusPick& s : statusPicks) {
-                if (pick < s.weight || &s == &statusPicks[std::size(statusPicks) - 1]) {
-                    r.status = QString::fromLatin1(s.status);
-                    if (s.error)
-                        r.lastError = QString::fromLatin1(s.error);
+            std::tie(r.status, r.lastError) = pickOutcome(rng);
+        }
+        r.finalAt = r.createdAt.addSecs(3 + rng.below(600));
+    }
+    // Every reported status turns up in every week.
+    for (int week = 0; week * 7 < 90; ++week) {
+        for (const Outcome& o : outcomes) {
+            const QString status = QString::fromLatin1(o.status);
+            auto inWeek = [&](const SmsRecord& r) { return r.createdAt.daysTo(now) / 7 == week; };
+            if (std::any_of(rows.begin(), rows.end(), [&](const SmsRecord& r) { return inWeek(r) && r.status == status; }))
+                continue;
+            for (SmsRecord& r : rows) {
+                if (inWeek(r) && r.status == u"Delivered") {
+                    r.status = status;
+                    r.lastError = o.reasons[0] ? QString::fromUtf8(o.reasons[0]) : QString();
                     break;
                 }
-                pick -= s.weight;
             }
         }
-        if (r.status != u"Sent")
-            r.finalAt = r.createdAt.addSecs(3 + rng.below(600));
+    }
+    for (SmsRecord& r : rows) {
         r.parts = countSegments(r.message).parts;
         const bool charged = r.status != u"Rejected";
         r.cost = charged ? round4(r.parts * c.package.ratePerSms) : 0.0;
         r.levy = round4(r.cost * c.levyRate);
-        rows.push_back(r);
     }
     std::sort(rows.begin(), rows.end(), [](const SmsRecord& a, const SmsRecord& b) { return a.createdAt > b.createdAt; });
+
+    // Recharges: two before these 90 days, then about every two weeks, each covering what the
+    // next fortnight spends, so the balance never runs dry.
+    struct Topup {
+        double age;
+        double amount;
+        const char* description;
+        const char* kind;  // "free", "online", "bank"
+    };
+    std::vector<Topup> topups = {
+        {418, 500, "Free credit with the Premium package", "free"},
+        {150, 2500, "Bank transfer recharge", "bank"},
+    };
+    const double topupAges[] = {86, 72, 58, 44, 30, 16, 2};
+    for (size_t i = 0; i < std::size(topupAges); ++i) {
+        const QDateTime from = daysAgo(now, topupAges[i]);
+        const QDateTime to = i + 1 < std::size(topupAges) ? daysAgo(now, topupAges[i + 1]) : now;
+        double spend = 0;
+        for (const SmsRecord& r : rows)
+            if (r.createdAt >= from && r.createdAt < to)
+                spend += r.cost + r.levy;
+        const double amount = std::max(500.0, std::ceil(spend / 500.0) * 500.0);
+        const bool bank = i == 1 || i == 4;
+        topups.push_back({topupAges[i], amount, bank ? "Bank transfer recharge" : "Online recharge (PayHere)",
+                          bank ? "bank" : "online"});
+    }
 
     // Work the balance forward in time over recharges and sends.
     double balance = 0;
     size_t next = rows.size();
-    int topupIndex = 0;
+    size_t topupIndex = 0;
     int refSeq = 7300000;
     std::vector<Transaction> transactions;
     auto applyTopup = [&](const Topup& t, int index) {
@@ -426,29 +554,33 @@ void State::seedDemo(Customer& c, const QDateTime& now)
     };
     while (next > 0) {
         SmsRecord& r = rows[next - 1];
-        while (topupIndex < int(std::size(topups)) && daysAgo(now, topups[topupIndex].age) <= r.createdAt)
-            applyTopup(topups[topupIndex], topupIndex), ++topupIndex;
+        while (topupIndex < topups.size() && daysAgo(now, topups[topupIndex].age) <= r.createdAt)
+            applyTopup(topups[topupIndex], int(topupIndex)), ++topupIndex;
         r.refId = QStringLiteral("VX%1").arg(++refSeq);
         r.prevBalance = balance;
         balance = round4(balance - r.cost - r.levy);
         r.afterBalance = balance;
         --next;
     }
-    while (topupIndex < int(std::size(topups)))
-        applyTopup(topups[topupIndex], topupIndex), ++topupIndex;
+    while (topupIndex < topups.size())
+        applyTopup(topups[topupIndex], int(topupIndex)), ++topupIndex;
     c.balance = balance;
     c.messages = std::move(rows);
     std::reverse(transactions.begin(), transactions.end());
     c.transactions = std::move(transactions);
 
-    // Bank slips of earlier transfers, newest first.
-    c.bankSlips.push_back({1500, QStringLiteral("approved"), c.transactions[2].invoiceNumber, QString(),
-                           QStringLiteral("Sampath Bank transfer"), daysAgo(now, 31)});
-    c.bankSlips.push_back({2500, QStringLiteral("approved"), c.transactions[5].invoiceNumber, QString(), QString(),
-                           daysAgo(now, 150.2)});
+    // Bank slips of the bank transfers, newest first, and one refused before the first went in.
+    for (const Transaction& t : c.transactions) {
+        if (!t.referenceId.startsWith(QStringLiteral("BT-")))
+            continue;
+        const bool recent = t.createdAt.daysTo(now) < 60;
+        c.bankSlips.push_back({t.amount, QStringLiteral("approved"), t.invoiceNumber, QString(),
+                               recent ? QStringLiteral("Sampath Bank transfer") : QString(), t.createdAt.addSecs(-3600)});
+    }
     c.bankSlips.push_back({2500, QStringLiteral("rejected"), QString(),
                            QStringLiteral("The slip image is not readable. Please upload a clearer photo."), QString(),
                            daysAgo(now, 151)});
+    const double lastTopup = c.transactions.front().amount;
 
     // Scheduled SMS, upcoming first.
     auto slotOf = [](const QDateTime& t) {
@@ -469,7 +601,6 @@ void State::seedDemo(Customer& c, const QDateTime& now)
         s.status = QString::fromLatin1(status);
         c.schedules.push_back(s);
     };
-    const QDate today = now.date();
     schedule(701, 604, today.addDays(1), QStringLiteral("09:30"), "SpiceDeals",
              u"Avurudu offers: 25% off gift packs this week only. Visit lankaspice.lk", "Scheduled");
     schedule(702, 602, today.addDays(3), QStringLiteral("18:00"), "SpiceDeals",
@@ -494,7 +625,8 @@ void State::seedDemo(Customer& c, const QDateTime& now)
                 QStringLiteral("Recharge LKR 5,000 or more before Sunday and get 10% extra SMS credit."),
                 now.addSecs(-40), Json{{"open", "recharge"}, {"image", std8(site + "/images/offers/weekend-double.png")}});
     c.addNotice(15, QStringLiteral("recharge_success"), QStringLiteral("Recharge successful"),
-                QStringLiteral("LKR 500.00 was added to your balance."), daysAgo(now, 2));
+                QStringLiteral("LKR %1 was added to your balance.")
+                    .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(lastTopup, 'f', 2)), daysAgo(now, 2));
     c.addNotice(14, QStringLiteral("slip_received"), QStringLiteral("Bank slip received"),
                 QStringLiteral("We received your slip for invoice %1 and will confirm it shortly.").arg(news.number),
                 daysAgo(now, 2) .addSecs(-3600));

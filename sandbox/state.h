@@ -45,7 +45,8 @@ struct AuthSession {
 };
 
 struct SmsRecord {
-    QString refId, phone, senderId, type, message, status, lastError, reference;
+    QString refId, phone, senderId, type, message, status;
+    QString lastError;  // the network's reason, with the delivery report (none when delivered)
     int parts = 1;
     double cost = 0, levy = 0, prevBalance = 0, afterBalance = 0;
     QDateTime createdAt, finalAt;

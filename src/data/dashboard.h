@@ -41,6 +41,7 @@ struct SenderIdUsage {
     qint64 usageCount = 0; // "usage_count", count
 
     static SenderIdUsage fromJson(const Json& json);
+    bool operator==(const SenderIdUsage&) const = default;
 };
 
 // The answer of GET "/dashboard/overview".
@@ -57,6 +58,7 @@ struct DashboardOverview {
     qint64 promotional = 0;        // "message_type_breakdown" -> "Promotional"
 
     static DashboardOverview fromJson(const Json& json);
+    bool operator==(const DashboardOverview&) const = default;
 };
 
 // One recent send (an element of GET "/dashboard/activity").
@@ -66,6 +68,7 @@ struct ActivityRow {
     std::optional<QDateTime> createdAt; // "created_at": zone-less local, Z/offsets UTC
 
     static ActivityRow fromJson(const Json& json);
+    bool operator==(const ActivityRow&) const = default;
     // The whole answer: a list's object elements; anything else gives none.
     static QList<ActivityRow> listFromJson(const Json& value);
 };
@@ -76,6 +79,7 @@ struct SendChart {
     QList<qint64> counts; // "counts": strict list, each element as a count
 
     static SendChart fromJson(const Json& json);
+    bool operator==(const SendChart&) const = default;
 
     // The two lists come as the service sends them and may differ in length: charts
     // must never index past the shorter one. This is the number of (label, count)
@@ -92,6 +96,7 @@ struct StatusCounts {
     qint64 total = 0;
 
     static StatusCounts fromJson(const Json& json, std::string_view labelKey);
+    bool operator==(const StatusCounts&) const = default;
     // The count of a status text; 0 for a text that is not one of the six.
     qint64 operator[](QStringView status) const;
     qint64 operator[](const QString& status) const { return (*this)[QStringView(status)]; }
@@ -101,6 +106,8 @@ struct StatusCounts {
 struct TopReference {
     QString reference = QStringLiteral("\u2014"); // "reference", default an em dash
     qint64 total = 0;                             // "total", count
+
+    bool operator==(const TopReference&) const = default;
 };
 
 // The answer of GET "/dashboard/delivery-status?days=N".
@@ -114,6 +121,7 @@ struct DeliveryStatus {
     QList<TopReference> topReferences; // "top_references"
 
     static DeliveryStatus fromJson(const Json& json);
+    bool operator==(const DeliveryStatus&) const = default;
     // The total of a status text; 0 for a text that is not one of the six.
     qint64 operator[](QStringView status) const;
     qint64 operator[](const QString& status) const { return (*this)[QStringView(status)]; }

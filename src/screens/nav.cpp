@@ -6,7 +6,7 @@
 #include "platform/safe_url.h"
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
-#include "screens/home_page.h"
+#include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
 #include "screens/schedule_sms_page.h"
@@ -28,7 +28,7 @@ void resetTo(const QWidget* context, toolkit::Page* page, toolkit::Transition tr
 
 void openHome(const QWidget* context, data::Session* session)
 {
-    resetTo(context, new HomePage(session));
+    resetTo(context, new DashboardPage(session));
 }
 
 toolkit::Page* signInPage(data::Session* session, std::optional<QString> message)
@@ -148,6 +148,15 @@ std::optional<QUrl> portalUrl(const QString& base, const QString& path)
 std::optional<QUrl> portalUrl(const QString& path)
 {
     return portalUrl(portalBaseUrl(), path);
+}
+
+PageRoutes& routes()
+{
+    // The pages built so far; the others stay empty until they land.
+    static PageRoutes table{
+        .sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); },
+    };
+    return table;
 }
 
 }

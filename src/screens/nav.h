@@ -2,10 +2,12 @@
 
 #include "toolkit/navigator.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -13,6 +15,10 @@ class QWidget;
 namespace vornix::data {
 class Session;
 struct MenuItem;
+struct AppNotice;
+}
+namespace vornix::toolkit {
+class Page;
 }
 
 namespace vornix::ui {
@@ -59,5 +65,19 @@ toolkit::Page* settingsPage(data::Session* session);
 std::optional<QUrl> portalUrl(const QString& base, const QString& path);
 // The same on the app's portal address (portalBaseUrl() of the UI services).
 std::optional<QUrl> portalUrl(const QString& path);
+
+// Pages of other parts that pages here open. Each entry is filled where its page is built (tests
+// set their own); an entry left empty opens nothing, and the recharge then gives false.
+struct PageRoutes {
+    std::function<toolkit::Page*(data::Session*)> sendSms;
+    // Pushes the recharge page; true after a successful recharge.
+    std::function<QCoro::Task<bool>(const QWidget* context, data::Session*)> recharge;
+    // Pushes the setup-fee payment page; resumes once it is closed, whatever its result.
+    std::function<QCoro::Task<void>(const QWidget* context, data::Session*)> setupFeePayment;
+    // The bell of a page's top bar, or null.
+    std::function<QWidget*(data::Session*, QWidget* parent)> notificationBell;
+    std::function<void(const QWidget* context, data::Session*, const data::AppNotice&)> openNotice;
+};
+PageRoutes& routes();
 
 }

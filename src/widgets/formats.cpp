@@ -131,6 +131,11 @@ QString fmtPct(qint64 n, qint64 total)
     const double p = total < 1 ? 0.0 : double(n) / double(total) * 100.0;
     if (n >= 1 && p < 0.1)
         return QStringLiteral("<0.1%");
+    return fmtPercent(p);
+}
+
+QString fmtPercent(double p)
+{
     static const DecimalFormat oneDecimal(1, 1);
     QString text = oneDecimal.format(p);
     text.remove(QLatin1Char(','));

@@ -31,6 +31,9 @@ QString fmtLkr(double amount, bool fourDecimals = false);
 // out of sight.
 QString fmtPct(qint64 n, qint64 total);
 
+// A percentage already worked out, with one decimal and "%": 87.25 -> "87.3%" (no grouping).
+QString fmtPercent(double p);
+
 // "just now", "5m ago", "3h ago", "2d ago"; an invalid time gives "".
 QString timeAgo(const QDateTime& time);
 QString timeAgo(const std::optional<QDateTime>& time);

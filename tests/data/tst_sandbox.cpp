@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 using Json = nlohmann::ordered_json;
 
@@ -315,6 +316,97 @@ private Q_SLOTS:
         const Answer stranger = box->send("POST", u"/auth/unlock"_qs, {},
                                           Json{{"device_id", device.toStdString()}, {"device_secret", "guess"}, {"method", "biometric"}});
         QCOMPARE(stranger.json["code"].get<std::string>(), std::string("device_unknown"));
+    }
+
+    // The demo's 90 days read like a real account's: the dashboard and analytics show rhythm,
+    // campaigns, trouble and reasons rather than flat noise.
+    void seededTrafficLooksLikeARealAccount()
+    {
+        const QByteArray token = box->signIn(newDeviceId());
+        QVERIFY(!token.isEmpty());
+        const Answer status = box->get(u"/dashboard/delivery-status?days=90"_qs, token);
+        const Answer chart = box->get(u"/dashboard/chart?days=90"_qs, token);
+        const Answer stats = box->get(u"/analytics/overview?days=90"_qs, token);
+        const Answer activity = box->get(u"/dashboard/activity"_qs, token);
+        const Answer billing = box->get(u"/billing"_qs, token);
+        QCOMPARE(status.status, 200);
+        QVERIFY(status.json["total"].get<qint64>() >= 3000);
+
+        // Weekday rhythm: Sunday is the quietest day of the week on average.
+        const Json& daily = status.json["daily"];
+        QCOMPARE(qsizetype(daily.size()), 90);
+        double perWeekday[8] = {};
+        int daysOf[8] = {};
+        for (const Json& row : daily) {
+            const QDate d = QDate::fromString(QString::fromStdString(row["date"].get<std::string>()), Qt::ISODate);
+            perWeekday[d.dayOfWeek()] += row["total"].get<double>();
+            ++daysOf[d.dayOfWeek()];
+        }
+        for (int wd = 1; wd <= 6; ++wd)
+            QVERIFY2(perWeekday[7] / daysOf[7] < perWeekday[wd] / daysOf[wd], qPrintable(QString::number(wd)));
+
+        // Every reported status in every week, and one day when most sends failed.
+        static const char* const reported[] = {"Delivered", "Expired", "Undelivered", "Failed", "Rejected"};
+        for (size_t end = daily.size(); end > 0; end -= std::min<size_t>(end, 7)) {  // weeks ending today
+            for (const char* s : reported) {
+                qint64 n = 0;
+                for (size_t i = end - std::min<size_t>(end, 7); i < end; ++i)
+                    n += daily[i][s].get<qint64>();
+                QVERIFY2(n > 0, qPrintable(u"%1 in the week up to day %2"_qs.arg(QLatin1String(s)).arg(end)));
+            }
+        }
+        const auto badDays = std::count_if(daily.begin(), daily.end(), [](const Json& row) {
+            return row["total"].get<qint64>() > 10 && row["Failed"].get<qint64>() * 2 > row["total"].get<qint64>();
+        });
+        QCOMPARE(badDays, 1);
+
+        // References are the network's reasons, one of them long.
+        const Json& refs = status.json["top_references"];
+        QVERIFY(refs.size() >= 3);
+        bool longOne = false;
+        for (const Json& r : refs) {
+            const QString text = QString::fromStdString(r["reference"].get<std::string>());
+            QVERIFY2(text.size() > 12 && text.contains(u' '), qPrintable(text));
+            longOne = longOne || text.size() >= 80;
+        }
+        QVERIFY(longOne);
+
+        // Campaign days stand out against the median day.
+        std::vector<qint64> counts = chart.json["counts"].get<std::vector<qint64>>();
+        std::vector<qint64> sorted = counts;
+        std::sort(sorted.begin(), sorted.end());
+        const qint64 median = sorted[sorted.size() / 2];
+        QVERIFY(std::count_if(counts.begin(), counts.end(), [&](qint64 n) { return n >= 3 * median; }) >= 4);
+
+        // Office hours: less than a tenth of all sends between midnight and six.
+        const auto hourly = stats.json["hourly_distribution"].get<std::vector<qint64>>();
+        const qint64 all = std::accumulate(hourly.begin(), hourly.end(), qint64(0));
+        QVERIFY(std::accumulate(hourly.begin(), hourly.begin() + 6, qint64(0)) * 10 < all);
+        QStringList senders;
+        for (const Json& s : stats.json["sender_breakdown"])
+            senders << QString::fromStdString(s["sender_id"].get<std::string>());
+        for (const QString& active : {u"LankaSpice"_qs, u"SpiceAlert"_qs, u"SpiceDeals"_qs})
+            QVERIFY2(senders.contains(active), qPrintable(active));
+        const Json& growth = stats.json["contacts"]["growth_trend"]["counts"];
+        QVERIFY(growth.back().get<qint64>() > growth.front().get<qint64>());
+
+        // The newest send is minutes old.
+        const QDateTime newest = QDateTime::fromString(
+            QString::fromStdString(activity.json[0]["created_at"].get<std::string>()), Qt::ISODate);
+        QVERIFY(newest.secsTo(QDateTime::currentDateTime()) < 15 * 60);
+
+        // A recharge about every two weeks, and the balance never below zero.
+        QVERIFY(billing.json["balance"].get<double>() > 0);
+        QList<QDateTime> recharges;
+        for (const Json& t : billing.json["transactions"]) {
+            QVERIFY(t["balance_after"].get<double>() > 0);
+            const QDateTime at = QDateTime::fromString(QString::fromStdString(t["created_at"].get<std::string>()), Qt::ISODate);
+            if (at.daysTo(QDateTime::currentDateTime()) <= 90)
+                recharges << at;
+        }
+        QVERIFY(recharges.size() >= 6);
+        for (qsizetype i = 1; i < recharges.size(); ++i)
+            QVERIFY(recharges[i].daysTo(recharges[i - 1]) <= 16);
     }
 
     void writesAreKept_data()

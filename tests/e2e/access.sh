@@ -26,8 +26,8 @@ check "sign-in page after the splash" is_light 02-sign-in
 
 sign_in_demo
 set_up_pin "$pin" 03
-screenshot "$win" 05-home
-check "home after set-up" is_light 05-home
+screenshot "$win" 05-dashboard
+check "dashboard after set-up" shows_dashboard 05-dashboard
 close_window "$win"
 check "first run ends cleanly" wait_exit 0
 
@@ -40,8 +40,8 @@ check "unlock page after the splash" is_dark 06-unlock
 tap_pin "$unlock_row" "$pin"
 check "online unlock" wait_log '^POST /api/app/v1/auth/unlock 200'
 sleep 2
-screenshot "$win" 07-home-online
-check "home after the online unlock" is_light 07-home-online
+screenshot "$win" 07-dashboard-online
+check "dashboard after the online unlock" shows_dashboard 07-dashboard-online
 close_window "$win"
 check "second run ends cleanly" wait_exit 0
 
@@ -55,8 +55,8 @@ screenshot "$win" 08-unlock-offline
 check "unlock page with the service down" is_dark 08-unlock-offline
 tap_pin "$unlock_row" "$pin"
 sleep 3
-screenshot "$win" 09-home-offline
-check "home after the offline unlock" is_light 09-home-offline
+screenshot "$win" 09-dashboard-offline
+check "dashboard from the cache after the offline unlock" shows_dashboard 09-dashboard-offline
 check "no request reached a service" test "$(count_log '^POST /api/app/v1/auth/unlock')" = "$unlocks"
 close_window "$win"
 check "third run ends cleanly" wait_exit 0

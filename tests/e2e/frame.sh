@@ -46,7 +46,7 @@ sleep 3.5
 sign_in_demo
 set_up_pin 2468 01
 screenshot "$win" 02-home
-check "home after set-up" is_light 02-home
+check "dashboard after set-up" shows_dashboard 02-home
 
 # Home: the drawer, SMS expanded, "Campaign Reports" pushed over the home page.
 menu_button

@@ -140,6 +140,11 @@ count_log() { grep -cE "$1" "$out/sandbox.log" || true; }
 brightness() { convert "$out/$1.png" -colorspace Gray -format "%[fx:int(mean*100)]" info:; }
 is_dark() { [ "$(brightness "$1")" -lt 35 ]; }
 is_light() { [ "$(brightness "$1")" -gt 65 ]; }
+# Brightness of a part of a screenshot: name, width, height, left, top.
+area_brightness() { convert "$out/$1.png" -crop "$2x$3+$4+$5" +repage -colorspace Gray -format "%[fx:int(mean*100)]" info:; }
+# The dashboard with its figures: the dark blue balance card under the top bar (the loader,
+# like the other light pages, is bright there).
+shows_dashboard() { [ "$(area_brightness "$1" 400 120 40 110)" -lt 45 ]; }
 
 click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 

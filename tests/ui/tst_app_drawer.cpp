@@ -1,6 +1,6 @@
 #include "access_fixture.h"
 #include "data/notifications.h"
-#include "screens/home_page.h"
+#include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/nav.h"
 #include "screens/portal_page.h"
@@ -61,10 +61,13 @@ struct Drawer {
     }
     ~Drawer() { ui::services() = saved; }
 
-    ui::HomePage* home()
+    ui::DashboardPage* home()
     {
-        auto* page = new ui::HomePage(f.session.get());
+        auto* page = new ui::DashboardPage(f.session.get());
         f.nav->resetTo(page);
+        // Its start refreshes the session and the menus, which rebuilds an open drawer.
+        test::waitUntil([page] { return !page->loading(); });
+        test::spin(50);
         return page;
     }
     ui::PortalPage* portal(const char* name, const char* path)
@@ -484,7 +487,7 @@ private Q_SLOTS:
         d.open(d.f.nav->top(), DrawerPlace::other, u"/audit"_qs);
         QVERIFY(d.waitForMenus());
         clickButton(d.drawer()->findChild<QAbstractButton*>(u"dashboardTile"_qs));
-        QVERIFY(test::waitUntil([&] { return qobject_cast<ui::HomePage*>(d.f.nav->top()) != nullptr; }));
+        QVERIFY(test::waitUntil([&] { return qobject_cast<ui::DashboardPage*>(d.f.nav->top()) != nullptr; }));
         QCOMPARE(d.f.nav->depth(), 1);
         Q_UNUSED(page);
     }
@@ -541,7 +544,7 @@ private Q_SLOTS:
         if (answer != u"confirm") {
             test::spin(300);
             QVERIFY(d.f.session->info().has_value());
-            QVERIFY(qobject_cast<ui::HomePage*>(d.f.nav->top()));
+            QVERIFY(qobject_cast<ui::DashboardPage*>(d.f.nav->top()));
             QCOMPARE(d.f.service.count("POST", at("/auth/logout")), 0);
             return;
         }

@@ -3,7 +3,7 @@
 #include "access_fixture.h"
 #include "data/build_settings.h"
 #include "platform/gui/url_launcher.h"
-#include "screens/home_page.h"
+#include "screens/dashboard_page.h"
 #include "screens/setup_pin_page.h"
 #include "screens/unlock_page.h"
 #include "widgets/auth_card.h"
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("secretStored");
         QTest::addColumn<QString>("next");
 
-        QTest::newRow("quick sign-in ready") << true << true << "HomePage";
+        QTest::newRow("quick sign-in ready") << true << true << "DashboardPage";
         QTest::newRow("device not registered") << false << true << "SetupPinPage";
         QTest::newRow("registered but no secret here") << true << false << "SetupPinPage";
     }

@@ -2,7 +2,7 @@
 #include "screens/setup_pin_page.h"
 
 #include "access_fixture.h"
-#include "screens/home_page.h"
+#include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
             f.verifier->setKinds(kinds);
             click(page, action == u"notNow" ? "notNow" : "enableBiometric");
         }
-        QVERIFY(f.waitFor<ui::HomePage>());
+        QVERIFY(f.waitFor<ui::DashboardPage>());
         QCOMPARE(f.nav->depth(), 1);
         const auto sent = f.requestsTo("POST", at("/device"));
         QCOMPARE(sent.size(), size_t(1));
@@ -222,7 +222,7 @@ private Q_SLOTS:
         auto* skip = child<QPushButton>(page, "finishButton");
         QCOMPARE(skip->text(), QStringLiteral("Skip for now"));
         click(page, "finishButton");
-        QVERIFY(f.waitFor<ui::HomePage>());
+        QVERIFY(f.waitFor<ui::DashboardPage>());
         test::spin(50);
         QVERIFY(f.requestsTo("POST", at("/device")).empty());
         QVERIFY(!f.session->savedAccount());

@@ -1,7 +1,7 @@
 #include "screens/unlock_page.h"
 
 #include "access_fixture.h"
-#include "screens/home_page.h"
+#include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 
 #include <QLabel>
@@ -109,7 +109,7 @@ private Q_SLOTS:
         } else {
             enterPin(page, QStringLiteral("1234"));
         }
-        QVERIFY(f.waitFor<ui::HomePage>());
+        QVERIFY(f.waitFor<ui::DashboardPage>());
         QCOMPARE(f.nav->depth(), 1);
         const auto sent = f.requestsTo("POST", at("/auth/unlock"));
         QCOMPARE(sent.size(), size_t(1));
@@ -199,7 +199,7 @@ private Q_SLOTS:
         enterPin(page, pin);
         if (shown.isEmpty()) {
             // Unlocked against this computer's verifier.
-            QVERIFY(f.waitFor<ui::HomePage>());
+            QVERIFY(f.waitFor<ui::DashboardPage>());
             QVERIFY(f.session->info());
             return;
         }

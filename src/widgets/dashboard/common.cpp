@@ -1,6 +1,7 @@
 #include "widgets/dashboard/common.h"
 
 #include "widgets/theme.h"
+#include "toolkit/icons.h"
 #include "toolkit/motion.h"
 
 #include <QEasingCurve>
@@ -29,6 +30,22 @@ QLabel* plainLabel(QWidget* parent, const QFont& font, const QColor& color)
 
 bool animationsOn() { return !toolkit::Motion::reduced(); }
 
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    QLabel* label = plainLabel(parent, font, color);
+    label->setText(text);
+    return label;
+}
+
+QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    toolkit::Icons::apply(label, name, size, color);
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
 }
 
 // ---- PanelGlass ----
@@ -471,6 +488,115 @@ void CountUp::showEvent(QShowEvent* event)
 {
     QLabel::showEvent(event);
     m_everShown = true;
+}
+
+// ---- ElidedText ----
+
+ElidedText::ElidedText(const QFont& font, const QColor& color, Qt::Alignment align, QWidget* parent)
+    : QWidget(parent), m_font(font), m_color(color), m_align(align)
+{
+    setObjectName(QStringLiteral("elidedText"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(QFontMetricsF(font).height())));
+}
+
+void ElidedText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+void ElidedText::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void ElidedText::setShrinkToFit(bool on)
+{
+    m_shrink = on;
+    update();
+}
+
+int ElidedText::naturalWidth() const { return int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(m_text))); }
+
+QSize ElidedText::sizeHint() const { return {std::max(naturalWidth(), 40), height()}; }
+QSize ElidedText::minimumSizeHint() const { return {0, height()}; }
+
+void ElidedText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(m_font);
+    p.setPen(m_color);
+    const QFontMetricsF fm(m_font);
+    const double w = fm.horizontalAdvance(m_text);
+    if (m_shrink && w > width() && w > 0) {
+        const double scale = width() / w;
+        p.translate(0, height() * (1 - scale) / 2);
+        p.scale(scale, scale);
+        p.drawText(QRectF(0, 0, w + 1, height()), int(m_align) | Qt::TextSingleLine, m_text);
+        return;
+    }
+    p.drawText(QRectF(rect()), int(m_align) | Qt::TextSingleLine, fm.elidedText(m_text, Qt::ElideRight, width()));
+}
+
+// ---- FitCountUp ----
+
+namespace {
+
+// Draws its text itself, shrunk to the width it has.
+class FittedNumber : public CountUp {
+public:
+    using CountUp::CountUp;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF fm(font());
+        const QString t = text();
+        const double w = fm.horizontalAdvance(t);
+        const QRectF box = contentsRect();
+        const double scale = w > box.width() && w > 0 ? box.width() / w : 1.0;
+        p.translate(box.topLeft());
+        p.scale(scale, scale);
+        p.drawText(QRectF(0, 0, box.width() / scale, box.height() / scale), int(alignment()) | Qt::TextSingleLine, t);
+    }
+};
+
+}
+
+FitCountUp::FitCountUp(CountUp::Formatter format, const QFont& font, const QColor& color, Qt::Alignment align,
+                       QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fitCountUp"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_count = new FittedNumber(std::move(format), this);
+    m_count->setFont(font);
+    m_count->setAlignment(align);
+    setTextColor(m_count, color);
+    // Fixed size: QLabel::setText asks the parent's layout for room unless min = max.
+    const int h = int(std::ceil(QFontMetricsF(font).height()));
+    setFixedHeight(h);
+    m_count->setFixedSize(1, h);
+}
+
+QSize FitCountUp::sizeHint() const { return {int(QFontMetrics(m_count->font()).horizontalAdvance(QStringLiteral("0,000.00"))), height()}; }
+QSize FitCountUp::minimumSizeHint() const { return {10, height()}; }
+
+void FitCountUp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_count->setFixedSize(size());
+    m_count->move(0, 0);
 }
 
 // ---- GrowBar ----

@@ -21,6 +21,11 @@ class QHBoxLayout;
 
 namespace vornix::ui {
 
+// A label for text that may come from outside: always plain text, in `font` and `color`.
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+// A label showing a registry icon in a `size` square.
+QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent = nullptr);
+
 // Holds a page's content and tells every DashPanel inside it how opaque to paint (0.86 over the
 // animated background). Panels outside any PanelGlass (dialogs, sheets) are opaque.
 class PanelGlass : public QWidget {
@@ -200,6 +205,60 @@ private:
     bool m_everShown = false;
     int m_durationMs = 1100;
     QVariantAnimation* m_anim = nullptr;
+};
+
+// One line of text, painted and cut with an ellipsis when it does not fit. A new text only
+// repaints: the box keeps the height of its font and the width its layout gives it.
+class ElidedText : public QWidget {
+    Q_OBJECT
+public:
+    ElidedText(const QFont& font, const QColor& color, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter,
+               QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    void setColor(const QColor& color);
+    // The width the whole text needs (the size hint's width).
+    int naturalWidth() const;
+    // Shrinks a text that does not fit instead of cutting it.
+    void setShrinkToFit(bool on);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    Qt::Alignment m_align;
+    bool m_shrink = false;
+};
+
+// A CountUp for figures in a layout: its box has a fixed height and takes the width the layout
+// gives, and the number is drawn scaled down to fit that width (never wrapped or cut). Its steps
+// never ask the layout for room, so a running number costs only its own repaints.
+class FitCountUp : public QWidget {
+    Q_OBJECT
+public:
+    FitCountUp(CountUp::Formatter format, const QFont& font, const QColor& color,
+               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, QWidget* parent = nullptr);
+
+    void setValue(double value) { m_count->setValue(value); }
+    double value() const { return m_count->value(); }
+    QString text() const { return m_count->text(); }
+    CountUp* count() const { return m_count; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CountUp* m_count;
 };
 
 // A horizontal bar that grows to its fraction (clamped to 0..1): from 0 on first appearance,

@@ -1,0 +1,789 @@
+#include "screens/dashboard_page.h"
+
+#include "data/api_client.h"
+#include "data/notifications.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/clock.h"
+#include "toolkit/icons.h"
+#include "toolkit/lifecycle.h"
+#include "toolkit/navigator.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/dashboard/delivery_status.h"
+#include "widgets/dashboard/message_sections.h"
+#include "widgets/dashboard/overview_section.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vornix::ui {
+namespace {
+
+Q_LOGGING_CATEGORY(lcDashboard, "vornix.dashboard")
+
+const QString kFailed = QStringLiteral("Failed to load dashboard.");
+
+// Sets a label's text only when it differs (a same text is free, but visibility is not).
+void setShown(QWidget* w, bool shown)
+{
+    if (w->isHidden() == shown)
+        w->setVisible(shown);
+}
+
+}
+
+// ---- SetupFeeCard ----
+
+SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("setupFeeCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#setupFeeCard { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }"
+                                 " #feeStrip { background: #F8FAFC; border-top-left-radius: 14px;"
+                                 " border-top-right-radius: 14px; border-bottom: 1px solid #E2E8F0; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 14);
+    column->setSpacing(0);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("feeStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(14, 10, 14, 10);
+    stripRow->addWidget(textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8),
+                                  colors::grey, strip), 1);
+    m_badge = textLabel({}, pxFont(11, QFont::Bold), colors::grey, strip);
+    m_badge->setObjectName(QStringLiteral("feeBadge"));
+    stripRow->addWidget(m_badge);
+    column->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(14, 12, 14, 0);
+    body->setSpacing(6);
+    auto* row = new QHBoxLayout;
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    m_package = textLabel({}, pxFont(14, QFont::Bold), colors::nearBlack, this);
+    m_package->setObjectName(QStringLiteral("feePackage"));
+    m_package->setWordWrap(true);
+    m_number = textLabel({}, pxFont(12), colors::grey, this);
+    m_number->setObjectName(QStringLiteral("feeInvoiceNumber"));
+    m_number->setWordWrap(true);
+    names->addWidget(m_package);
+    names->addWidget(m_number);
+    row->addLayout(names, 1);
+    m_amount = textLabel({}, pxFont(15, QFont::Bold), colors::navy, this);
+    m_amount->setObjectName(QStringLiteral("feeAmount"));
+    row->addWidget(m_amount, 0, Qt::AlignTop);
+    body->addLayout(row);
+    m_lines = textLabel({}, pxFont(12.5), colors::slate, this);
+    m_lines->setObjectName(QStringLiteral("feeLines"));
+    m_lines->setWordWrap(true);
+    body->addWidget(m_lines);
+    body->addSpacing(6);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("feeButton"));
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setMinimumHeight(42);
+    connect(m_button, &QPushButton::clicked, this,
+            [this] { platform::fireAndForget(openPayment(QPointer<SetupFeeCard>(this)), "setup-fee payment"); });
+    body->addWidget(m_button);
+    column->addLayout(body);
+
+    hide();
+    reload();
+}
+
+void SetupFeeCard::reload() { platform::fireAndForget(load(QPointer<SetupFeeCard>(this)), "setup-fee load"); }
+
+QCoro::Task<void> SetupFeeCard::load(QPointer<SetupFeeCard> self)
+{
+    const int seq = ++self->m_loadSeq;
+    data::ApiClient* api = &self->m_session->api();
+    std::optional<data::FeeInvoice> invoice;
+    try {
+        invoice = co_await api->setupFee();
+    } catch (const data::ApiException& e) {
+        // A failed load leaves the card as it was (the service's text is not logged).
+        qCInfo(lcDashboard) << "setup fee not loaded, status" << e.status.value_or(0);
+        co_return;
+    } catch (const std::exception& e) {
+        qCWarning(lcDashboard) << "setup fee unreadable:" << e.what();
+        co_return;
+    }
+    if (!self || seq != self->m_loadSeq)
+        co_return;
+    self->m_invoice = std::move(invoice);
+    self->render();
+}
+
+SetupFeeCard::State SetupFeeCard::stateOf(const data::FeeInvoice& invoice)
+{
+    if (invoice.invoice.status == u"paid")
+        return State::paid;
+    if (invoice.slip && invoice.slip->pending())
+        return State::underReview;
+    if (invoice.slip && invoice.slip->rejected())
+        return State::slipRejected;
+    return State::paymentDue;
+}
+
+QString SetupFeeCard::badgeText() const { return m_invoice ? m_badge->text() : QString(); }
+QStringList SetupFeeCard::extraLines() const
+{
+    return m_lines->text().isEmpty() ? QStringList() : m_lines->text().split(QLatin1Char('\n'));
+}
+QString SetupFeeCard::buttonText() const { return m_button->text().replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
+void SetupFeeCard::render()
+{
+    if (!m_invoice) {
+        hide();
+        return;
+    }
+    const data::FeeInvoice& inv = *m_invoice;
+    const State state = stateOf(inv);
+    struct Look {
+        const char* badge;
+        QColor color;
+    };
+    const Look look = state == State::paid          ? Look{"Paid", QColor(0x16, 0xA3, 0x4A)}
+                      : state == State::underReview ? Look{"Under review", QColor(0x02, 0x84, 0xC7)}
+                      : state == State::slipRejected ? Look{"Slip rejected", QColor(0xDC, 0x26, 0x26)}
+                                                     : Look{"Payment due", QColor(0xD9, 0x77, 0x06)};
+    m_badge->setText(QString::fromLatin1(look.badge));
+    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,26); border-radius: 9px;"
+                                          " padding: 3px 10px; }")
+                               .arg(look.color.name())
+                               .arg(look.color.red())
+                               .arg(look.color.green())
+                               .arg(look.color.blue()));
+    m_package->setText(inv.packageLabel.value_or(QStringLiteral("Package")) + QStringLiteral(" · Setup fee"));
+    m_number->setText(QStringLiteral("One-time · Invoice ") + inv.invoice.invoiceNumber);
+    m_amount->setText(fmtLkr(inv.invoice.amount));
+
+    // Each line on its own condition, so a paid invoice with a pending slip shows both.
+    QStringList lines;
+    if (inv.slip && inv.slip->rejected() && inv.slip->reviewNote)
+        lines << QStringLiteral("Slip not accepted: ") + *inv.slip->reviewNote;
+    if (inv.slip && inv.slip->pending())
+        lines << QStringLiteral("We\u2019ve received your bank slip and are verifying the payment.");
+    if (inv.invoice.status == u"paid")
+        lines << QStringLiteral("Setup fee received. Our team will activate your account shortly.");
+    m_lines->setText(lines.join(QLatin1Char('\n')));
+    m_lines->setVisible(!lines.isEmpty());
+
+    const bool pay = state == State::slipRejected || state == State::paymentDue;
+    QString label = pay ? QStringLiteral("Pay ") + fmtLkr(inv.invoice.amount) : QStringLiteral("View payment");
+    m_button->setText(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    m_button->setIcon(pay ? toolkit::Icons::icon(u"account_balance", Qt::white) : QIcon());
+    m_button->setStyleSheet(pay ? QStringLiteral("QPushButton { background: #0D2D6B; color: white; border: none;"
+                                                 " border-radius: 10px; font-weight: 700; padding: 0 16px; }")
+                                : QStringLiteral("QPushButton { background: white; color: #0D2D6B; border: 1px solid #0D2D6B;"
+                                                 " border-radius: 10px; font-weight: 700; padding: 0 16px; }"));
+    show();
+}
+
+QCoro::Task<void> SetupFeeCard::openPayment(QPointer<SetupFeeCard> self)
+{
+    // A second click while the payment page is open does nothing.
+    if (!self || self->m_paymentOpen || !routes().setupFeePayment)
+        co_return;
+    self->m_paymentOpen = true;
+    data::Session* session = self->m_session;
+    co_await routes().setupFeePayment(self, session);
+    if (!self)
+        co_return;
+    self->m_paymentOpen = false;
+    self->reload();
+}
+
+// ---- DashboardPage ----
+
+QString DashboardPage::greeting(const QDateTime& now, const QString& name)
+{
+    const int hour = now.time().hour();
+    const QString greet = hour < 12   ? QStringLiteral("Good morning")
+                          : hour < 18 ? QStringLiteral("Good afternoon")
+                                      : QStringLiteral("Good evening");
+    const QString first = name.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return first.isEmpty() ? greet : greet + QStringLiteral(", ") + first;
+}
+
+DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWidget* parent)
+    : toolkit::Page(parent), m_session(session), m_api(&session->api()), m_intervalMs(activityIntervalMs)
+{
+    setObjectName(QStringLiteral("DashboardPage"));
+    // Follows data changes first, so the listener is in place before the first load.
+    m_live = new LiveData(this, m_api, [this] { platform::fireAndForget(runRefresh(this), "dashboard refresh"); });
+
+    m_timer.setInterval(m_intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &DashboardPage::tick);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(session, DrawerPlace::dashboard, std::nullopt, QString(),
+                                 QStringLiteral("Here\u2019s what\u2019s happening with your messages"), this);
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this]() -> QCoro::Task<void> { return runRefresh(this); });
+    if (routes().notificationBell) {
+        if (QWidget* bell = routes().notificationBell(session, m_scaffold->titleBar())) {
+            auto* row = static_cast<QHBoxLayout*>(m_scaffold->titleBar()->layout());
+            auto* refresh = m_scaffold->titleBar()->findChild<QWidget*>(QStringLiteral("refreshButton"));
+            row->insertWidget(refresh ? row->indexOf(refresh) : row->count(), bell);
+        }
+    }
+
+    m_stack = new QStackedWidget;
+    m_stack->setObjectName(QStringLiteral("dashboardStack"));
+    m_stack->setAttribute(Qt::WA_TranslucentBackground);
+
+    // The loader.
+    auto* loader = new QWidget;
+    loader->setObjectName(QStringLiteral("dashboardLoader"));
+    auto* loaderColumn = new QVBoxLayout(loader);
+    loaderColumn->addStretch(1);
+    auto* spinner = new LoadState;
+    spinner->setFixedHeight(80);
+    loaderColumn->addWidget(spinner);
+    auto* loadingText = textLabel(QStringLiteral("Loading Dashboard"), pxFont(14, QFont::DemiBold), colors::slate, loader);
+    loadingText->setAlignment(Qt::AlignHCenter);
+    loaderColumn->addWidget(loadingText);
+    loaderColumn->addStretch(1);
+    m_stack->addWidget(loader);
+
+    // The figures, in a scrolling column under the panels' glass.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#dashboardScroll, QScrollArea#dashboardScroll > QWidget > QWidget"
+                                         " { background: transparent; }"));
+    auto* glass = new PanelGlass(0.86);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
+    column->setSpacing(0);
+
+    m_banner = new QWidget(content);
+    m_banner->setObjectName(QStringLiteral("dashboardBanner"));
+    m_banner->setAttribute(Qt::WA_StyledBackground);
+    m_banner->setStyleSheet(QStringLiteral("#dashboardBanner { background: #FEF2F2; border: 1px solid #FECACA;"
+                                           " border-radius: 12px; }"));
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 10, 12, 10);
+    bannerRow->setSpacing(10);
+    auto* wifi = new QLabel(m_banner);
+    toolkit::Icons::apply(wifi, u"wifi_off", 18, QColor(0xDC, 0x26, 0x26));
+    bannerRow->addWidget(wifi, 0, Qt::AlignTop);
+    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), QColor(0xB9, 0x1C, 0x1C), m_banner);
+    m_bannerText->setObjectName(QStringLiteral("dashboardBannerText"));
+    m_bannerText->setWordWrap(true);
+    bannerRow->addWidget(m_bannerText, 1);
+    column->addWidget(m_banner);
+    column->addSpacing(16);
+    m_banner->hide();
+
+    // The locked panel.
+    auto* locked = new DashPanel(24);
+    locked->setObjectName(QStringLiteral("accountLocked"));
+    m_lockedPanel = locked;
+    auto* lockedColumn = locked->contentLayout();
+    lockedColumn->setSpacing(0);
+    m_lockedIcon = new QLabel(locked);
+    m_lockedIcon->setFixedSize(56, 56);
+    m_lockedIcon->setAlignment(Qt::AlignCenter);
+    lockedColumn->addWidget(m_lockedIcon, 0, Qt::AlignHCenter);
+    lockedColumn->addSpacing(14);
+    m_lockedHeading = textLabel({}, pxFont(18, QFont::Bold), colors::nearBlack, locked);
+    m_lockedHeading->setObjectName(QStringLiteral("lockedHeading"));
+    m_lockedHeading->setAlignment(Qt::AlignHCenter);
+    lockedColumn->addWidget(m_lockedHeading);
+    m_lockedCompany = textLabel({}, pxFont(13), colors::grey, locked);
+    m_lockedCompany->setObjectName(QStringLiteral("lockedCompany"));
+    m_lockedCompany->setAlignment(Qt::AlignHCenter);
+    m_lockedCompany->setWordWrap(true);
+    lockedColumn->addSpacing(4);
+    lockedColumn->addWidget(m_lockedCompany);
+    lockedColumn->addSpacing(10);
+    m_lockedMessage = textLabel({}, pxFont(13.5), colors::slate, locked);
+    m_lockedMessage->setObjectName(QStringLiteral("lockedMessage"));
+    m_lockedMessage->setAlignment(Qt::AlignHCenter);
+    m_lockedMessage->setWordWrap(true);
+    lockedColumn->addWidget(m_lockedMessage);
+    lockedColumn->addSpacing(22);
+    column->addWidget(locked);
+    locked->hide();
+
+    // The sections.
+    m_sections = new QWidget(content);
+    m_sections->setObjectName(QStringLiteral("dashboardSections"));
+    auto* sections = new QVBoxLayout(m_sections);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(0);
+    m_overview = new OverviewSection;
+    m_delivery = new DeliveryStatusSection;
+    m_statistics = new MessageStatistics;
+    m_senders = new SenderIdUsagePanel;
+    m_split = new MessageTypeSplit;
+    m_activity = new LiveActivity;
+    sections->addWidget(m_overview);
+    sections->addSpacing(28);
+    sections->addWidget(m_delivery);
+    sections->addSpacing(24);
+    sections->addWidget(m_statistics);
+    sections->addSpacing(16);
+    sections->addWidget(m_senders);
+    sections->addSpacing(16);
+    sections->addWidget(m_split);
+    sections->addSpacing(16);
+    sections->addWidget(m_activity);
+    column->addWidget(m_sections);
+    column->addStretch(1);
+    m_sections->hide();
+
+    glass->setContent(content);
+    scroll->setWidget(glass);
+    m_stack->addWidget(scroll);
+    m_scaffold->setBody(m_stack);
+
+    connect(m_overview, &OverviewSection::rechargeClicked, this,
+            [this] { platform::fireAndForget(openRecharge(this), "recharge"); });
+    connect(m_delivery, &DeliveryStatusSection::daysChosen, this, &DashboardPage::chooseDeliveryDays);
+    connect(m_statistics, &MessageStatistics::daysChosen, this, &DashboardPage::chooseChartDays);
+    connect(m_activity, &LiveActivity::refreshClicked, this,
+            [this] { platform::fireAndForget(loadActivity(this), "activity"); });
+
+    m_sendButton = new QPushButton(QStringLiteral("Send SMS"));
+    m_sendButton->setObjectName(QStringLiteral("sendSmsButton"));
+    m_sendButton->setIcon(toolkit::Icons::icon(u"send", Qt::white));
+    m_sendButton->setIconSize(QSize(18, 18));
+    m_sendButton->setCursor(Qt::PointingHandCursor);
+    m_sendButton->setFixedHeight(52);
+    m_sendButton->setFont(pxFont(14.5, QFont::Bold));
+    m_sendButton->setStyleSheet(QStringLiteral("QPushButton#sendSmsButton { background: #0D2D6B; color: white; border: none;"
+                                               " border-radius: 16px; padding: 0 20px; }"
+                                               " QPushButton#sendSmsButton:hover { background: #133A85; }"));
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { platform::fireAndForget(openSendSms(this), "send SMS"); });
+    m_scaffold->setFloatingButton(m_sendButton);
+    m_sendButton->hide();
+
+    // The activity timer runs only while the page is in front of a running window and the
+    // session is unlocked; it restarts when all of that holds again.
+    connect(this, &toolkit::Page::onTopChanged, this, &DashboardPage::updateTimer);
+    connect(&toolkit::Lifecycle::instance(), &toolkit::Lifecycle::resumed, this, &DashboardPage::resumed);
+    connect(&toolkit::Lifecycle::instance(), &toolkit::Lifecycle::paused, this, &DashboardPage::updateTimer);
+    connect(session, &data::Session::changed, this, [this] {
+        updateTimer();
+        render();
+    });
+
+    render();
+    platform::fireAndForget(init(this), "dashboard start");
+}
+
+DashboardPage::~DashboardPage() { m_timer.stop(); }
+
+bool DashboardPage::locked() const { return m_session->info() && m_session->info()->locked(); }
+
+QString DashboardPage::titleLine() const
+{
+    const QString name = m_session->info() ? m_session->info()->user.name : QString();
+    return greeting(toolkit::Clock::now(), name);
+}
+
+void DashboardPage::showEvent(QShowEvent* event)
+{
+    toolkit::Page::showEvent(event);
+    if (m_everShown)
+        return;
+    m_everShown = true;
+    // After the first frame: a notice opened while no page could show it.
+    QTimer::singleShot(0, this, &DashboardPage::openParkedNotice);
+}
+
+void DashboardPage::openParkedNotice()
+{
+    if (!mounted())
+        return;
+    data::NoticeCenter& notices = m_session->notices();
+    if (!notices.pendingOpen())
+        return;
+    const std::optional<data::AppNotice> notice = notices.takePendingOpen();  // cleared before it opens
+    if (notice && routes().openNotice)
+        routes().openNotice(this, m_session, *notice);
+}
+
+QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
+{
+    data::Session* session = self->m_session;
+    try {
+        co_await session->refresh();
+    } catch (const data::ApiException& e) {
+        if (!self)
+            co_return;
+        if (e.status == 401) {
+            self->signedOut();
+            co_return;
+        }
+        if (e.offline) {
+            self->m_error = e.message;
+            ++self->m_failures;
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCWarning(lcDashboard) << "session refresh failed:" << e.what();
+        self->m_error = kFailed;
+        ++self->m_failures;
+        self->finishStart();
+        co_return;
+    }
+    if (!self || !self->mounted())
+        co_return;
+    platform::fireAndForget(
+        [](data::Session* s) -> QCoro::Task<void> {
+            try {
+                co_await s->syncMenus();
+            } catch (...) {
+            }
+        }(session),
+        "menu sync");
+    if (!self->locked())
+        co_await loadAll(self);
+    if (self)
+        self->finishStart();
+}
+
+void DashboardPage::finishStart()
+{
+    if (!mounted())
+        return;
+    m_loading = false;
+    m_timerWanted = true;
+    render();
+    updateTimer();
+}
+
+QCoro::Task<void> DashboardPage::refresh() { return runRefresh(this); }
+
+QCoro::Task<void> DashboardPage::runRefresh(QPointer<DashboardPage> self)
+{
+    if (!self)
+        co_return;
+    data::Session* session = self->m_session;
+    try {
+        co_await session->refresh();
+    } catch (const data::ApiException& e) {
+        if (!self)
+            co_return;
+        if (e.status == 401) {
+            self->signedOut();
+            co_return;
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCWarning(lcDashboard) << "session refresh failed:" << e.what();
+        self->failed(std::current_exception());
+        co_return;
+    }
+    if (!self || !self->mounted())
+        co_return;
+    self->render();  // the locked state and the greeting may have changed
+    if (!self->locked())
+        co_await loadAll(self);
+}
+
+QCoro::Task<void> DashboardPage::loadAll(QPointer<DashboardPage> self)
+{
+    auto overview = loadOverview(self);
+    auto activity = loadActivity(self);
+    auto chart = loadChart(self, self->m_chartDays);
+    auto delivery = loadDelivery(self, self->m_deliveryDays);
+    co_await overview;
+    co_await activity;
+    co_await chart;
+    co_await delivery;
+}
+
+void DashboardPage::succeeded(int since)
+{
+    if (m_error && since == m_failures) {
+        m_error.reset();
+        render();
+    }
+}
+
+void DashboardPage::failed(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::ApiException& e) {
+        if (e.status == 401) {
+            signedOut();
+        } else if (e.offline) {
+            m_error = e.message;
+            ++m_failures;
+            render();
+        }
+        // Any other service error: the section keeps what it showed.
+    } catch (const std::exception& e) {
+        qCWarning(lcDashboard) << "dashboard load failed:" << e.what();
+        m_error = kFailed;
+        ++m_failures;
+        if (m_loading)
+            finishStart();
+        else
+            render();
+    }
+}
+
+void DashboardPage::signedOut()
+{
+    // A late 401 for a page that left must not lock the next sign-in.
+    if (!mounted())
+        return;
+    m_timer.stop();
+    m_session->lock();
+    openSignIn(this, m_session);
+}
+
+// Each loader: the answer is applied only while the page is mounted, only when no newer one
+// was applied, and (for the ranges) only when its range is still the one chosen.
+QCoro::Task<void> DashboardPage::loadOverview(QPointer<DashboardPage> self)
+{
+    const int seq = ++self->m_overviewSeq.asked;
+    const int since = self->m_failures;
+    data::ApiClient* api = self->m_api;
+    std::exception_ptr error;
+    data::DashboardOverview answer;
+    try {
+        answer = co_await api->dashboardOverview();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !self->mounted() || seq < self->m_overviewSeq.applied)
+        co_return;
+    self->m_overviewSeq.applied = seq;
+    if (error)
+        co_return self->failed(error);
+    self->m_overviewData = std::move(answer);
+    self->succeeded(since);
+    self->render();
+}
+
+QCoro::Task<void> DashboardPage::loadActivity(QPointer<DashboardPage> self)
+{
+    // One activity load at a time: a tick or refresh while one runs starts none.
+    if (!self || self->m_activityRunning)
+        co_return;
+    self->m_activityRunning = true;
+    const int seq = ++self->m_activitySeq.asked;
+    const int since = self->m_failures;
+    data::ApiClient* api = self->m_api;
+    std::exception_ptr error;
+    QList<data::ActivityRow> answer;
+    try {
+        answer = co_await api->dashboardActivity();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_activityRunning = false;
+    if (!self->mounted() || seq < self->m_activitySeq.applied)
+        co_return;
+    self->m_activitySeq.applied = seq;
+    if (error)
+        co_return self->failed(error);
+    self->m_activityRows = std::move(answer);
+    self->succeeded(since);
+    self->render();
+}
+
+QCoro::Task<void> DashboardPage::loadChart(QPointer<DashboardPage> self, int days)
+{
+    const int seq = ++self->m_chartSeq.asked;
+    const int since = self->m_failures;
+    data::ApiClient* api = self->m_api;
+    std::exception_ptr error;
+    data::SendChart answer;
+    try {
+        answer = co_await api->dashboardChart(days);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !self->mounted() || seq < self->m_chartSeq.applied || days != self->m_chartDays)
+        co_return;
+    self->m_chartSeq.applied = seq;
+    if (error)
+        co_return self->failed(error);
+    self->m_chart = std::move(answer);
+    self->m_chartShownDays = days;
+    self->succeeded(since);
+    self->render();
+}
+
+QCoro::Task<void> DashboardPage::loadDelivery(QPointer<DashboardPage> self, int days)
+{
+    const int seq = ++self->m_deliverySeq.asked;
+    const int since = self->m_failures;
+    data::ApiClient* api = self->m_api;
+    std::exception_ptr error;
+    data::DeliveryStatus answer;
+    try {
+        answer = co_await api->deliveryStatus(days);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !self->mounted() || seq < self->m_deliverySeq.applied || days != self->m_deliveryDays)
+        co_return;
+    self->m_deliverySeq.applied = seq;
+    if (error)
+        co_return self->failed(error);
+    self->m_deliveryData = std::move(answer);
+    self->m_deliveryShownDays = days;
+    self->succeeded(since);
+    self->render();
+}
+
+void DashboardPage::chooseChartDays(int days)
+{
+    m_chartDays = days;
+    render();
+    platform::fireAndForget(loadChart(this, days), "chart");
+}
+
+void DashboardPage::chooseDeliveryDays(int days)
+{
+    m_deliveryDays = days;
+    render();
+    platform::fireAndForget(loadDelivery(this, days), "delivery status");
+}
+
+void DashboardPage::updateTimer()
+{
+    const bool run = m_timerWanted && isOnTop() && !toolkit::Lifecycle::instance().isPaused() && m_session->info();
+    if (run && !m_timer.isActive())
+        m_timer.start();
+    else if (!run)
+        m_timer.stop();
+}
+
+void DashboardPage::tick()
+{
+    if (!locked())
+        platform::fireAndForget(loadActivity(this), "activity tick");
+}
+
+void DashboardPage::resumed()
+{
+    m_timerWanted = true;
+    m_timer.stop();  // restarts the 20 s from now
+    updateTimer();
+    if (!m_loading && !locked())
+        platform::fireAndForget(loadOverview(this), "overview on resume");
+}
+
+QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
+{
+    // A second click while the recharge page is open does nothing.
+    if (!self || self->m_rechargeOpen)
+        co_return;
+    if (!routes().recharge)
+        co_return;
+    self->m_rechargeOpen = true;
+    data::Session* session = self->m_session;
+    const bool recharged = co_await routes().recharge(self, session);
+    if (!self)
+        co_return;
+    self->m_rechargeOpen = false;
+    if (recharged && self->mounted())
+        co_await loadOverview(self);
+}
+
+QCoro::Task<void> DashboardPage::openSendSms(QPointer<DashboardPage> self)
+{
+    if (!self || self->m_sendPage || !routes().sendSms)
+        co_return;
+    auto* nav = toolkit::Navigator::of(self);
+    toolkit::Page* page = routes().sendSms(self->m_session);
+    if (!nav || !page) {
+        delete page;
+        co_return;
+    }
+    self->m_sendPage = page;
+    co_await nav->push(page);
+}
+
+void DashboardPage::render()
+{
+    const bool isLocked = locked();
+    m_scaffold->setTitle(titleLine());
+    if (auto* refresh = m_scaffold->titleBar()->findChild<QWidget*>(QStringLiteral("refreshButton")))
+        refresh->setEnabled(!m_loading);
+    m_stack->setCurrentIndex(m_loading ? 0 : 1);
+    setShown(m_sendButton, !m_loading && !isLocked);
+
+    m_bannerText->setText(m_error.value_or(QString()));
+    setShown(m_banner, m_error.has_value());
+
+    setShown(m_lockedPanel, isLocked);
+    setShown(m_sections, !isLocked);
+    if (isLocked) {
+        const data::SessionInfo& info = *m_session->info();
+        const bool rejected = info.accountStatus == QStringLiteral("rejected");
+        const QColor color = rejected ? QColor(0xDC, 0x26, 0x26) : QColor(0xD9, 0x77, 0x06);
+        const QString icon = rejected ? QStringLiteral("block") : QStringLiteral("hourglass_top");
+        if (m_lockedIcon->property("vxIcon").toString() != icon) {
+            m_lockedIcon->setProperty("vxIcon", icon);
+            m_lockedIcon->setPixmap(toolkit::Icons::pixmap(icon, 28, color, devicePixelRatioF()));
+            m_lockedIcon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,31); border-radius: 28px;")
+                                            .arg(color.red())
+                                            .arg(color.green())
+                                            .arg(color.blue()));
+        }
+        m_lockedHeading->setText(rejected ? QStringLiteral("Registration rejected") : QStringLiteral("Awaiting approval"));
+        m_lockedCompany->setText(info.companyName.value_or(QString()));
+        setShown(m_lockedCompany, info.companyName.has_value() && !info.companyName->isEmpty());
+        m_lockedMessage->setText(rejected
+                                     ? QStringLiteral("Your registration was rejected. Please contact VORNIX.")
+                                     : QStringLiteral("Your account is awaiting approval. Your dashboard will open once "
+                                                      "our team approves it."));
+        if (!rejected && !m_feeCard) {
+            m_feeCard = new SetupFeeCard(m_session, m_lockedPanel);
+            static_cast<DashPanel*>(m_lockedPanel)->contentLayout()->addWidget(m_feeCard);
+        } else if (rejected && m_feeCard) {
+            delete m_feeCard;
+            m_feeCard = nullptr;
+        }
+        return;
+    }
+    if (m_feeCard) {
+        delete m_feeCard;
+        m_feeCard = nullptr;
+    }
+    m_overview->setData(m_overviewData, m_chart);
+    m_delivery->setStatus(m_deliveryData, m_deliveryShownDays.value_or(m_deliveryDays));
+    m_statistics->setChart(m_chart, m_chartShownDays.value_or(m_chartDays));
+    m_senders->setSenders(m_overviewData.senderIds);
+    m_split->setCounts(m_overviewData.transactional, m_overviewData.promotional);
+    m_activity->setRows(m_activityRows);
+}
+
+}

@@ -1,0 +1,248 @@
+// The overview and message panels of the dashboard, fed straight with records.
+
+#include "toolkit/clock.h"
+#include "toolkit/motion.h"
+#include "widgets/dashboard/charts.h"
+#include "widgets/dashboard/message_sections.h"
+#include "widgets/dashboard/overview_section.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vornix::ui;
+using vornix::toolkit::Clock;
+using vornix::toolkit::Motion;
+using vornix::data::ActivityRow;
+using vornix::data::DashboardOverview;
+using vornix::data::SendChart;
+using vornix::data::SenderIdUsage;
+
+class TestDashboardSections : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { applyTheme(*qApp); }
+    void init() { Motion::setOverride(true); }
+    void cleanup()
+    {
+        Motion::setOverride(std::nullopt);
+        Clock::setOverride({});
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void dailyAverage_data()
+    {
+        QTest::addColumn<qint64>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first of the month: the month's count") << qint64(42) << 1 << "\u2248 42/day";
+        QTest::newRow("100 on the 3rd") << qint64(100) << 3 << "\u2248 33/day";
+        QTest::newRow("half rounds away from zero") << qint64(50) << 20 << "\u2248 3/day";
+        QTest::newRow("nothing sent") << qint64(0) << 17 << "\u2248 0/day";
+        QTest::newRow("thousands grouped") << qint64(93000) << 31 << "\u2248 3,000/day";
+    }
+    void dailyAverage()
+    {
+        QFETCH(qint64, month);
+        QFETCH(int, day);
+        QFETCH(QString, text);
+        QCOMPARE(OverviewSection::perDayText(month, day), text);
+    }
+
+    void overviewFigures_data()
+    {
+        QTest::addColumn<double>("average");
+        QTest::addColumn<QString>("averageText");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<bool>("trend");
+        QTest::newRow("two decimals") << 0.35 << "LKR 0.35" << QList<qint64>{1, 2} << true;
+        QTest::newRow("four decimals") << 0.3512 << "LKR 0.3512" << QList<qint64>{0, 0, 0} << true;
+        QTest::newRow("rounded to four") << 0.35129 << "LKR 0.3513" << QList<qint64>{7} << false;
+        QTest::newRow("no chart") << 0.0 << "LKR 0.00" << QList<qint64>{} << false;
+    }
+    void overviewFigures()
+    {
+        QFETCH(double, average);
+        QFETCH(QString, averageText);
+        QFETCH(QList<qint64>, counts);
+        QFETCH(bool, trend);
+        // A German default locale changes nothing: names and digits are en-US.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(9, 30)); });
+        DashboardOverview o;
+        o.balance = 1234567.5;
+        o.totalSmsCount = 1234567;
+        o.totalMonthSmsCount = 100;
+        o.totalDaySmsCount = 12;
+        o.totalDaySmsCost = 9.6;
+        o.totalSpent = 2500.5;
+        o.avgCostPerSms = average;
+        SendChart chart;
+        chart.counts = counts;
+        OverviewSection section;
+        section.resize(448, 1000);
+        section.setData(o, chart);
+        QCOMPARE(section.hero()->balanceText(), QStringLiteral("1,234,567.50"));
+        QCOMPARE(section.hero()->spentText(), QStringLiteral("LKR 9.60"));
+        QCOMPARE(section.hero()->sentText(), QStringLiteral("12"));
+        QCOMPARE(section.totalSent()->value(), QStringLiteral("1,234,567"));
+        QCOMPARE(section.thisMonth()->caption(), QStringLiteral("June"));
+        QCOMPARE(section.monthFooter(), QStringLiteral("\u2248 25/day"));
+        QCOMPARE(section.today()->caption(), QStringLiteral("Thu, Jun 4"));
+        QCOMPARE(section.todayFooter(), QStringLiteral("9.60 spent"));
+        QCOMPARE(section.totalSpent()->value(), QStringLiteral("LKR 2,500.50"));
+        QCOMPARE(section.spentFooter(), QStringLiteral("Across 1,234,567 messages"));
+        QCOMPARE(section.averageCost()->value(), averageText);
+        QCOMPARE(section.showsTrend(), trend);
+    }
+
+    void balanceRunsToANewValue()
+    {
+        Motion::setOverride(false);
+        OverviewSection section;
+        DashboardOverview o;
+        o.balance = 100;
+        section.setData(o, {});
+        section.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&section));
+        QCOMPARE(section.hero()->balanceText(), QStringLiteral("100.00"));  // at once the first time
+        o.balance = 200;
+        section.setData(o, {});
+        QTest::qWait(300);
+        const QString mid = section.hero()->balanceText();
+        QVERIFY2(mid != QStringLiteral("100.00") && mid != QStringLiteral("200.00"), qPrintable(mid));
+        QTRY_COMPARE(section.hero()->balanceText(), QStringLiteral("200.00"));
+    }
+
+    void chartPanel_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("step");
+        QTest::newRow("7 days") << 7 << 22.0 << 1;
+        QTest::newRow("30 days") << 30 << 6.0 << 4;
+        QTest::newRow("90 days") << 90 << 2.2 << 10;
+    }
+    void chartPanel()
+    {
+        QFETCH(int, days);
+        QFETCH(double, width);
+        QFETCH(int, step);
+        QCOMPARE(MessageStatistics::barWidth(days), width);
+        QCOMPARE(MessageStatistics::labelStep(days), step);
+        MessageStatistics panel;
+        panel.resize(448, 320);
+        panel.setChart({}, days);
+        QVERIFY(panel.showsNoData());
+        QCOMPARE(panel.subtitle(), QStringLiteral("Last %1 days performance").arg(days));
+        SendChart chart;
+        for (int i = 0; i < days; ++i) {
+            chart.labels << QStringLiteral("D%1").arg(i);
+            chart.counts << i;
+        }
+        panel.setChart(chart, days);
+        QVERIFY(!panel.showsNoData());
+        QCOMPARE(panel.toggle()->days(), days);
+    }
+
+    void senderBadges_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("text");
+        const QColor green(0x04, 0x78, 0x57), grey(0x4B, 0x55, 0x63);
+        QTest::newRow("Active") << "Active" << "Active" << green;
+        QTest::newRow("ACTIVE keeps its case") << "ACTIVE" << "ACTIVE" << green;
+        QTest::newRow("approved") << "approved" << "Approved" << green;
+        QTest::newRow("pending") << "pending" << "Pending" << QColor(0xB4, 0x53, 0x09);
+        QTest::newRow("rejected") << "rejected" << "Rejected" << QColor(0xBE, 0x12, 0x3C);
+        QTest::newRow("suspended: grey") << "suspended" << "Suspended" << grey;
+        QTest::newRow("empty: empty pill") << "" << "" << grey;
+    }
+    void senderBadges()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, label);
+        QFETCH(QColor, text);
+        const auto badge = SenderIdUsagePanel::badgeFor(status);
+        QCOMPARE(badge.label, label);
+        QCOMPARE(badge.text, text);
+    }
+
+    void senderUsageBars()
+    {
+        SenderIdUsagePanel panel;
+        QVERIFY(panel.showsEmpty());
+        panel.setSenders({{"<b>Spice</b>", "Transactional", "active", 0}, {"Deals", "Promotional", "pending", 0}});
+        QCOMPARE(panel.rowCount(), 2);
+        QCOMPARE(panel.row(0)->fraction(), 0.0);  // all unused: the reference is 1
+        QCOMPARE(panel.row(0)->senderText(), QStringLiteral("<b>Spice</b>"));
+        QCOMPARE(panel.row(0)->findChild<QLabel*>(QStringLiteral("senderName"))->textFormat(), Qt::PlainText);
+        panel.setSenders({{"A", "", "active", 40}, {"B", "", "active", 10}, {"C", "", "active", -3}});
+        QCOMPARE(panel.rowCount(), 3);
+        QCOMPARE(panel.row(0)->fraction(), 1.0);
+        QCOMPARE(panel.row(1)->fraction(), 0.25);
+        QCOMPARE(panel.row(2)->fraction(), 0.0);
+        QCOMPARE(panel.row(2)->usageText(), QStringLiteral("0"));
+        QCOMPARE(panel.row(0)->usageText(), QStringLiteral("40"));
+    }
+
+    void typeSplit_data()
+    {
+        QTest::addColumn<qint64>("t");
+        QTest::addColumn<qint64>("p");
+        QTest::addColumn<QString>("tText");
+        QTest::addColumn<QString>("pText");
+        QTest::addColumn<qint64>("tWeight");
+        QTest::newRow("a third") << qint64(1) << qint64(2) << "1 (33%)" << "2 (67%)" << qint64(1);
+        QTest::newRow("halves") << qint64(1) << qint64(1) << "1 (50%)" << "1 (50%)" << qint64(1);
+        QTest::newRow("promotional only") << qint64(0) << qint64(5) << "0 (0%)" << "5 (100%)" << qint64(0);
+        QTest::newRow("grouped") << qint64(1200) << qint64(400) << "1,200 (75%)" << "400 (25%)" << qint64(1200);
+        QTest::newRow("one in 199: rounds half away") << qint64(1) << qint64(199) << "1 (1%)" << "199 (99%)" << qint64(1);
+    }
+    void typeSplit()
+    {
+        QFETCH(qint64, t);
+        QFETCH(qint64, p);
+        QFETCH(QString, tText);
+        QFETCH(QString, pText);
+        QFETCH(qint64, tWeight);
+        MessageTypeSplit split;
+        split.setCounts(t, p);
+        QVERIFY(!split.showsEmpty());
+        QCOMPARE(split.transactionalText(), tText);
+        QCOMPARE(split.promotionalText(), pText);
+        QCOMPARE(split.weights().first, tWeight);
+        split.setCounts(0, 0);
+        QVERIFY(split.showsEmpty());
+    }
+
+    void activityRows()
+    {
+        Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(9, 30)); });
+        LiveActivity panel;
+        QVERIFY(panel.showsEmpty());
+        ActivityRow sent{"0771234567", "VX1", QDateTime(QDate(2026, 6, 4), QTime(9, 25))};
+        ActivityRow odd{"<b>077</b>", "R&D", std::nullopt};
+        panel.setRows({sent, odd});
+        QCOMPARE(panel.rowCount(), 2);
+        QCOMPARE(panel.row(0)->detailText(), QStringLiteral("0771234567 · Ref VX1"));
+        QCOMPARE(panel.row(0)->timeText(), QStringLiteral("5m ago"));
+        QCOMPARE(panel.row(1)->detailText(), QStringLiteral("<b>077</b> · Ref R&D"));
+        QCOMPARE(panel.row(1)->timeText(), QString());  // no time: no text
+        // The same rows later: same widgets, newer times.
+        ActivityItem* first = panel.row(0);
+        Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(11, 30)); });
+        panel.setRows({sent, odd});
+        QCOMPARE(panel.row(0), first);
+        QCOMPARE(panel.row(0)->timeText(), QStringLiteral("2h ago"));
+        QSignalSpy refresh(&panel, &LiveActivity::refreshClicked);
+        QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("activityRefresh")), Qt::LeftButton);
+        QCOMPARE(refresh.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestDashboardSections)
+#include "tst_dashboard_sections.moc"
