@@ -275,6 +275,10 @@ private Q_SLOTS:
         client->token = u"tok-1"_qs;
         client->userId = 42;
         answerEverything(Json{{"device_secret", "sec"}});
+        // A sign-in answer needs a token and a user to sign anyone in.
+        for (const char* path : {"/auth/login", "/auth/unlock"})
+            service->route("POST", api + QString::fromLatin1(path),
+                           FakeResponse::json(Json{{"token", "tok-2"}, {"user", {{"id", 42}}}}));
     }
     void cleanup()
     {
