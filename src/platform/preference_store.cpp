@@ -99,6 +99,16 @@ void SqlitePreferenceStore::open()
     m_open = true;
 }
 
+bool SqlitePreferenceStore::openNow()
+{
+    try {
+        open();
+        return true;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
 void SqlitePreferenceStore::close()
 {
     if (QSqlDatabase::contains(m_connection)) {

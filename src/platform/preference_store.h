@@ -50,6 +50,9 @@ public:
     void removeWithPrefix(const QString& prefix) override;
 
     QString path() const { return m_path; }
+    // Opens the file now (moving a damaged one aside); false when it can't be opened yet.
+    // Every call opens it anyway when needed.
+    bool openNow();
 
 private:
     QVariant value(const QString& key, int kind);
