@@ -48,6 +48,9 @@ int appMain(const platform::HostContext& host)
 
     // These live for the whole run.
     auto* preferences = new platform::SqlitePreferenceStore();
+    // Opened at start, so that a damaged file is set aside before any page reads from it.
+    if (!preferences->openNow())
+        qWarning("preference store: can't be opened yet; the cache is off until it can");
     data::ApiClient* api = nullptr;
     try {
         api = new data::ApiClient(preferences);

@@ -164,6 +164,11 @@ ApiClient::ApiClient(platform::PreferenceStore* preferences, ApiClientOptions op
 
 ApiClient::~ApiClient() = default;
 
+ApiException ApiClient::errorOfAnswer(int status, const QByteArray& body)
+{
+    return serviceError(status, decode(body));
+}
+
 QString ApiClient::friendlyMessage(int status, std::optional<QString> message, std::optional<QString> code)
 {
     if (code == u"account_not_found" && message && !message->isEmpty())

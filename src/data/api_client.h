@@ -128,6 +128,8 @@ public:
     static std::optional<QString> encodePathSegment(const QString& segment);
 
     static QString friendlyMessage(int status, std::optional<QString> message, std::optional<QString> code);
+    // The exception that a non-2xx answer with this body raises, whatever the body holds.
+    static ApiException errorOfAnswer(int status, const QByteArray& body);
 
     // ---- service endpoints (api_endpoints.cpp) ----
     // One method per endpoint; none keeps state. Failures pass on as ApiException, and

@@ -1,6 +1,8 @@
 #include "platform/preference_store.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -31,29 +33,153 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString& path)
 
 SqlitePreferenceStore::~SqlitePreferenceStore()
 {
-    if (QSqlDatabase::contains(m_connection)) {
-        QSqlDatabase::database(m_connection, false).close();
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    close();
+}
+
+namespace {
+// Only this user may read what the store keeps (contacts, history, names, numbers).
+void keepPrivate(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists())
+        return;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions now = info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    if (now & others)
+        QFile::setPermissions(path, now & ~others);
+}
+
+// SQLite's own word that the file is not a sound database; anything else (busy, locked,
+// read-only, disk full) says nothing about the file and is passed on as it is.
+bool isDamage(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */);
+}
+
+struct Damaged {
+    QString reason;
+};
+
+const QStringList& sideFiles()
+{
+    static const QStringList suffixes{u"-wal"_qs, u"-shm"_qs, u"-journal"_qs};
+    return suffixes;
+}
 }
 
 void SqlitePreferenceStore::open()
 {
     if (m_open)
         return;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
-                                                           : QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_connection);
-    db.setDatabaseName(m_path);
-    if (!db.open())
-        fail(u"open"_qs, db.lastError());
-    QSqlQuery q(db);
-    // WAL keeps readers fast; every write is its own transaction, so a crash never tears an entry.
-    q.exec(u"PRAGMA journal_mode=WAL"_qs);
-    q.exec(u"PRAGMA synchronous=NORMAL"_qs);
-    if (!q.exec(u"CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"_qs))
-        fail(u"create"_qs, q.lastError());
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(dir);
+    keepPrivate(dir);
+    // Each failed attempt closes its connection once its queries are gone, so nothing holds
+    // the file when it is moved aside or opened again.
+    auto attempt = [this]() -> std::optional<QString> {
+        try {
+            openOnce();
+            return std::nullopt;
+        } catch (const Damaged& damaged) {
+            close();
+            return damaged.reason;
+        } catch (...) {
+            close();
+            throw;
+        }
+    };
+    if (const auto reason = attempt()) {
+        moveAside(*reason);
+        if (const auto again = attempt())
+            throw StoreError(("store still damaged after starting afresh: " + *again).toStdString());
+    }
     m_open = true;
+}
+
+bool SqlitePreferenceStore::openNow()
+{
+    try {
+        open();
+        return true;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+void SqlitePreferenceStore::close()
+{
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::database(m_connection, false).close();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+void SqlitePreferenceStore::openOnce()
+{
+    const QFileInfo file(m_path);
+    if (file.exists() && !file.isFile())
+        throw Damaged{u"not a file"_qs};
+    if (!file.exists()) {
+        // Created here, so that it never exists with wider rights; SQLite gives its side
+        // files the rights of the database.
+        QFile fresh(m_path);
+        if (fresh.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner))
+            fresh.close();
+    }
+    keepPrivate(m_path);
+    for (const QString& suffix : sideFiles())
+        keepPrivate(m_path + suffix);
+
+    {
+        QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                               : QSqlDatabase::addDatabase(u"QSQLITE"_qs, m_connection);
+        db.setDatabaseName(m_path);
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            if (isDamage(error))
+                throw Damaged{error.text()};
+            fail(u"open"_qs, error);
+        }
+        QSqlQuery q(db);
+        auto run = [&](const QString& sql, const char* what) {
+            if (q.exec(sql))
+                return;
+            const QSqlError error = q.lastError();
+            if (isDamage(error))
+                throw Damaged{error.text()};
+            fail(QString::fromLatin1(what), error);
+        };
+        run(u"PRAGMA quick_check"_qs, "check");
+        const QString verdict = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        if (verdict != u"ok")
+            throw Damaged{u"quick check failed"_qs};
+        // WAL keeps readers fast; every write is its own transaction, so a crash never tears an entry.
+        run(u"PRAGMA journal_mode=WAL"_qs, "journal");
+        run(u"PRAGMA synchronous=NORMAL"_qs, "synchronous");
+        run(u"CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"_qs,
+            "create");
+    }
+    for (const QString& suffix : sideFiles())
+        keepPrivate(m_path + suffix);
+}
+
+void SqlitePreferenceStore::moveAside(const QString& reason)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd-HHmmss-zzz"_qs);
+    const QString aside = m_path + u".corrupt-"_qs + stamp;
+    if (!QDir().rename(m_path, aside)) {
+        throw StoreError(("damaged store could not be moved aside (" + reason + ")").toStdString());
+    }
+    for (const QString& suffix : sideFiles()) {
+        if (QFileInfo::exists(m_path + suffix))
+            QFile::rename(m_path + suffix, aside + suffix);
+    }
+    qWarning("preference store: %s; moved aside to %s and started afresh", qPrintable(reason),
+             qPrintable(QFileInfo(aside).fileName()));
 }
 
 QVariant SqlitePreferenceStore::value(const QString& key, int kind)

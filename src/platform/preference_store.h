@@ -31,7 +31,8 @@ public:
     virtual void removeWithPrefix(const QString& prefix) = 0;
 };
 
-// SQLite file in the per-user application-data folder; one key/value table.
+// SQLite file in the per-user application-data folder; one key/value table. The folder and
+// the files are this user's alone (0700, 0600).
 class SqlitePreferenceStore final : public PreferenceStore {
 public:
     // An empty path means "preferences.sqlite" in the application-data folder.
@@ -49,11 +50,19 @@ public:
     void removeWithPrefix(const QString& prefix) override;
 
     QString path() const { return m_path; }
+    // Opens the file now (moving a damaged one aside); false when it can't be opened yet.
+    // Every call opens it anyway when needed.
+    bool openNow();
 
 private:
     QVariant value(const QString& key, int kind);
     void put(const QString& key, int kind, const QVariant& value);
+    // A file that is not a sound database is moved aside ("<name>.corrupt-<time>") and the
+    // store starts afresh; other failures (busy, read-only, disk full) raise StoreError.
     void open();
+    void openOnce();
+    void moveAside(const QString& reason);
+    void close();
 
     QString m_path;
     QString m_connection;

@@ -212,3 +212,31 @@ set_up_pin() {
   check "device registered" wait_log '^POST /api/app/v1/device 20[01]'
   sleep 2
 }
+
+# Takes screenshots until one is light (a page after the dark splash), at most `seconds`.
+wait_light() {  # name, seconds
+  for _ in $(seq $((${2:-10} * 2))); do
+    screenshot "$win" "$1"
+    is_light "$1" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# The program's own process below the wrapper that start_app runs (keyring, session bus).
+app_process() {
+  local queue=("$app_pid") p child
+  while [ ${#queue[@]} -gt 0 ]; do
+    p="${queue[0]}"
+    queue=("${queue[@]:1}")
+    if [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$VORNIX_BIN/vornix" ]; then
+      echo "$p"
+      return 0
+    fi
+    for child in $(ps -o pid= --ppid "$p" 2>/dev/null); do queue+=("$child"); done
+  done
+  return 1
+}
+
+# The program's preference store in the test's home.
+store_path="$XDG_DATA_HOME/Vornix/Vornix/preferences.sqlite"

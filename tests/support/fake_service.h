@@ -11,18 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "multipart.h"
+
 #include <functional>
 #include <vector>
 
 namespace vornix::test {
-
-struct MultipartPart {
-    QByteArray name;
-    QByteArray fileName;   // empty for a plain field
-    bool hasFileName = false;
-    QByteArray contentType;
-    QByteArray data;
-};
 
 struct RecordedRequest {
     QByteArray method;

@@ -7,9 +7,11 @@
 #include "screens/setup_pin_page.h"
 #include "screens/unlock_page.h"
 #include "widgets/auth_card.h"
+#include "support/hostile.h"
 #include "widgets/ui_services.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -199,6 +201,28 @@ private Q_SLOTS:
             const int above = column->mapTo(scroll, QPoint()).y();
             const int below = scroll->height() - above - column->height();
             QVERIFY2(qAbs(above - below) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(above).arg(below)));
+        }
+    }
+
+    // Whatever a 2xx sign-in answer holds, the page either moves on with a real session or
+    // shows its failure; it never stays busy, crashes or signs in user 0.
+    void hostileAnswers_data() { test::addHostileRows(authAnswer()); }
+
+    void hostileAnswers()
+    {
+        QFETCH(Json, answer);
+        Fixture f;
+        f.service.route("POST", at("/auth/login"), FakeResponse::json(answer));
+        QPointer<LoginPage> page = openLogin(f);
+        fill(page, QStringLiteral("ada"), QStringLiteral("pw"));
+        click(page, "signInButton");
+        QVERIFY(test::waitUntil([&] { return !page || f.top() != page || !page->isBusy(); }));
+        if (page && f.top() == page) {
+            QVERIFY(!shownError(page).isEmpty());
+            QVERIFY(child<QPushButton>(page, "signInButton")->isEnabled());
+        } else {
+            QVERIFY(f.api->token && !f.api->token->isEmpty());
+            QVERIFY(f.api->userId.value_or(0) > 0);
         }
     }
 

@@ -3,8 +3,10 @@
 #include "access_fixture.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
+#include "support/hostile.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -115,6 +117,29 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), size_t(1));
         QCOMPARE(QString::fromStdString(sent[0].json.value("method", std::string())),
                  biometric ? QStringLiteral("biometric") : QStringLiteral("pin"));
+    }
+
+    // Whatever a 2xx unlock answer holds, the page either opens the home page with a real
+    // session or shows its failure; it never stays busy, crashes or unlocks user 0.
+    void hostileAnswers_data() { test::addHostileRows(authAnswer()); }
+
+    void hostileAnswers()
+    {
+        QFETCH(Json, answer);
+        Fixture f;
+        f.arrangeQuickSignIn({}, QStringLiteral("1234"));
+        f.service.route("POST", at("/auth/unlock"), FakeResponse::json(answer));
+        QPointer<UnlockPage> page = openUnlock(f, QStringLiteral("Locked."));
+        enterPin(page, QStringLiteral("1234"));
+        QVERIFY(test::waitUntil([&] { return !page || f.top() != page || (!page->isBusy() && page->error()); }));
+        if (page && f.top() == page) {
+            QVERIFY(!page->error()->isEmpty());
+            QCOMPARE(status(page), *page->error());
+        } else {
+            QVERIFY(f.waitFor<ui::HomePage>());
+            QVERIFY(f.api->token && !f.api->token->isEmpty());
+            QVERIFY(f.api->userId.value_or(0) > 0);
+        }
     }
 
     void wrongPinShowsTheMessageAndShakes()
