@@ -52,10 +52,6 @@ AuthResult ApiClient::signedIn(const Json& answer)
         || jr::strictId(*user, "id") <= 0)
         throw unreadableAnswer();
     AuthResult result = AuthResult::fromJson(answer);
-    // A 2xx answer without a token or a user (an empty body, a stray page) signs nobody in:
-    // taken as it is, it would show a session of user 0 that every later call refuses.
-    if (result.token.isEmpty() || result.info.user.id <= 0)
-        throw RecordError("the sign-in answer holds no token or no user");
     // An offline unlock rebuilds the session from this entry; the token never reaches the store.
     Json stored = answer.is_object() ? answer : Json::object();
     stored.erase("token");
