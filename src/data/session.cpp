@@ -252,12 +252,14 @@ QCoro::Task<void> Session::doSyncMenus()
             // An unreadable stored answer is as good as none: the service is asked next.
         }
     }
+    // Started in the background by a data change: the session may be gone when the answer comes.
+    QPointer<Session> self(this);
     try {
         const Json answer = co_await m_api->menusRaw();
-        if (QString::fromStdString(answer.dump()) != m_menusJson)
+        if (self && QString::fromStdString(answer.dump()) != m_menusJson)
             setMenus(answer);
     } catch (...) {
-        if (!m_menus)
+        if (self && !m_menus)
             throw;
     }
 }
