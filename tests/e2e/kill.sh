@@ -46,6 +46,7 @@ check "offline run ends cleanly" wait_exit 0
 # ---- third run: a damaged store is moved aside and started afresh ----
 printf 'this is not a database at all, only garbage over its header......................' \
   | dd of="$store_path" bs=1 seek=0 conv=notrunc status=none
+logged="$(wc -l <"$out/vornix.log")"
 start_app
 win="$(wait_window)"
 sleep 3.5
@@ -53,7 +54,8 @@ screenshot "$win" 04-after-damage
 # The quick sign-in data lives in the secure store, so the unlock page opens.
 check "unlock page after a damaged store" is_dark 04-after-damage
 check "damaged store moved aside" test -n "$(ls "$store_path".corrupt-* 2>/dev/null)"
-check "one log line about it" test "$(grep -c 'preference store: .*moved aside' "$out/vornix.log")" = 1
+check "one log line about it" \
+  test "$(tail -n +$((logged + 1)) "$out/vornix.log" | grep -c 'preference store: .*moved aside')" = 1
 close_window "$win"
 check "run after the damage ends cleanly" wait_exit 0
 echo '{}' >"$out/empty.json"
