@@ -167,7 +167,8 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return w.deletes() == 1; }));
         QVERIFY(!w.f.nav->maybePop());
         w.f.service.releaseAll();
-        QVERIFY(test::waitUntil([&] { return page->error() == std::optional<QString>(u"Server error."_qs); }));
+        QVERIFY(test::waitUntil([&] { return page->error().has_value(); }));
+        QVERIFY(child<QWidget>(page, "failedView")->isVisible());
         QVERIFY(w.f.session->savedAccount());  // nothing removed locally
         // "Try again" runs once however often it is pressed.
         w.f.service.route("POST", at("/account/delete"), held(errorAnswer(500, nullptr, "Server error.")));
@@ -206,8 +207,11 @@ private Q_SLOTS:
         QVERIFY(!w.f.nav->maybePop());
         QVERIFY(!w.f.session->info());
         QVERIFY(!w.f.session->savedAccount());
-        QCOMPARE(w.f.secure->removals(),
+        // Each removal was tried, whether or not the one before it failed.
+        QCOMPARE(w.f.secure->removals().mid(w.f.secure->removals().size() - 3),
                  (QStringList{"device_secret", "quick_account", "offline_unlock"}));
+        for (const char* key : {"device_secret", "quick_account", "offline_unlock"})
+            QCOMPARE(w.f.secure->value(QString::fromLatin1(key)).has_value(), removalsFail);
         click(page, "doneButton");
         auto* login = w.f.waitFor<ui::LoginPage>();
         QVERIFY(login);

@@ -165,7 +165,7 @@ private Q_SLOTS:
         // Rows are inert while the pushed page runs.
         QVERIFY(page->busy());
         enterPin(setup, QStringLiteral("2468"));
-        test::spin(50);
+        QVERIFY(test::waitUntil([&] { return setup->step() == ui::SetupPinPage::Step::Confirm; }));
         enterPin(setup, QStringLiteral("2468"));
         QVERIFY(test::waitUntil([&] { return f.session->savedAccount().has_value(); }));
         // The biometric offer (or home) follows; leave it the way the user would.
@@ -208,7 +208,7 @@ private Q_SLOTS:
         f.service.route("POST", at("/auth/unlock"), FakeResponse::json(authAnswer(User{})));
         test::await(f.session->unlockWithPin(QStringLiteral("2468")));
         f.service.route("PUT", at("/device/biometric"),
-                        errorAnswer(403, "device_revoked", "This device has been removed."));
+                        errorAnswer(403, "device_unknown", "This device has been removed."));
         ScriptedUpdater updater;
         auto* page = new SettingsPage(f.session.get(), &updater);
         f.nav->resetTo(page);
@@ -321,13 +321,13 @@ private Q_SLOTS:
     {
         Fixture f;
         f.signIn();
-        f.service.route("GET", at("/profile"), errorAnswer(500, nullptr, "Server error."));
+        f.service.route("GET", at("/profile"), errorAnswer(422, nullptr, "Profile unavailable."));
         ScriptedUpdater updater;
         auto* page = new SettingsPage(f.session.get(), &updater);
         f.nav->resetTo(page);
         QVERIFY(test::waitUntil([&] { return row(page, "editProfileRow") != nullptr; }));
         tap(page, "editProfileRow");
-        QVERIFY(test::waitUntil([&] { return snackText(f) == u"Server error."_qs; }));
+        QVERIFY(test::waitUntil([&] { return snackText(f) == u"Profile unavailable."_qs; }));
         QCOMPARE(f.top(), page);
     }
 };
