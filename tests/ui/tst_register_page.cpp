@@ -207,7 +207,8 @@ private Q_SLOTS:
                                       << "Please check the highlighted fields." << "Taken.";
         QTest::newRow("key with no input") << 422 << QByteArray(R"({"referral":["Unknown code."],"username":["Taken."]})")
                                            << "Unknown code." << "Taken.";
-        QTest::newRow("plain failure") << 500 << QByteArray() << "Server error." << "";
+        QTest::newRow("plain failure") << 500 << QByteArray()
+                                       << "VORNIX is having a problem right now. Please try again shortly." << "";
     }
     void serviceErrors()
     {
