@@ -142,16 +142,8 @@ QCoro::Task<void> ChangePasswordPage::runSave(QPointer<ChangePasswordPage> self,
             nav->closePage(self);
         co_return;
     } catch (const data::ApiException& e) {
-        if (self) {
-            for (const auto& [key, message] : e.fieldErrors)
-                if (kKeys.contains(key))
-                    self->m_fieldErrors.insert(key, message);
-            const QString rest = unplacedFieldErrors(e.fieldErrors, kKeys);
-            if (!rest.isEmpty())
-                self->m_error = rest;
-            else if (e.fieldErrors.isEmpty())
-                self->m_error = e.message;
-        }
+        if (self)
+            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error);
     } catch (...) {
         qWarning("Password change: failed outside the service call");
         if (self)

@@ -9,6 +9,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -263,16 +264,7 @@ void ProfilePage::render()
                                      {QStringLiteral("Account status"), titleCase(p.customerStatus)}}));
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false);
-    auto* glass = new PanelGlass(0.86);
-    glass->setContent(scroll);
-    m_scaffold->setBody(glass);
+    m_scaffold->setBody(glassScroll(list));
 }
 
 void ProfilePage::edit()

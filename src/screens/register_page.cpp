@@ -457,18 +457,11 @@ QCoro::Task<void> RegisterPage::runSubmit(QPointer<RegisterPage> self, data::Jso
         self->m_fieldErrors.clear();
         QStringList pageKeys = formKeys();
         pageKeys << QStringLiteral("package");
-        for (const auto& [key, message] : e.fieldErrors)
-            if (pageKeys.contains(key))
-                self->m_fieldErrors.insert(key, message);
-        const QString unplaced = unplacedFieldErrors(e.fieldErrors, pageKeys);
+        spreadFieldErrors(e.fieldErrors, e.message, pageKeys, self->m_fieldErrors, self->m_error);
         if (e.status == 429)
             self->m_error = QStringLiteral("Too many attempts. Please wait a minute and try again.");
-        else if (!unplaced.isEmpty())
-            self->m_error = unplaced;
-        else if (!e.fieldErrors.isEmpty())
+        else if (!self->m_error)
             self->m_error = QStringLiteral("Please check the highlighted fields.");
-        else
-            self->m_error = e.message;
     } catch (...) {
         qWarning("Registration: failed outside the service call");
         if (self && self->mounted())

@@ -18,6 +18,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
 #include "widgets/pin_pad.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -339,17 +340,7 @@ void SettingsPage::rebuild()
                                              true)}));
         column->addStretch(1);
 
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("settingsScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setWidget(list);
-        list->setAutoFillBackground(false);
-        auto* glass = new PanelGlass(0.86);
-        glass->setContent(scroll);
-        m_scaffold->setBody(glass);
+        m_scaffold->setBody(glassScroll(list));
     });
 }
 

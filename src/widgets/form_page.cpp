@@ -39,6 +39,21 @@ QString unplacedFieldErrors(const QList<QPair<QString, QString>>& errors, const 
     return lines.join(u'\n');
 }
 
+void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QString& message,
+                       const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box)
+{
+    for (const auto& [key, text] : errors)
+        if (pageKeys.contains(key))
+            placed.insert(key, text);
+    const QString rest = unplacedFieldErrors(errors, pageKeys);
+    if (!rest.isEmpty())
+        box = rest;
+    else if (errors.isEmpty())
+        box = message;
+    else
+        box.reset();
+}
+
 QLineEdit* formInput(const QString& name)
 {
     auto* edit = new QLineEdit;
@@ -50,7 +65,6 @@ QLineEdit* formInput(const QString& name)
 QWidget* formBody(DashPanel* panel)
 {
     auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 24);
     panel->setMaximumWidth(520);
@@ -61,13 +75,18 @@ QWidget* formBody(DashPanel* panel)
     row->addStretch(1);
     column->addLayout(row);
     column->addStretch(1);
+    return glassScroll(inner);
+}
+
+QWidget* glassScroll(QWidget* content)
+{
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the background must show through
     auto* glass = new PanelGlass(0.86);
     glass->setContent(scroll);
     return glass;

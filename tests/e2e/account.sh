@@ -9,11 +9,11 @@ new_password="fresh-pass-77"
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
 menu_button() { click_at 28 30; sleep 0.8; }
-skip_pin_y=${SKIP_PIN_Y:-640}
-drawer_settings=${DRAWER_SETTINGS_Y:-778}
+skip_pin_y=${SKIP_PIN_Y:-680}
+drawer_settings=${DRAWER_SETTINGS_Y:-636}
 drawer_sign_out=826
-settings_change_password=${SETTINGS_CHANGE_PASSWORD_Y:-238}
-password_first_field=${PASSWORD_FIRST_FIELD_Y:-150}
+settings_change_password=${SETTINGS_CHANGE_PASSWORD_Y:-247}
+password_first_field=${PASSWORD_FIRST_FIELD_Y:-140}
 
 type_sign_in() {  # username, password; on the sign-in page
   click_at 240 434
@@ -76,7 +76,12 @@ type_sign_in "$demo_user" "$demo_password"
 check "old password refused" wait_log '^POST /api/app/v1/auth/login 401'
 sleep 1.5
 screenshot "$win" 10-old-password-refused
-type_sign_in "$demo_user" "$new_password"
+# The refusal's red box moves the fields down; the username stays filled in.
+click_at 240 577
+sleep 0.3
+xdotool key ctrl+a BackSpace
+xdotool type --delay 25 "$new_password"
+xdotool key Return
 sleep 1
 for _ in $(seq 50); do
   [ "$(count_log '^POST /api/app/v1/auth/login 200')" -ge 2 ] && break
