@@ -208,6 +208,8 @@ private Q_SLOTS:
         Json saved = profileJson();
         saved["name"] = "Ada Lovelace";
         s.f.service.route("PUT", at("/profile"), FakeResponse::json(saved));
+        // As the service would: later reads give the saved profile (the save triggers one).
+        s.f.service.route("GET", at("/profile"), FakeResponse::json(saved));
         click(s.page, "editButton");
         auto* edit = s.f.waitFor<EditProfilePage>();
         QVERIFY(edit);
