@@ -115,6 +115,13 @@ Response changePassword(Call& call)
         return errors.response();
     call.state.setPassword(*call.user, password);
     call.user->passwordResetRequired = false;
+    // The user's other sessions end; the caller's stays, and so do the registered devices.
+    for (auto it = call.state.sessions.begin(); it != call.state.sessions.end();) {
+        if (it->second.userId == call.user->id && it->first != call.token)
+            it = call.state.sessions.erase(it);
+        else
+            ++it;
+    }
     return Response::message(QStringLiteral("Password changed."));
 }
 

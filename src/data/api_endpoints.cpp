@@ -158,7 +158,18 @@ QCoro::Task<Profile> ApiClient::profile()
 QCoro::Task<Profile> ApiClient::updateProfile(QString name, QString username, QString email, QString phone)
 {
     Json body = {{"name", utf8(name)}, {"username", utf8(username)}, {"email", utf8(email)}, {"phone", utf8(phone)}};
-    co_return Profile::fromJson(co_await send("PUT", u"/profile"_qs, true, std::move(body)));
+    const Json answer = co_await send("PUT", u"/profile"_qs, true, std::move(body));
+    Profile profile = Profile::fromJson(answer);
+    // Cache-first readers of "/profile" and "/me" would otherwise show the old values until
+    // their next revalidation (and a save from them would undo this one).
+    if (userId) {
+        m_cache.write(*userId, u"/profile"_qs, answer);
+        if (std::optional<Json> me = m_cache.read(*userId, u"/me"_qs); me && me->is_object()) {
+            (*me)["user"] = profile.user.toJson();
+            m_cache.write(*userId, u"/me"_qs, *me);
+        }
+    }
+    co_return profile;
 }
 
 QCoro::Task<Json> ApiClient::changePassword(QString currentPassword, QString password, QString confirmation)

@@ -101,11 +101,12 @@ QCoro::Task<void> DeviceStore::saveQuickSignIn(QString secret, SavedAccount acco
 
 QCoro::Task<void> DeviceStore::clearQuickSignIn()
 {
-    try {
-        co_await m_store->remove(keySecret);
-        co_await m_store->remove(keyAccount);
-        co_await m_store->remove(keyOfflineKey);
-    } catch (...) {
+    // Each on its own: one failed removal must not leave the others behind.
+    for (const QString& key : {keySecret, keyAccount, keyOfflineKey}) {
+        try {
+            co_await m_store->remove(key);
+        } catch (...) {
+        }
     }
 }
 

@@ -350,9 +350,23 @@ QCoro::Task<void> Session::forgetDevice()
 
 QCoro::Task<void> Session::deleteAccount()
 {
-    co_await m_api->deleteAccount();
-    co_await dropQuickSignIn();
-    m_api->cache().clear();
+    try {
+        co_await m_api->deleteAccount();
+    } catch (const ApiException& e) {
+        // Re-authentication found the account already gone: as good as deleted.
+        if (e.code != QStringLiteral("account_not_found"))
+            throw;
+    }
+    // Confirmed: every local step runs whatever fails, and nothing escapes.
+    try {
+        co_await dropQuickSignIn();
+    } catch (...) {
+    }
+    m_savedAccount.reset();
+    try {
+        m_api->cache().clear();
+    } catch (...) {
+    }
     m_menus.reset();
     m_menusJson.reset();
     m_menusUserId.reset();

@@ -7,16 +7,12 @@
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/nav.h"
+#include "screens/register_page.h"
 #include "screens/setup_pin_page.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/auth_card.h"
 #include "widgets/ui_services.h"
-
-#if __has_include("screens/register_page.h")
-#include "screens/register_page.h"
-#define VORNIX_HAS_REGISTER_PAGE 1
-#endif
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -208,13 +204,11 @@ void LoginPage::backToPin() { openSignIn(this, m_session); }
 
 void LoginPage::openRegister()
 {
-#ifdef VORNIX_HAS_REGISTER_PAGE
     if (auto* nav = navigator())
         platform::fireAndForget(
             [](QPointer<toolkit::Navigator> n, toolkit::Page* page) -> QCoro::Task<void> { co_await n->push(page); }(
                 nav, new RegisterPage(m_session)),
             "registration");
-#endif
 }
 
 QString LoginPage::errorText(const data::ApiException& error)

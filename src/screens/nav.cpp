@@ -9,8 +9,10 @@
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
+#include "screens/profile_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
+#include "screens/settings_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
 #include "widgets/ui_services.h"
@@ -122,12 +124,12 @@ toolkit::Page* notificationsPage(data::Session* session)
 
 toolkit::Page* profilePage(data::Session* session)
 {
-    return new PortalPage(session, data::MenuItem{QStringLiteral("My Profile"), QStringLiteral("/profile")});
+    return new ProfilePage(session);
 }
 
 toolkit::Page* settingsPage(data::Session* session)
 {
-    return new PortalPage(session, data::MenuItem{QStringLiteral("App Settings"), QStringLiteral("/settings")});
+    return new SettingsPage(session);
 }
 
 std::optional<QUrl> portalUrl(const QString& base, const QString& path)

@@ -573,6 +573,25 @@ private Q_SLOTS:
                  feed.json["sha256"].get<std::string>());
     }
 
+    void passwordChangeEndsOtherSessions()
+    {
+        const QByteArray caller = box->signIn(newDeviceId());
+        const QByteArray other = box->signIn(newDeviceId());
+        QVERIFY(!caller.isEmpty() && !other.isEmpty());
+        const auto change = [&](const QString& from, const QString& to) {
+            return box->send("PUT", u"/profile/password"_qs, caller,
+                             Json{{"current_password", from.toStdString()},
+                                  {"password", to.toStdString()},
+                                  {"password_confirmation", to.toStdString()}});
+        };
+        QCOMPARE(change(box->password, u"changed-once"_qs).status, 200);
+        QCOMPARE(box->get(u"/me"_qs, caller).status, 200);
+        QCOMPARE(box->get(u"/me"_qs, other).status, 401);
+        // Put back for the tests that follow.
+        QCOMPARE(change(u"changed-once"_qs, box->password).status, 200);
+        QCOMPARE(box->get(u"/me"_qs, caller).status, 200);
+    }
+
     void faultsChosenAtStart_data()
     {
         QTest::addColumn<QStringList>("options");

@@ -1,0 +1,95 @@
+#include "widgets/form_page.h"
+
+#include "widgets/dashboard/common.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vornix::ui {
+
+QLabel* fieldErrorLabel(const QString& key)
+{
+    auto* l = new QLabel;
+    l->setObjectName(QStringLiteral("fieldError_") + key);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(pxFont(12));
+    setTextColor(l, QColor(0xDC, 0x26, 0x26));
+    l->hide();
+    return l;
+}
+
+void setFieldError(QLabel* label, const QString& message)
+{
+    label->setText(message);
+    label->setVisible(!message.isEmpty());
+}
+
+QString unplacedFieldErrors(const QList<QPair<QString, QString>>& errors, const QStringList& pageKeys)
+{
+    QStringList lines;
+    for (const auto& [key, message] : errors) {
+        if (!pageKeys.contains(key) && !message.isEmpty())
+            lines << message;
+    }
+    return lines.join(u'\n');
+}
+
+void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QString& message,
+                       const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box)
+{
+    for (const auto& [key, text] : errors)
+        if (pageKeys.contains(key))
+            placed.insert(key, text);
+    const QString rest = unplacedFieldErrors(errors, pageKeys);
+    if (!rest.isEmpty())
+        box = rest;
+    else if (errors.isEmpty())
+        box = message;
+    else
+        box.reset();
+}
+
+QLineEdit* formInput(const QString& name)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    edit->setMinimumHeight(44);
+    return edit;
+}
+
+QWidget* formBody(DashPanel* panel)
+{
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 24);
+    panel->setMaximumWidth(520);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(panel, 100);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+    return glassScroll(inner);
+}
+
+QWidget* glassScroll(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the background must show through
+    auto* glass = new PanelGlass(0.86);
+    glass->setContent(scroll);
+    return glass;
+}
+
+}

@@ -1,0 +1,225 @@
+#include "access_fixture.h"
+#include "screens/delete_account.h"
+#include "screens/login_page.h"
+#include "toolkit/overlay_host.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace vornix;
+using namespace access_test;
+using ui::DeletingPage;
+using ui::SlideToConfirm;
+
+namespace {
+
+struct Flow {
+    Fixture f;
+    toolkit::Page* host = nullptr;
+
+    Flow()
+    {
+        f.arrangeQuickSignIn(User{}, QStringLiteral("2468"));
+        f.service.route("POST", at("/auth/unlock"), FakeResponse::json(authAnswer(User{})));
+        test::await(f.session->unlockWithPin(QStringLiteral("2468")));
+        host = new toolkit::Page;
+        f.nav->resetTo(host);
+        test::spin(20);
+    }
+    QWidget* sheet() const { return f.nav->findChild<QWidget*>(QStringLiteral("deleteSheet")); }
+    SlideToConfirm* slide() const { return f.nav->findChild<SlideToConfirm*>(QStringLiteral("slideToConfirm")); }
+    void open()
+    {
+        platform::fireAndForget(ui::deleteAccountFlow(host, f.session.get()), "flow");
+        QVERIFY(test::waitUntil([this] { return slide() != nullptr; }));
+        test::spin(400);  // the sheet's entrance
+    }
+    void tick() { QTest::mouseClick(f.nav->findChild<QCheckBox*>(QStringLiteral("understoodBox")), Qt::LeftButton, {}, QPoint(8, 8)); }
+    // Drags the knob from its centre by `dx` and lets go.
+    void drag(double dx)
+    {
+        SlideToConfirm* s = slide();
+        const QPoint start = s->knobRect().center().toPoint();
+        QTest::mousePress(s, Qt::LeftButton, {}, start);
+        QTest::mouseMove(s, start + QPoint(int(dx / 2), 0));
+        QTest::mouseMove(s, start + QPoint(int(dx), 0));
+        QTest::mouseRelease(s, Qt::LeftButton, {}, start + QPoint(int(dx), 0));
+    }
+    int deletes() const { return f.service.count("POST", at("/account/delete")); }
+};
+
+}
+
+class TestDeleteAccount : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initTestEnvironment(); }
+
+    void untickedKnobIsInert()
+    {
+        Flow w;
+        w.open();
+        QCOMPARE(w.slide()->label(), QStringLiteral("Tick the box above first"));
+        QCOMPARE(w.slide()->focusPolicy(), Qt::NoFocus);
+        w.drag(w.slide()->travel());
+        QCOMPARE(w.slide()->dragX(), 0.0);
+        QVERIFY(!w.slide()->confirmed());
+        w.tick();
+        QCOMPARE(w.slide()->label(), QStringLiteral("Slide to delete account"));
+        QVERIFY(w.slide()->focusPolicy() != Qt::NoFocus);
+    }
+
+    void releasePoint_data()
+    {
+        QTest::addColumn<double>("share");
+        QTest::addColumn<bool>("confirms");
+        QTest::newRow("91 %") << 0.91 << false;
+        QTest::newRow("92 %") << 0.92 << true;
+        QTest::newRow("past the end") << 1.5 << true;
+    }
+    void releasePoint()
+    {
+        QFETCH(double, share);
+        QFETCH(bool, confirms);
+        Flow w;
+        w.f.service.route("POST", at("/account/delete"), held(FakeResponse::json(Json{{"message", "deleted"}})));
+        w.open();
+        w.tick();
+        const double travel = w.slide()->travel();
+        w.drag(confirms ? std::ceil(share * travel) : std::floor(share * travel));
+        if (!confirms) {
+            QVERIFY(!w.slide()->confirmed());
+            QVERIFY(test::waitUntil([&] { return w.slide()->dragX() == 0.0; }, 1000));
+            test::spin(50);
+            QCOMPARE(w.deletes(), 0);
+            return;
+        }
+        QVERIFY(w.f.waitFor<DeletingPage>());
+        QVERIFY(test::waitUntil([&] { return w.deletes() == 1; }));
+        w.f.service.releaseAll();
+    }
+
+    void keyboardConfirms_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("confirms");
+        QTest::newRow("End, Enter") << QList<int>{Qt::Key_End, Qt::Key_Return} << true;
+        QTest::newRow("9 × Right, Enter") << QList<int>(9, Qt::Key_Right) + QList<int>{Qt::Key_Return} << false;
+        QTest::newRow("10 × Right, Space") << QList<int>(10, Qt::Key_Right) + QList<int>{Qt::Key_Space} << true;
+        QTest::newRow("End, Home, Enter") << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_Return} << false;
+    }
+    void keyboardConfirms()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, confirms);
+        Flow w;
+        w.f.service.route("POST", at("/account/delete"), held(FakeResponse::json(Json{{"message", "deleted"}})));
+        w.open();
+        w.tick();
+        for (int key : keys)
+            QTest::keyClick(w.slide(), Qt::Key(key));
+        QCOMPARE(w.slide()->confirmed(), confirms);
+        if (confirms) {
+            QVERIFY(w.f.waitFor<DeletingPage>());
+            w.f.service.releaseAll();
+        }
+    }
+
+    void closingTheSheetSendsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("keep") << "keep";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("scrim") << "scrim";
+    }
+    void closingTheSheetSendsNothing()
+    {
+        QFETCH(QString, how);
+        Flow w;
+        w.open();
+        w.tick();
+        if (how == u"keep")
+            click(w.f.nav, "keepAccountButton");
+        else if (how == u"escape")
+            QTest::keyClick(w.slide(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(w.f.nav->overlays()->topModal(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(test::waitUntil([&] { return w.sheet() == nullptr || !w.sheet()->isVisible(); }));
+        test::spin(100);
+        QCOMPARE(w.f.top(), w.host);
+        QCOMPARE(w.deletes(), 0);
+    }
+
+    void backOnlyWhenFailed()
+    {
+        Flow w;
+        w.f.service.route("POST", at("/account/delete"), held(errorAnswer(500, nullptr, "Server error.")));
+        w.open();
+        w.tick();
+        QTest::keyClick(w.slide(), Qt::Key_End);
+        QTest::keyClick(w.slide(), Qt::Key_Return);
+        auto* page = w.f.waitFor<DeletingPage>();
+        QVERIFY(page);
+        QVERIFY(test::waitUntil([&] { return w.deletes() == 1; }));
+        QVERIFY(!w.f.nav->maybePop());
+        w.f.service.releaseAll();
+        QVERIFY(test::waitUntil([&] { return page->error().has_value(); }));
+        QVERIFY(child<QWidget>(page, "failedView")->isVisible());
+        QVERIFY(w.f.session->savedAccount());  // nothing removed locally
+        // "Try again" runs once however often it is pressed.
+        w.f.service.route("POST", at("/account/delete"), held(errorAnswer(500, nullptr, "Server error.")));
+        click(page, "tryAgainButton");
+        QVERIFY(!w.f.nav->maybePop());
+        w.f.service.releaseAll();
+        QVERIFY(test::waitUntil([&] { return page->error().has_value() && !page->running(); }));
+        QCOMPARE(w.deletes(), 2);
+        QVERIFY(w.f.nav->maybePop());
+        QVERIFY(test::waitUntil([&] { return w.f.top() == w.host; }));
+    }
+
+    void deletedEndsOnPasswordSignIn_data()
+    {
+        QTest::addColumn<bool>("removalsFail");
+        QTest::addColumn<bool>("notFound");
+        QTest::newRow("deleted") << false << false;
+        QTest::newRow("every removal fails") << true << false;
+        QTest::newRow("account already gone") << false << true;
+    }
+    void deletedEndsOnPasswordSignIn()
+    {
+        QFETCH(bool, removalsFail);
+        QFETCH(bool, notFound);
+        Flow w;
+        w.f.service.route("POST", at("/account/delete"),
+                          notFound ? errorAnswer(404, "account_not_found", "This account no longer exists.")
+                                   : FakeResponse::json(Json{{"message", "deleted"}}));
+        w.f.secure->setFailRemoves(removalsFail);
+        w.open();
+        w.tick();
+        w.drag(w.slide()->travel());
+        auto* page = w.f.waitFor<DeletingPage>();
+        QVERIFY(page);
+        QVERIFY(test::waitUntil([&] { return page->done(); }));
+        QVERIFY(!w.f.nav->maybePop());
+        QVERIFY(!w.f.session->info());
+        QVERIFY(!w.f.session->savedAccount());
+        // Each removal was tried, whether or not the one before it failed.
+        QCOMPARE(w.f.secure->removals().mid(w.f.secure->removals().size() - 3),
+                 (QStringList{"device_secret", "quick_account", "offline_unlock"}));
+        for (const char* key : {"device_secret", "quick_account", "offline_unlock"})
+            QCOMPARE(w.f.secure->value(QString::fromLatin1(key)).has_value(), removalsFail);
+        click(page, "doneButton");
+        auto* login = w.f.waitFor<ui::LoginPage>();
+        QVERIFY(login);
+        test::spin(20);
+        auto* back = child<QWidget>(login, "backToPin");
+        QVERIFY(!back || !back->isVisible());
+    }
+};
+
+QTEST_MAIN(TestDeleteAccount)
+#include "tst_delete_account.moc"
