@@ -12,6 +12,7 @@
 #include "screens/profile_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
+#include "screens/sender_ids_page.h"
 #include "screens/settings_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
@@ -101,13 +102,14 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new ContactsPage(session);
     case MenuTarget::contactGroups:
         return new ContactGroupsPage(session);
+    case MenuTarget::senderIds:
+        return new SenderIdsPage(session);
     case MenuTarget::sendSms:
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
     case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
-    case MenuTarget::senderIds:
     case MenuTarget::billing:
     case MenuTarget::analytics:
     case MenuTarget::integrations:

@@ -1,0 +1,471 @@
+#include "screens/sender_id_payment_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "widgets/app_drawer.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/payment_cards.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+#include "widgets/upload_picker.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+constexpr int kNoteMax = 500;
+const QColor kGreen{0x16, 0xA3, 0x4A};
+const QColor kSlate{0x64, 0x74, 0x8B};
+const QColor kAmber{0xD9, 0x77, 0x06};
+const QColor kOrange{0xEA, 0x58, 0x0C};
+const QColor kDarkRed{0xB9, 0x1C, 0x1C};
+
+QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(pxFont(px, weight));
+    setTextColor(l, colour);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// The invoice on the blue gradient, its state in a white pill.
+class InvoiceCard : public QWidget {
+public:
+    InvoiceCard(const data::FeeInvoice& invoice)
+    {
+        setObjectName(QStringLiteral("invoiceCard"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(20, 18, 20, 18);
+        v->setSpacing(6);
+        auto* top = new QHBoxLayout;
+        top->addWidget(plainLabel(invoice.packageLabel ? QStringLiteral("Package setup fee · one-time")
+                                                       : QStringLiteral("Sender ID registration fee"),
+                                  13, QFont::DemiBold, QColor(255, 255, 255, 220), "invoiceHeading"),
+                       1);
+        QString pill;
+        QColor colour;
+        if (invoice.invoice.status == u"paid") {
+            pill = QStringLiteral("Paid");
+            colour = kGreen;
+        } else if (invoice.invoice.status == u"cancelled") {
+            pill = QStringLiteral("Cancelled");
+            colour = kSlate;
+        } else if (invoice.slip && invoice.slip->pending()) {
+            pill = QStringLiteral("Under review");
+            colour = kAmber;
+        } else {
+            pill = QStringLiteral("Unpaid");
+            colour = kOrange;
+        }
+        auto* pillLabel = plainLabel(pill, 12, QFont::Bold, colour, "invoicePill");
+        pillLabel->setWordWrap(false);
+        pillLabel->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 10px; padding: 3px 10px; color: %1; }")
+                                     .arg(colour.name()));
+        top->addWidget(pillLabel, 0, Qt::AlignTop);
+        v->addLayout(top);
+        v->addWidget(plainLabel(fmtLkr(invoice.invoice.amount), 28, QFont::Bold, Qt::white, "invoiceAmount"));
+        v->addWidget(plainLabel(QStringLiteral("Invoice ") + invoice.invoice.invoiceNumber, 13, QFont::Normal,
+                                QColor(255, 255, 255, 220), "invoiceNumber"));
+        if (invoice.packageLabel)
+            v->addWidget(plainLabel(*invoice.packageLabel + QStringLiteral(" package"), 13, QFont::Normal,
+                                    QColor(255, 255, 255, 220), "invoicePackage"));
+        if (!invoice.senderIds.isEmpty())
+            v->addWidget(plainLabel(QStringLiteral("For ") + invoice.senderIds, 13, QFont::Normal,
+                                    QColor(255, 255, 255, 220), "invoiceFor"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, QColor(0x0D, 0x2D, 0x6B));
+        g.setColorAt(1, QColor(0x1A, 0x56, 0xDB));
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 18, 18);
+        p.fillPath(path, g);
+    }
+};
+
+QString invoicePath(bool setupFee, qint64 id)
+{
+    return setupFee ? QStringLiteral("/setup-fee") : QStringLiteral("/sender-id-fees/invoices/") + QString::number(id);
+}
+
+}
+
+SenderIdPaymentPage::SenderIdPaymentPage(bool setupFee, data::Session* session, qint64 invoiceId, bool fromRequest,
+                                         QWidget* parent)
+    : toolkit::Page(parent), m_setupFee(setupFee), m_session(session), m_invoiceId(invoiceId), m_fromRequest(fromRequest)
+{
+    setObjectName(QStringLiteral("SenderIdPaymentPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "invoice reload"); });
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "invoice load");
+    });
+}
+
+SenderIdPaymentPage* SenderIdPaymentPage::forSetupFee(data::Session* session)
+{
+    return new SenderIdPaymentPage(true, session, 0, false);
+}
+
+QString SenderIdPaymentPage::slipHint(const QStringList& extensions, qint64 maxKb)
+{
+    QStringList upper;
+    for (const QString& e : extensions)
+        upper << e.toUpper();
+    const qint64 mb = std::llround(double(std::max<qint64>(0, maxKb)) / 1024.0);
+    return upper.join(QStringLiteral(", ")) + QStringLiteral(" · up to ") + QString::number(mb) + QStringLiteral(" MB");
+}
+
+void SenderIdPaymentPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
+                                 m_setupFee ? QStringLiteral("Pay setup fee") : QStringLiteral("Pay registration fee"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "invoice retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_content = scroll;
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("paymentContent"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    m_top = new QVBoxLayout;
+    m_top->setSpacing(14);
+    column->addLayout(m_top);
+
+    auto* panel = new DashPanel(18);
+    panel->setObjectName(QStringLiteral("uploadPanel"));
+    auto* p = panel->contentLayout();
+    p->setSpacing(12);
+    auto* header = new PanelHeader(QStringLiteral("Upload bank slip"),
+                                   QStringLiteral("A photo or PDF of your deposit slip or transfer receipt"));
+    header->setIcon(toolkit::Icons::icon(u"upload", colors::primary));
+    p->addWidget(header);
+    m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), QString());
+    m_uploadBox->setObjectName(QStringLiteral("slipBox"));
+    m_uploadBox->setOnPick([this] { pick(); });
+    p->addWidget(m_uploadBox);
+
+    auto* noteColumn = new QWidget;
+    auto* nc = new QVBoxLayout(noteColumn);
+    nc->setContentsMargins(0, 0, 0, 0);
+    nc->setSpacing(4);
+    m_note = new QPlainTextEdit;
+    m_note->setObjectName(QStringLiteral("slipNote"));
+    m_note->setPlaceholderText(QStringLiteral("e.g. paid from Sampath Bank, ref 12345"));
+    m_note->setTabChangesFocus(true);
+    const int line = m_note->fontMetrics().lineSpacing();
+    m_note->setMinimumHeight(line * 2 + 18);
+    m_note->setMaximumHeight(line * 4 + 18);
+    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
+        // The editor has no limit of its own: cut what a paste brought past 500.
+        const QString text = m_note->toPlainText();
+        if (text.size() > kNoteMax) {
+            const QSignalBlocker block(m_note);
+            m_note->setPlainText(text.left(kNoteMax));
+            m_note->moveCursor(QTextCursor::End);
+        }
+        m_noteCounter->setText(QString::number(m_note->toPlainText().size()) + QStringLiteral("/") + QString::number(kNoteMax));
+    });
+    nc->addWidget(m_note);
+    m_noteErrorLabel = plainLabel(QString(), 12, QFont::Normal, QColor(0xDC, 0x26, 0x26), "noteError");
+    nc->addWidget(m_noteErrorLabel);
+    m_noteCounter = plainLabel(QStringLiteral("0/500"), 11, QFont::Normal, colors::grey, "noteCounter");
+    m_noteCounter->setAlignment(Qt::AlignRight);
+    nc->addWidget(m_noteCounter);
+    p->addWidget(new LabeledField(QStringLiteral("Note (optional)"), noteColumn));
+
+    m_uploadButton = new PrimaryButton(QStringLiteral("Upload slip"), QStringLiteral("Uploading..."));
+    m_uploadButton->setObjectName(QStringLiteral("uploadSlip"));
+    m_uploadButton->setOnPressed([this] { upload(); });
+    p->addWidget(m_uploadButton);
+    m_uploadPanel = panel;
+    column->addWidget(panel);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    bodyLayout->addWidget(scroll, 1);
+    m_scaffold->setBody(body);
+}
+
+void SenderIdPaymentPage::render()
+{
+    const bool held = m_invoice.has_value();
+    m_loadState->setVisible(!held);
+    m_loadState->setError(m_loadError);
+    m_content->setVisible(held);
+    m_scaffold->setSubtitle(held ? QStringLiteral("Invoice ") + m_invoice->invoice.invoiceNumber : QString());
+    if (!held)
+        return;
+    renderBody();
+    m_uploadBox->setPicked(m_slip);
+    m_uploadBox->setErrorText(m_slipError);
+    if (m_slip && !m_busy)
+        // Later: render() replaces the action the box is running.
+        m_uploadBox->setOnRemove([this] {
+            QTimer::singleShot(0, this, [this] {
+                m_slip.reset();
+                render();
+            });
+        });
+    else
+        m_uploadBox->setOnRemove({});
+    m_uploadBox->setEnabled(!m_busy);
+    m_note->setReadOnly(m_busy);
+    m_noteErrorLabel->setVisible(m_noteError.has_value());
+    m_noteErrorLabel->setText(m_noteError.value_or(QString()));
+    m_uploadButton->setBusy(m_busy);
+}
+
+void SenderIdPaymentPage::renderBody()
+{
+    const data::FeeInvoice& inv = *m_invoice;
+    QStringList extensions = inv.mimes.isEmpty() ? data::defaultSlipExtensions() : inv.mimes;
+    // UploadBox takes its hint when built: a new one only when the hint changes.
+    const QString hint = slipHint(extensions, inv.maxKb);
+    if (m_uploadBox->property("shownHint").toString() != hint) {
+        auto* old = m_uploadBox;
+        m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), hint);
+        m_uploadBox->setObjectName(QStringLiteral("slipBox"));
+        m_uploadBox->setProperty("shownHint", hint);
+        m_uploadBox->setOnPick([this] { pick(); });
+        static_cast<DashPanel*>(m_uploadPanel)->contentLayout()->replaceWidget(old, m_uploadBox);
+        old->deleteLater();
+        old->setObjectName(QString());
+    }
+
+    while (QLayoutItem* item = m_top->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_fromRequest && inv.invoice.unpaid() && !inv.slip) {
+        auto* box = new AlertBox(true,
+                                 QStringLiteral("Your Sender ID request was submitted. Pay the registration fee to get it "
+                                                "reviewed."),
+                                 QStringLiteral("Request received"));
+        box->setObjectName(QStringLiteral("requestReceived"));
+        m_top->addWidget(box);
+    }
+    m_top->addWidget(new InvoiceCard(inv));
+    bool form = false;
+    if (inv.invoice.status == u"paid") {
+        m_top->addWidget(new PaymentStateCard(
+            QStringLiteral("verified"), kGreen, QStringLiteral("Paid"),
+            m_setupFee ? QStringLiteral("Setup fee received — thank you. Our team will activate your account shortly.")
+                       : QStringLiteral("This fee is paid. Your Sender ID will be reviewed and activated by our team.")));
+    } else if (inv.invoice.status == u"cancelled") {
+        m_top->addWidget(new PaymentStateCard(QStringLiteral("cancel"), kSlate, QStringLiteral("Cancelled"),
+                                              QStringLiteral("This invoice was cancelled. Nothing to pay.")));
+    } else if (inv.slip && inv.slip->pending()) {
+        QString text = QStringLiteral("We received your slip");
+        if (inv.slip->uploadedAt)
+            text += QStringLiteral(" on ")
+                    + QLocale(QLocale::English, QLocale::UnitedStates)
+                          .toString(inv.slip->uploadedAt->toLocalTime(), QStringLiteral("d MMM yyyy, h:mm AP"));
+        text += QStringLiteral(". Our team will confirm your payment shortly.");
+        m_top->addWidget(new PaymentStateCard(QStringLiteral("hourglass_top"), kAmber,
+                                              QStringLiteral("Bank slip under review"), text));
+    } else {
+        if (inv.slip && inv.slip->rejected())
+            m_top->addWidget(new PaymentStateCard(
+                QStringLiteral("error"), kDarkRed, QStringLiteral("Your last slip was not accepted"),
+                inv.slip->reviewNote.value_or(QStringLiteral("Please check the transfer and upload the slip again."))));
+        m_top->addWidget(new BankDetailsCard(inv.bankAccount, inv.invoice.amount, inv.invoice.invoiceNumber));
+        form = true;
+    }
+    m_uploadPanel->setVisible(form);
+}
+
+QCoro::Task<void> SenderIdPaymentPage::load(bool afterWrite)
+{
+    return runLoad(QPointer<SenderIdPaymentPage>(this), afterWrite);
+}
+
+QCoro::Task<void> SenderIdPaymentPage::runLoad(QPointer<SenderIdPaymentPage> page, bool afterWrite)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    const bool setupFee = page->m_setupFee;
+    const qint64 id = page->m_invoiceId;
+    std::exception_ptr failure;
+    try {
+        if (afterWrite)
+            co_await api->revalidateNow(invoicePath(setupFee, id));
+        std::optional<data::FeeInvoice> invoice;
+        if (setupFee)
+            invoice = co_await api->setupFee();
+        else
+            invoice = co_await api->senderIdInvoice(id);
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        if (!invoice) {
+            // A held invoice stays: this says something only at the first load.
+            if (!page->m_invoice)
+                page->m_loadError = QStringLiteral("No setup fee is due for this account.");
+        } else {
+            page->m_invoice = std::move(invoice);
+            page->m_loadError.reset();
+        }
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_loadError = e.message;
+    } catch (...) {
+        page->m_loadError = QStringLiteral("Failed to load the invoice.");
+    }
+    page->render();
+}
+
+void SenderIdPaymentPage::pick()
+{
+    if (m_busy || m_picking || !m_invoice)
+        return;
+    platform::fireAndForget(runPick(QPointer<SenderIdPaymentPage>(this)), "pick slip");
+}
+
+QCoro::Task<void> SenderIdPaymentPage::runPick(QPointer<SenderIdPaymentPage> page)
+{
+    page->m_picking = true;
+    const QStringList extensions = page->m_invoice->mimes.isEmpty() ? data::defaultSlipExtensions() : page->m_invoice->mimes;
+    std::optional<data::PickedUpload> file = co_await chooseUpload(page, extensions, QStringLiteral("Bank slip"));
+    if (!page)
+        co_return;
+    page->m_picking = false;
+    if (!file || !stillShown(page))
+        co_return;
+    page->m_slip = std::move(file);
+    page->m_slipError.reset();
+    page->render();
+}
+
+void SenderIdPaymentPage::upload()
+{
+    if (m_busy)
+        return;
+    platform::fireAndForget(runUpload(QPointer<SenderIdPaymentPage>(this)), "upload slip");
+}
+
+QCoro::Task<void> SenderIdPaymentPage::runUpload(QPointer<SenderIdPaymentPage> page)
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && page->isAncestorOf(focused))
+        focused->clearFocus();
+    if (!page->m_slip) {
+        page->m_slipError = QStringLiteral("Please attach your bank slip.");
+        page->render();
+        co_return;
+    }
+    page->m_busy = true;
+    page->m_noteError.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    const data::PickedUpload slip = *page->m_slip;
+    const QString note = page->m_note->toPlainText();
+    std::exception_ptr failure;
+    try {
+        // Two statements, not a conditional around co_await: g++ 12 mishandles that.
+        QString message;
+        if (page->m_setupFee)
+            message = co_await api->uploadSetupFeeSlip(slip, note);
+        else
+            message = co_await api->uploadSenderIdSlip(page->m_invoiceId, slip, note);
+        if (!page || !page->mounted())
+            co_return;
+        showResult(page, message.trimmed().isEmpty() ? QStringLiteral("Bank slip uploaded.") : message);
+        page->m_slip.reset();
+        page->m_slipError.reset();
+        page->m_note->clear();
+        // Stays busy until the fresh invoice is drawn, so the empty form never shows between.
+        co_await page->load(true);
+        if (page && page->mounted()) {
+            page->m_busy = false;
+            page->render();
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    page->m_busy = false;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        QStringList others;
+        for (const auto& [key, text] : e.fieldErrors) {
+            if (key == u"note")
+                page->m_noteError = text;
+            else if (key != u"slip" && !others.contains(text))
+                others << text;
+        }
+        const QString slipText = e.fieldError(QStringLiteral("slip"));
+        if (!slipText.isEmpty())
+            page->m_slipError = slipText;
+        else if (!others.isEmpty())
+            page->m_slipError = others.join(u'\n');
+        else if (!page->m_noteError)
+            page->m_slipError = e.message;
+        else
+            page->m_slipError.reset();
+    } catch (...) {
+        page->m_slipError = QStringLiteral("Upload failed. Please try again.");
+    }
+    page->render();
+}
+
+}

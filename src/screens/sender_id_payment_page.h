@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/sender_ids.h"
+#include "toolkit/page.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class LoadState;
+class PrimaryButton;
+class SmsScaffold;
+class UploadBox;
+
+// Pays one fee invoice by bank transfer: the invoice, where to transfer, and the slip upload.
+// In set-up fee mode it shows the account's one-time set-up fee (the invoice id is unused);
+// otherwise the sender-ID registration invoice `invoiceId`. `fromRequest`: opened right after a
+// sender-ID request.
+class SenderIdPaymentPage : public toolkit::Page {
+    Q_OBJECT
+public:
+    SenderIdPaymentPage(bool setupFee, data::Session* session, qint64 invoiceId = 0, bool fromRequest = false,
+                        QWidget* parent = nullptr);
+    // The set-up fee page, as the route table opens it.
+    static SenderIdPaymentPage* forSetupFee(data::Session* session);
+
+    const std::optional<data::FeeInvoice>& invoice() const { return m_invoice; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    const std::optional<data::PickedUpload>& slip() const { return m_slip; }
+    const std::optional<QString>& slipError() const { return m_slipError; }
+    bool busy() const { return m_busy; }
+    SmsScaffold* scaffold() const { return m_scaffold; }
+
+    // "<EXT, EXT> · up to <n> MB" for the allowed extensions and the limit in KB.
+    static QString slipHint(const QStringList& extensions, qint64 maxKb);
+
+    QCoro::Task<void> load(bool afterWrite = false);
+    void upload();
+
+private:
+    void build();
+    void render();
+    void renderBody();
+    void pick();
+    static QCoro::Task<void> runLoad(QPointer<SenderIdPaymentPage> page, bool afterWrite);
+    static QCoro::Task<void> runPick(QPointer<SenderIdPaymentPage> page);
+    static QCoro::Task<void> runUpload(QPointer<SenderIdPaymentPage> page);
+
+    bool m_setupFee;
+    data::Session* m_session;
+    qint64 m_invoiceId;
+    bool m_fromRequest;
+    std::optional<data::FeeInvoice> m_invoice;
+    std::optional<QString> m_loadError;
+    std::optional<data::PickedUpload> m_slip;
+    std::optional<QString> m_slipError;
+    std::optional<QString> m_noteError;
+    bool m_busy = false;
+    bool m_picking = false;
+    bool m_started = false;
+    quint64 m_loadSeq = 0;
+
+    SmsScaffold* m_scaffold = nullptr;
+    LoadState* m_loadState = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_top = nullptr;     // notice, invoice card and state: rebuilt on each render
+    QWidget* m_uploadPanel = nullptr; // kept, so the note keeps its text and focus
+    UploadBox* m_uploadBox = nullptr;
+    QPlainTextEdit* m_note = nullptr;
+    QLabel* m_noteCounter = nullptr;
+    QLabel* m_noteErrorLabel = nullptr;
+    PrimaryButton* m_uploadButton = nullptr;
+    QString m_shownKey;  // what m_top shows, to rebuild it only when that changes
+};
+
+}

@@ -1,0 +1,590 @@
+#include "screens/sender_ids_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "platform/gui/url_launcher.h"
+#include "platform/safe_url.h"
+#include "screens/nav.h"
+#include "screens/request_sender_id_page.h"
+#include "screens/sender_id_payment_page.h"
+#include "toolkit/icons.h"
+#include "toolkit/navigator.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+#include "widgets/ui_services.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace vornix::ui {
+namespace {
+
+const QString kPath = QStringLiteral("/sender-ids");
+const QStringList kStatuses{QStringLiteral("active"), QStringLiteral("pending"), QStringLiteral("suspended"),
+                            QStringLiteral("rejected")};
+const QColor kOrange{0xEA, 0x58, 0x0C};
+const QColor kIndigo{0x4F, 0x46, 0xE5};
+const QColor kRose{0xE1, 0x1D, 0x48};
+
+QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(pxFont(px, weight));
+    setTextColor(l, colour);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QString day(const QDateTime& t)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
+}
+
+QString escapeAmp(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+QPushButton* filledButton(const QString& text, const QString& icon, const QColor& colour, int height, const char* name)
+{
+    auto* b = new QPushButton(escapeAmp(text));
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCursor(Qt::PointingHandCursor);
+    if (!icon.isEmpty())
+        b->setIcon(toolkit::Icons::icon(icon, Qt::white));
+    b->setFixedHeight(height);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                    " padding: 0 16px; font-weight: 600; }")
+                         .arg(colour.name()));
+    return b;
+}
+
+// A box drawn with round corners in a fill and a border.
+class RoundBox : public QWidget {
+public:
+    RoundBox(QColor fill, QColor border, double radius) : m_fill(fill), m_border(border), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        p.fillPath(path, m_fill);
+        p.setPen(QPen(m_border, 1));
+        p.drawPath(path);
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+    double m_radius;
+};
+
+// Plain text in at most two lines, the second ending in "…" when the text goes on.
+class TwoLineLabel : public QLabel {
+public:
+    explicit TwoLineLabel(QString text) : m_full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setToolTip(m_full);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        const int w = std::max(1, contentsRect().width());
+        QTextLayout layout(m_full, font());
+        layout.beginLayout();
+        QString shown;
+        for (int n = 0; n < 2; ++n) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(w);
+            const QString part = m_full.mid(line.textStart(), line.textLength());
+            if (n == 1 && line.textStart() + line.textLength() < m_full.size())
+                shown += fontMetrics().elidedText(m_full.mid(line.textStart()), Qt::ElideRight, w);
+            else
+                shown += part;
+        }
+        layout.endLayout();
+        if (text() != shown)
+            setText(shown);
+    }
+
+private:
+    QString m_full;
+};
+
+QWidget* countTile(const QString& status, QLabel** countOut)
+{
+    const SenderStatusStyle style = senderStatusStyle(status);
+    auto* tile = new RoundBox(Qt::white, colors::border, 14);
+    tile->setObjectName(QStringLiteral("tile_") + status);
+    auto* v = new QVBoxLayout(tile);
+    v->setContentsMargins(8, 10, 8, 10);
+    v->setSpacing(2);
+    auto* icon = new QLabel;
+    toolkit::Icons::apply(icon, style.icon, 18, style.colour);
+    auto* count = plainLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "tileCount");
+    auto* label = plainLabel(style.label, 11, QFont::Normal, colors::grey, "tileLabel");
+    label->setMinimumWidth(1);
+    v->addWidget(icon);
+    v->addWidget(count);
+    v->addWidget(label);
+    *countOut = count;
+    return tile;
+}
+
+}
+
+SenderStatusStyle senderStatusStyle(const QString& status)
+{
+    if (status == u"active")
+        return {QStringLiteral("Active"), QColor(0x16, 0xA3, 0x4A), QStringLiteral("verified")};
+    if (status == u"pending")
+        return {QStringLiteral("Pending"), QColor(0xD9, 0x77, 0x06), QStringLiteral("schedule")};
+    if (status == u"suspended")
+        return {QStringLiteral("Suspended"), kOrange, QStringLiteral("block")};
+    if (status == u"rejected")
+        return {QStringLiteral("Rejected"), QColor(0xDC, 0x26, 0x26), QStringLiteral("cancel")};
+    return {status, QColor(0x64, 0x74, 0x8B), QStringLiteral("help_outline")};
+}
+
+bool nocLinkAllowed(const QString& link, const QString& serviceBase)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (link.trimmed().isEmpty() || !url.isValid() || !platform::isSafeAddress(url))
+        return false;
+    // Loopback http is the sandbox's; it counts only while the service is there too.
+    if (url.scheme() == u"https")
+        return true;
+    return platform::isLoopbackHost(QUrl(serviceBase).host());
+}
+
+SenderIdsPage::SenderIdsPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("SenderIdsPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "sender ids reload"); });
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "sender ids load");
+    });
+}
+
+void SenderIdsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Sender IDs"),
+                                 QStringLiteral("Register the names your messages come from"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "sender ids retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("senderScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_content = scroll;
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("senderContent"));
+    inner->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
+    column->setSpacing(0);
+
+    m_banners = new QVBoxLayout;
+    m_banners->setSpacing(0);
+    column->addLayout(m_banners);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    for (const QString& status : kStatuses) {
+        QLabel* count = nullptr;
+        tiles->addWidget(countTile(status, &count), 1);
+        m_tileCounts << count;
+    }
+    column->addLayout(tiles);
+    column->addSpacing(14);
+
+    auto* chipScroll = new QScrollArea;
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the wheel scrolls it
+    chipScroll->viewport()->setAutoFillBackground(false);
+    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* chipRow = new QWidget;
+    chipRow->setAutoFillBackground(false);
+    auto* chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    m_allChip = new CountChip(QStringLiteral("All"), 0, true, kIndigo);
+    m_allChip->setObjectName(QStringLiteral("chip_all"));
+    connect(m_allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
+    chips->addWidget(m_allChip);
+    for (const QString& status : kStatuses) {
+        const SenderStatusStyle style = senderStatusStyle(status);
+        auto* chip = new CountChip(style.label, 0, false, style.colour);
+        chip->setObjectName(QStringLiteral("chip_") + status);
+        connect(chip, &QAbstractButton::clicked, this, [this, status] {
+            setStatusFilter(m_statusFilter == status ? std::nullopt : std::optional<QString>(status));
+        });
+        chips->addWidget(chip);
+        m_statusChips << chip;
+    }
+    chips->addStretch(1);
+    chipScroll->setWidget(chipRow);
+    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 6);
+    column->addWidget(chipScroll);
+    column->addSpacing(10);
+
+    m_typeControl = new Segmented({{QString(), QStringLiteral("All types")},
+                                   {QStringLiteral("Transactional"), QStringLiteral("Transactional")},
+                                   {QStringLiteral("Promotional"), QStringLiteral("Promotional")}},
+                                  QString(), true);
+    m_typeControl->setObjectName(QStringLiteral("typeFilter"));
+    connect(m_typeControl, &Segmented::changed, this, [this](const QVariant& v) {
+        const QString type = v.toString();
+        m_typeFilter = type.isEmpty() ? std::nullopt : std::optional<QString>(type);
+        render();
+    });
+    column->addWidget(m_typeControl);
+    column->addSpacing(14);
+
+    auto* empty = new DashPanel(24);
+    empty->setObjectName(QStringLiteral("emptyPanel"));
+    auto* e = empty->contentLayout();
+    e->setSpacing(10);
+    auto* badge = new QLabel;
+    toolkit::Icons::apply(badge, u"badge", 44, colors::primary);
+    e->addWidget(badge, 0, Qt::AlignHCenter);
+    e->addWidget(plainLabel(QStringLiteral("No Sender IDs yet"), 17, QFont::Bold, colors::nearBlack), 0, Qt::AlignHCenter);
+    auto* emptyText = plainLabel(
+        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."), 13, QFont::Normal,
+        colors::grey);
+    emptyText->setWordWrap(true);
+    emptyText->setAlignment(Qt::AlignHCenter);
+    e->addWidget(emptyText);
+    auto* emptyRequest = filledButton(QStringLiteral("Request Sender ID"), QString(), colors::navy, 44, "emptyRequest");
+    connect(emptyRequest, &QPushButton::clicked, this, [this] { request(); });
+    e->addWidget(emptyRequest);
+    m_emptyPanel = empty;
+    column->addWidget(empty);
+
+    m_noMatch = plainLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
+    m_noMatch->setAlignment(Qt::AlignHCenter);
+    m_noMatch->setContentsMargins(0, 40, 0, 40);
+    column->addWidget(m_noMatch);
+
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(12);
+    column->addLayout(m_cards);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    bodyLayout->addWidget(scroll, 1);
+    m_scaffold->setBody(body);
+
+    auto* fab = filledButton(QStringLiteral("Request Sender ID"), QStringLiteral("add"), colors::navy, 48, "requestSenderId");
+    fab->setStyleSheet(fab->styleSheet().replace(QStringLiteral("10px"), QStringLiteral("16px")));
+    connect(fab, &QPushButton::clicked, this, [this] { request(); });
+    m_fab = fab;
+    m_scaffold->setFloatingButton(fab);
+}
+
+void SenderIdsPage::setStatusFilter(std::optional<QString> status)
+{
+    m_statusFilter = std::move(status);
+    render();
+}
+
+void SenderIdsPage::render()
+{
+    const bool loaded = m_items.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(m_error);
+    m_content->setVisible(loaded);
+    m_fab->setVisible(loaded);
+    if (!loaded)
+        return;
+    const QList<data::SenderIdItem>& all = *m_items;
+
+    while (QLayoutItem* item = m_banners->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // One banner per unpaid invoice, where it first appears, with the invoice of its last entry.
+    QList<qint64> order;
+    std::map<qint64, data::FeeInvoiceRef> invoices;
+    for (const data::SenderIdItem& item : all) {
+        if (!item.invoice || !item.invoice->unpaid())
+            continue;
+        if (!invoices.count(item.invoice->id))
+            order << item.invoice->id;
+        invoices[item.invoice->id] = *item.invoice;
+    }
+    for (qint64 id : order) {
+        const data::FeeInvoiceRef invoice = invoices[id];
+        QStringList names;
+        for (const data::SenderIdItem& item : all)
+            if (item.invoice && item.invoice->id == id)
+                names << item.senderId;
+        auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), QColor(0xFD, 0xBA, 0x74), 14);
+        banner->setObjectName(QStringLiteral("feeDueBanner"));
+        auto* h = new QHBoxLayout(banner);
+        h->setContentsMargins(14, 12, 12, 12);
+        h->setSpacing(12);
+        auto* icon = new QLabel;
+        toolkit::Icons::apply(icon, u"receipt_long", 22, QColor(0xC2, 0x41, 0x0C));
+        h->addWidget(icon, 0, Qt::AlignTop);
+        auto* v = new QVBoxLayout;
+        v->setSpacing(2);
+        auto* title = plainLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
+                                 QColor(0x9A, 0x34, 0x12), "bannerTitle");
+        title->setWordWrap(true);
+        auto* names2 = new TwoLineLabel(names.join(QStringLiteral(", ")) + QStringLiteral(" · ") + invoice.invoiceNumber);
+        names2->setObjectName(QStringLiteral("bannerText"));
+        names2->setFont(pxFont(12));
+        setTextColor(names2, QColor(0x9A, 0x34, 0x12));
+        names2->setMinimumWidth(1);
+        v->addWidget(title);
+        v->addWidget(names2);
+        h->addLayout(v, 1);
+        auto* payButton = filledButton(QStringLiteral("Pay"), QString(), kOrange, 40, "bannerPay");
+        connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
+        h->addWidget(payButton, 0, Qt::AlignVCenter);
+        m_banners->addWidget(banner);
+        m_banners->addSpacing(12);
+    }
+
+    auto countOf = [&](const QString& status) {
+        return qint64(std::count_if(all.begin(), all.end(), [&](const auto& i) { return i.status == status; }));
+    };
+    for (int i = 0; i < kStatuses.size(); ++i) {
+        const qint64 n = countOf(kStatuses[i]);
+        m_tileCounts[i]->setText(fmtCount(n));
+        m_statusChips[i]->setCount(n);
+        m_statusChips[i]->setSelected(m_statusFilter == kStatuses[i]);
+    }
+    m_allChip->setCount(all.size());
+    m_allChip->setSelected(!m_statusFilter);
+    m_typeControl->setCurrent(m_typeFilter.value_or(QString()));
+
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int shown = 0;
+    const QString base = m_session->api().baseUrl();
+    for (const data::SenderIdItem& item : all) {
+        if ((m_statusFilter && item.status != *m_statusFilter) || (m_typeFilter && item.type != *m_typeFilter))
+            continue;
+        ++shown;
+        const SenderStatusStyle style = senderStatusStyle(item.status);
+        auto* card = new DashPanel(16);
+        card->setObjectName(QStringLiteral("senderCard"));
+        card->setProperty("senderId", item.senderId);
+        auto* c = card->contentLayout();
+        c->setSpacing(0);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(12);
+        const bool promo = item.type == u"Promotional";
+        const QColor tint = promo ? kRose : kIndigo;
+        auto* tile = new RoundBox(withOpacity(tint, 0.10), Qt::transparent, 12);
+        tile->setFixedSize(42, 42);
+        auto* tileLayout = new QVBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        auto* tileIcon = new QLabel;
+        toolkit::Icons::apply(tileIcon, promo ? u"campaign" : u"receipt", 22, tint);
+        tileLayout->addWidget(tileIcon, 0, Qt::AlignCenter);
+        top->addWidget(tile);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        auto* idLabel = plainLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
+        idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
+        names->addWidget(idLabel);
+        names->addWidget(plainLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
+        top->addLayout(names, 1);
+        auto* pill = new StatusPill(style.label, style.colour, style.icon);
+        pill->setObjectName(QStringLiteral("statusPill"));
+        top->addWidget(pill, 0, Qt::AlignVCenter);
+        c->addLayout(top);
+        if (item.description) {
+            c->addSpacing(10);
+            auto* d = plainLabel(*item.description, 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
+            d->setWordWrap(true);
+            c->addWidget(d);
+        }
+        QStringList facts;
+        if (item.createdAt)
+            facts << QStringLiteral("Requested ") + day(*item.createdAt);
+        if (item.approvedAt)
+            facts << QStringLiteral("Approved ") + day(*item.approvedAt);
+        if (item.invoice && !item.feeDue())
+            facts << QStringLiteral("Fee ") + item.invoice->status;
+        if (!facts.isEmpty()) {
+            c->addSpacing(10);
+            auto* factRow = new QHBoxLayout;
+            factRow->setSpacing(14);
+            for (const QString& fact : facts)
+                factRow->addWidget(plainLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
+            factRow->addStretch(1);
+            c->addLayout(factRow);
+        }
+        const bool link = item.nocFileUrl && nocLinkAllowed(*item.nocFileUrl, base);
+        const bool payable = item.feeDue();
+        if (link || payable) {
+            c->addSpacing(10);
+            auto* actions = new QHBoxLayout;
+            if (link) {
+                auto* view = new QToolButton;
+                view->setObjectName(QStringLiteral("viewNoc"));
+                view->setText(QStringLiteral("View NOC"));
+                view->setIcon(toolkit::Icons::icon(u"description", colors::primary));
+                view->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                view->setAutoRaise(true);
+                view->setCursor(Qt::PointingHandCursor);
+                setTextColor(view, colors::primary);
+                const QString target = *item.nocFileUrl;
+                connect(view, &QToolButton::clicked, this, [this, target] { openNoc(target); });
+                actions->addWidget(view);
+            }
+            actions->addStretch(1);
+            if (payable) {
+                const data::FeeInvoiceRef invoice = *item.invoice;
+                auto* payButton = filledButton(QStringLiteral("Pay ") + fmtLkr(invoice.amount), QStringLiteral("payments"),
+                                               kOrange, 38, "cardPay");
+                connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
+                actions->addWidget(payButton);
+            }
+            c->addLayout(actions);
+        }
+        m_cards->addWidget(card);
+    }
+    m_emptyPanel->setVisible(all.isEmpty());
+    m_noMatch->setVisible(!all.isEmpty() && shown == 0);
+}
+
+void SenderIdsPage::openNoc(const QString& link)
+{
+    // Checked again at the press: the card was built from the same answer, but only a safe
+    // address ever reaches the browser.
+    if (!nocLinkAllowed(link, m_session->api().baseUrl()))
+        return;
+    platform::fireAndForget(
+        [](QUrl url) -> QCoro::Task<void> { co_await urlLauncher().open(url); }(QUrl(link)), "open NOC");
+}
+
+QCoro::Task<void> SenderIdsPage::load()
+{
+    return runLoad(QPointer<SenderIdsPage>(this));
+}
+
+QCoro::Task<void> SenderIdsPage::runLoad(QPointer<SenderIdsPage> page)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    try {
+        QList<data::SenderIdItem> items = co_await session->api().senderIdList();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_items = std::move(items);
+        page->m_error.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_error = e.message;
+    } catch (...) {
+        page->m_error = QStringLiteral("Failed to load Sender IDs.");
+    }
+    page->render();
+}
+
+void SenderIdsPage::request()
+{
+    if (m_opening)
+        return;
+    platform::fireAndForget(runRequest(QPointer<SenderIdsPage>(this)), "request sender id");
+}
+
+void SenderIdsPage::pay(data::FeeInvoiceRef invoice)
+{
+    if (m_opening)
+        return;
+    platform::fireAndForget(runPay(QPointer<SenderIdsPage>(this), invoice.id), "pay sender id fee");
+}
+
+QCoro::Task<void> SenderIdsPage::runRequest(QPointer<SenderIdsPage> page)
+{
+    toolkit::Navigator* nav = page->navigator();
+    if (!nav)
+        co_return;
+    page->m_opening = true;
+    const toolkit::Outcome outcome = co_await nav->push(new RequestSenderIdPage(page->m_session));
+    if (!page)
+        co_return;
+    page->m_opening = false;
+    if (page->mounted() && outcome && outcome->toBool())
+        co_await page->load();
+}
+
+QCoro::Task<void> SenderIdsPage::runPay(QPointer<SenderIdsPage> page, qint64 invoiceId)
+{
+    toolkit::Navigator* nav = page->navigator();
+    if (!nav)
+        co_return;
+    page->m_opening = true;
+    co_await nav->push(new SenderIdPaymentPage(false, page->m_session, invoiceId, false));
+    if (!page)
+        co_return;
+    page->m_opening = false;
+    if (page->mounted())
+        co_await page->load();
+}
+
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/sender_ids.h"
+#include "toolkit/page.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class CountChip;
+class LoadState;
+class Segmented;
+class SmsScaffold;
+
+struct SenderStatusStyle {
+    QString label;
+    QColor colour;
+    QString icon;
+};
+// The label, colour and icon of a sender-ID status; an unknown status shows as itself in slate.
+SenderStatusStyle senderStatusStyle(const QString& status);
+
+// The account's sender IDs: fees due, counts per status, filters, one card per ID, and the way
+// to request more.
+class SenderIdsPage : public toolkit::Page {
+    Q_OBJECT
+public:
+    explicit SenderIdsPage(data::Session* session, QWidget* parent = nullptr);
+
+    const std::optional<QList<data::SenderIdItem>>& items() const { return m_items; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& statusFilter() const { return m_statusFilter; }
+    const std::optional<QString>& typeFilter() const { return m_typeFilter; }
+    SmsScaffold* scaffold() const { return m_scaffold; }
+
+    QCoro::Task<void> load();
+
+private:
+    void build();
+    void render();
+    void setStatusFilter(std::optional<QString> status);
+    void request();
+    void pay(data::FeeInvoiceRef invoice);
+    void openNoc(const QString& link);
+    static QCoro::Task<void> runLoad(QPointer<SenderIdsPage> page);
+    static QCoro::Task<void> runRequest(QPointer<SenderIdsPage> page);
+    static QCoro::Task<void> runPay(QPointer<SenderIdsPage> page, qint64 invoiceId);
+
+    data::Session* m_session;
+    std::optional<QList<data::SenderIdItem>> m_items;
+    std::optional<QString> m_error;
+    std::optional<QString> m_statusFilter;
+    std::optional<QString> m_typeFilter;
+    quint64 m_loadSeq = 0;
+    bool m_started = false;
+    bool m_opening = false;  // a pushed page is under way
+
+    SmsScaffold* m_scaffold = nullptr;
+    LoadState* m_loadState = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_fab = nullptr;
+    QVBoxLayout* m_banners = nullptr;
+    QList<QLabel*> m_tileCounts;
+    CountChip* m_allChip = nullptr;
+    QList<CountChip*> m_statusChips;
+    Segmented* m_typeControl = nullptr;
+    QWidget* m_emptyPanel = nullptr;
+    QLabel* m_noMatch = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+};
+
+// Whether a NOC link from the service may be shown and opened: https with a host and no user
+// info; plain http only when it and the service are both on loopback.
+bool nocLinkAllowed(const QString& link, const QString& serviceBase);
+
+}
