@@ -136,7 +136,7 @@ private Q_SLOTS:
             QVERIFY(!page->error()->isEmpty());
             QCOMPARE(status(page), *page->error());
         } else {
-            QVERIFY(f.waitFor<ui::HomePage>());
+            QVERIFY(f.waitFor<ui::DashboardPage>());
             QVERIFY(f.api->token && !f.api->token->isEmpty());
             QVERIFY(f.api->userId.value_or(0) > 0);
         }
