@@ -254,7 +254,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("removals");
         QTest::newRow("all three, in order")
             << false << QStringList{QStringLiteral("device_secret"), QStringLiteral("quick_account"), QStringLiteral("offline_unlock")};
-        QTest::newRow("stops quietly at the first failure") << true << QStringList{QStringLiteral("device_secret")};
+        // One failing removal must not leave the others behind.
+        QTest::newRow("every removal tried despite failures")
+            << true << QStringList{QStringLiteral("device_secret"), QStringLiteral("quick_account"), QStringLiteral("offline_unlock")};
     }
 
     void clearQuickSignIn()

@@ -429,13 +429,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fromHome");
         QTest::addColumn<QString>("tap");  // label of a menu item, or a tile's name
         QTest::addColumn<int>("depth");
-        QTest::addColumn<QString>("topPath");  // empty: the page stayed
+        QTest::addColumn<QString>("topPath");  // empty: the page stayed; "class:" names the page's own type
         QTest::newRow("home: item pushes") << true << "Invoices" << 2 << "/finance/invoices";
-        QTest::newRow("home: profile pushes") << true << "profileTile" << 2 << "/profile";
+        QTest::newRow("home: profile pushes") << true << "profileTile" << 2 << "class:vornix::ui::ProfilePage";
         QTest::newRow("home: dashboard tile only closes") << true << "dashboardTile" << 1 << "";
         QTest::newRow("portal: item replaces") << false << "Invoices" << 1 << "/finance/invoices";
         QTest::newRow("portal: current item only closes") << false << "Campaign Reports" << 1 << "";
-        QTest::newRow("portal: settings replaces") << false << "settingsTile" << 1 << "/settings";
+        QTest::newRow("portal: settings replaces") << false << "settingsTile" << 1 << "class:vornix::ui::SettingsPage";
         QTest::newRow("portal: notifications replaces") << false << "notificationsTile" << 1 << "/notifications";
     }
     void navigation()
@@ -468,6 +468,11 @@ private Q_SLOTS:
         QCOMPARE(d.f.nav->depth(), depth);
         if (topPath.isEmpty()) {
             QCOMPARE(d.f.nav->top(), page.data());
+        } else if (topPath.startsWith(u"class:")) {
+            QVERIFY(d.f.nav->top());
+            QCOMPARE(QString::fromLatin1(d.f.nav->top()->metaObject()->className()), topPath.mid(6));
+            if (fromHome)
+                QCOMPARE(d.f.nav->pages().first(), page.data());
         } else {
             auto* top = qobject_cast<ui::PortalPage*>(d.f.nav->top());
             QVERIFY(top);
