@@ -263,8 +263,8 @@ private Q_SLOTS:
         QVERIFY(!page->scaffold()->findChild<QWidget*>(u"requestSenderId"_qs)->isVisibleTo(page));
 
         f->service.route("GET", at("/sender-ids"), FakeResponse::json(mixedList()));
-        test::await(page->load());
-        QVERIFY(page->items().has_value());
+        platform::fireAndForget(page->load(), "retry");
+        QVERIFY(test::waitUntil([&] { return page->items().has_value(); }));
         QVERIFY(!page->error());
         f->service.route("GET", at("/sender-ids"), errorAnswer(400, "unavailable", "Service unavailable"));
         f->api->cache().clear();
