@@ -65,8 +65,8 @@ PickResult::Status runDialog(HWND owner, const std::wstring& label, const std::w
     if (SUCCEEDED(dialog->GetOptions(&options)))
         dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST);
     if (!pattern.empty()) {
-        const COMDLG_FILTERSPEC spec = {label.c_str(), pattern.c_str()};
-        if (FAILED(dialog->SetFileTypes(1, &spec)))
+        const COMDLG_FILTERSPEC filter = {label.c_str(), pattern.c_str()};
+        if (FAILED(dialog->SetFileTypes(1, &filter)))
             return PickResult::Status::Failed;
     }
     if (folder) {
