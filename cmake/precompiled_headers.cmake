@@ -1,11 +1,13 @@
-# Precompiled headers. Parsing the Qt, QCoro and nlohmann headers took most of each unit's compile
-# time, so each set below is compiled once, by a small donor target, and the libraries, tests and
-# tools reuse it. GCC takes a precompiled header only where every macro defined when it was made
-# is defined the same way, so a donor links Qt6::Core alone (whose defines every target has) and
-# takes the other libraries' include folders without their QT_*_LIB defines, which the headers
-# here do not test. QtTest does test them, so the test donors define the ones their tests have.
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns all this off, to check that each unit includes what
-# it uses.
+# Precompiled headers, off unless VORNIX_PCH is on. Parsing the Qt, QCoro and nlohmann headers
+# takes up to half of a unit's compile time, so each set below is compiled once, by a small donor
+# target, and the libraries, tests and tools reuse it. GCC's precompiled headers of these are
+# 150 to 250 MB, though, and each unit maps all of it: on our virtual machines, where a page fault
+# is slow, that cost as much as the parsing it saved (a unit's system time went from 1 s to 4-7 s),
+# so it pays only where page faults are cheap (-DVORNIX_PCH=ON).
+# GCC takes a precompiled header only where every macro defined when it was made is defined the
+# same way, so a donor links Qt6::Core alone (whose defines every target has) and takes the other
+# libraries' include folders without their QT_*_LIB defines, which the headers here do not test.
+# QtTest does test them, so the test donors define the ones their tests have.
 
 set(VORNIX_PCH_CORE
   <algorithm> <array> <chrono> <cmath> <functional> <map> <memory> <optional> <stdexcept> <string>
@@ -30,6 +32,9 @@ set(VORNIX_PCH_TEST <QTest> <QSignalSpy> <QTemporaryDir> <QProcess>)
 # An object library that only compiles the precompiled header of HEADERS: it links LINK, finds the
 # headers in the include folders of INCLUDES_OF and defines DEFINES.
 function(vornix_pch_donor name)
+  if(NOT VORNIX_PCH)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS;LINK;INCLUDES_OF;DEFINES")
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Carries the precompiled header of ${name}.\n")
@@ -43,8 +48,10 @@ function(vornix_pch_donor name)
   target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
 endfunction()
 
+option(VORNIX_PCH "Precompile the Qt, QCoro and nlohmann headers" OFF)
+
 function(vornix_reuse_pch donor)
-  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  if(NOT VORNIX_PCH OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
   endif()
   foreach(target ${ARGN})
@@ -52,5 +59,9 @@ function(vornix_reuse_pch donor)
   endforeach()
 endfunction()
 
+if(NOT VORNIX_PCH)
+  # No donors either; vornix_pch_donor() is then a no-op as well.
+  return()
+endif()
 vornix_pch_donor(vornix_pch_core HEADERS ${VORNIX_PCH_CORE} INCLUDES_OF ${VORNIX_PCH_CORE_INCLUDES})
 vornix_pch_donor(vornix_pch_widgets HEADERS ${VORNIX_PCH_WIDGETS} INCLUDES_OF ${VORNIX_PCH_WIDGETS_INCLUDES})
