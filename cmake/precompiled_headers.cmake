@@ -48,8 +48,6 @@ function(vornix_pch_donor name)
   target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
 endfunction()
 
-option(VORNIX_PCH "Precompile the Qt, QCoro and nlohmann headers" OFF)
-
 function(vornix_reuse_pch donor)
   if(NOT VORNIX_PCH OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
