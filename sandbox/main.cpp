@@ -1,3 +1,4 @@
+#include "device_file.h"
 #include "options.h"
 #include "server.h"
 #include "state.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <optional>
 
 using namespace vornix::sandbox;
 
@@ -26,7 +28,18 @@ int main(int argc, char** argv)
     state.newerRelease = options->newerRelease;
     state.reviewDelayMs = options->reviewDelayMs;
 
+    std::optional<DeviceFile> devices;
+    if (!options->devicesFile.isEmpty()) {
+        devices.emplace(options->devicesFile);
+        if (const QString error = devices->load(state); !error.isEmpty()) {
+            std::fprintf(stderr, "vornix-sandbox: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+
     SandboxServer server(state, *options);
+    if (devices)
+        server.keepDevicesIn(&*devices);
     const quint16 port = server.start();
     if (port == 0) {
         std::fprintf(stderr, "vornix-sandbox: cannot listen on 127.0.0.1:%u\n", unsigned(options->port));

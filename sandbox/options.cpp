@@ -48,7 +48,10 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
                                     QStringLiteral("Approve uploaded bank slips N ms after their upload (default: never)."),
                                     QStringLiteral("N"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests on standard error."));
-    parser.addOptions({help, port, delay, fail, drop, faultPath, faultCount, newer, autoPay, review, quiet});
+    const QCommandLineOption devices(QStringLiteral("devices"),
+                                     QStringLiteral("Keep the quick sign-in devices in FILE across starts."),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({help, port, delay, fail, drop, faultPath, faultCount, newer, autoPay, review, quiet, devices});
 
     auto failWith = [&](const QString& message) -> std::optional<Options> {
         std::fprintf(stderr, "vornix-sandbox: %s\n", qPrintable(message));
@@ -94,6 +97,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
     o.newerRelease = parser.isSet(newer);
     o.autoPay = parser.isSet(autoPay);
     o.quiet = parser.isSet(quiet);
+    o.devicesFile = parser.value(devices);
     return o;
 }
 

@@ -18,6 +18,7 @@ struct Options {
     bool autoPay = false;      // online payments complete at their first status check
     int reviewDelayMs = 0;     // uploaded bank slips are approved after this long; 0: never
     bool quiet = false;
+    QString devicesFile;       // quick sign-in devices kept across starts; empty: in memory only
 
     // A path gets the faults when no prefix is set or the path, or its part below the API
     // base, begins with the prefix.

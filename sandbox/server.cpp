@@ -143,6 +143,10 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& in, QTcpSocket* sock
         } else {
             response = m_router.dispatch(*request, m_state);
         }
+        if (m_deviceFile) {
+            if (const QString error = m_deviceFile->saveIfChanged(m_state); !error.isEmpty())
+                std::fprintf(stderr, "vornix-sandbox: %s\n", qPrintable(error));
+        }
         log(request->method, request->path, response.status, clock.elapsed());
         write(guard, response, request->method == "HEAD");
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_file.h"
 #include "options.h"
 #include "router.h"
 
@@ -19,6 +20,8 @@ public:
 
     // Listens on 127.0.0.1; gives the port, 0 when listening failed.
     quint16 start();
+    // Keeps the devices in `file` from now on: each answer that changed them saves them.
+    void keepDevicesIn(DeviceFile* file) { m_deviceFile = file; }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -32,6 +35,7 @@ private:
     Options m_options;
     Router m_router;
     int m_faulted = 0;
+    DeviceFile* m_deviceFile = nullptr;
 };
 
 }

@@ -3,11 +3,14 @@
 #include "data/session.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace vornix::data {
 
 namespace {
 PushNotifications* g_current = nullptr;
+// Off unless asked for: QT_LOGGING_RULES="vornix.push.debug=true".
+Q_LOGGING_CATEGORY(lcPush, "vornix.push", QtInfoMsg)
 }
 
 PushNotifications::PushNotifications(Session* session, QObject* parent)
@@ -50,7 +53,7 @@ void PushNotifications::setStatus(const QString& status)
 QCoro::Task<void> PushNotifications::start()
 {
     setStatus(unavailableText());
-    qDebug().noquote() << u"push: "_qs + unavailableText();
+    qCDebug(lcPush).noquote() << u"push: "_qs + unavailableText();
     co_return;
 }
 

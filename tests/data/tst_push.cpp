@@ -33,10 +33,8 @@ private Q_SLOTS:
         push.onArrived = [&](const data::AppNotice&) { ++delivered; };
         push.onOpened = [&](const data::AppNotice&) { ++delivered; };
         QSignalSpy spy(&push, &PushNotifications::statusChanged);
-        for (int i = 0; i < starts; ++i) {
-            QTest::ignoreMessage(QtDebugMsg, "push: Not available on this device");
+        for (int i = 0; i < starts; ++i)
             test::await(push.start());
-        }
         if (retry)
             test::await(push.retry());
         QCOMPARE(push.status(), status);
@@ -44,6 +42,32 @@ private Q_SLOTS:
         QVERIFY(!push.registered());
         QCOMPARE(delivered, 0);
         push.dispose();
+    }
+
+    // The start-up line is a debug line of its own category, silent unless that is turned on.
+    void unavailableLineOnlyWhenAsked()
+    {
+        static int printed;
+        printed = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) {
+                if (message.startsWith(u"push: "_qs))
+                    ++printed;
+            });
+        {
+            PushNotifications push(nullptr);
+            test::await(push.start());
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(printed, 0);
+
+        QLoggingCategory::setFilterRules(u"vornix.push.debug=true"_qs);
+        QTest::ignoreMessage(QtDebugMsg, "push: Not available on this device");
+        {
+            PushNotifications push(nullptr);
+            test::await(push.start());
+        }
+        QLoggingCategory::setFilterRules(QString());
     }
 
     void currentFollowsTheInstance()

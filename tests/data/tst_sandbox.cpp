@@ -592,6 +592,52 @@ private Q_SLOTS:
         QCOMPARE(box->get(u"/me"_qs, caller).status, 200);
     }
 
+    // With --devices, a device registered before a restart still unlocks with its PIN and keeps
+    // its count of wrong PINs; the file holds no secret and no PIN.
+    void devicesFileKeepsDevicesAcrossStarts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(u"devices.json"_qs);
+        const QString device = newDeviceId();
+        std::string secret;
+        {
+            Sandbox first;
+            QVERIFY(first.start({u"--devices"_qs, file}));
+            const QByteArray token = first.signIn(device);
+            QVERIFY(!token.isEmpty());
+            const Answer reg = first.send("POST", u"/device"_qs, token, Json{{"pin", "2468"}, {"device_name", "TEST (Linux)"}});
+            QVERIFY2(reg.status == 200 || reg.status == 201, reg.body.constData());
+            secret = reg.json["device_secret"].get<std::string>();
+        }
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(text.contains(device.toUtf8()));
+        QVERIFY(!text.contains(QByteArray::fromStdString(secret)));
+        QVERIFY(!text.contains("2468"));
+        QCOMPARE(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+
+        auto unlock = [&](Sandbox& s, const char* pin) {
+            return s.send("POST", u"/auth/unlock"_qs, {},
+                          Json{{"device_id", device.toStdString()}, {"device_secret", secret}, {"method", "pin"}, {"pin", pin}});
+        };
+        {
+            Sandbox second;
+            QVERIFY(second.start({u"--devices"_qs, file}));
+            QCOMPARE(unlock(second, "1111").json["attempts_left"].get<int>(), 4);
+        }
+        {
+            Sandbox third;
+            QVERIFY(third.start({u"--devices"_qs, file}));
+            QCOMPARE(unlock(third, "1112").json["attempts_left"].get<int>(), 3);
+            QCOMPARE(unlock(third, "2468").status, 200);
+        }
+        Sandbox forgetful;
+        QVERIFY(forgetful.start());
+        QCOMPARE(unlock(forgetful, "2468").json["code"].get<std::string>(), std::string("device_unknown"));
+    }
+
     void faultsChosenAtStart_data()
     {
         QTest::addColumn<QStringList>("options");
