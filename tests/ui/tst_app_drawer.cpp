@@ -67,7 +67,8 @@ struct Drawer {
         f.nav->resetTo(page);
         // Its start refreshes the session and the menus, which rebuilds an open drawer.
         test::waitUntil([page] { return !page->loading(); });
-        test::spin(50);
+        // With motion on, its ring and bars grow in for about a second: let them finish first.
+        test::spin(toolkit::Motion::reduced() ? 50 : 1300);
         return page;
     }
     ui::PortalPage* portal(const char* name, const char* path)
