@@ -74,6 +74,7 @@ struct FeeInvoiceRef {
     static FeeInvoiceRef fromJson(const Json& json);
     // True unless `status` is exactly "paid" or exactly "cancelled".
     bool unpaid() const;
+    bool operator==(const FeeInvoiceRef&) const = default;
 };
 
 // One sender ID of the account (GET "/sender-ids"); its "id" is read and not kept.
@@ -134,6 +135,7 @@ struct BankAccount {
     QString accountNumber; // "account_number"
 
     static BankAccount fromJson(const Json& json);
+    bool operator==(const BankAccount&) const = default;
 };
 
 // The bank slip uploaded for an invoice.
@@ -144,6 +146,7 @@ struct SlipState {
 
     bool pending() const;  // status is exactly "pending"
     bool rejected() const; // status is exactly "rejected"
+    bool operator==(const SlipState&) const = default;
 };
 
 // One fee invoice with what its payment page needs (GET "/sender-id-fees/invoices/"
@@ -158,6 +161,7 @@ struct FeeInvoice {
     std::optional<QString> packageLabel; // "package" -> "label" when "package" is an object
 
     static FeeInvoice fromJson(const Json& json);
+    bool operator==(const FeeInvoice&) const = default;
 };
 
 } // namespace vornix::data

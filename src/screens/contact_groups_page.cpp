@@ -590,14 +590,8 @@ ContactGroupsPage::ContactGroupsPage(data::Session* session, QWidget* parent)
 {
     setObjectName(QStringLiteral("ContactGroupsPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "groups reload"); });
     render();
-    // The first load waits for the stack: an answer from the cache can come back at once, and
-    // one that reaches a page not yet mounted is dropped.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "groups load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "groups load"); });
 }
 
 void ContactGroupsPage::build()
@@ -831,14 +825,8 @@ CreateGroupPage::CreateGroupPage(data::Session* session, QWidget* parent)
 {
     setObjectName(QStringLiteral("CreateGroupPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "new group reload"); });
     render();
-    // The first load waits for the stack: an answer from the cache can come back at once, and
-    // one that reaches a page not yet mounted is dropped.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "new group load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "new group load"); });
 }
 
 void CreateGroupPage::build()

@@ -65,7 +65,6 @@ private:
     std::optional<QList<data::ContactGroupRow>> m_groups;
     std::optional<QString> m_error;
     quint64 m_loadSeq = 0;
-    bool m_started = false;
     bool m_wrote = false;
     QSet<qint64> m_removing;
 
@@ -116,7 +115,6 @@ private:
     ContactSelection m_selection;
     bool m_busy = false;
     quint64 m_loadSeq = 0;
-    bool m_started = false;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

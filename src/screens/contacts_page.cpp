@@ -359,14 +359,8 @@ ContactsPage::ContactsPage(data::Session* session, QWidget* parent)
 {
     setObjectName(QStringLiteral("ContactsPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "contacts reload"); });
     render();
-    // The first load waits for the stack: an answer from the cache can come back at once, and
-    // one that reaches a page not yet mounted is dropped.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "contacts load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "contacts load"); });
 }
 
 void ContactsPage::build()

@@ -61,7 +61,6 @@ private:
     std::optional<QList<data::Contact>> m_contacts;
     std::optional<QString> m_error;
     quint64 m_loadSeq = 0;
-    bool m_started = false;
     bool m_wrote = false;  // a removal since the last load: the next one asks the service
     QSet<qint64> m_removing;
 

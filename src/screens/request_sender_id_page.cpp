@@ -152,10 +152,7 @@ RequestSenderIdPage::RequestSenderIdPage(data::Session* session, QWidget* parent
     addRow();
     // Asked once the page is on the stack: a stored answer comes back at once, and one reaching
     // a page not yet shown would be dropped.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_feeAsked, true))
-            platform::fireAndForget(runFee(QPointer<RequestSenderIdPage>(this)), "sender id fee terms");
-    });
+    whenFirstMounted([this] { platform::fireAndForget(runFee(QPointer<RequestSenderIdPage>(this)), "sender id fee terms"); });
 }
 
 RequestSenderIdPage::~RequestSenderIdPage()

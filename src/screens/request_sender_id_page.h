@@ -89,7 +89,6 @@ private:
     std::optional<QString> m_error;
     bool m_busy = false;
     bool m_picking = false;
-    bool m_feeAsked = false;
 
     SmsScaffold* m_scaffold = nullptr;
     QLabel* m_feeNote = nullptr;

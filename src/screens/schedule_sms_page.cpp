@@ -220,16 +220,9 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
         co_return;
     });
 
-    m_live = new LiveData(this, &session->api(), [this] {
+    m_live = LiveData::whileMounted(this, &session->api(), [this] {
         loadMeta();
         loadHistory();
-    });
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !m_started) {
-            m_started = true;
-            loadMeta();
-            loadHistory();
-        }
     });
     render();
     renderList();

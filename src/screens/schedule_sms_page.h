@@ -99,7 +99,6 @@ private:
     bool m_busy = false;
     int m_metaSeq = 0;
     int m_listSeq = 0;
-    bool m_started = false;
 
     SmsScaffold* m_scaffold;
     LiveData* m_live;

@@ -101,13 +101,7 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
     m_stack->addWidget(scroll);
     m_scaffold->setBody(m_stack);
 
-    m_live = new LiveData(this, &session->api(), [this] { load(); });
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !m_started) {
-            m_started = true;
-            load();
-        }
-    });
+    m_live = LiveData::whileMounted(this, &session->api(), [this] { load(); });
     render();
 }
 

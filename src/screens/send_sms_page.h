@@ -64,7 +64,6 @@ private:
     bool m_sending = false;
     bool m_busy = false;  // from the press until the answer, sheet included
     int m_loadSeq = 0;
-    bool m_started = false;
 
     SmsScaffold* m_scaffold;
     LiveData* m_live;

@@ -123,12 +123,8 @@ SenderIdPaymentPage::SenderIdPaymentPage(bool setupFee, data::Session* session, 
 {
     setObjectName(QStringLiteral("SenderIdPaymentPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "invoice reload"); });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "invoice load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "invoice load"); });
 }
 
 SenderIdPaymentPage* SenderIdPaymentPage::forSetupFee(data::Session* session)
@@ -346,6 +342,9 @@ QCoro::Task<void> SenderIdPaymentPage::runLoad(QPointer<SenderIdPaymentPage> pag
             // A held invoice stays: this says something only at the first load.
             if (!page->m_invoice)
                 page->m_loadError = QStringLiteral("No setup fee is due for this account.");
+        } else if (page->m_invoice == invoice && !page->m_loadError) {
+            // Unchanged: rebuilding would only flicker, and drop what the user is doing.
+            co_return;
         } else {
             page->m_invoice = std::move(invoice);
             page->m_loadError.reset();

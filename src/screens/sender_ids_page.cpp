@@ -189,12 +189,8 @@ SenderIdsPage::SenderIdsPage(data::Session* session, QWidget* parent)
 {
     setObjectName(QStringLiteral("SenderIdsPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "sender ids reload"); });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "sender ids load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "sender ids load"); });
 }
 
 void SenderIdsPage::build()

@@ -65,7 +65,6 @@ private:
     std::optional<QString> m_statusFilter;
     std::optional<QString> m_typeFilter;
     quint64 m_loadSeq = 0;
-    bool m_started = false;
     bool m_opening = false;  // a pushed page is under way
 
     SmsScaffold* m_scaffold = nullptr;

@@ -334,12 +334,7 @@ SplashScreen::SplashScreen(data::Session* session, QWidget* parent)
     applyMotion();
 
     // The hand-over starts once the page is on the navigator's stack, so it can leave it.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (!mounted || m_started)
-            return;
-        m_started = true;
-        platform::fireAndForget(run(QPointer<SplashScreen>(this), m_session), "splash hand-over");
-    });
+    whenFirstMounted([this] { platform::fireAndForget(run(QPointer<SplashScreen>(this), m_session), "splash hand-over"); });
 }
 
 SplashScreen::~SplashScreen() = default;

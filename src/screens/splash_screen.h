@@ -54,7 +54,6 @@ private:
     static QCoro::Task<void> run(QPointer<SplashScreen> page, data::Session* session);
 
     data::Session* m_session;
-    bool m_started = false;
     QVariantAnimation* m_intro;
     QVariantAnimation* m_loop;
     CommNetwork* m_network;

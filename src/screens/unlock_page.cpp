@@ -205,10 +205,7 @@ UnlockPage::UnlockPage(data::Session* session, std::optional<QString> message, Q
     build();
     render();
     // The biometric kind is learnt once, when the page first joins the stack.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (!mounted || m_prepared)
-            return;
-        m_prepared = true;
+    whenFirstMounted([this] {
         // From the event loop, so a quick answer never navigates inside the navigator's own call.
         QTimer::singleShot(0, this, [this] { platform::fireAndForget(prepare(QPointer<UnlockPage>(this)), "unlock page"); });
     });

@@ -58,7 +58,6 @@ private:
     bool m_busy = false;
     std::optional<QString> m_error;
     int m_failures = 0;
-    bool m_prepared = false;
 
     QLabel* m_greeting = nullptr;
     QLabel* m_hint = nullptr;

@@ -2,6 +2,8 @@
 
 #include "toolkit/navigator.h"
 
+#include <memory>
+
 namespace vornix::toolkit {
 
 Page::Page(QWidget* parent)
@@ -24,6 +26,21 @@ OverlayHost* Page::overlays() const
 {
     Navigator* nav = navigator();
     return nav ? nav->overlays() : nullptr;
+}
+
+void Page::whenFirstMounted(std::function<void()> start)
+{
+    if (m_mounted) {
+        start();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &Page::mountedChanged, this, [connection, start = std::move(start)](bool mounted) {
+        if (!mounted)
+            return;
+        QObject::disconnect(*connection);
+        start();
+    });
 }
 
 void Page::setMounted(Navigator* navigator, bool mounted)

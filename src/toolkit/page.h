@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace vornix::toolkit {
 
 class Navigator;
@@ -32,6 +34,11 @@ public:
     // Pop guard for the back action (Esc): return false to refuse. Programmatic pops, replaces
     // and resets are not asked.
     virtual bool canPop() { return true; }
+
+    // Runs `start` once, when the page first joins a navigator's stack (at once if it is on one).
+    // First loads wait for this: a cached answer can come back at once, and one that reaches a
+    // page not yet mounted is dropped.
+    void whenFirstMounted(std::function<void()> start);
 
 Q_SIGNALS:
     void mountedChanged(bool mounted);

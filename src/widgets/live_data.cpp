@@ -18,6 +18,13 @@ LiveData::LiveData(QObject* owner, toolkit::Page* page, data::ApiClient* api, st
     connect(api, &data::ApiClient::dataVersionChanged, this, &LiveData::changed);
 }
 
+LiveData* LiveData::whileMounted(toolkit::Page* page, data::ApiClient* api, std::function<void()> load)
+{
+    auto* live = new LiveData(page, api, load);
+    page->whenFirstMounted(std::move(load));
+    return live;
+}
+
 void LiveData::changed()
 {
     if (m_pending)

@@ -25,6 +25,10 @@ public:
     // reloads only while `page` is on the stack.
     LiveData(QObject* owner, toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged);
 
+    // The usual page set-up: `load` runs when the page first joins the stack, and again after
+    // every burst of data changes while it is there.
+    static LiveData* whileMounted(toolkit::Page* page, data::ApiClient* api, std::function<void()> load);
+
     bool pending() const { return m_pending; }
 
 private:

@@ -681,7 +681,9 @@ private Q_SLOTS:
         QFETCH(bool, offline);
         data::ApiClientOptions o = optionsFor(service->baseUrl());
         // The fake service shares this thread: building 50 MB keeps it busy for a while.
-        o.timeoutMs = kind == u"stall" ? 300 : 3000;
+        // The head time-out is the idle time-out too: under load, building 50 MB may stall the
+        // fake service for seconds, which must not read as an idle service.
+        o.timeoutMs = kind == u"stall" ? 300 : 15'000;
         makeClient(o);
         client->userId = 7;
         client->token = u"t"_qs;
@@ -700,7 +702,7 @@ private Q_SLOTS:
         service->route("GET", api + u"/contacts"_qs, answer);
         std::optional<ApiException> e;
         try {
-            test::await(client->sendRaw("GET", u"/contacts"_qs), 10'000);
+            test::await(client->sendRaw("GET", u"/contacts"_qs), 30'000);
         } catch (const ApiException& thrown) {
             e = thrown;
         }

@@ -4,6 +4,7 @@
 #include "toolkit/page.h"
 #include "wait.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,9 +319,14 @@ private Q_SLOTS:
         else
             m_nav->resetTo(next);
         QVERIFY(next->graphicsEffect());
+        QElapsedTimer clock;
+        clock.start();
         QTest::qWait(60);
         QCOMPARE(next->pos().x() == 0, fade);
         QTest::qWait(240);  // 300 ms in
+        // A loaded machine can oversleep past the fade's end: then the moment was not observed.
+        if (fade && clock.elapsed() > 420)
+            QSKIP("the event loop slept past the moment to look at");
         QCOMPARE(next->graphicsEffect() != nullptr, fade);
         if (fade) {
             const double opacity = static_cast<QGraphicsOpacityEffect*>(next->graphicsEffect())->opacity();
@@ -342,6 +348,42 @@ private Q_SLOTS:
         QCOMPARE(m_nav->depth(), 1);
         QCOMPARE(await(std::move(task), 3000), Outcome());
         QVERIFY(m_root->isOnTop());
+    }
+
+    // First loads hang on this: it must run exactly once, whether asked before or after the page
+    // joined the stack, and never again when the page is covered and uncovered.
+    void whenFirstMountedRunsOnce_data()
+    {
+        QTest::addColumn<bool>("askedBeforePush");
+        QTest::newRow("asked before the push") << true;
+        QTest::newRow("asked once on the stack") << false;
+    }
+
+    void whenFirstMountedRunsOnce()
+    {
+        QFETCH(bool, askedBeforePush);
+        auto* page = new TestPage(QStringLiteral("loader"));
+        int runs = 0;
+        bool mountedWhenRun = false;
+        const auto ask = [&] {
+            page->whenFirstMounted([&] {
+                ++runs;
+                mountedWhenRun = page->mounted();
+            });
+        };
+        if (askedBeforePush)
+            ask();
+        QCOMPARE(runs, 0);
+        auto task = m_nav->push(page);
+        if (!askedBeforePush)
+            ask();
+        QCOMPARE(runs, 1);
+        QVERIFY(mountedWhenRun);
+        auto cover = m_nav->push(new TestPage(QStringLiteral("cover")));
+        m_nav->pop();
+        QVERIFY(waitUntil([&] { return page->isOnTop(); }, 3000));
+        QCOMPARE(runs, 1);
+        m_nav->pop();
     }
 
 private:

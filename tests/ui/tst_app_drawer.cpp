@@ -316,8 +316,9 @@ private Q_SLOTS:
         }
         clickButton(byLabel(d.drawer(), u"sectionRow"_qs, u"Finance"_qs));
         QVERIFY(!byLabel(d.drawer(), u"sectionRow"_qs, u"Finance"_qs)->property("expanded").toBool());
-        for (auto* sub : d.drawer()->findChildren<QAbstractButton*>(u"menuItem"_qs))
-            QVERIFY(!sub->isVisibleTo(d.drawer()));
+        AppDrawer* opened = d.drawer();
+        for (auto* sub : opened->findChildren<QAbstractButton*>(u"menuItem"_qs))
+            QVERIFY(!sub->isVisibleTo(opened));
         QVERIFY(d.drawer()->findChild<QAbstractButton*>(u"dashboardTile"_qs)->isEnabled());
         QVERIFY(d.drawer()->findChild<QAbstractButton*>(u"profileTile"_qs)->isEnabled());
         QVERIFY(d.drawer()->findChild<QAbstractButton*>(u"signOutTile"_qs)->isEnabled());
@@ -411,9 +412,11 @@ private Q_SLOTS:
         // The items of a section slide in when it opens, whatever the motion setting.
         clickButton(byLabel(d.drawer(), u"sectionRow"_qs, u"SMS"_qs));
         int animating = 0;
-        for (QWidget* e : d.drawer()->findChildren<QWidget*>(u"drawerEnter"_qs))
+        // drawer() lets queued events run: looked up once, so no rebuild frees what the loop holds.
+        AppDrawer* opened = d.drawer();
+        for (QWidget* e : opened->findChildren<QWidget*>(u"drawerEnter"_qs))
             if (e->parentWidget()->objectName() == u"sectionItems" && e->property("animating").toBool()
-                && e->isVisibleTo(d.drawer()))
+                && e->isVisibleTo(opened))
                 ++animating;
         QCOMPARE(animating, 2);
         // Once in, no opacity effect is left behind.
