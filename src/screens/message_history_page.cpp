@@ -423,7 +423,15 @@ void MessageHistoryPage::build()
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setWidgetResizable(true);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea#chipScroll { background: transparent; }"));
+    // A thin bar without arrows: the row scrolls sideways when the window is too narrow for it.
+    chipScroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#chipScroll { background: transparent; }"
+        "QScrollArea#chipScroll QScrollBar:horizontal { height: 4px; background: transparent; border: none; }"
+        "QScrollArea#chipScroll QScrollBar::handle:horizontal { background: #CBD5E1; border-radius: 2px; min-width: 24px; }"
+        "QScrollArea#chipScroll QScrollBar::add-line:horizontal, QScrollArea#chipScroll QScrollBar::sub-line:horizontal"
+        " { width: 0; }"
+        "QScrollArea#chipScroll QScrollBar::add-page:horizontal, QScrollArea#chipScroll QScrollBar::sub-page:horizontal"
+        " { background: transparent; }"));
     chipScroll->viewport()->setAutoFillBackground(false);
     auto* chips = new QWidget;
     chips->setObjectName(QStringLiteral("statusChips"));
