@@ -8,6 +8,7 @@
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
+#include "screens/message_history_page.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
 #include "screens/schedule_sms_page.h"
@@ -109,6 +110,7 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
     case MenuTarget::messageHistory:
+        return new MessageHistoryPage(session);
     case MenuTarget::systemUsers:
     case MenuTarget::billing:
     case MenuTarget::analytics:

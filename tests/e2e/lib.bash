@@ -135,6 +135,29 @@ wait_log() {
 
 count_log() { grep -cE "$1" "$out/sandbox.log" || true; }
 
+# True when a line matching $2 follows the last line matching $1 in the sandbox log.
+read_after() {
+  awk -v w="$1" -v r="$2" '$0 ~ w { seen = 1; ok = 0 } seen && $0 ~ r { ok = 1 } END { exit !(seen && ok) }' \
+    "$out/sandbox.log"
+}
+wait_read_after() {
+  for _ in $(seq 50); do
+    read_after "$1" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until the sandbox log has more lines matching $1 than $2: a list read before the step
+# counts only when another read comes after it.
+wait_more() {
+  for _ in $(seq 100); do
+    [ "$(count_log "$1")" -gt "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Mean brightness of a screenshot, 0 (black) to 100 (white): the unlock page and the splash
 # are dark, the other pages light.
 brightness() { convert "$out/$1.png" -colorspace Gray -format "%[fx:int(mean*100)]" info:; }

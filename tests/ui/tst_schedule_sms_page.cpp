@@ -29,9 +29,10 @@ void clickOn(QWidget* w)
 }
 
 struct Schedule {
+    // Declared before the fixture: the service's handlers read it until the fixture is gone.
+    Json list = Json::array();
     Fixture f;
     ui::ScheduleSmsPage* page = nullptr;
-    Json list = Json::array();
 
     explicit Schedule(QDateTime now)
     {
