@@ -4,6 +4,7 @@
 #include "data/models.h"
 #include "data/session.h"
 #include "platform/safe_url.h"
+#include "screens/analytics_page.h"
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
@@ -108,10 +109,11 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
+    case MenuTarget::analytics:
+        return new AnalyticsPage(session);
     case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
     case MenuTarget::billing:
-    case MenuTarget::analytics:
     case MenuTarget::integrations:
     case MenuTarget::portal:
         break;
