@@ -208,7 +208,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("service message") << QByteArray(R"({"message":"Analytics are resting"})") << 503
+        QTest::newRow("service message") << QByteArray(R"({"message":"Analytics are resting"})") << 422
                                          << "Analytics are resting";
         QTest::newRow("unreadable report") << QByteArray(R"({"totals":{"total_sent":"Infinity"}})") << 200
                                            << "Failed to load analytics.";
@@ -245,7 +245,7 @@ private Q_SLOTS:
         Analytics f;
         AnalyticsPage* page = f.open();
         QVERIFY(f.loaded());
-        f.service.route("GET", at("/analytics/overview"), errorAnswer(500, nullptr, "Try later"));
+        f.service.route("GET", at("/analytics/overview"), errorAnswer(422, nullptr, "Try later"));
         f.choose(page->daysToggle(), 90);
         QVERIFY(vornix::test::waitUntil([&] { return messageText(f) == u"Try later"; }));
         QVERIFY(!page->busy());

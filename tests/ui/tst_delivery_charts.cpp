@@ -16,6 +16,7 @@
 #include "widgets/ui_services.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -32,7 +33,8 @@ using vornix::data::StatusCounts;
 using vornix::data::TopReference;
 using vornix::toolkit::Motion;
 
-Q_DECLARE_METATYPE(std::array<qint64, 6>)
+using Counts = std::array<qint64, 6>;
+Q_DECLARE_METATYPE(Counts)
 
 namespace {
 
@@ -49,7 +51,7 @@ StatusCounts row(const QString& label, std::array<qint64, 6> counts, std::option
     return r;
 }
 
-DeliveryStatus days(int n)
+DeliveryStatus dailyReport(int n)
 {
     DeliveryStatus s;
     for (int i = 0; i < n; ++i)
@@ -74,7 +76,7 @@ private Q_SLOTS:
     {
         DailyDeliveryChart chart;
         chart.resize(448, 500);
-        chart.setStatus(days(7));
+        chart.setStatus(dailyReport(7));
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
         QCOMPARE(chart.chip("Delivered")->countText(), QStringLiteral("30"));
@@ -90,7 +92,7 @@ private Q_SLOTS:
         QTest::mouseClick(chart.chip("Expired"), Qt::LeftButton);
         QVERIFY(!chart.filter()->current().isValid());  // neither option
         // The hidden set survives a new report.
-        chart.setStatus(days(30));
+        chart.setStatus(dailyReport(30));
         QCOMPARE(chart.hidden().size(), 3);
         QVERIFY(!chart.chart()->lineShown(2));
         QTest::mouseClick(chart.filter(), Qt::LeftButton, {}, chart.filter()->segmentRect(0).center().toPoint());
@@ -105,7 +107,7 @@ private Q_SLOTS:
     void allHiddenKeepsTheAxis()
     {
         DailyDeliveryChart chart;
-        chart.setStatus(days(5));
+        chart.setStatus(dailyReport(5));
         for (QStringView s : vornix::data::kDeliveryStatuses)
             chart.toggle(s.toString());
         QVERIFY(!chart.showsEmpty());
@@ -130,7 +132,7 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(QList<int>, labelled);
         DailyDeliveryChart chart;
-        chart.setStatus(days(rows));
+        chart.setStatus(dailyReport(rows));
         QList<int> shown;
         for (int i = -1; i < rows + 2; ++i)
             if (!chart.chart()->bottomLabel(i).isEmpty())
@@ -143,19 +145,19 @@ private Q_SLOTS:
     void labelsAndTooltip()
     {
         DeliveryStatus s;
-        s.daily << row(QStringLiteral("2024-05-17"), {12500, 1, 0, 0, 2, 0}) << row(QStringLiteral("Mon<b>"), {3, 0, 0, 0, 0, 0});
+        s.daily << row(QStringLiteral("2024-05-17"), {12500, 1, 0, 0, 2, 0}) << row(QStringLiteral("<b>"), {3, 0, 0, 0, 0, 0});
         s.totals = {12503, 1, 0, 0, 2, 0};
         DailyDeliveryChart chart;
         chart.resize(448, 500);
         chart.setStatus(s);
         LineChart* c = chart.chart();
         QCOMPARE(c->bottomLabel(0), QStringLiteral("05-17"));
-        QCOMPARE(c->bottomLabel(1), QStringLiteral("Mon<b>"));
+        QCOMPARE(c->bottomLabel(1), QStringLiteral("<b>"));
         const QString tip = c->tooltipText(0);
         QVERIFY(tip.contains(QStringLiteral(">2024-05-17</b><br/>")));
         QVERIFY(tip.contains(QStringLiteral("Delivered: 12,500")));
         QVERIFY(tip.contains(QStringLiteral("color:#dc2626")));
-        QVERIFY(c->tooltipText(1).contains(QStringLiteral("Mon&lt;b&gt;")));
+        QVERIFY(c->tooltipText(1).contains(QStringLiteral(">&lt;b&gt;</b>")));
         QVERIFY(c->tooltipText(2).isEmpty());
         // Whole-number labels through the section's short form: 12,500 reads 13k, 1,500 as counted.
         QCOMPARE(shortNumber(12500, false), QStringLiteral("13k"));
@@ -167,7 +169,7 @@ private Q_SLOTS:
     void sentLineIsDashedInPenWidths()
     {
         DailyDeliveryChart chart;
-        chart.setStatus(days(7));
+        chart.setStatus(dailyReport(7));
         const auto series = chart.chart()->chart()->series();
         QPen sent;
         for (QAbstractSeries* s : series)
@@ -179,15 +181,15 @@ private Q_SLOTS:
 
     void donut_data()
     {
-        QTest::addColumn<std::array<qint64, 6>>("counts");
+        QTest::addColumn<Counts>("counts");
         QTest::addColumn<int>("slices");
         QTest::addColumn<bool>("borders");
-        QTest::newRow("only Failed: one whole ring") << std::array<qint64, 6>{0, 0, 0, 0, 3, 0} << 1 << false;
-        QTest::newRow("two statuses: gaps as borders") << std::array<qint64, 6>{5, 0, 0, 0, 3, 0} << 2 << true;
+        QTest::newRow("only Failed: one whole ring") << Counts{0, 0, 0, 0, 3, 0} << 1 << false;
+        QTest::newRow("two statuses: gaps as borders") << Counts{5, 0, 0, 0, 3, 0} << 2 << true;
     }
     void donut()
     {
-        QFETCH(std::array<qint64, 6>, counts);
+        QFETCH(Counts, counts);
         QFETCH(int, slices);
         QFETCH(bool, borders);
         DeliveryStatus s;
@@ -317,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(section.bySender()->showsEmpty());
         QVERIFY(section.topReferences()->showsEmpty());
         section.dailyChart()->toggle(QStringLiteral("Failed"));
-        section.setStatus(days(7), 7);
+        section.setStatus(dailyReport(7), 7);
         QVERIFY(!section.dailyChart()->showsEmpty());
         QVERIFY(section.dailyChart()->hidden().contains(QStringLiteral("Failed")));
         QCOMPARE(section.distribution()->legendCount("Delivered"), QStringLiteral("30"));

@@ -155,7 +155,9 @@ class FlowRow : public QWidget {
 public:
     FlowRow(int gap, QWidget* parent) : QWidget(parent), m_gap(gap)
     {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     void add(QWidget* w)
     {
@@ -166,6 +168,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return place(w, false); }
     QSize sizeHint() const override { return {300, place(std::max(width(), 300), false)}; }
+    QSize minimumSizeHint() const override { return {60, 26}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }
