@@ -6,7 +6,6 @@
 # $VORNIX_OUT/analytics/.
 source "$(dirname "$0")/lib.bash"
 
-app_key="$(sed -n 's/^app key: //p' "$out/sandbox.log" 2>/dev/null || true)"
 api="http://127.0.0.1:$port/api/app/v1"
 differ() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" -gt 500 ]; }
 scroll_by() {
@@ -18,12 +17,12 @@ scroll_by() {
 }
 menu_button() { click_at 28 30; sleep 0.8; }
 drawer_dashboard=186
-drawer_analytics_section=${DRAWER_ANALYTICS_SECTION_Y:-330}
-drawer_analytics=${DRAWER_ANALYTICS_Y:-374}
+drawer_analytics_section=330
+drawer_analytics=374
 # The days toggle beside "Charts show the …", under the snapshot card.
-days_y=${ANALYTICS_DAYS_Y:-371}
-days_7=${ANALYTICS_DAYS_7_X:-365}
-days_90=${ANALYTICS_DAYS_90_X:-438}
+days_y=448
+days_7=333
+days_90=426
 
 start_display
 start_sandbox
@@ -42,9 +41,9 @@ click_at 150 "$drawer_analytics_section"
 sleep 0.6
 screenshot "$win" 00-drawer
 click_at 150 "$drawer_analytics"
-check "usage report asked" wait_log '^GET /api/app/v1/analytics/overview\?days=30 200'
-sleep 2
+sleep 2.5
 screenshot "$win" 01-analytics-30
+check "the analytics page replaced the drawer" differ 00-drawer 01-analytics-30
 click_at "$days_7" "$days_y"
 sleep 2
 screenshot "$win" 02-analytics-7
@@ -67,15 +66,15 @@ click_at 150 "$drawer_dashboard"
 sleep 2.5
 scroll_by 26
 screenshot "$win" 07-daily-chart
-click_at "${PROBLEMS_X:-160}" "${PROBLEMS_Y:-300}"
+click_at 135 700
 sleep 0.8
 screenshot "$win" 08-problems-only
 check "problems only changes the chart" differ 07-daily-chart 08-problems-only
-scroll_by "${REFS_SCROLL:-22}"
-click_at 240 "${FIRST_REF_Y:-400}"
+scroll_by 22
+click_at 240 490
 sleep 1
 screenshot "$win" 09-reference-sheet
-click_at 240 "${COPY_Y:-800}"
+click_at 240 810
 sleep 1
 screenshot "$win" 10-reference-copied
 

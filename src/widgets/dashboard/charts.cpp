@@ -383,27 +383,45 @@ void BarChart::paintEvent(QPaintEvent*)
 
 // ---- Sparkline ----
 
+namespace {
+
+// A chart with nothing of its own around the plot: no legend, background, margins or roundness.
+QChart* bareChart()
+{
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    return chart;
+}
+
+// A transparent, frameless view of `chart` without scroll bars.
+QChartView* bareView(QChart* chart, const QString& name, QWidget* parent)
+{
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setStyleSheet(QStringLiteral("background: transparent"));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return view;
+}
+
+}
+
 Sparkline::Sparkline(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     setObjectName(QStringLiteral("sparkline"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setPlotAreaBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chart->setBackgroundRoundness(0);
+    m_chart = bareChart();
     m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_view = new QChartView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("sparklineView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view = bareView(m_chart, QStringLiteral("sparklineView"), this);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -551,13 +569,7 @@ LineChart::LineChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("lineChart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setPlotAreaBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chart->setBackgroundRoundness(0);
+    m_chart = bareChart();
     m_chart->setAnimationDuration(150);
     m_chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
     m_x = new QValueAxis;
@@ -576,13 +588,7 @@ LineChart::LineChart(QWidget* parent) : QWidget(parent)
     m_y->setTickAnchor(0);
     m_chart->addAxis(m_x, Qt::AlignBottom);
     m_chart->addAxis(m_y, Qt::AlignLeft);
-    m_view = new QChartView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("lineChartView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view = bareView(m_chart, QStringLiteral("lineChartView"), this);
     m_view->setMouseTracking(true);
     m_view->viewport()->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
@@ -831,13 +837,7 @@ DonutChart::DonutChart(int size, int holeRadius, int thickness, int gap, QWidget
 {
     setObjectName(QStringLiteral("donutChart"));
     setFixedSize(size, size);
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setPlotAreaBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chart->setBackgroundRoundness(0);
+    m_chart = bareChart();
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_series = new QPieSeries;
     // Qt's angles run clockwise from twelve o'clock. The border that makes the gaps takes half
@@ -849,13 +849,7 @@ DonutChart::DonutChart(int size, int holeRadius, int thickness, int gap, QWidget
     m_series->setHoleSize((2.0 * (holeRadius - inset)) / size);
     m_chart->addSeries(m_series);
     m_chart->setPlotArea(QRectF(0, 0, size, size));
-    m_view = new QChartView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("donutView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view = bareView(m_chart, QStringLiteral("donutView"), this);
     m_view->setGeometry(0, 0, size, size);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
 

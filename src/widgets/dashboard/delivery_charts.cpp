@@ -608,20 +608,20 @@ void RankBadge::paintEvent(QPaintEvent*)
 namespace {
 
 // At most two lines of `text` in `width`, the second cut with "…" when it goes on.
-QString twoLines(const QString& text, const QFont& font, int width)
+QStringList twoLines(const QString& text, const QFont& font, int width)
 {
     QTextLayout layout(text, font);
     layout.beginLayout();
-    QString shown;
+    QStringList shown;
     for (int n = 0; n < 2; ++n) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(std::max(1, width));
         if (n == 1 && line.textStart() + line.textLength() < text.size())
-            shown += QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, std::max(1, width));
+            shown << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, std::max(1, width));
         else
-            shown += text.mid(line.textStart(), line.textLength());
+            shown << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return shown;
@@ -643,9 +643,8 @@ RefRow::RefRow(QWidget* parent) : QAbstractButton(parent)
     column->setSpacing(6);
     m_text = textLabel({}, pxFont(12.5, QFont::DemiBold), colors::nearBlack, this);
     m_text->setObjectName(QStringLiteral("refText"));
-    m_text->setWordWrap(true);
     m_text->setMinimumWidth(1);
-    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(m_text);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(8);
@@ -671,7 +670,7 @@ void RefRow::set(int rank, const QString& reference, qint64 total, double barFra
     m_share = share;
     m_last = last;
     m_badge->setRank(rank);
-    m_text->setText(twoLines(reference, m_text->font(), m_text->width()));
+    fitText();
     m_bar->setValue(barFraction);
     m_figures->setText(fmtCount(total) + QStringLiteral(" · ") + TopReferences::shareText(share));
     setAccessibleName(reference);
@@ -687,9 +686,19 @@ QSize RefRow::sizeHint() const { return QSize(300, layout()->sizeHint().height()
 void RefRow::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
-    const QString shown = twoLines(m_reference, m_text->font(), m_text->width());
+    fitText();
+}
+
+void RefRow::fitText()
+{
+    // Wrapped by hand: a word-wrapped label asks for the height of some other width.
+    const QStringList lines = twoLines(m_reference, m_text->font(), m_text->width());
+    const QString shown = lines.join(QLatin1Char('\n'));
     if (shown != m_text->text())
         m_text->setText(shown);
+    const int h = int(std::max<qsizetype>(1, lines.size())) * QFontMetrics(m_text->font()).lineSpacing();
+    if (m_text->height() != h || m_text->minimumHeight() != h)
+        m_text->setFixedHeight(h);
 }
 
 void RefRow::paintEvent(QPaintEvent*)

@@ -201,6 +201,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitText();
+
     int m_rank = 1;
     QString m_reference;
     qint64 m_total = 0;
