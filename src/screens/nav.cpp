@@ -4,6 +4,7 @@
 #include "data/models.h"
 #include "data/session.h"
 #include "platform/safe_url.h"
+#include "screens/analytics_page.h"
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
@@ -109,11 +110,12 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
+    case MenuTarget::analytics:
+        return new AnalyticsPage(session);
     case MenuTarget::messageHistory:
         return new MessageHistoryPage(session);
     case MenuTarget::systemUsers:
     case MenuTarget::billing:
-    case MenuTarget::analytics:
     case MenuTarget::integrations:
     case MenuTarget::portal:
         break;

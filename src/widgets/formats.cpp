@@ -134,10 +134,17 @@ QString fmtPct(qint64 n, qint64 total)
     return fmtPercent(p);
 }
 
+static const DecimalFormat& oneDecimalFormat()
+{
+    static const DecimalFormat f(1, 1);
+    return f;
+}
+
+QString fmtDecimal1(double x) { return oneDecimalFormat().format(x); }
+
 QString fmtPercent(double p)
 {
-    static const DecimalFormat oneDecimal(1, 1);
-    QString text = oneDecimal.format(p);
+    QString text = oneDecimalFormat().format(p);
     text.remove(QLatin1Char(','));
     return text + QLatin1Char('%');
 }

@@ -31,6 +31,9 @@ QString fmtLkr(double amount, bool fourDecimals = false);
 // out of sight.
 QString fmtPct(qint64 n, qint64 total);
 
+// One decimal with thousands separators: 2.34 -> "2.3", 1500.25 -> "1,500.3".
+QString fmtDecimal1(double x);
+
 // A percentage already worked out, with one decimal and "%": 87.25 -> "87.3%" (no grouping).
 QString fmtPercent(double p);
 

@@ -873,6 +873,20 @@ void StatusPill::set(const QString& label, const QColor& colour, const QString& 
     update();
 }
 
+void StatusPill::setBackground(const QColor& background)
+{
+    m_background = background;
+    update();
+}
+
+void StatusPill::setRadius(double radius)
+{
+    m_radius = radius;
+    update();
+}
+
+QColor StatusPill::background() const { return m_background.isValid() ? m_background : withOpacity(m_colour, 0.12); }
+
 QSize StatusPill::sizeHint() const
 {
     const int icon = m_icon.isEmpty() ? 0 : 12 + 4;
@@ -884,8 +898,9 @@ void StatusPill::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(m_colour, 0.12));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setBrush(background());
+    const double r = m_radius < 0 ? height() / 2.0 : std::min(m_radius, height() / 2.0);
+    p.drawRoundedRect(QRectF(rect()), r, r);
     int x = 8;
     if (!m_icon.isEmpty()) {
         p.drawPixmap(x, (height() - 12) / 2, toolkit::Icons::pixmap(m_icon, 12, m_colour, devicePixelRatioF()));

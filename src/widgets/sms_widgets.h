@@ -365,8 +365,12 @@ public:
     StatusPill(const QString& label, const QColor& colour, const QString& iconName, QWidget* parent = nullptr);
 
     void set(const QString& label, const QColor& colour, const QString& iconName);
+    // A background of its own instead of the colour at 12 %.
+    void setBackground(const QColor& background);
+    void setRadius(double radius);  // negative: fully round ends
     QString label() const { return m_label; }
     QColor colour() const { return m_colour; }
+    QColor background() const;
     QSize sizeHint() const override;
 
 protected:
@@ -376,6 +380,8 @@ private:
     QString m_label;
     QColor m_colour;
     QString m_icon;
+    QColor m_background;
+    double m_radius = -1;
 };
 
 // A pill-shaped filter chip: "<label>  <count>"; filled with its colour when selected.

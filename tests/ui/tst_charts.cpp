@@ -49,6 +49,54 @@ private Q_SLOTS:
         QCOMPARE(shown, labels);
     }
 
+    // The top is the first step at or above the largest value; only whole numbers are labelled.
+    void coveringAxis_data()
+    {
+        QTest::addColumn<double>("largest");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("nothing above 0: 0 to 1, only 0") << 0.0 << 1.0 << QStringList{"0"};
+        QTest::newRow("steps below 1 label only 0") << 0.4 << 0.4 << QStringList{"0"};
+        QTest::newRow("seven") << 7.0 << 8.0 << QStringList{"0", "2", "4", "6"};
+        QTest::newRow("exactly on a step") << 8.0 << 8.0 << QStringList{"0", "2", "4", "6"};
+        QTest::newRow("950") << 950.0 << 1000.0 << QStringList{"0", "500"};
+        QTest::newRow("12,000 reads k") << 12000.0 << 15000.0 << QStringList{"0", "5.0k", "10k"};
+    }
+    void coveringAxis()
+    {
+        QFETCH(double, largest);
+        QFETCH(double, top);
+        QFETCH(QStringList, labels);
+        const AxisRule rule = AxisRule::covering(largest);
+        QVERIFY2(std::abs(rule.top - top) < 1e-9, qPrintable(QString::number(rule.top)));
+        QVERIFY(rule.lines().size() <= 5);
+        QVERIFY(std::abs(rule.lines().last() - rule.top) < 1e-9);
+        QStringList shown;
+        for (double v : rule.lines())
+            if (rule.labelled(v))
+                shown << axisNumber(v, AxisNumbers::compactThousands);
+        QCOMPARE(shown, labels);
+    }
+
+    // A point past the labels gets no label line; service text is escaped.
+    void lineTooltips()
+    {
+        LineChart chart;
+        chart.resize(300, 220);
+        LineChart::Line line;
+        line.values = {1, 2, 3};
+        line.color = QColor(0xF5, 0x9E, 0x0B);
+        LineChart::Style style;
+        style.value = LineChart::Value::money;
+        chart.setData({QStringLiteral("<i>a</i>"), QStringLiteral("b")}, {line}, style);
+        QVERIFY(chart.tooltipText(0).contains(QStringLiteral("&lt;i&gt;a&lt;/i&gt;</b><br/>")));
+        QVERIFY(chart.tooltipText(0).contains(QStringLiteral("LKR 1.00")));
+        QVERIFY(!chart.tooltipText(2).contains(QStringLiteral("<b")));
+        QVERIFY(chart.tooltipText(2).contains(QStringLiteral("LKR 3.00")));
+        QVERIFY(chart.bottomLabel(2).isEmpty());
+        QCOMPARE(chart.indexAt(chart.plotRect().topRight()), 2);
+    }
+
     void axisLabels_data()
     {
         QTest::addColumn<double>("value");

@@ -7,11 +7,15 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsLayout>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -48,6 +52,34 @@ AxisRule AxisRule::forMax(double largest, double headroom)
     return rule;
 }
 
+AxisRule AxisRule::covering(double largest)
+{
+    AxisRule rule;
+    if (!std::isfinite(largest) || largest <= 0) {
+        rule.top = 1;
+        rule.step = 0.5;
+        return rule;
+    }
+    // The smallest 1/2/5 step whose multiple at or above the largest value needs at most five
+    // lines (0 included).
+    double magnitude = std::pow(10.0, std::floor(std::log10(largest / 4)));
+    for (int guard = 0; guard < 40; ++guard) {
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double step = m * magnitude;
+            const double steps = std::ceil(largest / step - 1e-9);
+            if (steps <= 4) {
+                rule.step = step;
+                rule.top = std::max(1.0, steps) * step;
+                return rule;
+            }
+        }
+        magnitude *= 10;
+    }
+    rule.top = largest;
+    rule.step = largest;
+    return rule;
+}
+
 QList<double> AxisRule::lines() const
 {
     QList<double> out;
@@ -58,13 +90,37 @@ QList<double> AxisRule::lines() const
 
 bool AxisRule::labelled(double value) const
 {
-    return std::abs(value - std::round(value)) < 1e-9 && value < top - 1e-9;
+    return std::abs(value - std::round(value)) < 1e-9 && (topLabelled || value < top - 1e-9);
 }
 
 QString AxisRule::label(double value)
 {
     if (value >= 10000)
         return fmtCount(qint64(std::llround(value / 1000))) + QLatin1Char('k');
+    return fmtCount(value);
+}
+
+QString shortNumber(double value, bool thousandsStep)
+{
+    if (value >= 1000000)
+        return fmtDecimal1(value / 1000000) + QLatin1Char('M');
+    if (value >= 10000)
+        return fmtCount(value / 1000) + QLatin1Char('k');
+    if (thousandsStep && value >= 1000)
+        return fmtDecimal1(value / 1000) + QLatin1Char('k');
+    return fmtCount(value);
+}
+
+QString axisNumber(double value, AxisNumbers form)
+{
+    switch (form) {
+    case AxisNumbers::dashboard:
+        return AxisRule::label(value);
+    case AxisNumbers::compact:
+        return shortNumber(value, false);
+    case AxisNumbers::compactThousands:
+        return shortNumber(value, true);
+    }
     return fmtCount(value);
 }
 
@@ -129,7 +185,6 @@ QList<QPointF> sampleCurve(const QList<QPointF>& points, double smoothness, doub
 // ---- BarChart ----
 
 namespace {
-constexpr double kLeftReserved = 34;
 constexpr double kBottomReserved = 22;
 constexpr double kAxisGap = 8;
 constexpr double kTopPad = 8;
@@ -153,14 +208,20 @@ BarChart::BarChart(QWidget* parent) : QWidget(parent)
 
 void BarChart::setData(const QStringList& labels, const QList<qint64>& counts, const Style& style)
 {
-    QList<qint64> clean;
-    clean.reserve(counts.size());
+    QList<double> values;
+    values.reserve(counts.size());
     for (qint64 n : counts)
-        clean << std::max<qint64>(0, n);
-    const bool sameStyle = style.barWidth == m_style.barWidth && style.topRadius == m_style.topRadius
-                           && style.labelStep == m_style.labelStep && style.color == m_style.color
-                           && style.headroom == m_style.headroom && style.valueCaption == m_style.valueCaption;
-    if (sameStyle && labels == m_labels && clean == m_counts)
+        values << double(n);
+    setValues(labels, values, style);
+}
+
+void BarChart::setValues(const QStringList& labels, const QList<double>& values, const Style& style)
+{
+    QList<double> clean;
+    clean.reserve(values.size());
+    for (double v : values)
+        clean << (std::isfinite(v) ? std::max(0.0, v) : 0.0);
+    if (style == m_style && labels == m_labels && clean == m_counts)
         return;
     // Moves start from what is on screen.
     QList<double> from;
@@ -171,10 +232,10 @@ void BarChart::setData(const QStringList& labels, const QList<qint64>& counts, c
     m_counts = clean;
     m_style = style;
     m_from = from;
-    qint64 largest = 0;
-    for (qint64 n : m_counts)
+    double largest = 0;
+    for (double n : m_counts)
         largest = std::max(largest, n);
-    m_axis = AxisRule::forMax(double(largest), style.headroom);
+    m_axis = style.coverLargest ? AxisRule::covering(largest) : AxisRule::forMax(largest, style.headroom);
     m_anim->stop();
     m_t = 1;
     if (animate) {
@@ -186,14 +247,14 @@ void BarChart::setData(const QStringList& labels, const QList<qint64>& counts, c
 
 double BarChart::shownValue(int index) const
 {
-    const double to = double(m_counts.value(index));
+    const double to = m_counts.value(index);
     const double from = m_from.value(index, to);
     return from + (to - from) * m_t;
 }
 
 QRectF BarChart::plotRect() const
 {
-    return QRectF(kLeftReserved, kTopPad, std::max(1.0, width() - kLeftReserved - kRightPad),
+    return QRectF(m_style.leftReserved, kTopPad, std::max(1.0, width() - m_style.leftReserved - kRightPad),
                   std::max(1.0, height() - kTopPad - kBottomReserved));
 }
 
@@ -210,7 +271,7 @@ QRectF BarChart::barRectFor(int index, double value) const
     return QRectF(cx - w / 2, plot.bottom() - h, w, h);
 }
 
-QRectF BarChart::barRect(int index) const { return barRectFor(index, double(m_counts.value(index))); }
+QRectF BarChart::barRect(int index) const { return barRectFor(index, m_counts.value(index)); }
 
 QString BarChart::bottomLabel(int index) const
 {
@@ -228,7 +289,8 @@ QString BarChart::tooltipText(int index) const
     if (index < m_labels.size())
         html += QStringLiteral("<b style='color:#0F172A;font-size:11px'>%1</b><br/>").arg(m_labels.at(index).toHtmlEscaped());
     html += QStringLiteral("<span style='color:%1;font-weight:600'>%2</span></div>")
-                .arg(m_style.color.name(), (m_style.valueCaption + fmtCount(m_counts.at(index))).toHtmlEscaped());
+                .arg(m_style.color.name(),
+                     (m_style.valueCaption + fmtCount(m_counts.at(index)) + m_style.valueSuffix).toHtmlEscaped());
     return html;
 }
 
@@ -278,8 +340,8 @@ void BarChart::paintEvent(QPaintEvent*)
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         if (m_axis.labelled(v)) {
             p.setPen(colors::grey);
-            const QRectF box(0, y - fm.height() / 2, kLeftReserved - kAxisGap, fm.height());
-            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, AxisRule::label(v));
+            const QRectF box(0, y - fm.height() / 2, m_style.leftReserved - kAxisGap, fm.height());
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, axisNumber(v, m_style.numbers));
         }
     }
 
@@ -299,8 +361,10 @@ void BarChart::paintEvent(QPaintEvent*)
         path.lineTo(bar.bottomRight());
         path.closeSubpath();
         QLinearGradient g(0, plot.top(), 0, plot.bottom());
+        if (m_style.fadeTo >= 0)
+            g = QLinearGradient(0, bar.top(), 0, bar.bottom());
         g.setColorAt(0, m_style.color);
-        g.setColorAt(1, m_style.color.lighter(135));
+        g.setColorAt(1, m_style.fadeTo >= 0 ? withOpacity(m_style.color, m_style.fadeTo) : m_style.color.lighter(135));
         p.setBrush(g);
         p.drawPath(path);
     }
@@ -319,27 +383,45 @@ void BarChart::paintEvent(QPaintEvent*)
 
 // ---- Sparkline ----
 
+namespace {
+
+// A chart with nothing of its own around the plot: no legend, background, margins or roundness.
+QChart* bareChart()
+{
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    return chart;
+}
+
+// A transparent, frameless view of `chart` without scroll bars.
+QChartView* bareView(QChart* chart, const QString& name, QWidget* parent)
+{
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setStyleSheet(QStringLiteral("background: transparent"));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return view;
+}
+
+}
+
 Sparkline::Sparkline(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     setObjectName(QStringLiteral("sparkline"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setPlotAreaBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chart->setBackgroundRoundness(0);
+    m_chart = bareChart();
     m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_view = new QChartView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("sparklineView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view = bareView(m_chart, QStringLiteral("sparklineView"), this);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -431,5 +513,401 @@ void Sparkline::rebuild()
         s->attachAxis(y);
     }
 }
+
+
+// ---- LineChart ----
+
+namespace {
+constexpr double kLineTopPad = 10;
+constexpr double kLineRightPad = 8;
+const QColor kGridGrey(0xE2, 0xE8, 0xF0);
+}
+
+// The axis labels and the grid's text, painted over the chart view.
+class LineChart::Labels : public QWidget {
+public:
+    explicit Labels(LineChart* chart) : QWidget(chart), m_chart(chart)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFont font = pxFont(10);
+        p.setFont(font);
+        p.setPen(colors::grey);
+        const QFontMetricsF fm(font);
+        const QRectF plot = m_chart->plotRect();
+        const AxisRule& axis = m_chart->m_axis;
+        for (double v : axis.lines()) {
+            if (!axis.labelled(v))
+                continue;
+            const double y = plot.bottom() - v / axis.top * plot.height();
+            const QRectF box(0, y - fm.height() / 2, m_chart->m_style.leftReserved - 8, fm.height());
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, axisNumber(v, m_chart->m_style.numbers));
+        }
+        const int n = m_chart->pointCount();
+        for (int i = 0; i < n; ++i) {
+            const QString text = m_chart->bottomLabel(i);
+            if (text.isEmpty())
+                continue;
+            const double x = n > 1 ? plot.left() + plot.width() * i / (n - 1) : plot.left();
+            const double w = fm.horizontalAdvance(text) + 2;
+            const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, width() - w));
+            p.drawText(QRectF(left, plot.bottom() + 6, w, fm.height()), Qt::AlignCenter, text);
+        }
+    }
+
+private:
+    LineChart* m_chart;
+};
+
+LineChart::LineChart(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("lineChart"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_chart = bareChart();
+    m_chart->setAnimationDuration(150);
+    m_chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
+    m_x = new QValueAxis;
+    m_y = new QValueAxis;
+    for (QValueAxis* axis : {m_x, m_y}) {
+        axis->setLineVisible(false);
+        axis->setLabelsVisible(false);
+        axis->setMinorGridLineVisible(false);
+        axis->setGridLineVisible(false);
+    }
+    QPen grid(kGridGrey, 1);
+    grid.setDashPattern({3, 3});
+    m_y->setGridLineVisible(true);
+    m_y->setGridLinePen(grid);
+    m_y->setTickType(QValueAxis::TicksDynamic);
+    m_y->setTickAnchor(0);
+    m_chart->addAxis(m_x, Qt::AlignBottom);
+    m_chart->addAxis(m_y, Qt::AlignLeft);
+    m_view = bareView(m_chart, QStringLiteral("lineChartView"), this);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+    m_overlay = new Labels(this);
+    m_overlay->raise();
+    setData({}, {}, Style{});
+    m_hasData = false;
+}
+
+int LineChart::pointCount() const
+{
+    qsizetype n = 0;
+    for (const Line& line : m_lines)
+        n = std::max(n, line.values.size());
+    return int(n);
+}
+
+QRectF LineChart::plotRect() const
+{
+    return QRectF(m_style.leftReserved, kLineTopPad, std::max(1.0, width() - m_style.leftReserved - kLineRightPad),
+                  std::max(1.0, height() - kLineTopPad - 22));
+}
+
+QString LineChart::bottomLabel(int index) const
+{
+    const int step = std::max(1, m_style.labelStep);
+    if (index < 0 || index >= pointCount() || index >= m_labels.size() || index % step != 0)
+        return {};
+    const QString& label = m_labels.at(index);
+    return m_style.dropYear && label.size() > 5 ? label.mid(5) : label;
+}
+
+QStringList LineChart::leftLabels() const
+{
+    QStringList out;
+    for (double v : m_axis.lines())
+        if (m_axis.labelled(v))
+            out << axisNumber(v, m_style.numbers);
+    return out;
+}
+
+bool LineChart::lineShown(int line) const
+{
+    return line >= 0 && line < m_lines.size() && !m_hidden.value(line, false);
+}
+
+bool LineChart::dotsShown(int line) const
+{
+    return lineShown(line) && m_lines[line].dots && m_lines[line].values.size() <= 31;
+}
+
+void LineChart::setData(const QStringList& labels, const QList<Line>& lines, const Style& style)
+{
+    if (m_hasData && labels == m_labels && lines == m_lines && style == m_style)
+        return;
+    m_hasData = true;
+    const bool sameShape = lines.size() == m_lines.size();
+    m_labels = labels;
+    m_lines = lines;
+    m_style = style;
+    if (!sameShape)
+        m_hidden = QList<bool>(lines.size(), false);
+    rebuild();
+}
+
+void LineChart::setHidden(const QList<bool>& hidden)
+{
+    QList<bool> next = hidden;
+    next.resize(m_lines.size(), false);
+    if (next == m_hidden)
+        return;
+    m_hidden = next;
+    rebuild();
+}
+
+void LineChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    rebuild();  // the curve's flat-step rule is in pixels
+}
+
+void LineChart::rebuild()
+{
+    // The axis counts the lines on show.
+    double largest = 0;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (lineShown(int(i)))
+            for (double v : m_lines[i].values)
+                if (std::isfinite(v))
+                    largest = std::max(largest, v);
+    m_axis = AxisRule::covering(largest);
+    m_axis.topLabelled = m_style.topLabelled;
+    const int n = pointCount();
+    const double span = n > 1 ? double(n - 1) : 1.0;
+    m_x->setRange(0, span);
+    m_y->setRange(0, m_axis.top);
+    m_y->setTickInterval(m_axis.step);
+    const QRectF plot = plotRect();
+    m_chart->setPlotArea(plot);
+    m_chart->setAnimationOptions(isVisible() && !toolkit::Motion::reduced() ? QChart::SeriesAnimations
+                                                                            : QChart::NoAnimation);
+
+    // Series are kept between changes so a reload moves them rather than drawing anew.
+    while (m_drawn.size() > m_lines.size()) {
+        Drawn d = m_drawn.takeLast();
+        for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{d.area, d.line, d.dots}) {
+            if (series) {
+                m_chart->removeSeries(series);
+                delete series;
+            }
+        }
+        delete d.floor;
+    }
+    while (m_drawn.size() < m_lines.size()) {
+        Drawn d;
+        d.floor = new QLineSeries(this);
+        d.line = new QLineSeries;
+        d.dots = new QScatterSeries;
+        d.dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+        d.dots->setMarkerSize(4.4);
+        d.dots->setBorderColor(Qt::transparent);
+        d.dots->setPen(Qt::NoPen);
+        // The area goes in first so it lies under its line.
+        d.area = new QAreaSeries(d.line, d.floor);
+        d.area->setPen(Qt::NoPen);
+        d.area->setVisible(false);
+        m_chart->addSeries(d.area);
+        m_chart->addSeries(d.line);
+        m_chart->addSeries(d.dots);
+        for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{d.area, d.line, d.dots}) {
+            series->attachAxis(m_x);
+            series->attachAxis(m_y);
+        }
+        m_drawn << d;
+    }
+    const double pw = std::max(1.0, plot.width());
+    const double ph = std::max(1.0, plot.height());
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        Drawn& d = m_drawn[i];
+        const bool shown = lineShown(int(i));
+        // The curve is worked out in pixels, then handed to the chart in data units.
+        QList<QPointF> pixels;
+        for (qsizetype k = 0; k < line.values.size(); ++k) {
+            const double v = std::isfinite(line.values[k]) ? std::max(0.0, line.values[k]) : 0.0;
+            pixels << QPointF(double(k) / span * pw, ph - v / m_axis.top * ph);
+        }
+        QList<QPointF> data;
+        for (const QPointF& p : sampleCurve(pixels))
+            data << QPointF(p.x() / pw * span, std::max(0.0, (ph - p.y()) / ph * m_axis.top));
+        QList<QPointF> floor;
+        for (const QPointF& p : data)
+            floor << QPointF(p.x(), 0);
+        d.line->replace(data);
+        d.floor->replace(floor);
+        QPen pen(line.color, line.width);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        if (!line.dashPx.isEmpty()) {
+            // Dash patterns count in pen widths.
+            QList<qreal> pattern;
+            for (qreal px : line.dashPx)
+                pattern << px / line.width;
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setDashPattern(pattern);
+        }
+        d.line->setPen(pen);
+        d.line->setVisible(shown);
+        if (line.filled) {
+            QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
+            fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+            fill.setColorAt(0, withOpacity(line.color, 0.35));
+            fill.setColorAt(1, withOpacity(line.color, 0.02));
+            d.area->setBrush(fill);
+            d.area->setPen(Qt::NoPen);
+        }
+        d.area->setVisible(shown && line.filled);
+        QList<QPointF> points;
+        if (dotsShown(int(i)))
+            for (qsizetype k = 0; k < line.values.size(); ++k)
+                points << QPointF(double(k), std::isfinite(line.values[k]) ? std::max(0.0, line.values[k]) : 0.0);
+        d.dots->setColor(line.color);
+        d.dots->replace(points);
+        d.dots->setVisible(!points.isEmpty());
+    }
+    m_overlay->update();
+}
+
+int LineChart::indexAt(QPointF pos) const
+{
+    const QRectF plot = plotRect();
+    const int n = pointCount();
+    if (n == 0 || !plot.adjusted(-6, -kLineTopPad, 6, 0).contains(pos))
+        return -1;
+    if (n == 1)
+        return 0;
+    return std::clamp(int(std::lround((pos.x() - plot.left()) / plot.width() * (n - 1))), 0, n - 1);
+}
+
+QString LineChart::tooltipText(int index) const
+{
+    if (index < 0 || index >= pointCount())
+        return {};
+    QString html;
+    bool first = true;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (!lineShown(int(i)) || index >= line.values.size())
+            continue;
+        const double v = line.values[index];
+        const QString value = m_style.value == Value::money ? fmtLkr(v) : fmtCount(v);
+        const QString text = line.name.isEmpty() ? value : line.name + QStringLiteral(": ") + value;
+        if (first && index < m_labels.size())
+            html += QStringLiteral("<b style='color:#0F172A;font-size:11px'>%1</b><br/>").arg(m_labels.at(index).toHtmlEscaped());
+        else if (!first)
+            html += QStringLiteral("<br/>");
+        html += QStringLiteral("<span style='color:%1;font-size:11px;font-weight:600'>%2</span>")
+                    .arg(line.color.name(), text.toHtmlEscaped());
+        first = false;
+    }
+    return html;
+}
+
+bool LineChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint pos = m_view->viewport()->mapTo(this, help->pos());
+        const QString text = tooltipText(indexAt(pos));
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, this, rect());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- DonutChart ----
+
+DonutChart::DonutChart(int size, int holeRadius, int thickness, int gap, QWidget* parent)
+    : QWidget(parent), m_gap(gap)
+{
+    setObjectName(QStringLiteral("donutChart"));
+    setFixedSize(size, size);
+    m_chart = bareChart();
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_series = new QPieSeries;
+    // Qt's angles run clockwise from twelve o'clock. The border that makes the gaps takes half
+    // its width off each edge, so the ring is drawn that much wider to keep hole and thickness.
+    const double inset = gap / 2.0;
+    m_series->setPieStartAngle(0);
+    m_series->setPieEndAngle(360);
+    m_series->setPieSize((2.0 * (holeRadius + thickness + inset)) / size);
+    m_series->setHoleSize((2.0 * (holeRadius - inset)) / size);
+    m_chart->addSeries(m_series);
+    m_chart->setPlotArea(QRectF(0, 0, size, size));
+    m_view = bareView(m_chart, QStringLiteral("donutView"), this);
+    m_view->setGeometry(0, 0, size, size);
+    m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* centre = new QWidget(this);
+    centre->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    m_figure = new QLabel(centre);
+    m_figure->setObjectName(QStringLiteral("donutFigure"));
+    m_figure->setTextFormat(Qt::PlainText);
+    m_figure->setFont(pxFont(20, QFont::Bold));
+    setTextColor(m_figure, colors::nearBlack);
+    m_figure->setAlignment(Qt::AlignCenter);
+    m_caption = new QLabel(centre);
+    m_caption->setObjectName(QStringLiteral("donutCaption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setFont(pxFont(10));
+    setTextColor(m_caption, colors::grey);
+    m_caption->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_figure);
+    column->addWidget(m_caption);
+    column->addStretch(1);
+    const int inner = int(holeRadius * 1.6);
+    centre->setGeometry((size - inner) / 2, (size - inner) / 2, inner, inner);
+}
+
+void DonutChart::setSlices(const QList<Slice>& slices)
+{
+    QList<Slice> shown;
+    for (const Slice& s : slices)
+        if (std::isfinite(s.value) && s.value > 0)
+            shown << s;
+    if (shown == m_slices && m_series->count() == shown.size())
+        return;
+    m_slices = shown;
+    m_series->clear();
+    for (const Slice& s : shown) {
+        auto* slice = m_series->append(s.name, s.value);
+        slice->setColor(s.color);
+        slice->setLabelVisible(false);
+        // One slice is a whole ring: a border would cut it at twelve o'clock.
+        if (shown.size() > 1 && m_gap > 0)
+            slice->setPen(QPen(Qt::white, m_gap));
+        else
+            slice->setPen(Qt::NoPen);
+    }
+}
+
+QList<DonutChart::Slice> DonutChart::shownSlices() const { return m_slices; }
+
+void DonutChart::setCentre(const QString& figure, const QString& caption)
+{
+    m_figure->setText(figure);
+    m_caption->setText(caption);
+}
+
+QString DonutChart::centreFigure() const { return m_figure->text(); }
 
 }

@@ -3,6 +3,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/dashboard/delivery_charts.h"
 #include "widgets/formats.h"
 #include "widgets/theme.h"
 
@@ -539,6 +540,15 @@ DeliveryStatusSection::DeliveryStatusSection(QWidget* parent) : QWidget(parent)
     tiles->setColumnStretch(1, 1);
     column->addLayout(tiles);
 
+    m_daily = new DailyDeliveryChart(this);
+    column->addWidget(m_daily);
+    m_distribution = new Distribution(this);
+    column->addWidget(m_distribution);
+    m_bySender = new BySender(this);
+    column->addWidget(m_bySender);
+    m_references = new TopReferences(this);
+    column->addWidget(m_references);
+
     setStatus(std::nullopt, m_days);
     m_hasInput = false;
 }
@@ -570,6 +580,10 @@ void DeliveryStatusSection::setStatus(const std::optional<data::DeliveryStatus>&
     m_ring->setStatus(report);
     for (StatusTile* tile : m_tiles)
         tile->setCounts(report[tile->objectName().mid(4)], report.total);
+    m_daily->setStatus(report);
+    m_distribution->setStatus(report);
+    m_bySender->setStatus(report);
+    m_references->setStatus(report);
 }
 
 QString DeliveryStatusSection::caption() const { return m_caption->text(); }

@@ -40,8 +40,12 @@ const StatusMeta& statusMetaOrSent(QStringView status);
 QColor statusColor(QStringView status);
 
 
+class BySender;
+class DailyDeliveryChart;
 class DaysToggle;
+class Distribution;
 class ElidedText;
+class TopReferences;
 class FitCountUp;
 class GrowBar;
 
@@ -143,7 +147,7 @@ private:
 };
 
 // How the messages of the last N days fared: header with the day range, a banner while reports
-// are awaited, the ring card and the six tiles. Stateless apart from the ring's pick: the owner
+// are awaited, the ring card, the six tiles and the four charts and lists under them. Stateless apart from the ring's pick: the owner
 // passes the report and the days of that report and reloads when a range is chosen.
 class DeliveryStatusSection : public QWidget {
     Q_OBJECT
@@ -162,6 +166,10 @@ public:
     StatusRing* ring() const { return m_ring; }
     StatusTile* tile(const QString& status) const;
     DaysToggle* toggle() const { return m_toggle; }
+    DailyDeliveryChart* dailyChart() const { return m_daily; }
+    Distribution* distribution() const { return m_distribution; }
+    BySender* bySender() const { return m_bySender; }
+    TopReferences* topReferences() const { return m_references; }
 
 Q_SIGNALS:
     void daysChosen(int days);
@@ -176,6 +184,10 @@ private:
     QLabel* m_bannerText;
     StatusRing* m_ring;
     QList<StatusTile*> m_tiles;
+    DailyDeliveryChart* m_daily;
+    Distribution* m_distribution;
+    BySender* m_bySender;
+    TopReferences* m_references;
 };
 
 }

@@ -3,6 +3,7 @@
 #include "toolkit/icons.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/formats.h"
+#include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -29,19 +30,8 @@ void dropLast(QVBoxLayout* column)
 const QColor kIndigo(0x63, 0x66, 0xF1);
 const QColor kPinkPart(0xE8, 0x79, 0xF9);
 
-// The panels' empty line: grey, centred, 32 px above and below.
-QWidget* emptyLine(const QString& text)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 32, 0, 32);
-    auto* label = textLabel(text, pxFont(13), colors::grey, box);
-    label->setObjectName(QStringLiteral("emptyText"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    return box;
-}
+// The panels' empty line: 32 px above and below.
+QWidget* emptyLine(const QString& text) { return new EmptyView(text, 32); }
 
 PanelHeader* header(DashPanel* panel, const QString& title, QStringView icon, const QColor& color)
 {
@@ -116,11 +106,14 @@ bool MessageStatistics::showsNoData() const { return m_body->currentIndex() == 0
 
 // ---- SenderIdUsagePanel ----
 
-SenderIdUsagePanel::Badge SenderIdUsagePanel::badgeFor(const QString& status)
+SenderIdUsagePanel::Badge SenderIdUsagePanel::badgeFor(const QString& status, bool lowerRest)
 {
     const QString key = status.toLower();
     Badge b;
-    b.label = status.isEmpty() ? QString() : status.left(1).toUpper() + status.mid(1);
+    if (status.isEmpty())
+        b.label = lowerRest ? QStringLiteral("\u2014") : QString();
+    else
+        b.label = status.left(1).toUpper() + (lowerRest ? status.mid(1).toLower() : status.mid(1));
     if (key == u"active" || key == u"approved") {
         b.background = QColor(0xD1, 0xFA, 0xE5);
         b.text = QColor(0x04, 0x78, 0x57);
@@ -153,7 +146,8 @@ SenderRow::SenderRow(QWidget* parent) : QWidget(parent)
     m_type->setObjectName(QStringLiteral("senderType"));
     m_type->setWordWrap(true);
     m_type->setMaximumHeight(2 * QFontMetrics(m_type->font()).lineSpacing());
-    m_badge = textLabel({}, pxFont(10, QFont::DemiBold), colors::grey, this);
+    m_badge = new StatusPill({}, colors::grey, {}, this);
+    m_badge->setFont(pxFont(10, QFont::DemiBold));
     m_badge->setObjectName(QStringLiteral("senderBadge"));
     m_usage = textLabel({}, pxFont(13.5, QFont::Bold), colors::nearBlack, this);
     m_usage->setObjectName(QStringLiteral("senderUsage"));
@@ -174,17 +168,16 @@ void SenderRow::setSender(const data::SenderIdUsage& sender, qint64 reference)
     m_type->setText(sender.type);
     m_type->setVisible(!sender.type.isEmpty());
     const auto badge = SenderIdUsagePanel::badgeFor(sender.status);
-    m_badge->setText(badge.label);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                               .arg(badge.text.name(), badge.background.name()));
+    m_badge->set(badge.label, badge.text, {});
+    m_badge->setBackground(badge.background);
     m_usage->setText(fmtCount(std::max<qint64>(0, sender.usageCount)));
     m_bar->setValue(double(std::max<qint64>(0, sender.usageCount)) / double(std::max<qint64>(1, reference)));
 }
 
 QString SenderRow::senderText() const { return m_sender->text(); }
 QString SenderRow::typeText() const { return m_type->text(); }
-QString SenderRow::badgeText() const { return m_badge->text(); }
-QColor SenderRow::badgeColor() const { return SenderIdUsagePanel::badgeFor(m_badge->text()).text; }
+QString SenderRow::badgeText() const { return m_badge->label(); }
+QColor SenderRow::badgeColor() const { return m_badge->colour(); }
 QString SenderRow::usageText() const { return m_usage->text(); }
 double SenderRow::fraction() const { return m_bar->value(); }
 
@@ -234,42 +227,37 @@ bool SenderIdUsagePanel::showsEmpty() const { return m_body->currentIndex() == 0
 
 // ---- MessageTypeSplit ----
 
-class SplitBar : public QWidget {
-public:
-    explicit SplitBar(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("splitBar"));
-        setFixedHeight(12);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setWeights(qint64 t, qint64 p)
-    {
-        m_t = std::max<qint64>(0, t);
-        m_p = std::max<qint64>(0, p);
-        update();
-    }
-    qint64 m_t = 0;
-    qint64 m_p = 0;
+SplitBar::SplitBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("splitBar"));
+    setFixedHeight(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath track;
-        track.addRoundedRect(QRectF(rect()), 6, 6);
-        p.setClipPath(track);
-        p.fillRect(rect(), colors::track);
-        const double sum = double(m_t + m_p);
-        if (sum <= 0)
-            return;
-        const double split = width() * double(m_t) / sum;
-        if (m_t > 0)
-            p.fillRect(QRectF(0, 0, split, height()), kIndigo);
-        if (m_p > 0)
-            p.fillRect(QRectF(split, 0, width() - split, height()), kPinkPart);
-    }
-};
+void SplitBar::setWeights(qint64 t, qint64 p)
+{
+    m_t = std::max<qint64>(0, t);
+    m_p = std::max<qint64>(0, p);
+    update();
+}
+
+void SplitBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), 6, 6);
+    p.setClipPath(track);
+    p.fillRect(rect(), colors::track);
+    const double sum = double(m_t + m_p);
+    if (sum <= 0)
+        return;
+    const double split = width() * double(m_t) / sum;
+    if (m_t > 0)
+        p.fillRect(QRectF(0, 0, split, height()), kIndigo);
+    if (m_p > 0)
+        p.fillRect(QRectF(split, 0, width() - split, height()), kPinkPart);
+}
 
 namespace {
 
@@ -347,7 +335,7 @@ void MessageTypeSplit::setCounts(qint64 transactional, qint64 promotional)
 QString MessageTypeSplit::transactionalText() const { return m_tText->text(); }
 QString MessageTypeSplit::promotionalText() const { return m_pText->text(); }
 bool MessageTypeSplit::showsEmpty() const { return m_body->currentIndex() == 0; }
-QPair<qint64, qint64> MessageTypeSplit::weights() const { return {m_bar->m_t, m_bar->m_p}; }
+QPair<qint64, qint64> MessageTypeSplit::weights() const { return {m_bar->first(), m_bar->second()}; }
 
 // ---- LiveActivity ----
 

@@ -13,7 +13,25 @@ class QVBoxLayout;
 namespace vornix::ui {
 
 class BarChart;
-class SplitBar;
+class StatusPill;
+
+// A pill-shaped bar split in two by weight: indigo for the first, pink for the second; a part of
+// weight 0 is left out.
+class SplitBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplitBar(QWidget* parent = nullptr);
+    void setWeights(qint64 first, qint64 second);
+    qint64 first() const { return m_t; }
+    qint64 second() const { return m_p; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qint64 m_t = 0;
+    qint64 m_p = 0;
+};
 
 // Messages sent per day as bars over 7, 30 or 90 days, with the day range in its header.
 class MessageStatistics : public DashPanel {
@@ -57,13 +75,14 @@ public:
 
     void setSenders(const QList<data::SenderIdUsage>& senders);
 
-    // The pill of a status: colours by the lower-cased status, label with a capital first letter.
+    // The pill of a status: colours by the lower-cased status; the label has a capital first
+    // letter and the rest as received, or (`lowerRest`) the rest in lower case and "—" for none.
     struct Badge {
         QString label;
         QColor background;
         QColor text;
     };
-    static Badge badgeFor(const QString& status);
+    static Badge badgeFor(const QString& status, bool lowerRest = false);
 
     int rowCount() const;
     SenderRow* row(int index) const;
@@ -94,7 +113,7 @@ public:
 private:
     QLabel* m_sender;
     QLabel* m_type;
-    QLabel* m_badge;
+    StatusPill* m_badge;
     QLabel* m_usage;
     GrowBar* m_bar;
 };

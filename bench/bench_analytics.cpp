@@ -1,0 +1,212 @@
+// Cost of the analytics page's first frame at 480 x 860, against the sandbox's demo account:
+//   first_frame_ms     from building the page to its first frame with both reports on screen,
+//                      the sandbox's 90-day answers cached for the period it opens with (the
+//                      biggest reports it makes);
+//   empty_frame_ms     the same with cached empty reports ({});
+//   first_frame_ratio  first_frame_ms over empty_frame_ms, same run (aim ≤ 2);
+//   report_bytes       the size of the two cached 90-day answers.
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/biometrics.h"
+#include "platform/device_info.h"
+#include "platform/preference_store.h"
+#include "platform/secure_store.h"
+#include "screens/analytics_page.h"
+#include "support/wait.h"
+#include "toolkit/motion.h"
+#include "toolkit/navigator.h"
+#include "widgets/theme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+using namespace vornix;
+
+namespace {
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Notes the first paint of a widget tree after it is armed.
+class PaintWatch : public QObject {
+public:
+    bool armed = false;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (armed && e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+struct World {
+    QProcess sandbox;
+    platform::MemoryPreferenceStore prefs;
+    std::unique_ptr<data::ApiClient> api;
+    std::unique_ptr<data::Session> session;
+    std::unique_ptr<QWidget> window;
+    toolkit::Navigator* nav = nullptr;
+    data::Json usage90;
+    data::Json delivery90;
+    QString error;
+
+    bool start()
+    {
+        QString program = qEnvironmentVariable("VORNIX_SANDBOX");
+        if (program.isEmpty())
+            program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vornix-sandbox");
+        sandbox.setProgram(program);
+        sandbox.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+        sandbox.start();
+        QStringList lines;
+        test::waitUntil([&] {
+            while (sandbox.canReadLine())
+                lines << QString::fromUtf8(sandbox.readLine()).trimmed();
+            return lines.size() >= 3 || sandbox.state() == QProcess::NotRunning;
+        }, 15000);
+        const auto site = QRegularExpression(QStringLiteral("^listening on (\\S+)$")).match(lines.value(0));
+        const auto login = QRegularExpression(QStringLiteral("^demo login: (\\S+) (\\S+)$")).match(lines.value(2));
+        if (!site.hasMatch() || !login.hasMatch()) {
+            error = QStringLiteral("the sandbox did not start (%1)").arg(program);
+            return false;
+        }
+        data::ApiClientOptions options = data::ApiClientOptions::fromBuild();
+        options.baseUrl = site.captured(1) + QStringLiteral("/api/app/v1");
+        api = std::make_unique<data::ApiClient>(&prefs, options);
+        data::SessionServices services;
+        services.secureStore = std::make_shared<platform::MemorySecureStore>();
+        services.biometrics = std::make_shared<platform::ScriptedBiometricVerifier>();
+        services.deviceInfo = std::make_shared<platform::FixedDeviceInfo>(QStringLiteral("BENCH"));
+        session = std::make_unique<data::Session>(api.get(), services);
+        try {
+            test::await(session->login(login.captured(1), login.captured(2)), 15000);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            return false;
+        }
+        runFor(3000);  // the warm-up stores the reports of every period
+        const qint64 user = session->info()->user.id;
+        usage90 = api->cache().read(user, QStringLiteral("/analytics/overview?days=90")).value_or(data::Json());
+        delivery90 = api->cache().read(user, QStringLiteral("/dashboard/delivery-status?days=90")).value_or(data::Json());
+        if (usage90.is_null() || delivery90.is_null()) {
+            error = QStringLiteral("the warm-up stored no 90-day reports");
+            return false;
+        }
+        window = std::make_unique<QWidget>();
+        window->resize(480, 860);
+        nav = new toolkit::Navigator(window.get());
+        nav->resize(480, 860);
+        nav->resetTo(new toolkit::Page);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+        return true;
+    }
+
+    // Milliseconds from building the page to its first frame with both reports, with `usage`
+    // and `delivery` cached for its opening period.
+    double firstFrame(const data::Json& usage, const data::Json& delivery)
+    {
+        const qint64 user = session->info()->user.id;
+        api->cache().write(user, QStringLiteral("/analytics/overview?days=30"), usage);
+        api->cache().write(user, QStringLiteral("/dashboard/delivery-status?days=30"), delivery);
+        PaintWatch watch;
+        qApp->installEventFilter(&watch);
+        QElapsedTimer clock;
+        clock.start();
+        auto* page = new ui::AnalyticsPage(session.get());
+        nav->resetTo(page);
+        test::waitUntil([&] {
+            if (!watch.armed && page->report() && page->delivery())
+                watch.armed = true;
+            return watch.painted;
+        }, 15000);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        qApp->removeEventFilter(&watch);
+        nav->resetTo(new toolkit::Page);
+        runFor(300);
+        return ms;
+    }
+
+    ~World()
+    {
+        window.reset();
+        session.reset();
+        api.reset();
+        sandbox.kill();
+        sandbox.waitForFinished(3000);
+    }
+};
+
+World* world()
+{
+    static World* w = [] {
+        auto* made = new World;
+        made->start();
+        return made;
+    }();
+    return w;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_FirstFrame(benchmark::State& state)
+{
+    toolkit::Motion::setOverride(true);
+    World* w = world();
+    if (!w->nav) {
+        state.SkipWithError(qPrintable(w->error));
+        return;
+    }
+    for (auto _ : state) {
+        w->firstFrame(w->usage90, w->delivery90);  // first build pays for fonts and icons
+        QList<double> full, empty;
+        for (int i = 0; i < 5; ++i) {
+            full << w->firstFrame(w->usage90, w->delivery90);
+            empty << w->firstFrame(data::Json::object(), data::Json::object());
+        }
+        const double f = median(full);
+        const double e = median(empty);
+        state.counters["first_frame_ms"] = f;
+        state.counters["empty_frame_ms"] = e;
+        state.counters["first_frame_ratio"] = e > 0 ? f / e : 0.0;
+        state.counters["report_bytes"] = double(w->usage90.dump().size() + w->delivery90.dump().size());
+    }
+}
+BENCHMARK(BM_FirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete world();
+    return 0;
+}

@@ -1,0 +1,986 @@
+#include "screens/analytics_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "toolkit/motion.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard/charts.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/dashboard/delivery_status.h"
+#include "widgets/dashboard/message_sections.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+Q_LOGGING_CATEGORY(lcAnalytics, "vornix.analytics")
+
+const QString kPath = QStringLiteral("/analytics");
+const QString kFailed = QStringLiteral("Failed to load analytics.");
+const QString kNoMessages = QStringLiteral("No messages sent in this period.");
+const QString kNothingYet = QStringLiteral("Nothing in this period yet.");
+const QColor kLightGrey(0x94, 0xA3, 0xB8);
+const QColor kIndigo(0x63, 0x66, 0xF1);
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kEmerald(0x10, 0xB9, 0x81);
+const QColor kViolet(0x8B, 0x5C, 0xF6);
+const QColor kRose(0xF4, 0x3F, 0x5E);
+
+QString period(int days) { return QStringLiteral("last %1 days").arg(days); }
+
+// A square with a diagonal two-colour gradient and a white icon at 0.48 of its size.
+class IconTile : public QWidget {
+public:
+    IconTile(QString icon, QColor from, QColor to, int size, QWidget* parent = nullptr)
+        : QWidget(parent), m_icon(std::move(icon)), m_from(from), m_to(to)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, m_from);
+        g.setColorAt(1, m_to);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(rect()), 0.3 * width(), 0.3 * width());
+        const int glyph = int(std::lround(0.48 * width()));
+        const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, Qt::white, devicePixelRatioF());
+        p.drawPixmap(QPointF((width() - glyph) / 2.0, (height() - glyph) / 2.0), pm);
+    }
+
+private:
+    QString m_icon;
+    QColor m_from;
+    QColor m_to;
+};
+
+// The account snapshot card: deep indigo to purple, a faint circle top right.
+class Hero : public QWidget {
+public:
+    explicit Hero(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("analyticsHero"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(0);
+        auto* caption = new QHBoxLayout;
+        caption->setSpacing(6);
+        caption->addWidget(iconLabel(u"verified_user", 14, withOpacity(Qt::white, 0.85), this));
+        caption->addWidget(textLabel(QStringLiteral("ACCOUNT SNAPSHOT"), pxFont(11, QFont::DemiBold, 1.0),
+                                     withOpacity(Qt::white, 0.85), this), 1);
+        column->addLayout(caption);
+        column->addSpacing(8);
+        auto* headline = textLabel(QStringLiteral("Everything about your gateway usage, in one place"),
+                                   pxFont(18, QFont::Bold), Qt::white, this);
+        headline->setWordWrap(true);
+        column->addWidget(headline);
+        column->addSpacing(16);
+        m_grid = new QGridLayout;
+        m_grid->setSpacing(10);
+        m_grid->setColumnStretch(0, 1);
+        m_grid->setColumnStretch(1, 1);
+        column->addLayout(m_grid);
+    }
+
+    // A hero tile; its value and caption labels are named after the label.
+    void addStat(QStringView icon, const QString& label)
+    {
+        auto* tile = new QWidget(this);
+        tile->setObjectName(QStringLiteral("heroStat"));
+        tile->setAttribute(Qt::WA_StyledBackground);
+        tile->setStyleSheet(QStringLiteral("#heroStat { background: rgba(255,255,255,38); border-radius: 16px; }"));
+        auto* c = new QVBoxLayout(tile);
+        c->setContentsMargins(12, 12, 12, 12);
+        c->setSpacing(4);
+        auto* box = new QWidget(tile);
+        box->setFixedSize(32, 32);
+        box->setObjectName(QStringLiteral("heroIcon"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setStyleSheet(QStringLiteral("#heroIcon { background: rgba(255,255,255,46); border-radius: 10px; }"));
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        boxLayout->addWidget(iconLabel(icon, 18, Qt::white, box), 0, Qt::AlignCenter);
+        c->addWidget(box);
+        auto* name = new ElidedText(pxFont(11), withOpacity(Qt::white, 0.8), Qt::AlignLeft | Qt::AlignVCenter, tile);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        name->setText(label);
+        c->addWidget(name);
+        auto* value = new ElidedText(pxFont(17, QFont::Bold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter, tile);
+        value->setObjectName(QStringLiteral("hero:") + label);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        value->setShrinkToFit(true);
+        c->addWidget(value);
+        auto* caption = new ElidedText(pxFont(10), withOpacity(Qt::white, 0.7), Qt::AlignLeft | Qt::AlignVCenter, tile);
+        caption->setObjectName(QStringLiteral("heroCaption:") + label);
+        caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        c->addWidget(caption);
+        c->addStretch(1);
+        const int n = m_grid->count();
+        m_grid->addWidget(tile, n / 2, n % 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -3);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 24, 24);
+        p.fillPath(shape.translated(0, 3), QColor(0x43, 0x38, 0xCA, 40));
+        QLinearGradient g(card.topLeft(), card.bottomRight());
+        g.setColorAt(0, QColor(0x31, 0x2E, 0x81));
+        g.setColorAt(1, QColor(0x6D, 0x28, 0xD9));
+        p.fillPath(shape, g);
+        p.setClipPath(shape);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(Qt::white, 0.07));
+        p.drawEllipse(QPointF(card.right() - 20, card.top() + 20), 80, 80);
+    }
+
+private:
+    QGridLayout* m_grid;
+};
+
+// A key figure card: icon tile, label and value (scaled down to one line).
+QWidget* statCard(QStringView icon, QColor from, QColor to, const QString& label)
+{
+    auto* card = new DashPanel(16);
+    card->setObjectName(QStringLiteral("statCard"));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(new IconTile(icon.toString(), from, to, 38, card), 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* name = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, card);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    name->setText(label);
+    auto* value = new ElidedText(pxFont(19, QFont::Bold), colors::nearBlack, Qt::AlignLeft | Qt::AlignVCenter, card);
+    value->setObjectName(QStringLiteral("stat:") + label);
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    value->setShrinkToFit(true);
+    column->addWidget(name);
+    column->addWidget(value);
+    row->addLayout(column, 1);
+    card->contentLayout()->addLayout(row);
+    return card;
+}
+
+// A titled panel: icon tile, title over subtitle, an optional control under them, the content.
+class Section : public DashPanel {
+public:
+    Section(QStringView icon, QColor from, QColor to, const QString& title, const QString& name)
+        : DashPanel(20)
+    {
+        setObjectName(QStringLiteral("section:") + name);
+        auto* head = new QHBoxLayout;
+        head->setSpacing(12);
+        head->addWidget(new IconTile(icon.toString(), from, to, 36, this), 0, Qt::AlignVCenter);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, this);
+        t->setWordWrap(true);
+        column->addWidget(t);
+        m_subtitle = textLabel({}, pxFont(11.5), kLightGrey, this);
+        m_subtitle->setObjectName(QStringLiteral("sectionSubtitle"));
+        m_subtitle->setWordWrap(true);
+        m_subtitle->hide();
+        column->addWidget(m_subtitle);
+        head->addLayout(column, 1);
+        contentLayout()->addLayout(head);
+    }
+    void setSubtitle(const QString& text)
+    {
+        m_subtitle->setText(text);
+        m_subtitle->setVisible(!text.isEmpty());
+    }
+    void setControl(QWidget* control)
+    {
+        contentLayout()->addSpacing(12);
+        contentLayout()->addWidget(control, 0, Qt::AlignLeft);
+    }
+    void setContent(QWidget* content)
+    {
+        contentLayout()->addSpacing(16);
+        contentLayout()->addWidget(content);
+    }
+
+private:
+    QLabel* m_subtitle;
+};
+
+// A bar chart of the page, or its empty text when every value is 0.
+class Bars : public QWidget {
+public:
+    Bars(const QString& name, QColor color, QString unit, int height, int labelEvery = 0)
+        : m_color(color), m_unit(std::move(unit)), m_labelEvery(labelEvery)
+    {
+        setObjectName(QStringLiteral("chart:") + name);
+        m_stack = new QStackedLayout(this);
+        m_empty = new EmptyView(kNoMessages);
+        m_stack->addWidget(m_empty);
+        m_chart = new BarChart;
+        m_chart->setFixedHeight(height);
+        m_stack->addWidget(m_chart);
+    }
+
+    // Bar width 220 ÷ n within 3 … 18; a label every `labelEvery`, else every ceil(n ÷ 6) past 7.
+    static BarChart::Style style(int n, QColor color, const QString& unit, int labelEvery)
+    {
+        BarChart::Style s;
+        s.barWidth = std::clamp(220.0 / std::max(1, n), 3.0, 18.0);
+        s.topRadius = std::min(s.barWidth / 2, 6.0);
+        s.labelStep = labelEvery > 0 ? labelEvery : n > 7 ? int(std::ceil(n / 6.0)) : 1;
+        s.coverLargest = true;
+        s.color = color;
+        s.valueCaption.clear();
+        s.valueSuffix = QStringLiteral(" ") + unit;
+        s.leftReserved = 36;
+        s.numbers = AxisNumbers::compactThousands;
+        s.fadeTo = 0.35;
+        return s;
+    }
+
+    void setData(const QStringList& labels, const QList<double>& values)
+    {
+        const bool any = std::any_of(values.begin(), values.end(), [](double v) { return v != 0; });
+        m_stack->setCurrentIndex(any ? 1 : 0);
+        if (any)
+            m_chart->setValues(labels, values, style(int(values.size()), m_color, m_unit, m_labelEvery));
+    }
+    BarChart* chart() const { return m_stack->currentIndex() == 1 ? m_chart : nullptr; }
+    QString emptyText() const { return m_stack->currentIndex() == 0 ? m_empty->text() : QString(); }
+
+private:
+    QColor m_color;
+    QString m_unit;
+    int m_labelEvery;
+    QStackedLayout* m_stack;
+    EmptyView* m_empty;
+    BarChart* m_chart;
+};
+
+// A line chart of one series, 220 px tall, or its empty text.
+class TrendLine : public QWidget {
+public:
+    TrendLine(const QString& name, QColor color, bool money, bool filled, bool dots)
+        : m_color(color), m_money(money), m_filled(filled), m_dots(dots)
+    {
+        setObjectName(QStringLiteral("chart:") + name);
+        m_stack = new QStackedLayout(this);
+        m_empty = new EmptyView(kNothingYet);
+        m_stack->addWidget(m_empty);
+        m_chart = new LineChart;
+        m_chart->setFixedHeight(220);
+        m_stack->addWidget(m_chart);
+    }
+
+    void setSeries(const data::DailySeries& series)
+    {
+        const bool any = std::any_of(series.values.begin(), series.values.end(), [](double v) { return v != 0; });
+        const bool shown = !series.isEmpty() && any;
+        m_stack->setCurrentIndex(shown ? 1 : 0);
+        if (!shown)
+            return;
+        LineChart::Line line;
+        line.values = series.values;
+        line.color = m_color;
+        line.width = 2.2;
+        line.filled = m_filled;
+        line.dots = m_dots;
+        LineChart::Style style;
+        style.leftReserved = 36;
+        style.numbers = AxisNumbers::compactThousands;
+        const int n = int(series.labels.size());
+        style.labelStep = n > 7 ? int(std::ceil(n / 6.0)) : 1;
+        style.value = m_money ? LineChart::Value::money : LineChart::Value::count;
+        m_chart->setData(series.labels, {line}, style);
+    }
+    LineChart* chart() const { return m_stack->currentIndex() == 1 ? m_chart : nullptr; }
+    QString emptyText() const { return m_stack->currentIndex() == 0 ? m_empty->text() : QString(); }
+
+private:
+    QColor m_color;
+    bool m_money;
+    bool m_filled;
+    bool m_dots;
+    QStackedLayout* m_stack;
+    EmptyView* m_empty;
+    LineChart* m_chart;
+};
+
+// A list that rebuilds its rows from data, or shows its empty text.
+class RowList : public QWidget {
+public:
+    RowList(const QString& name, const QString& empty, int spacing)
+    {
+        setObjectName(QStringLiteral("list:") + name);
+        m_stack = new QStackedLayout(this);
+        m_empty = new EmptyView(empty);
+        m_stack->addWidget(m_empty);
+        auto* list = new QWidget;
+        m_rows = new QVBoxLayout(list);
+        m_rows->setContentsMargins(0, 0, 0, 0);
+        m_rows->setSpacing(spacing);
+        m_stack->addWidget(list);
+    }
+    // Removes the rows; `empty` shows the empty text instead.
+    QVBoxLayout* reset(bool empty)
+    {
+        while (QLayoutItem* item = m_rows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_stack->setCurrentIndex(empty ? 0 : 1);
+        return m_rows;
+    }
+
+private:
+    QStackedLayout* m_stack;
+    EmptyView* m_empty;
+    QVBoxLayout* m_rows;
+};
+
+QWidget* senderRow(const data::SenderUsage& s, bool first)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("senderUsageRow"));
+    auto* outer = new QVBoxLayout(row);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(10);
+    if (!first) {
+        auto* rule = new QWidget(row);
+        rule->setFixedHeight(1);
+        rule->setStyleSheet(QStringLiteral("background: #F1F5F9"));
+        outer->addWidget(rule);
+    }
+    auto* line = new QHBoxLayout;
+    line->setSpacing(10);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    auto* id = textLabel(s.senderId, pxFont(14, QFont::Bold), colors::nearBlack, row);
+    id->setObjectName(QStringLiteral("senderUsageId"));
+    left->addWidget(id);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(8);
+    auto* type = textLabel(s.type, pxFont(12), colors::grey, row);
+    type->setObjectName(QStringLiteral("senderUsageType"));
+    meta->addWidget(type);
+    const auto badge = SenderIdUsagePanel::badgeFor(s.status, true);
+    auto* pill = new StatusPill(badge.label, badge.text, {}, row);
+    pill->setObjectName(QStringLiteral("senderUsageBadge"));
+    pill->setFont(pxFont(10.5, QFont::DemiBold));
+    pill->setBackground(badge.background);
+    pill->setRadius(20);
+    meta->addWidget(pill);
+    meta->addStretch(1);
+    left->addLayout(meta);
+    line->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto* sent = textLabel(fmtCount(s.count) + QStringLiteral(" sent"), pxFont(13.5, QFont::DemiBold), colors::nearBlack, row);
+    sent->setObjectName(QStringLiteral("senderUsageSent"));
+    sent->setAlignment(Qt::AlignRight);
+    auto* cost = textLabel(fmtLkr(s.cost), pxFont(12), colors::grey, row);
+    cost->setObjectName(QStringLiteral("senderUsageCost"));
+    cost->setAlignment(Qt::AlignRight);
+    right->addWidget(sent);
+    right->addWidget(cost);
+    line->addLayout(right);
+    outer->addLayout(line);
+    return row;
+}
+
+QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, double cost)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("typeRow:") + name);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* mark = new QWidget(row);
+    mark->setFixedSize(10, 10);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
+    line->addWidget(mark, 0, Qt::AlignVCenter);
+    auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey, row);
+    share->setObjectName(QStringLiteral("typeShare"));
+    line->addWidget(share, 1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(1);
+    auto* msgs = textLabel(fmtCount(count) + QStringLiteral(" msgs"), pxFont(12.5, QFont::DemiBold), colors::nearBlack, row);
+    msgs->setObjectName(QStringLiteral("typeCount"));
+    msgs->setAlignment(Qt::AlignRight);
+    auto* lkr = textLabel(fmtLkr(cost), pxFont(11.5), colors::grey, row);
+    lkr->setAlignment(Qt::AlignRight);
+    right->addWidget(msgs);
+    right->addWidget(lkr);
+    line->addLayout(right);
+    return row;
+}
+
+QWidget* recipientRow(const data::Recipient& r, qint64 largest)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("recipientRow"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto* line = new QHBoxLayout;
+    auto* phone = textLabel(r.phoneNumber, pxFont(13.5, QFont::Medium), colors::nearBlack, row);
+    phone->setObjectName(QStringLiteral("recipientPhone"));
+    auto* count = textLabel(fmtCount(r.count), pxFont(13.5, QFont::Bold), colors::nearBlack, row);
+    count->setObjectName(QStringLiteral("recipientCount"));
+    line->addWidget(phone, 1);
+    line->addWidget(count);
+    column->addLayout(line);
+    auto* bar = new GrowBar(largest < 1 ? 0.0 : double(std::max<qint64>(0, r.count)) / double(largest), 6, row);
+    bar->setObjectName(QStringLiteral("recipientBar"));
+    bar->setGradient({{0, QColor(0x14, 0xB8, 0xA6)}, {1, QColor(0x22, 0xC5, 0x5E)}});
+    column->addWidget(bar);
+    return row;
+}
+
+QWidget* rechargeRow(const data::analytics::Recharge& r)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("rechargeRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(new IconTile(QStringLiteral("monetization_on"), QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C), 40, row),
+                    0, Qt::AlignVCenter);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    auto* amount = textLabel(QStringLiteral("+") + fmtLkr(r.amount), pxFont(14, QFont::Bold), colors::nearBlack, row);
+    amount->setObjectName(QStringLiteral("rechargeAmount"));
+    auto* what = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, row);
+    what->setObjectName(QStringLiteral("rechargeDescription"));
+    what->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    what->setText(r.description.isEmpty() ? QStringLiteral("Balance recharge") : r.description);
+    left->addWidget(amount);
+    left->addWidget(what);
+    line->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto* when = textLabel(timeAgo(r.createdAt), pxFont(11.5), kLightGrey, row);
+    when->setObjectName(QStringLiteral("rechargeTime"));
+    when->setAlignment(Qt::AlignRight);
+    auto* balance = textLabel(QStringLiteral("Bal: ") + fmtLkr(r.balanceAfter), pxFont(11), kLightGrey, row);
+    balance->setObjectName(QStringLiteral("rechargeBalance"));
+    balance->setAlignment(Qt::AlignRight);
+    right->addWidget(when);
+    right->addWidget(balance);
+    line->addLayout(right);
+    return row;
+}
+
+// The 2 px bar under the app bar while a visible reload runs: a moving stripe.
+class ProgressLine : public QWidget {
+public:
+    explicit ProgressLine(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("analyticsProgress"));
+        setFixedHeight(2);
+        m_anim = new QVariantAnimation(this);
+        m_anim->setStartValue(0.0);
+        m_anim->setEndValue(1.0);
+        m_anim->setDuration(1200);
+        m_anim->setLoopCount(-1);
+        connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_t = v.toDouble();
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        if (!toolkit::Motion::reduced())
+            m_anim->start();
+    }
+    void hideEvent(QHideEvent* e) override
+    {
+        QWidget::hideEvent(e);
+        m_anim->stop();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), withOpacity(colors::primary, 0.2));
+        const double w = width() * 0.35;
+        p.fillRect(QRectF(-w + (width() + w) * m_t, 0, w, height()), colors::primary);
+    }
+
+private:
+    QVariantAnimation* m_anim;
+    double m_t = 0;
+};
+
+}
+
+// ---- AnalyticsPage ----
+
+QString AnalyticsPage::shortValue(double value) { return shortNumber(value, true); }
+
+QString AnalyticsPage::runwayText(const data::Analytics& report)
+{
+    if (!report.prepaid())
+        return QStringLiteral("Postpaid");
+    if (!report.estimatedDaysRemaining)
+        return QStringLiteral("\u2014");
+    return fmtCount(*report.estimatedDaysRemaining) + QStringLiteral(" days");
+}
+
+QString AnalyticsPage::runwayCaption(const data::Analytics& report)
+{
+    return report.prepaid() ? QStringLiteral("at current usage rate") : QString();
+}
+
+AnalyticsPage::AnalyticsPage(data::Session* session, QWidget* parent) : toolkit::Page(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("AnalyticsPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(quietReload(), "analytics reload"); });
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "analytics load");
+    });
+}
+
+void AnalyticsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Analytics"),
+                                 QStringLiteral("How your account uses the SMS gateway"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_progress = new ProgressLine(body);
+    m_progress->hide();
+    bodyLayout->addWidget(m_progress);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "analytics retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState, 1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("analyticsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_content = scroll;
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("analyticsContent"));
+    inner->setAutoFillBackground(false);
+    m_sections = inner;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 40);
+    column->setSpacing(0);
+
+    auto* hero = new Hero(inner);
+    hero->addStat(u"send", QStringLiteral("Total Sent"));
+    hero->addStat(u"toll", QStringLiteral("Total Spent"));
+    hero->addStat(u"account_balance_wallet", QStringLiteral("Current Balance"));
+    hero->addStat(u"speed", QStringLiteral("Est. Balance Runway"));
+    column->addWidget(hero);
+    column->addSpacing(14);
+
+    auto* periodRow = new QHBoxLayout;
+    m_periodText = textLabel({}, pxFont(12.5), colors::grey, inner);
+    m_periodText->setObjectName(QStringLiteral("periodText"));
+    periodRow->addWidget(m_periodText, 1);
+    m_toggle = new DaysToggle(m_days, inner);
+    m_toggle->setObjectName(QStringLiteral("analyticsDays"));
+    connect(m_toggle, &DaysToggle::daysChanged, this, &AnalyticsPage::setDays);
+    periodRow->addWidget(m_toggle);
+    column->addLayout(periodRow);
+    column->addSpacing(14);
+
+    auto grid = [&](QList<QWidget*> cards, QList<bool> wide) {
+        auto* g = new QGridLayout;
+        g->setSpacing(10);
+        g->setColumnStretch(0, 1);
+        g->setColumnStretch(1, 1);
+        int cell = 0;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (wide[i]) {
+                cell += cell % 2;
+                g->addWidget(cards[i], cell / 2, 0, 1, 2);
+                cell += 2;
+            } else {
+                g->addWidget(cards[i], cell / 2, cell % 2);
+                ++cell;
+            }
+        }
+        column->addLayout(g);
+    };
+    grid({statCard(u"layers", QColor(0x63, 0x66, 0xF1), QColor(0x8B, 0x5C, 0xF6), QStringLiteral("Avg. Cost / SMS")),
+          statCard(u"event_available", QColor(0x10, 0xB9, 0x81), QColor(0x14, 0xB8, 0xA6), QStringLiteral("Active Sending Days")),
+          statCard(u"people", QColor(0x0E, 0xA5, 0xE9), QColor(0x3B, 0x82, 0xF6), QStringLiteral("Total Contacts")),
+          statCard(u"folder_copy", QColor(0xF5, 0x9E, 0x0B), QColor(0xF9, 0x73, 0x16), QStringLiteral("Contact Groups"))},
+         {false, false, false, false});
+    column->addSpacing(24);
+
+    m_section = new DeliveryStatusSection(inner);
+    connect(m_section, &DeliveryStatusSection::daysChosen, this, &AnalyticsPage::setDays);
+    column->addWidget(m_section);
+    column->addSpacing(24);
+    column->addWidget(new GroupTitle(QStringLiteral("Usage"), QColor(0x64, 0x74, 0x8B),
+                                     toolkit::Icons::icon(u"insights", QColor(0x64, 0x74, 0x8B)), inner));
+
+    auto* volume = new Section(u"bar_chart", QColor(0x63, 0x66, 0xF1), QColor(0x8B, 0x5C, 0xF6),
+                               QStringLiteral("Volume & Cost Trend"), QStringLiteral("volume"));
+    m_costControl = new Segmented({{false, QStringLiteral("Messages")}, {true, QStringLiteral("Cost")}}, false, false);
+    m_costControl->setObjectName(QStringLiteral("costControl"));
+    connect(m_costControl, &Segmented::changed, this, [this](const QVariant& v) {
+        m_showCost = v.toBool();
+        render();
+    });
+    volume->setControl(m_costControl);
+    auto* volumeBody = new QWidget;
+    auto* volumeStack = new QStackedLayout(volumeBody);
+    volumeStack->setObjectName(QStringLiteral("volumeStack"));
+    volumeStack->addWidget(new Bars(QStringLiteral("volume"), kIndigo, QStringLiteral("messages"), 220));
+    volumeStack->addWidget(new TrendLine(QStringLiteral("cost"), kAmber, true, false, false));
+    volume->setContent(volumeBody);
+    column->addWidget(volume);
+    column->addSpacing(14);
+
+    auto* cumulative = new Section(u"stacked_line_chart", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69),
+                                   QStringLiteral("Cumulative Growth"), QStringLiteral("cumulative"));
+    m_spendControl = new Segmented({{false, QStringLiteral("Sent")}, {true, QStringLiteral("Spend")}}, false, false);
+    m_spendControl->setObjectName(QStringLiteral("spendControl"));
+    connect(m_spendControl, &Segmented::changed, this, [this](const QVariant& v) {
+        m_showSpend = v.toBool();
+        render();
+    });
+    cumulative->setControl(m_spendControl);
+    auto* cumulativeBody = new QWidget;
+    auto* cumulativeStack = new QStackedLayout(cumulativeBody);
+    cumulativeStack->setObjectName(QStringLiteral("cumulativeStack"));
+    cumulativeStack->addWidget(new TrendLine(QStringLiteral("cumulativeSent"), kEmerald, false, true, false));
+    cumulativeStack->addWidget(new TrendLine(QStringLiteral("cumulativeSpend"), kAmber, true, true, false));
+    cumulative->setContent(cumulativeBody);
+    column->addWidget(cumulative);
+    column->addSpacing(14);
+
+    auto addSection = [&](Section* s, QWidget* content, int after = 14) {
+        s->setContent(content);
+        column->addWidget(s);
+        if (after)
+            column->addSpacing(after);
+    };
+    addSection(new Section(u"badge", QColor(0x0E, 0xA5, 0xE9), QColor(0x63, 0x66, 0xF1), QStringLiteral("Sender ID Performance"),
+                           QStringLiteral("senders")),
+               new RowList(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), 10));
+    auto* split = new QWidget;
+    split->setObjectName(QStringLiteral("typeSplit"));
+    auto* splitStack = new QStackedLayout(split);
+    splitStack->addWidget(new EmptyView(QStringLiteral("No messages sent yet.")));
+    auto* splitBody = new QWidget;
+    auto* splitColumn = new QVBoxLayout(splitBody);
+    splitColumn->setContentsMargins(0, 0, 0, 0);
+    splitColumn->setSpacing(12);
+    auto* splitBar = new SplitBar(splitBody);
+    splitColumn->addWidget(splitBar);
+    auto* splitRows = new QVBoxLayout;
+    splitRows->setObjectName(QStringLiteral("typeRows"));
+    splitRows->setSpacing(10);
+    splitColumn->addLayout(splitRows);
+    splitStack->addWidget(splitBody);
+    addSection(new Section(u"pie_chart", QColor(0xC0, 0x26, 0xD3), QColor(0xE8, 0x79, 0xF9), QStringLiteral("Message Type Split"),
+                           QStringLiteral("types")),
+               split);
+    auto* hourly = new Section(u"schedule", QColor(0x8B, 0x5C, 0xF6), QColor(0xA7, 0x8B, 0xFA), QStringLiteral("Send Times (by Hour)"),
+                               QStringLiteral("hourly"));
+    hourly->setSubtitle(QStringLiteral("All time"));
+    addSection(hourly, new Bars(QStringLiteral("hourly"), kViolet, QStringLiteral("messages"), 180, 4));
+    auto* weekday = new Section(u"calendar_today", QColor(0xF4, 0x3F, 0x5E), QColor(0xFB, 0x71, 0x85),
+                                QStringLiteral("Send Times (by Weekday)"), QStringLiteral("weekday"));
+    weekday->setSubtitle(QStringLiteral("All time"));
+    addSection(weekday, new Bars(QStringLiteral("weekday"), kRose, QStringLiteral("messages"), 180));
+    addSection(new Section(u"phone", QColor(0x14, 0xB8, 0xA6), QColor(0x22, 0xC5, 0x5E), QStringLiteral("Most Messaged Numbers"),
+                           QStringLiteral("recipients")),
+               new RowList(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), 12));
+    grid({statCard(u"account_balance_wallet", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69), QStringLiteral("Total Recharged")),
+          statCard(u"history", QColor(0x63, 0x66, 0xF1), QColor(0x3B, 0x82, 0xF6), QStringLiteral("Recharges Made")),
+          statCard(u"speed", QColor(0xF5, 0x9E, 0x0B), QColor(0xEF, 0x44, 0x44), QStringLiteral("Avg. Daily Spend"))},
+         {false, false, true});
+    column->addSpacing(14);
+    addSection(new Section(u"trending_up", QColor(0xF5, 0x9E, 0x0B), QColor(0xF9, 0x73, 0x16), QStringLiteral("Recharge Trend"),
+                           QStringLiteral("recharge")),
+               new TrendLine(QStringLiteral("recharge"), kAmber, true, true, false));
+    addSection(new Section(u"receipt_long", QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C), QStringLiteral("Recent Recharges"),
+                           QStringLiteral("recharges")),
+               new RowList(QStringLiteral("recharges"),
+                           QStringLiteral("No recharges recorded yet \u2014 top-ups are added by our team once your payment "
+                                          "is confirmed."),
+                           12));
+    addSection(new Section(u"group_add", QColor(0x8B, 0x5C, 0xF6), QColor(0xC0, 0x26, 0xD3), QStringLiteral("Contacts Growth"),
+                           QStringLiteral("contacts")),
+               new TrendLine(QStringLiteral("contacts"), kViolet, false, false, true), 0);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    bodyLayout->addWidget(scroll, 1);
+    m_scaffold->setBody(body);
+}
+
+BarChart* AnalyticsPage::bars(const QString& name) const
+{
+    auto* w = m_sections->findChild<QWidget*>(QStringLiteral("chart:") + name);
+    auto* b = dynamic_cast<Bars*>(w);
+    return b ? b->chart() : nullptr;
+}
+
+LineChart* AnalyticsPage::line(const QString& name) const
+{
+    auto* t = dynamic_cast<TrendLine*>(m_sections->findChild<QWidget*>(QStringLiteral("chart:") + name));
+    return t ? t->chart() : nullptr;
+}
+
+QString AnalyticsPage::emptyText(const QString& name) const
+{
+    QWidget* w = m_sections->findChild<QWidget*>(QStringLiteral("chart:") + name);
+    if (auto* b = dynamic_cast<Bars*>(w))
+        return b->emptyText();
+    if (auto* t = dynamic_cast<TrendLine*>(w))
+        return t->emptyText();
+    return {};
+}
+
+void AnalyticsPage::render()
+{
+    const bool loaded = m_analytics.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(loaded ? std::nullopt : m_error);
+    m_content->setVisible(loaded);
+    m_progress->setVisible(loaded && m_busy);
+    m_costControl->setCurrent(m_showCost);
+    m_spendControl->setCurrent(m_showSpend);
+    m_section->setStatus(m_delivery, m_deliveryDays.value_or(m_days));
+    if (!loaded)
+        return;
+    const data::Analytics& a = *m_analytics;
+    const int shown = m_analyticsDays.value_or(m_days);
+    const QString p = period(shown);
+    m_periodText->setText(QStringLiteral("Charts show the ") + p);
+    m_toggle->setDays(shown);
+
+    auto setText = [this](const QString& name, const QString& text) {
+        if (auto* t = m_sections->findChild<ElidedText*>(name))
+            t->setText(text);
+    };
+    setText(QStringLiteral("hero:Total Sent"), fmtCount(a.totalSent));
+    setText(QStringLiteral("hero:Total Spent"), fmtLkr(a.totalCost));
+    setText(QStringLiteral("hero:Current Balance"), fmtLkr(a.balance));
+    setText(QStringLiteral("hero:Est. Balance Runway"), runwayText(a));
+    if (auto* caption = m_sections->findChild<ElidedText*>(QStringLiteral("heroCaption:Est. Balance Runway"))) {
+        caption->setText(runwayCaption(a));
+        caption->setVisible(!caption->text().isEmpty());
+    }
+    for (const QString& label : {QStringLiteral("Total Sent"), QStringLiteral("Total Spent"), QStringLiteral("Current Balance")})
+        if (auto* caption = m_sections->findChild<ElidedText*>(QStringLiteral("heroCaption:") + label))
+            caption->hide();
+    setText(QStringLiteral("stat:Avg. Cost / SMS"), fmtLkr(a.avgCostPerSms, true));
+    setText(QStringLiteral("stat:Active Sending Days"), fmtCount(a.activeDays));
+    setText(QStringLiteral("stat:Total Contacts"), fmtCount(a.totalContacts));
+    setText(QStringLiteral("stat:Contact Groups"), fmtCount(a.totalGroups));
+    setText(QStringLiteral("stat:Total Recharged"), fmtLkr(a.totalRecharged));
+    setText(QStringLiteral("stat:Recharges Made"), fmtCount(a.rechargeCount));
+    setText(QStringLiteral("stat:Avg. Daily Spend"), fmtLkr(a.avgDailyCost));
+
+    auto section = [this](const QString& name) {
+        return static_cast<Section*>(m_sections->findChild<DashPanel*>(QStringLiteral("section:") + name));
+    };
+    section(QStringLiteral("volume"))->setSubtitle(QStringLiteral("Daily activity, ") + p);
+    section(QStringLiteral("cumulative"))->setSubtitle(QStringLiteral("Running total, ") + p);
+    section(QStringLiteral("recharge"))->setSubtitle(QStringLiteral("Cumulative top-ups, ") + p);
+    section(QStringLiteral("contacts"))->setSubtitle(QStringLiteral("Total contacts over time, ") + p);
+
+    auto barsOf = [this](const QString& name) { return static_cast<Bars*>(m_sections->findChild<QWidget*>(QStringLiteral("chart:") + name)); };
+    auto lineOf = [this](const QString& name) {
+        return static_cast<TrendLine*>(m_sections->findChild<QWidget*>(QStringLiteral("chart:") + name));
+    };
+    barsOf(QStringLiteral("volume"))->setData(a.dailyCounts.labels, a.dailyCounts.values);
+    lineOf(QStringLiteral("cost"))->setSeries(a.dailyCosts);
+    m_sections->findChild<QStackedLayout*>(QStringLiteral("volumeStack"))->setCurrentIndex(m_showCost ? 1 : 0);
+    lineOf(QStringLiteral("cumulativeSent"))->setSeries(a.cumulativeCounts);
+    lineOf(QStringLiteral("cumulativeSpend"))->setSeries(a.cumulativeCosts);
+    m_sections->findChild<QStackedLayout*>(QStringLiteral("cumulativeStack"))->setCurrentIndex(m_showSpend ? 1 : 0);
+    QStringList hours;
+    for (int h = 0; h < 24; ++h)
+        hours << QString::number(h) + QStringLiteral(":00");
+    barsOf(QStringLiteral("hourly"))->setData(hours, a.hourly);
+    barsOf(QStringLiteral("weekday"))->setData(a.weekdayLabels, a.weekdayCounts);
+    lineOf(QStringLiteral("recharge"))->setSeries(a.rechargeTrend);
+    lineOf(QStringLiteral("contacts"))->setSeries(a.contactsGrowth);
+
+    // The lists are rebuilt only for a new report, not for a toggle or a period text.
+    if (!std::exchange(m_reportChanged, false))
+        return;
+    auto listOf = [this](const QString& name) { return static_cast<RowList*>(m_sections->findChild<QWidget*>(QStringLiteral("list:") + name)); };
+    QVBoxLayout* rows = listOf(QStringLiteral("senders"))->reset(a.senders.isEmpty());
+    for (qsizetype i = 0; i < a.senders.size(); ++i)
+        rows->addWidget(senderRow(a.senders[i], i == 0));
+
+    const qint64 t = std::max<qint64>(0, a.transactional.count);
+    const qint64 pr = std::max<qint64>(0, a.promotional.count);
+    const qint64 total = t + pr;
+    auto* split = m_sections->findChild<QWidget*>(QStringLiteral("typeSplit"));
+    static_cast<QStackedLayout*>(split->layout())->setCurrentIndex(total == 0 ? 0 : 1);
+    if (total > 0) {
+        // The split is in per-mille, so a tiny share never shows as a sliver of the other.
+        const qint64 share = std::llround(double(t) / double(total) * 1000);
+        split->findChild<SplitBar*>()->setWeights(share, 1000 - share);
+        auto* typeRows = split->findChild<QVBoxLayout*>(QStringLiteral("typeRows"));
+        while (QLayoutItem* item = typeRows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        typeRows->addWidget(typeRow(QStringLiteral("Transactional"), kIndigo, t, total, a.transactional.cost));
+        typeRows->addWidget(typeRow(QStringLiteral("Promotional"), QColor(0xE8, 0x79, 0xF9), pr, total, a.promotional.cost));
+    }
+
+    rows = listOf(QStringLiteral("recipients"))->reset(a.topRecipients.isEmpty());
+    qint64 largest = 0;
+    for (const auto& r : a.topRecipients)
+        largest = std::max(largest, r.count);
+    for (const auto& r : a.topRecipients)
+        rows->addWidget(recipientRow(r, largest));
+    rows = listOf(QStringLiteral("recharges"))->reset(a.recentRecharges.isEmpty());
+    for (const auto& r : a.recentRecharges)
+        rows->addWidget(rechargeRow(r));
+}
+
+void AnalyticsPage::setDays(int days)
+{
+    if (days == m_days)
+        return;
+    m_days = days;
+    render();
+    platform::fireAndForget(load(), "analytics period");
+}
+
+QCoro::Task<void> AnalyticsPage::load() { return runLoad(QPointer<AnalyticsPage>(this), false); }
+QCoro::Task<void> AnalyticsPage::quietReload() { return runLoad(QPointer<AnalyticsPage>(this), true); }
+
+QCoro::Task<void> AnalyticsPage::runLoad(QPointer<AnalyticsPage> page, bool quiet)
+{
+    auto usage = loadAnalytics(page, quiet);
+    auto delivery = loadDelivery(page);
+    co_await usage;
+    co_await delivery;
+}
+
+QCoro::Task<void> AnalyticsPage::loadAnalytics(QPointer<AnalyticsPage> page, bool quiet)
+{
+    const int d = page->m_days;
+    const int seq = ++page->m_analyticsAsked;
+    const int visible = quiet ? 0 : ++page->m_visibleAsked;
+    if (!quiet) {
+        page->m_busy = true;
+        page->render();
+    }
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    std::optional<data::Analytics> answer;
+    try {
+        answer = co_await session->api().analytics(d);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    // The bar belongs to the latest visible load, whatever its answer.
+    const bool endsBar = visible != 0 && visible == page->m_visibleAsked;
+    if (failure && handleSessionEnded(page, session, failure))
+        co_return;
+    // Anything else counts only for the period still chosen, and never over a newer answer.
+    if (d == page->m_days && seq > page->m_analyticsApplied) {
+        page->m_analyticsApplied = seq;
+        if (answer) {
+            page->m_analytics = std::move(answer);
+            page->m_analyticsDays = d;
+            page->m_reportChanged = true;
+            page->m_error.reset();
+        } else {
+            QString message = kFailed;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const data::ApiException& e) {
+                message = e.message;
+            } catch (const std::exception& e) {
+                qCWarning(lcAnalytics) << "usage report unreadable:" << e.what();
+            } catch (...) {
+            }
+            if (!page->m_analytics)
+                page->m_error = message;
+            else
+                showResult(page, message, true);
+        }
+    }
+    if (endsBar)
+        page->m_busy = false;
+    page->render();
+}
+
+QCoro::Task<void> AnalyticsPage::loadDelivery(QPointer<AnalyticsPage> page)
+{
+    const int d = page->m_days;
+    const int seq = ++page->m_deliveryAsked;
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    std::optional<data::DeliveryStatus> answer;
+    try {
+        answer = co_await session->api().deliveryStatus(d);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    if (failure) {
+        // Only a 401 counts; any other failure keeps the report on screen.
+        handleSessionEnded(page, session, failure);
+        co_return;
+    }
+    if (d != page->m_days || seq < page->m_deliveryApplied)
+        co_return;
+    page->m_deliveryApplied = seq;
+    page->m_delivery = std::move(answer);
+    page->m_deliveryDays = d;
+    page->render();
+}
+
+}

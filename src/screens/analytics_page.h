@@ -1,0 +1,108 @@
+#pragma once
+
+#include "data/analytics.h"
+#include "data/dashboard.h"
+#include "toolkit/page.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include <optional>
+
+class QLabel;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class BarChart;
+class DaysToggle;
+class DeliveryStatusSection;
+class LineChart;
+class LoadState;
+class Segmented;
+class SmsScaffold;
+
+// How the account uses the gateway over the last 7, 30 or 90 days: a snapshot, key figures, the
+// delivery status, daily volume and cost, growth, senders, message types, send times, the most
+// messaged numbers, finance and contacts. Reloads quietly when the service's data changed.
+class AnalyticsPage : public toolkit::Page {
+    Q_OBJECT
+public:
+    explicit AnalyticsPage(data::Session* session, QWidget* parent = nullptr);
+
+    // Both reports of the chosen period (Try again, F5).
+    QCoro::Task<void> load();
+    // The same without the progress bar (data changes).
+    QCoro::Task<void> quietReload();
+    // A period from either days toggle: a new one reloads both reports.
+    void setDays(int days);
+
+    // The page's own `_short`: 2,340,000 "2.3M", 12,500 "13k", 1,500 "1.5k", 950 "950".
+    static QString shortValue(double value);
+    // The runway figure and its caption ("" for none).
+    static QString runwayText(const data::Analytics& report);
+    static QString runwayCaption(const data::Analytics& report);
+
+    int days() const { return m_days; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<data::Analytics>& report() const { return m_analytics; }
+    std::optional<int> reportDays() const { return m_analyticsDays; }
+    const std::optional<data::DeliveryStatus>& delivery() const { return m_delivery; }
+    bool showCost() const { return m_showCost; }
+    bool showSpend() const { return m_showSpend; }
+
+    SmsScaffold* scaffold() const { return m_scaffold; }
+    DeliveryStatusSection* deliverySection() const { return m_section; }
+    DaysToggle* daysToggle() const { return m_toggle; }
+    LoadState* loadState() const { return m_loadState; }
+    QWidget* progressBar() const { return m_progress; }
+    // A panel's content by name ("volume", "cost", "cumulativeSent", "cumulativeSpend", "hourly",
+    // "weekday", "recharge", "contacts"): the chart, or null while it shows its empty text.
+    BarChart* bars(const QString& name) const;
+    LineChart* line(const QString& name) const;
+    // The empty text a chart panel shows, or "" while it shows its chart.
+    QString emptyText(const QString& name) const;
+
+private:
+    void build();
+    void render();
+    static QCoro::Task<void> runLoad(QPointer<AnalyticsPage> page, bool quiet);
+    static QCoro::Task<void> loadAnalytics(QPointer<AnalyticsPage> page, bool quiet);
+    static QCoro::Task<void> loadDelivery(QPointer<AnalyticsPage> page);
+
+    data::Session* m_session;
+    int m_days = 30;
+    std::optional<data::Analytics> m_analytics;
+    std::optional<int> m_analyticsDays;
+    std::optional<data::DeliveryStatus> m_delivery;
+    std::optional<int> m_deliveryDays;
+    std::optional<QString> m_error;
+    bool m_busy = false;
+    bool m_showCost = false;
+    bool m_showSpend = false;
+    bool m_started = false;
+    bool m_reportChanged = false;
+    // Request numbers: answers older than the one applied are dropped.
+    int m_analyticsAsked = 0;
+    int m_analyticsApplied = 0;
+    int m_visibleAsked = 0;  // the visible loads; only the latest clears the bar
+    int m_deliveryAsked = 0;
+    int m_deliveryApplied = 0;
+
+    SmsScaffold* m_scaffold = nullptr;
+    LoadState* m_loadState = nullptr;
+    QWidget* m_progress = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_sections = nullptr;
+    DaysToggle* m_toggle = nullptr;
+    QLabel* m_periodText = nullptr;
+    DeliveryStatusSection* m_section = nullptr;
+    Segmented* m_costControl = nullptr;
+    Segmented* m_spendControl = nullptr;
+};
+
+}

@@ -1,0 +1,874 @@
+#include "widgets/dashboard/delivery_charts.h"
+
+#include "platform/async.h"
+#include "platform/gui/clipboard.h"
+#include "toolkit/icons.h"
+#include "toolkit/motion.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/dashboard/charts.h"
+#include "widgets/dashboard/delivery_status.h"
+#include "widgets/formats.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+#include "widgets/ui_services.h"
+
+#include <QEasingCurve>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+const QString kNoSms = QStringLiteral("No SMS in this period");
+const QColor kLineGrey(0xF1, 0xF5, 0xF9);
+
+QColor colorOf(const QString& status) { return statusColor(status); }
+QColor deliveredColor() { return colorOf(QStringLiteral("Delivered")); }
+QColor failedColor() { return colorOf(QStringLiteral("Failed")); }
+
+PanelHeader* panelHeader(DashPanel* panel, const QString& title, const QString& subtitle)
+{
+    auto* h = new PanelHeader(title, subtitle, panel);
+    panel->contentLayout()->addWidget(h);
+    return h;
+}
+
+// An empty message (13 px grey, 28 px around) on page 0 of a stack, the content on page 1.
+QStackedLayout* emptyOrContent(DashPanel* panel, QWidget* content)
+{
+    auto* holder = new QWidget(panel);
+    auto* stack = new QStackedLayout(holder);
+    stack->addWidget(new EmptyView(kNoSms, 28));
+    stack->addWidget(content);
+    panel->contentLayout()->addWidget(holder);
+    return stack;
+}
+
+void dropLast(QVBoxLayout* column)
+{
+    QLayoutItem* item = column->takeAt(column->count() - 1);
+    delete item->widget();
+    delete item;
+}
+
+}
+
+// ---- Chip ----
+
+Chip::Chip(const QString& status, QWidget* parent) : QAbstractButton(parent), m_status(status)
+{
+    setObjectName(QStringLiteral("chip") + status);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(150);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_opacity = v.toDouble();
+        update();
+    });
+}
+
+QString Chip::countText() const { return fmtCount(m_count); }
+
+void Chip::setCount(qint64 count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    updateGeometry();
+    update();
+}
+
+void Chip::setDimmed(bool dimmed)
+{
+    if (dimmed == m_dimmed)
+        return;
+    m_dimmed = dimmed;
+    const double target = dimmed ? 0.4 : 1.0;
+    m_fade->stop();
+    if (!isVisible() || toolkit::Motion::reduced()) {
+        m_opacity = target;
+        update();
+        return;
+    }
+    m_fade->setStartValue(m_opacity);
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+QSize Chip::sizeHint() const
+{
+    const QFontMetrics name(pxFont(11, QFont::DemiBold));
+    const QFontMetrics count(pxFont(11));
+    return QSize(10 + 14 + 6 + name.horizontalAdvance(m_status) + 5 + count.horizontalAdvance(countText()) + 10, 26);
+}
+
+void Chip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(colors::border, 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QColor color = colorOf(m_status);
+    const double cy = height() / 2.0;
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    if (m_status == u"Sent") {
+        // The dashed line's sample: three short dashes.
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(10 + i * 5.0, cy - 1.5, 3.5, 3));
+    } else {
+        p.drawRoundedRect(QRectF(10, cy - 1.5, 14, 3), 2, 2);
+    }
+    const QFont nameFont = pxFont(11, QFont::DemiBold);
+    const QFont countFont = pxFont(11);
+    double x = 10 + 14 + 6;
+    p.setFont(nameFont);
+    p.setPen(colors::nearBlack);
+    const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_status);
+    p.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_status);
+    x += nameWidth + 5;
+    p.setFont(countFont);
+    p.setPen(colors::grey);
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, countText());
+}
+
+// ---- DailyDeliveryChart ----
+
+namespace {
+
+// Wraps its children into rows, `gap` px apart both ways.
+class FlowRow : public QWidget {
+public:
+    FlowRow(int gap, QWidget* parent) : QWidget(parent), m_gap(gap)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QWidget* w)
+    {
+        w->setParent(this);
+        m_items << w;
+        relayout();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return place(w, false); }
+    QSize sizeHint() const override { return {300, place(std::max(width(), 300), false)}; }
+    QSize minimumSizeHint() const override { return {60, 26}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+private:
+    void relayout()
+    {
+        updateGeometry();
+        place(width(), true);
+    }
+    int place(int width, bool apply) const
+    {
+        int x = 0, y = 0, rowH = 0;
+        for (QWidget* w : m_items) {
+            const QSize s = w->sizeHint();
+            if (x > 0 && x + s.width() > width) {
+                x = 0;
+                y += rowH + m_gap;
+                rowH = 0;
+            }
+            if (apply)
+                w->setGeometry(x, y, s.width(), s.height());
+            x += s.width() + m_gap;
+            rowH = std::max(rowH, s.height());
+        }
+        return y + rowH;
+    }
+    int m_gap;
+    QList<QWidget*> m_items;
+};
+
+}
+
+DailyDeliveryChart::DailyDeliveryChart(QWidget* parent) : DashPanel(20, deliveredColor(), parent)
+{
+    setObjectName(QStringLiteral("dailyDeliveryChart"));
+    auto* h = panelHeader(this, QStringLiteral("Daily Delivery Status"),
+                          QStringLiteral("Messages per day by delivery status · tap a status to show or hide its line"));
+    h->setDotColor(deliveredColor());
+
+    auto* chips = new FlowRow(6, this);
+    chips->setObjectName(QStringLiteral("deliveryChips"));
+    for (QStringView s : data::kDeliveryStatuses) {
+        auto* chip = new Chip(s.toString());
+        connect(chip, &QAbstractButton::clicked, this, [this, status = s.toString()] { toggle(status); });
+        chips->add(chip);
+        m_chips << chip;
+    }
+    contentLayout()->addWidget(chips);
+    contentLayout()->addSpacing(10);
+    m_filter = new Segmented({{QStringLiteral("all"), QStringLiteral("All")},
+                              {QStringLiteral("problems"), QStringLiteral("Problems only")}},
+                             QStringLiteral("all"), false, this);
+    m_filter->setObjectName(QStringLiteral("deliveryFilter"));
+    connect(m_filter, &Segmented::changed, this, [this](const QVariant& v) {
+        if (v.toString() == u"problems")
+            setHidden({QStringLiteral("Delivered"), QStringLiteral("Sent")});
+        else
+            setHidden({});
+    });
+    contentLayout()->addWidget(m_filter, 0, Qt::AlignLeft);
+    contentLayout()->addSpacing(14);
+
+    m_chart = new LineChart;
+    m_chart->setFixedHeight(240);
+    m_body = emptyOrContent(this, m_chart);
+    setStatus({});
+    m_hasData = false;
+}
+
+int DailyDeliveryChart::labelStep(int rows) { return std::max(1, int(std::ceil(rows / 5.0))); }
+
+bool DailyDeliveryChart::problemsOnly() const
+{
+    return m_hidden.size() == 2 && m_hidden.contains(QStringLiteral("Delivered")) && m_hidden.contains(QStringLiteral("Sent"));
+}
+
+Chip* DailyDeliveryChart::chip(const QString& status) const
+{
+    for (Chip* c : m_chips)
+        if (c->status() == status)
+            return c;
+    return nullptr;
+}
+
+bool DailyDeliveryChart::showsEmpty() const { return m_body->currentIndex() == 0; }
+
+void DailyDeliveryChart::toggle(const QString& status)
+{
+    QSet<QString> next = m_hidden;
+    if (!next.remove(status))
+        next.insert(status);
+    setHidden(std::move(next));
+}
+
+void DailyDeliveryChart::setHidden(QSet<QString> hidden)
+{
+    m_hidden = std::move(hidden);
+    render();
+}
+
+void DailyDeliveryChart::setStatus(const data::DeliveryStatus& status)
+{
+    if (m_hasData && status == m_status)
+        return;
+    m_hasData = true;
+    m_status = status;
+    QStringList labels;
+    for (const data::StatusCounts& row : status.daily)
+        labels << row.label;
+    QList<LineChart::Line> lines;
+    for (QStringView s : data::kDeliveryStatuses) {
+        LineChart::Line line;
+        line.name = s.toString();
+        line.color = colorOf(line.name);
+        if (s == u"Sent") {
+            line.width = 1.5;
+            line.dashPx = {5, 4};
+        }
+        for (const data::StatusCounts& row : status.daily)
+            line.values << double(std::max<qint64>(0, row[s]));
+        lines << line;
+    }
+    LineChart::Style style;
+    style.leftReserved = 34;
+    style.numbers = AxisNumbers::compact;
+    style.topLabelled = true;
+    style.labelStep = labelStep(int(status.daily.size()));
+    style.dropYear = true;
+    m_chart->setData(labels, lines, style);
+    render();
+}
+
+void DailyDeliveryChart::render()
+{
+    QList<bool> hidden;
+    for (int i = 0; i < int(data::kDeliveryStatuses.size()); ++i) {
+        const QString status = data::kDeliveryStatuses[size_t(i)].toString();
+        hidden << m_hidden.contains(status);
+        m_chips[i]->setCount(m_status[status]);
+        m_chips[i]->setDimmed(hidden.last());
+    }
+    m_filter->setCurrent(showAll() ? QVariant(QStringLiteral("all"))
+                                   : problemsOnly() ? QVariant(QStringLiteral("problems")) : QVariant());
+    m_chart->setHidden(hidden);
+    m_body->setCurrentIndex(m_status.daily.isEmpty() ? 0 : 1);
+}
+
+// ---- Distribution ----
+
+Distribution::Distribution(QWidget* parent) : DashPanel(20, std::nullopt, parent)
+{
+    setObjectName(QStringLiteral("statusDistribution"));
+    panelHeader(this, QStringLiteral("Status Distribution"), QStringLiteral("Share of all messages in the period"))
+        ->setDotColor(deliveredColor());
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_donut = new DonutChart(190, 60, 28, 2, content);
+    column->addWidget(m_donut, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* legend = new QGridLayout;
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setHorizontalSpacing(8);
+    legend->setVerticalSpacing(8);
+    int row = 0;
+    for (const StatusMeta& meta : statusMetas()) {
+        const QString status = meta.status.toString();
+        legend->addWidget(iconLabel(meta.icon, 14, meta.color, content), row, 0);
+        legend->addWidget(textLabel(status, pxFont(12, QFont::DemiBold), colors::nearBlack, content), row, 1);
+        auto* count = textLabel({}, pxFont(12, QFont::Bold), colors::nearBlack, content);
+        count->setObjectName(QStringLiteral("legendCount") + status);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        legend->addWidget(count, row, 2);
+        auto* share = textLabel({}, pxFont(11), colors::grey, content);
+        share->setObjectName(QStringLiteral("legendShare") + status);
+        share->setFixedWidth(52);
+        share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        legend->addWidget(share, row, 3);
+        m_counts << count;
+        m_shares << share;
+        ++row;
+    }
+    legend->setColumnStretch(1, 1);
+    column->addLayout(legend);
+    m_body = emptyOrContent(this, content);
+    setStatus({});
+    m_hasData = false;
+}
+
+void Distribution::setStatus(const data::DeliveryStatus& status)
+{
+    if (m_hasData && status == m_status)
+        return;
+    m_hasData = true;
+    m_status = status;
+    QList<DonutChart::Slice> slices;
+    bool any = false;
+    for (int i = 0; i < int(data::kDeliveryStatuses.size()); ++i) {
+        const QString s = data::kDeliveryStatuses[size_t(i)].toString();
+        const qint64 n = status[s];
+        any = any || n > 0;
+        slices << DonutChart::Slice{s, double(n), colorOf(s)};
+        m_counts[i]->setText(fmtCount(n));
+        m_shares[i]->setText(fmtPct(n, status.total));
+    }
+    m_donut->setSlices(slices);
+    m_donut->setCentre(fmtCount(status.total), QStringLiteral("messages"));
+    m_body->setCurrentIndex(any ? 1 : 0);
+}
+
+bool Distribution::showsEmpty() const { return m_body->currentIndex() == 0; }
+
+QString Distribution::legendCount(const QString& status) const
+{
+    const int i = data::deliveryStatusIndex(status);
+    return i < 0 ? QString() : m_counts[i]->text();
+}
+
+QString Distribution::legendShare(const QString& status) const
+{
+    const int i = data::deliveryStatusIndex(status);
+    return i < 0 ? QString() : m_shares[i]->text();
+}
+
+// ---- StackedBar ----
+
+StackedBar::StackedBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("stackedBar"));
+    setFixedHeight(14);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_anim = new QVariantAnimation(this);
+    m_anim->setDuration(900);
+    m_anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shown = v.toDouble();
+        update();
+    });
+}
+
+void StackedBar::setRow(const data::StatusCounts& row, double fraction)
+{
+    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    const bool sameCounts = row.counts == m_counts;
+    m_counts = row.counts;
+    if (f == m_fraction) {
+        if (!sameCounts)
+            update();
+        return;
+    }
+    m_fraction = f;
+    if (m_everShown)
+        grow();
+}
+
+void StackedBar::grow()
+{
+    m_anim->stop();
+    if (!isVisible() || toolkit::Motion::reduced()) {
+        m_shown = m_fraction;
+        update();
+        return;
+    }
+    m_anim->setStartValue(m_shown);
+    m_anim->setEndValue(m_fraction);
+    m_anim->start();
+}
+
+void StackedBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_everShown, true))
+        grow();
+}
+
+QList<StackedBar::Part> StackedBar::parts(double trackWidth) const
+{
+    QList<Part> out;
+    qint64 sum = 0;
+    int count = 0;
+    for (qint64 n : m_counts) {
+        if (n > 0) {
+            sum += n;
+            ++count;
+        }
+    }
+    if (sum <= 0)
+        return out;
+    const double filled = std::max(0.0, trackWidth) * m_fraction;
+    // Each part is followed by a 1 px gap; the gaps come off the parts, never below 0.
+    const double room = std::max(0.0, filled - count);
+    double x = 0;
+    for (size_t i = 0; i < m_counts.size(); ++i) {
+        if (m_counts[i] <= 0)
+            continue;
+        const double w = room * double(m_counts[i]) / double(sum);
+        out << Part{data::kDeliveryStatuses[i].toString(), x, w};
+        x += w + 1;
+    }
+    return out;
+}
+
+void StackedBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), 4, 4);
+    p.setClipPath(track);
+    p.fillRect(rect(), colors::track);
+    if (m_fraction <= 0)
+        return;
+    const double scale = m_shown / m_fraction;  // the parts grow together
+    for (const Part& part : parts(width()))
+        p.fillRect(QRectF(part.x * scale, 0, part.width * scale, height()), colorOf(part.status));
+}
+
+// ---- BySender ----
+
+BySender::BySender(QWidget* parent) : DashPanel(20, std::nullopt, parent)
+{
+    setObjectName(QStringLiteral("bySender"));
+    panelHeader(this, QStringLiteral("Sender ID-wise Delivery"), QStringLiteral("Your sender IDs by volume, split by status"))
+        ->setDotColor(deliveredColor());
+    m_list = new QWidget;
+    m_column = new QVBoxLayout(m_list);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(14);
+    m_body = emptyOrContent(this, m_list);
+    setStatus({});
+    m_hasData = false;
+}
+
+namespace {
+
+class SenderBarRow : public QWidget {
+public:
+    explicit SenderBarRow(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("senderBarRow"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        label = new ElidedText(pxFont(12, QFont::DemiBold), colors::nearBlack, Qt::AlignLeft | Qt::AlignVCenter, this);
+        label->setObjectName(QStringLiteral("senderBarLabel"));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        total = textLabel({}, pxFont(11, QFont::Bold), colors::grey, this);
+        total->setObjectName(QStringLiteral("senderBarTotal"));
+        line->addWidget(label, 1);
+        line->addWidget(total, 0, Qt::AlignRight);
+        column->addLayout(line);
+        bar = new StackedBar(this);
+        column->addWidget(bar);
+    }
+    ElidedText* label;
+    QLabel* total;
+    StackedBar* bar;
+};
+
+}
+
+void BySender::setStatus(const data::DeliveryStatus& status)
+{
+    if (m_hasData && status.bySender == m_rows)
+        return;
+    m_hasData = true;
+    m_rows = status.bySender;
+    qint64 m = 1;
+    for (const auto& row : m_rows)
+        m = std::max(m, row.total);
+    while (m_column->count() > m_rows.size())
+        dropLast(m_column);
+    while (m_column->count() < m_rows.size())
+        m_column->addWidget(new SenderBarRow(m_list));
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        auto* row = static_cast<SenderBarRow*>(m_column->itemAt(int(i))->widget());
+        row->label->setText(m_rows[i].label);
+        row->total->setText(fmtCount(m_rows[i].total));
+        row->bar->setRow(m_rows[i], double(std::max<qint64>(0, m_rows[i].total)) / double(m));
+    }
+    m_body->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
+}
+
+bool BySender::showsEmpty() const { return m_body->currentIndex() == 0; }
+int BySender::rowCount() const { return m_column->count(); }
+
+QString BySender::rowLabel(int index) const
+{
+    auto* item = m_column->itemAt(index);
+    return item ? static_cast<SenderBarRow*>(item->widget())->label->text() : QString();
+}
+
+QString BySender::rowTotal(int index) const
+{
+    auto* item = m_column->itemAt(index);
+    return item ? static_cast<SenderBarRow*>(item->widget())->total->text() : QString();
+}
+
+StackedBar* BySender::rowBar(int index) const
+{
+    auto* item = m_column->itemAt(index);
+    return item ? static_cast<SenderBarRow*>(item->widget())->bar : nullptr;
+}
+
+// ---- RankBadge ----
+
+RankBadge::RankBadge(int rank, QWidget* parent) : QWidget(parent), m_rank(rank)
+{
+    setObjectName(QStringLiteral("rankBadge"));
+    setFixedSize(22, 22);
+}
+
+void RankBadge::setRank(int rank)
+{
+    m_rank = rank;
+    update();
+}
+
+void RankBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(failedColor(), 0.10));
+    p.drawRoundedRect(QRectF(rect()), 7, 7);
+    p.setPen(failedColor());
+    p.setFont(pxFont(11, QFont::ExtraBold));
+    p.drawText(rect(), Qt::AlignCenter, QString::number(m_rank));
+}
+
+// ---- RefRow ----
+
+namespace {
+
+// At most two lines of `text` in `width`, the second cut with "…" when it goes on.
+QStringList twoLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList shown;
+    for (int n = 0; n < 2; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, width));
+        if (n == 1 && line.textStart() + line.textLength() < text.size())
+            shown << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, std::max(1, width));
+        else
+            shown << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown;
+}
+
+}
+
+RefRow::RefRow(QWidget* parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("refRow"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(6, 10, 6, 10);
+    line->setSpacing(10);
+    m_badge = new RankBadge(1, this);
+    line->addWidget(m_badge, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    m_text = textLabel({}, pxFont(12.5, QFont::DemiBold), colors::nearBlack, this);
+    m_text->setObjectName(QStringLiteral("refText"));
+    m_text->setMinimumWidth(1);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(m_text);
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(8);
+    m_bar = new GrowBar(0, 6, this);
+    m_bar->setGradient({{0, colorOf(QStringLiteral("Undelivered"))}, {1, failedColor()}});
+    figures->addWidget(m_bar, 1, Qt::AlignVCenter);
+    m_figures = textLabel({}, pxFont(11, QFont::Bold), colors::grey, this);
+    m_figures->setObjectName(QStringLiteral("refFigures"));
+    figures->addWidget(m_figures, 0, Qt::AlignVCenter);
+    column->addLayout(figures);
+    line->addLayout(column, 1);
+    line->addWidget(iconLabel(u"chevron_right", 18, QColor(0x94, 0xA3, 0xB8), this), 0, Qt::AlignVCenter);
+    // The children show the row; clicks go to the row.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RefRow::set(int rank, const QString& reference, qint64 total, double barFraction, double share, bool last)
+{
+    m_rank = rank;
+    m_reference = reference;
+    m_total = total;
+    m_share = share;
+    m_last = last;
+    m_badge->setRank(rank);
+    fitText();
+    m_bar->setValue(barFraction);
+    m_figures->setText(fmtCount(total) + QStringLiteral(" · ") + TopReferences::shareText(share));
+    setAccessibleName(reference);
+    update();
+}
+
+double RefRow::barFraction() const { return m_bar->value(); }
+QString RefRow::figuresText() const { return m_figures->text(); }
+QString RefRow::shownReference() const { return m_text->text(); }
+
+QSize RefRow::sizeHint() const { return QSize(300, layout()->sizeHint().height()); }
+
+void RefRow::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    fitText();
+}
+
+void RefRow::fitText()
+{
+    // Wrapped by hand: a word-wrapped label asks for the height of some other width.
+    const QStringList lines = twoLines(m_reference, m_text->font(), m_text->width());
+    const QString shown = lines.join(QLatin1Char('\n'));
+    if (shown != m_text->text())
+        m_text->setText(shown);
+    const int h = int(std::max<qsizetype>(1, lines.size())) * QFontMetrics(m_text->font()).lineSpacing();
+    if (m_text->height() != h || m_text->minimumHeight() != h)
+        m_text->setFixedHeight(h);
+}
+
+void RefRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isDown() || underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x0F, 0x17, 0x2A, isDown() ? 18 : 8));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 10, 10);
+    }
+    if (!m_last) {
+        p.setPen(QPen(kLineGrey, 1));
+        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+}
+
+// ---- TopReferences ----
+
+TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, parent)
+{
+    setObjectName(QStringLiteral("topReferences"));
+    auto* h = panelHeader(this, QStringLiteral("Top Delivery Status References"),
+                          QStringLiteral("Most common reasons the network reported for your messages in this period · "
+                                         "tap one to read it in full"));
+    h->setIcon(toolkit::Icons::icon(u"info_outline", failedColor()));
+    m_list = new QWidget;
+    m_column = new QVBoxLayout(m_list);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_body = emptyOrContent(this, m_list);
+    static_cast<EmptyView*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
+    setStatus({});
+    m_hasData = false;
+}
+
+QString TopReferences::shareText(double share)
+{
+    const double p = std::isfinite(share) ? share * 100 : 0.0;
+    if (p > 0 && p < 0.1)
+        return QStringLiteral("<0.1%");
+    return fmtPercent(p);
+}
+
+void TopReferences::setStatus(const data::DeliveryStatus& status)
+{
+    if (m_hasData && status.topReferences == m_refs)
+        return;
+    m_hasData = true;
+    m_refs = status.topReferences;
+    qint64 m = 1;
+    qint64 sum = 0;
+    for (const auto& r : m_refs) {
+        m = std::max(m, r.total);
+        sum += std::max<qint64>(0, r.total);
+    }
+    while (m_column->count() > m_refs.size())
+        dropLast(m_column);
+    while (m_column->count() < m_refs.size()) {
+        auto* row = new RefRow(m_list);
+        const int index = m_column->count();
+        connect(row, &QAbstractButton::clicked, this, [this, index] { openDetails(index); });
+        m_column->addWidget(row);
+    }
+    for (qsizetype i = 0; i < m_refs.size(); ++i) {
+        const qint64 total = std::max<qint64>(0, m_refs[i].total);
+        const double share = sum < 1 ? 0.0 : double(total) / double(sum);
+        row(int(i))->set(int(i) + 1, m_refs[i].reference, m_refs[i].total, double(total) / double(m), share,
+                         i == m_refs.size() - 1);
+    }
+    m_body->setCurrentIndex(m_refs.isEmpty() ? 0 : 1);
+}
+
+bool TopReferences::showsEmpty() const { return m_body->currentIndex() == 0; }
+int TopReferences::rowCount() const { return m_column->count(); }
+
+RefRow* TopReferences::row(int index) const
+{
+    auto* item = m_column->itemAt(index);
+    return item ? static_cast<RefRow*>(item->widget()) : nullptr;
+}
+
+void TopReferences::openDetails(int index)
+{
+    RefRow* r = row(index);
+    if (!r || m_detailsOpen)
+        return;
+    platform::fireAndForget(details(this, r->rank(), r->reference(), r->total(), r->share()), "reference details");
+}
+
+namespace {
+
+QWidget* fact(const QString& caption, const QString& value, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("fact"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#fact { border: 1px solid #E2E8F0; border-radius: 12px; background: white; }"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(2);
+    auto* c = new ElidedText(pxFont(10.5), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, box);
+    c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    c->setText(caption);
+    auto* v = textLabel(value, pxFont(15, QFont::Bold), colors::nearBlack, box);
+    v->setObjectName(QStringLiteral("factValue"));
+    column->addWidget(c);
+    column->addWidget(v);
+    return box;
+}
+
+}
+
+QCoro::Task<void> TopReferences::details(QPointer<TopReferences> self, int rank, QString reference, qint64 total,
+                                         double share)
+{
+    toolkit::OverlayHost* host = toolkit::OverlayHost::of(self);
+    if (!host)
+        co_return;
+    self->m_detailsOpen = true;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("referenceSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 20, 20, 24);
+    column->setSpacing(14);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(new RankBadge(rank, sheet), 0, Qt::AlignVCenter);
+    top->addWidget(textLabel(QStringLiteral("Delivery status reference"), pxFont(17, QFont::Bold), colors::nearBlack, sheet), 1);
+    column->addLayout(top);
+    auto* text = textLabel(reference, pxFont(14), colors::nearBlack, sheet);
+    text->setObjectName(QStringLiteral("referenceText"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* textBox = new QWidget(sheet);
+    textBox->setObjectName(QStringLiteral("referenceBox"));
+    textBox->setAttribute(Qt::WA_StyledBackground);
+    textBox->setStyleSheet(QStringLiteral("#referenceBox { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    auto* boxLayout = new QVBoxLayout(textBox);
+    boxLayout->setContentsMargins(14, 12, 14, 12);
+    boxLayout->addWidget(text);
+    column->addWidget(textBox);
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(10);
+    facts->addWidget(fact(QStringLiteral("Messages"), fmtCount(total), sheet), 1);
+    facts->addWidget(fact(QStringLiteral("Share of top reasons"), shareText(share), sheet), 1);
+    facts->addWidget(fact(QStringLiteral("Rank"), QStringLiteral("#") + QString::number(rank), sheet), 1);
+    column->addLayout(facts);
+    auto* copy = new QPushButton(QStringLiteral("Copy reference"), sheet);
+    copy->setObjectName(QStringLiteral("copyReference"));
+    copy->setIcon(toolkit::Icons::icon(u"content_copy", colors::navy));
+    copy->setCursor(Qt::PointingHandCursor);
+    copy->setMinimumHeight(44);
+    copy->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #0D2D6B; border: 1px solid #0D2D6B;"
+                                       " border-radius: 12px; font-weight: 700; padding: 0 16px; }"));
+    QObject::connect(copy, &QPushButton::clicked, sheet, [sheet, reference] {
+        clipboard().setText(reference);
+        toolkit::closeOverlay(sheet, QStringLiteral("copy"));
+    });
+    column->addWidget(copy);
+
+    toolkit::SheetOptions options;
+    options.maxHeightFactor = 0.8;
+    const QPointer<QWidget> page = host->host();
+    const toolkit::Outcome outcome = co_await host->showSheet(sheet, options);
+    if (self)
+        self->m_detailsOpen = false;
+    // Closed by the copy: the message tells it on the page below.
+    if (outcome && outcome->toString() == u"copy" && page)
+        showResult(page, QStringLiteral("Reference copied"));
+}
+
+}

@@ -1,0 +1,330 @@
+// The delivery-status charts and lists under the section's tiles: chips and filters of the daily
+// chart, its labels and tooltips, the donut, the per-sender bars and the top references with
+// their copy sheet.
+
+#include "support/recording_clipboard.h"
+#include "support/wait.h"
+#include "toolkit/motion.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "toolkit/page.h"
+#include "widgets/dashboard/charts.h"
+#include "widgets/dashboard/delivery_charts.h"
+#include "widgets/dashboard/delivery_status.h"
+#include "widgets/formats.h"
+#include "widgets/theme.h"
+#include "widgets/ui_services.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+using namespace vornix::ui;
+using vornix::data::DeliveryStatus;
+using vornix::data::StatusCounts;
+using vornix::data::TopReference;
+using vornix::toolkit::Motion;
+
+using Counts = std::array<qint64, 6>;
+Q_DECLARE_METATYPE(Counts)
+
+namespace {
+
+StatusCounts row(const QString& label, std::array<qint64, 6> counts, std::optional<qint64> total = std::nullopt)
+{
+    StatusCounts r;
+    r.label = label;
+    qint64 sum = 0;
+    for (size_t i = 0; i < 6; ++i) {
+        r.counts[i] = counts[i];
+        sum += counts[i];
+    }
+    r.total = total.value_or(sum);
+    return r;
+}
+
+DeliveryStatus dailyReport(int n)
+{
+    DeliveryStatus s;
+    for (int i = 0; i < n; ++i)
+        s.daily << row(QStringLiteral("2024-05-%1").arg(i + 1, 2, 10, QLatin1Char('0')), {i + 1, 2, 0, 1, 1, 0});
+    s.totals = {30, 8, 0, 2, 3, 1};
+    s.total = 44;
+    return s;
+}
+
+}
+
+class TestDeliveryCharts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { applyTheme(*qApp); }
+    void init() { Motion::setOverride(true); }
+    void cleanup() { Motion::setOverride(std::nullopt); }
+
+    // Chips and "All" / "Problems only" drive one hidden set.
+    void chipsAndProblemsOnly()
+    {
+        DailyDeliveryChart chart;
+        chart.resize(448, 500);
+        chart.setStatus(dailyReport(7));
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QCOMPARE(chart.chip("Delivered")->countText(), QStringLiteral("30"));
+        QCOMPARE(chart.filter()->current(), QVariant(QStringLiteral("all")));
+        QTest::mouseClick(chart.chip("Delivered"), Qt::LeftButton);
+        QTest::mouseClick(chart.chip("Sent"), Qt::LeftButton);
+        QVERIFY(chart.problemsOnly());
+        QCOMPARE(chart.filter()->current(), QVariant(QStringLiteral("problems")));
+        QVERIFY(chart.chip("Sent")->dimmed());
+        QCOMPARE(chart.chip("Sent")->opacity(), 0.4);
+        QVERIFY(!chart.chart()->lineShown(0));
+        QVERIFY(chart.chart()->lineShown(2));
+        QTest::mouseClick(chart.chip("Expired"), Qt::LeftButton);
+        QVERIFY(!chart.filter()->current().isValid());  // neither option
+        // The hidden set survives a new report.
+        chart.setStatus(dailyReport(30));
+        QCOMPARE(chart.hidden().size(), 3);
+        QVERIFY(!chart.chart()->lineShown(2));
+        QTest::mouseClick(chart.filter(), Qt::LeftButton, {}, chart.filter()->segmentRect(0).center().toPoint());
+        QVERIFY(chart.showAll());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(chart.chart()->lineShown(i));
+        QTest::mouseClick(chart.filter(), Qt::LeftButton, {}, chart.filter()->segmentRect(1).center().toPoint());
+        QCOMPARE(chart.hidden(), (QSet<QString>{"Delivered", "Sent"}));
+    }
+
+    // With every line hidden the chart keeps its grid and axis.
+    void allHiddenKeepsTheAxis()
+    {
+        DailyDeliveryChart chart;
+        chart.setStatus(dailyReport(5));
+        for (QStringView s : vornix::data::kDeliveryStatuses)
+            chart.toggle(s.toString());
+        QVERIFY(!chart.showsEmpty());
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!chart.chart()->lineShown(i));
+        QCOMPARE(chart.chart()->axis().top, 1.0);
+        QCOMPARE(chart.chart()->leftLabels(), (QStringList{"0", "1"}));
+        QCOMPARE(chart.chart()->bottomLabel(0), QStringLiteral("05-01"));
+    }
+
+    void dayLabelRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("labelled");
+        QTest::newRow("5 rows: every one") << 5 << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("7 rows: every 2nd") << 7 << QList<int>{0, 2, 4, 6};
+        QTest::newRow("30 rows: every 6th") << 30 << QList<int>{0, 6, 12, 18, 24};
+        QTest::newRow("90 rows: every 18th") << 90 << QList<int>{0, 18, 36, 54, 72};
+    }
+    void dayLabelRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, labelled);
+        DailyDeliveryChart chart;
+        chart.setStatus(dailyReport(rows));
+        QList<int> shown;
+        for (int i = -1; i < rows + 2; ++i)
+            if (!chart.chart()->bottomLabel(i).isEmpty())
+                shown << i;
+        QCOMPARE(shown, labelled);
+    }
+
+    // The axis shows 05-17, the tooltip the whole date; a short label stays whole; every line's
+    // entry in the status colour, escaped.
+    void labelsAndTooltip()
+    {
+        DeliveryStatus s;
+        s.daily << row(QStringLiteral("2024-05-17"), {12500, 1, 0, 0, 2, 0}) << row(QStringLiteral("<b>"), {3, 0, 0, 0, 0, 0});
+        s.totals = {12503, 1, 0, 0, 2, 0};
+        DailyDeliveryChart chart;
+        chart.resize(448, 500);
+        chart.setStatus(s);
+        LineChart* c = chart.chart();
+        QCOMPARE(c->bottomLabel(0), QStringLiteral("05-17"));
+        QCOMPARE(c->bottomLabel(1), QStringLiteral("<b>"));
+        const QString tip = c->tooltipText(0);
+        QVERIFY(tip.contains(QStringLiteral(">2024-05-17</b><br/>")));
+        QVERIFY(tip.contains(QStringLiteral("Delivered: 12,500")));
+        QVERIFY(tip.contains(QStringLiteral("color:#dc2626")));
+        QVERIFY(c->tooltipText(1).contains(QStringLiteral(">&lt;b&gt;</b>")));
+        QVERIFY(c->tooltipText(2).isEmpty());
+        // Whole-number labels through the section's short form: 12,500 reads 13k, 1,500 as counted.
+        QCOMPARE(shortNumber(12500, false), QStringLiteral("13k"));
+        QCOMPARE(shortNumber(1500, false), QStringLiteral("1,500"));
+        QVERIFY(c->axis().topLabelled);
+        QCOMPARE(c->leftLabels().last(), axisNumber(c->axis().top, AxisNumbers::compact));
+    }
+
+    void sentLineIsDashedInPenWidths()
+    {
+        DailyDeliveryChart chart;
+        chart.setStatus(dailyReport(7));
+        const auto series = chart.chart()->chart()->series();
+        QPen sent;
+        for (QAbstractSeries* s : series)
+            if (auto* line = qobject_cast<QLineSeries*>(s); line && line->pen().color() == statusColor(u"Sent"))
+                sent = line->pen();
+        QCOMPARE(sent.widthF(), 1.5);
+        QCOMPARE(sent.dashPattern(), (QList<qreal>{5 / 1.5, 4 / 1.5}));
+    }
+
+    void donut_data()
+    {
+        QTest::addColumn<Counts>("counts");
+        QTest::addColumn<int>("slices");
+        QTest::addColumn<bool>("borders");
+        QTest::newRow("only Failed: one whole ring") << Counts{0, 0, 0, 0, 3, 0} << 1 << false;
+        QTest::newRow("two statuses: gaps as borders") << Counts{5, 0, 0, 0, 3, 0} << 2 << true;
+    }
+    void donut()
+    {
+        QFETCH(Counts, counts);
+        QFETCH(int, slices);
+        QFETCH(bool, borders);
+        DeliveryStatus s;
+        s.totals = counts;
+        s.total = std::accumulate(counts.begin(), counts.end(), qint64(0));
+        Distribution d;
+        d.setStatus(s);
+        QVERIFY(!d.showsEmpty());
+        QCOMPARE(d.donut()->series()->count(), slices);
+        QCOMPARE(d.donut()->series()->slices().first()->color(), statusColor(slices == 1 ? u"Failed" : u"Delivered"));
+        QCOMPARE(d.donut()->series()->slices().first()->pen().style() != Qt::NoPen, borders);
+        QCOMPARE(d.donut()->series()->pieStartAngle(), 0.0);
+        QCOMPARE(d.donut()->centreFigure(), fmtCount(s.total));
+        QCOMPARE(d.legendCount("Expired"), QStringLiteral("0"));
+        QCOMPARE(d.legendShare("Expired"), QStringLiteral("0.0%"));
+        if (slices == 1)
+            QCOMPARE(d.legendShare("Failed"), QStringLiteral("100.0%"));
+        d.setStatus({});
+        QVERIFY(d.showsEmpty());
+    }
+
+    void senderBars()
+    {
+        DeliveryStatus s;
+        s.bySender << row(QStringLiteral("NOTIFY"), {0, 0, 0, 0, 0, 0}, 0);
+        BySender b;
+        b.resize(400, 300);
+        b.setStatus(s);
+        QCOMPARE(b.rowTotal(0), QStringLiteral("0"));
+        QCOMPARE(b.rowBar(0)->fraction(), 0.0);
+        QVERIFY(b.rowBar(0)->parts(400).isEmpty());
+        // Gaps come off the parts and never make a width negative; negative counts count 0.
+        s.bySender = {row(QStringLiteral("A"), {6, 2, 0, 0, 0, -3}, 10), row(QStringLiteral("B"), {1, 1, 1, 1, 1, 0}, 1)};
+        b.setStatus(s);
+        const auto parts = b.rowBar(0)->parts(400);
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].width, (400 - 2) * 6 / 8.0);
+        QCOMPARE(parts[1].x, parts[0].width + 1);
+        for (const auto& part : b.rowBar(1)->parts(3))  // 0.1 of a 3 px track for five parts
+            QVERIFY(part.width >= 0);
+        QCOMPARE(b.rowBar(1)->fraction(), 0.1);
+    }
+
+    void referenceShares_data()
+    {
+        QTest::addColumn<QList<qint64>>("totals");
+        QTest::addColumn<QStringList>("figures");
+        QTest::addColumn<QList<double>>("bars");
+        QTest::newRow("one of 5") << QList<qint64>{5} << QStringList{"5 · 100.0%"} << QList<double>{1};
+        QTest::newRow("all 0") << QList<qint64>{0, 0} << QStringList{"0 · 0.0%", "0 · 0.0%"} << QList<double>{0, 0};
+        QTest::newRow("a sliver") << QList<qint64>{2000, 1} << QStringList{"2,000 · 100.0%", "1 · <0.1%"}
+                                  << QList<double>{1, 0.0005};
+    }
+    void referenceShares()
+    {
+        QFETCH(QList<qint64>, totals);
+        QFETCH(QStringList, figures);
+        QFETCH(QList<double>, bars);
+        DeliveryStatus s;
+        for (qint64 t : totals)
+            s.topReferences << TopReference{QStringLiteral("DELIVRD"), t};
+        TopReferences refs;
+        refs.setStatus(s);
+        QCOMPARE(refs.rowCount(), totals.size());
+        for (int i = 0; i < refs.rowCount(); ++i) {
+            QCOMPARE(refs.row(i)->rank(), i + 1);
+            QCOMPARE(refs.row(i)->figuresText(), figures[i]);
+            QCOMPARE(refs.row(i)->barFraction(), bars[i]);
+        }
+    }
+
+    // The sheet shows the whole reference and copies it; the message tells it on the page below.
+    void copyReference_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("a long network text") << QStringLiteral("Absent subscriber <SM> & the network gave up after 3 tries");
+        QTest::newRow("sent without its text") << TopReference{}.reference;
+    }
+    void copyReference()
+    {
+        QFETCH(QString, reference);
+        vornix::test::RecordingClipboard board;
+        services().clipboard = &board;
+        QWidget window;
+        window.resize(480, 860);
+        auto* nav = new vornix::toolkit::Navigator(&window);
+        nav->resize(480, 860);
+        auto* page = new vornix::toolkit::Page;
+        auto* refs = new TopReferences(page);
+        (new QVBoxLayout(page))->addWidget(refs);
+        nav->resetTo(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DeliveryStatus s;
+        s.topReferences << TopReference{reference, 5} << TopReference{QStringLiteral("EXPIRED"), 15};
+        refs->setStatus(s);
+        QCOMPARE(refs->row(0)->reference(), reference);
+        QTest::mouseClick(refs->row(0), Qt::LeftButton);
+        QVERIFY(vornix::test::waitUntil([&] { return nav->overlays()->hasModal(); }));
+        refs->openDetails(1);  // one sheet at a time
+        QCOMPARE(nav->overlays()->modals().size(), 1);
+        QWidget* sheet = nav->overlays()->topModal()->content();
+        auto* text = sheet->findChild<QLabel*>(QStringLiteral("referenceText"));
+        QCOMPARE(text->text(), reference);
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QStringList facts;
+        for (auto* v : sheet->findChildren<QLabel*>(QStringLiteral("factValue")))
+            facts << v->text();
+        QCOMPARE(facts, (QStringList{"5", "25.0%", "#1"}));
+        sheet->findChild<QPushButton*>(QStringLiteral("copyReference"))->click();
+        QVERIFY(vornix::test::waitUntil([&] { return !nav->overlays()->hasModal() && nav->overlays()->message(); }));
+        QCOMPARE(board.copied, QStringList{reference});
+        QCOMPARE(nav->overlays()->message()->findChild<QLabel*>(QStringLiteral("messageText"))->text(),
+                 QStringLiteral("Reference copied"));
+        QVERIFY(!refs->detailsOpen());
+        services().clipboard = nullptr;
+    }
+
+    // Under the tiles the section stacks the four panels, each given the section's report.
+    void sectionStacksThePanels()
+    {
+        DeliveryStatusSection section;
+        section.setStatus(std::nullopt, 30);
+        QVERIFY(section.dailyChart()->showsEmpty());
+        QVERIFY(section.distribution()->showsEmpty());
+        QVERIFY(section.bySender()->showsEmpty());
+        QVERIFY(section.topReferences()->showsEmpty());
+        section.dailyChart()->toggle(QStringLiteral("Failed"));
+        section.setStatus(dailyReport(7), 7);
+        QVERIFY(!section.dailyChart()->showsEmpty());
+        QVERIFY(section.dailyChart()->hidden().contains(QStringLiteral("Failed")));
+        QCOMPARE(section.distribution()->legendCount("Delivered"), QStringLiteral("30"));
+    }
+};
+
+QTEST_MAIN(TestDeliveryCharts)
+#include "tst_delivery_charts.moc"
