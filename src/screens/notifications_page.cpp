@@ -68,8 +68,8 @@ private:
     double m_radius;
 };
 
-// A notice's picture across the card's text column, its height following its width, clipped
-// with round corners. Hidden until a picture arrives.
+// A notice's picture across the card's text column, 8 px below the body, its height following
+// its width, clipped with round corners. Hidden, and taking no space, until a picture arrives.
 class NoticePicture : public QWidget {
 public:
     explicit NoticePicture(QString address) : m_address(std::move(address))
@@ -80,6 +80,7 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setMinimumWidth(1);
+        setContentsMargins(0, kGap, 0, 0);
         hide();
     }
 
@@ -98,7 +99,7 @@ public:
     {
         if (m_image.isNull() || m_image.width() <= 0)
             return 0;
-        return int(std::llround(double(w) * m_image.height() / m_image.width()));
+        return kGap + int(std::llround(double(w) * m_image.height() / m_image.width()));
     }
     QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
 
@@ -110,13 +111,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF area(contentsRect());
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 10, 10);
+        clip.addRoundedRect(area, 10, 10);
         p.setClipPath(clip);
-        p.drawImage(QRectF(rect()), m_image);
+        p.drawImage(area, m_image);
     }
 
 private:
+    static constexpr int kGap = 8;
     QString m_address;
     QImage m_image;
 };
@@ -163,7 +166,6 @@ public:
         body->setMinimumWidth(1);
         column->addWidget(body);
         if (const std::optional<QString> image = notice.image()) {
-            column->addSpacing(8);
             m_picture = new NoticePicture(*image);
             column->addWidget(m_picture);
         }
