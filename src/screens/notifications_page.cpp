@@ -38,12 +38,9 @@ const QColor kGreen{0x10, 0xB9, 0x81};
 const QColor kLightGrey{0x94, 0xA3, 0xB8};
 const QColor kBadge{0xEF, 0x44, 0x44};
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
+QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
 {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(pxFont(px, weight));
-    setTextColor(l, colour);
+    QLabel* l = textLabel(text, pxFont(px, weight), colour);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -156,12 +153,12 @@ public:
 
         auto* column = new QVBoxLayout;
         column->setSpacing(0);
-        auto* title = plainLabel(notice.title, 14.5, QFont::Bold, colors::nearBlack, "noticeTitle");
+        auto* title = namedLabel(notice.title, 14.5, QFont::Bold, colors::nearBlack, "noticeTitle");
         title->setWordWrap(true);
         title->setMinimumWidth(1);
         column->addWidget(title);
         column->addSpacing(3);
-        auto* body = plainLabel(notice.body, 13, QFont::Normal, colors::grey, "noticeBody");
+        auto* body = namedLabel(notice.body, 13, QFont::Normal, colors::grey, "noticeBody");
         body->setWordWrap(true);
         body->setMinimumWidth(1);
         column->addWidget(body);
@@ -172,7 +169,7 @@ public:
         if (notice.createdAt) {
             column->addSpacing(6);
             column->addWidget(
-                plainLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), 11.5, QFont::Normal, kLightGrey, "noticeWhen"));
+                namedLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), 11.5, QFont::Normal, kLightGrey, "noticeWhen"));
         }
         row->addLayout(column, 1);
         if (m_onTap) {
@@ -375,9 +372,9 @@ void NotificationsPage::build()
     auto* bell = new QLabel;
     toolkit::Icons::apply(bell, u"notifications_none", 52, kLightGrey);
     e->addWidget(bell, 0, Qt::AlignHCenter);
-    auto* heading = plainLabel(QStringLiteral("No notifications yet"), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
+    auto* heading = namedLabel(QStringLiteral("No notifications yet"), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
     e->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = plainLabel(
+    auto* text = namedLabel(
         QStringLiteral("Invoices, payments, Sender ID approvals and scheduled SMS updates will show up here."), 13,
         QFont::Normal, colors::grey, "emptyText");
     text->setWordWrap(true);
