@@ -20,8 +20,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QStyleOptionToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vornix::ui {
 namespace {

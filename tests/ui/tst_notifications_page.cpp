@@ -9,8 +9,6 @@
 #include "screens/login_page.h"
 #include "screens/notifications_page.h"
 #include "screens/portal_page.h"
-#include "screens/schedule_sms_page.h"
-#include "screens/send_sms_page.h"
 #include "screens/sender_ids_page.h"
 #include "toolkit/clock.h"
 #include "widgets/picture_fetcher.h"
@@ -19,7 +17,6 @@
 #include <QBuffer>
 #include <QCoroTimer>
 #include <QLabel>
-#include <QPushButton>
 #include <QtTest>
 
 #include <ctime>
