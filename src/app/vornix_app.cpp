@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "data/session.h"
 #include "screens/nav.h"
+#include "screens/notifications_page.h"
 #include "screens/splash_screen.h"
 #include "toolkit/clock.h"
 #include "toolkit/lifecycle.h"
@@ -152,9 +153,13 @@ void VornixApp::pushArrived(const data::AppNotice& notice)
 
 void VornixApp::pushOpened(const data::AppNotice& notice)
 {
-    // The notice pages arrive with the notifications page; until then every opened notice
-    // waits for the dashboard, which opens the parked one after sign-in.
-    m_session->notices().setPendingOpen(notice);
+    // Signed out, or no page shown yet: parked; the dashboard opens it after the next sign-in.
+    toolkit::Page* top = m_navigator->top();
+    if (!m_session->info() || !top) {
+        m_session->notices().setPendingOpen(notice);
+        return;
+    }
+    openNotice(top, m_session, notice);
 }
 
 }

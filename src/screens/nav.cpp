@@ -10,6 +10,7 @@
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/message_history_page.h"
+#include "screens/notifications_page.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
 #include "screens/schedule_sms_page.h"
@@ -123,9 +124,28 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     return new PortalPage(session, item);
 }
 
+toolkit::Page* pageForNotice(data::Session* session, NoticeTarget target)
+{
+    // Billing notices belong to the billing menu path; the recharge page is reached from the
+    // billing page, so until it is built a recharge offer opens that path too.
+    const data::MenuItem billing{QStringLiteral("Billing"), QStringLiteral("/finance/billings")};
+    switch (target) {
+    case NoticeTarget::senderIds:
+        return new SenderIdsPage(session);
+    case NoticeTarget::scheduleSms:
+        return new ScheduleSmsPage(session);
+    case NoticeTarget::sendSms:
+        return new SendSmsPage(session);
+    case NoticeTarget::billing:
+    case NoticeTarget::recharge:
+        break;
+    }
+    return pageForMenu(session, billing);
+}
+
 toolkit::Page* notificationsPage(data::Session* session)
 {
-    return new PortalPage(session, data::MenuItem{QStringLiteral("Notifications"), QStringLiteral("/notifications")});
+    return new NotificationsPage(session);
 }
 
 toolkit::Page* profilePage(data::Session* session)
@@ -161,9 +181,17 @@ std::optional<QUrl> portalUrl(const QString& path)
 PageRoutes& routes()
 {
     // The pages built so far; the others stay empty until they land.
-    static PageRoutes table{
-        .sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); },
-    };
+    static PageRoutes table = [] {
+        PageRoutes t;
+        t.sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); };
+        t.notificationBell = [](data::Session* session, QWidget* parent) -> QWidget* {
+            return new NotificationBell(session, parent);
+        };
+        t.openNotice = [](const QWidget* context, data::Session* session, const data::AppNotice& notice) {
+            openNotice(context, session, notice);
+        };
+        return t;
+    }();
     return table;
 }
 

@@ -54,6 +54,11 @@ MenuTarget menuTarget(const QString& path);
 // The page of a menu item, by menuTarget(item.path); a target whose page is not built yet
 // opens the web-portal page for the item.
 toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item);
+// The pages a notice can lead to.
+enum class NoticeTarget { billing, senderIds, scheduleSms, recharge, sendSms };
+// The page of a notice target; a target whose page is not built yet opens the web-portal page of
+// the menu path it belongs to.
+toolkit::Page* pageForNotice(data::Session* session, NoticeTarget target);
 // The drawer's fixed entries.
 toolkit::Page* notificationsPage(data::Session* session);
 toolkit::Page* profilePage(data::Session* session);

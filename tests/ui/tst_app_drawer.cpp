@@ -440,7 +440,8 @@ private Q_SLOTS:
         QTest::newRow("portal: item replaces") << false << "Invoices" << 1 << "/finance/invoices";
         QTest::newRow("portal: current item only closes") << false << "Campaign Reports" << 1 << "";
         QTest::newRow("portal: settings replaces") << false << "settingsTile" << 1 << "class:vornix::ui::SettingsPage";
-        QTest::newRow("portal: notifications replaces") << false << "notificationsTile" << 1 << "/notifications";
+        QTest::newRow("portal: notifications replaces") << false << "notificationsTile" << 1
+                                                        << "class:vornix::ui::NotificationsPage";
     }
     void navigation()
     {

@@ -3,6 +3,7 @@
 #include "data/push.h"
 #include "data/tst_session_fixture.h"
 #include "screens/login_page.h"
+#include "screens/notifications_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/clock.h"
 #include "toolkit/lifecycle.h"
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(*r.app->pausedAt(), t0);
     }
 
-    void pushNoticeShowsMessageAndParksOnView()
+    void pushNoticeShowsMessageAndOpensOnView()
     {
         Root r;
         data::AppNotice notice;
@@ -155,9 +156,11 @@ private Q_SLOTS:
             if (b->text() == u"View")
                 view = b;
         QVERIFY(view);
+        // Signed in, "View" opens the notice at once (this one leads nowhere: the list).
         QTest::mouseClick(view, Qt::LeftButton);
-        QVERIFY(test::waitUntil([&] { return r.f.session->notices().pendingOpen().has_value(); }));
-        QCOMPARE(r.f.session->notices().pendingOpen()->id, qint64(9));
+        QVERIFY(test::waitUntil([&] { return qobject_cast<ui::NotificationsPage*>(r.app->navigator()->top()) != nullptr; }));
+        QCOMPARE(r.app->navigator()->depth(), 2);
+        QVERIFY(!r.f.session->notices().pendingOpen());
     }
 
     void sessionEndedOpensSignIn_data()
