@@ -567,10 +567,7 @@ AnalyticsPage::AnalyticsPage(data::Session* session, QWidget* parent) : toolkit:
     build();
     new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(quietReload(), "analytics reload"); });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "analytics load");
-    });
+    whenFirstMounted([this] { platform::fireAndForget(load(), "analytics load"); });
 }
 
 void AnalyticsPage::build()

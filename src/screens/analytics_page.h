@@ -84,7 +84,6 @@ private:
     bool m_busy = false;
     bool m_showCost = false;
     bool m_showSpend = false;
-    bool m_started = false;
     bool m_reportChanged = false;
     // Request numbers: answers older than the one applied are dropped.
     int m_analyticsAsked = 0;

@@ -349,10 +349,7 @@ MessageHistoryPage::MessageHistoryPage(data::Session* session, QWidget* parent)
             reload();
     });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            reload();
-    });
+    whenFirstMounted([this] { reload(); });
 }
 
 const QList<data::SmsLog>& MessageHistoryPage::rows() const { return m_model->rows(); }

@@ -114,7 +114,6 @@ private:
     bool m_loading = false;
     std::optional<QString> m_error;
     quint64 m_fetchSeq = 0;
-    bool m_started = false;
     // What the loaded rows were asked with: a next page asks the same, not what was typed since.
     QString m_loadedRange = QStringLiteral("all");
     QString m_loadedSearch;

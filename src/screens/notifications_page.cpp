@@ -337,12 +337,8 @@ NotificationsPage::NotificationsPage(data::Session* session, PictureFetcher* pic
     // The pictures' fetches end with the page.
     m_pictures->setParent(this);
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "notifications reload"); });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "notifications load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "notifications load"); });
 }
 
 void NotificationsPage::build()

@@ -80,7 +80,6 @@ private:
     std::optional<QList<data::AppNotice>> m_notices;
     std::optional<QString> m_error;
     quint64 m_loadSeq = 0;
-    bool m_started = false;
     QHash<QString, Picture> m_pictureState;  // every address asked for while the page lives
     QPointer<toolkit::Page> m_opened;        // the page the last tap opened
 
