@@ -7,6 +7,7 @@
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
+#include "screens/integrations_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
@@ -14,6 +15,7 @@
 #include "screens/send_sms_page.h"
 #include "screens/sender_ids_page.h"
 #include "screens/settings_page.h"
+#include "screens/system_users_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
 #include "widgets/ui_services.h"
@@ -108,11 +110,13 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
-    case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
+        return new SystemUsersPage(session);
+    case MenuTarget::integrations:
+        return new IntegrationsPage(session, item.path);
+    case MenuTarget::messageHistory:
     case MenuTarget::billing:
     case MenuTarget::analytics:
-    case MenuTarget::integrations:
     case MenuTarget::portal:
         break;
     }
