@@ -678,9 +678,14 @@ QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool 
     std::exception_ptr failure;
     try {
         // The cached list is from before the save: fetch it again first, so the new user and
-        // the seat count show at once.
-        if (afterWrite)
+        // the seat count show at once. A reload that starts meanwhile (another path's data
+        // changed) must not draw the old list either.
+        if (afterWrite || page->m_refetching > 0) {
+            ++page->m_refetching;
             co_await api->revalidateNow(kPath);
+            if (page)
+                --page->m_refetching;
+        }
         data::SystemUserList list = co_await api->systemUsers();
         if (!page || !page->mounted() || seq != page->m_loadSeq)
             co_return;

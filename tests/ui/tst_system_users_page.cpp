@@ -476,6 +476,31 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(page, "addUser")->text(), user.isEmpty() ? u"Add user (5/5)"_qs : u"Add user (4/5)"_qs);
     }
 
+    // Nothing is drawn from the list cached before the save: the page waits for the fresh one.
+    void listAfterASaveIsTheFreshOne()
+    {
+        open(Team::of(4, 5));
+        QTest::mouseClick(child<QPushButton>(page, "addUser"), Qt::LeftButton);
+        auto* form = f->waitFor<SystemUserForm>();
+        QVERIFY(form);
+        for (const auto& [field, value] : {std::pair{"name", u"Ann"_qs}, {"email", u"ann@spice.lk"_qs},
+                                           {"username", u"ann"_qs}, {"phone", u"0712223334"_qs},
+                                           {"password", u"secret1"_qs}, {"password_confirmation", u"secret1"_qs}})
+            type(form, field, value);
+        f->service.route("GET", at("/system-users"), [this](const RecordedRequest&) { return held(FakeResponse::json(team.json())); });
+        test::spin(500);  // the sign-in's warm-up has settled
+        QPointer<QWidget> before = card(u"ruwan"_qs);
+        click(form, "saveUser");
+        QVERIFY(test::waitUntil([&] { return messageText(*f) == u"User created successfully."_qs; }));
+        QVERIFY(test::waitUntil([&] { return f->service.heldCount() == 1; }));
+        test::spin(100);
+        QVERIFY(before);  // not redrawn meanwhile
+        QCOMPARE(child<QPushButton>(page, "addUser")->text(), u"Add user (4/5)"_qs);
+        f->service.releaseAll();
+        QVERIFY(test::waitUntil([&] { return child<QPushButton>(page, "addUser")->text() == u"Add user (5/5)"_qs; }));
+        QVERIFY(card(u"ann"_qs));
+    }
+
     void saveFailures_data()
     {
         QTest::addColumn<QString>("kind");
