@@ -24,7 +24,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -336,11 +335,17 @@ QScrollArea* sideways(QLabel* text, const QColor& background, const char* name)
     area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                            .arg(background.name()));
+    area->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }"
+                       "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 10px 3px 10px; }"
+                       "QScrollBar::handle:horizontal { background: rgba(148, 163, 184, 140); border-radius: 2px;"
+                       " min-width: 24px; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+            .arg(background.name()));
     text->setContentsMargins(12, 10, 12, 10);
     area->setWidget(text);
-    area->setFixedHeight(text->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
+    area->setFixedHeight(text->sizeHint().height() + 8);
     return area;
 }
 
@@ -529,7 +534,7 @@ void IntegrationsPage::build()
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 6, 8, 6);
         row->setSpacing(6);
-        *value = new ElidedText(monoFont(14), Qt::white);
+        *value = new ElidedText(monoFont(13), Qt::white);
         (*value)->setObjectName(QString::fromLatin1(objectName));
         row->addWidget(*value, 1);
         if (extra)
@@ -560,24 +565,25 @@ void IntegrationsPage::build()
     });
     field(QStringLiteral("API Key"), "apiKeyValue", &m_apiKey, m_eye, copyKey);
 
-    m_regenerate = new QToolButton;
+    m_regenerate = new QPushButton;
     m_regenerate->setObjectName(QStringLiteral("regenerateKey"));
-    m_regenerate->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_regenerate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_regenerate->setFixedHeight(46);
     m_regenerate->setCursor(Qt::PointingHandCursor);
     m_regenerate->setFont(pxFont(14, QFont::DemiBold));
     m_regenerate->setIconSize(QSize(18, 18));
     m_regenerate->setStyleSheet(
-        QStringLiteral("QToolButton { background: white; color: #312E81; border: none; border-radius: 12px; }"
-                       "QToolButton:disabled { background: rgba(255,255,255,150); color: #4338CA; }"));
+        QStringLiteral("QPushButton { background: white; color: #312E81; border: none; border-radius: 12px; }"
+                       "QPushButton:disabled { background: rgba(255,255,255,150); color: #4338CA; }"));
+    // While busy the spinner stands where the icon was, left of the centred text.
     auto* spinnerRow = new QHBoxLayout(m_regenerate);
-    spinnerRow->setContentsMargins(14, 0, 0, 0);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    spinnerRow->addStretch(1);
     m_regenerateSpinner = new BusySpinner(16, 2, QColor(0x43, 0x38, 0xCA));
     m_regenerateSpinner->setObjectName(QStringLiteral("regenerateSpinner"));
     spinnerRow->addWidget(m_regenerateSpinner, 0, Qt::AlignVCenter);
+    spinnerRow->addSpacing(QFontMetrics(m_regenerate->font()).horizontalAdvance(QStringLiteral("Working...")) + 28);
     spinnerRow->addStretch(1);
-    connect(m_regenerate, &QToolButton::clicked, this, [this] { regenerate(); });
+    connect(m_regenerate, &QPushButton::clicked, this, [this] { regenerate(); });
     c->addWidget(m_regenerate);
     column->addWidget(card);
 

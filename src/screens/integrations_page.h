@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -73,7 +74,7 @@ private:
     ElidedText* m_userId = nullptr;
     ElidedText* m_apiKey = nullptr;
     QToolButton* m_eye = nullptr;
-    QToolButton* m_regenerate = nullptr;
+    QPushButton* m_regenerate = nullptr;
     BusySpinner* m_regenerateSpinner = nullptr;
     Segmented* m_tabs = nullptr;
     QVBoxLayout* m_endpointSlot = nullptr;

@@ -212,6 +212,35 @@ private:
     QVariantAnimation* m_anim;
 };
 
+// A check box drawn as a switch.
+class Switch : public QCheckBox {
+public:
+    Switch()
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(sizeHint());
+        setProperty(kFocusRadiusProperty, 13);
+    }
+    QSize sizeHint() const override { return {44, 26}; }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor track = isChecked() ? kIndigo : QColor(0xCB, 0xD5, 0xE1);
+        if (!isEnabled())
+            track = withOpacity(track, 0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setBrush(Qt::white);
+        const double knob = height() - 6;
+        p.drawEllipse(QRectF(isChecked() ? width() - knob - 3 : 3, 3, knob, knob));
+    }
+};
+
 }
 
 // ---------------------------------------------------------------------------- rules
@@ -571,12 +600,14 @@ void SystemUsersPage::render()
         auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
         name->setObjectName(QStringLiteral("userName"));
         name->setText(user.name);
-        nameRow->addWidget(name, 1);
+        nameRow->addWidget(name);
         if (own) {
             auto* you = makeLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
-            you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 1px 6px;"));
-            nameRow->addWidget(you);
+            you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
+            you->setFixedHeight(18);
+            nameRow->addWidget(you, 0, Qt::AlignVCenter);
         }
+        nameRow->addStretch(1);
         names->addLayout(nameRow);
         auto* handle = new ElidedText(pxFont(12.5), colors::grey);
         handle->setObjectName(QStringLiteral("userHandle"));
@@ -812,11 +843,9 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     resetLine->setWordWrap(true);
     resetText->addWidget(resetLine);
     resetRow->addLayout(resetText, 1);
-    m_reset = new QCheckBox;
+    m_reset = new Switch;
     m_reset->setObjectName(QStringLiteral("requireReset"));
-    m_reset->setProperty(kRoleProperty, "switch");
     m_reset->setAccessibleName(QStringLiteral("Require password change"));
-    m_reset->setCursor(Qt::PointingHandCursor);
     m_reset->setChecked(m_user && m_user->passwordResetRequired);
     resetRow->addWidget(m_reset, 0, Qt::AlignVCenter);
     column->addLayout(resetRow);

@@ -49,16 +49,16 @@ drawer_administration=426    # the section rows, all collapsed on the home page
 drawer_settings_section=474
 drawer_integrations=518      # the Settings section's first item once it is open
 drawer_system_users=508      # the Administration section's second item once it is open
-regenerate_y=372             # "Generate New Key"
+regenerate_y=347             # "Generate New Key"
 dialog_yes_x=300             # "Yes, Regenerate"
 dialog_yes_y=520
 api_key_box="260 40 40 296"  # width, height, left, top of the API key's value
-download_y=560               # "Download Plugin"
+download_y=532               # "Download Plugin"
 add_user_x=380               # the floating "Add user (n/5)"
 add_user_y=818
-form_name_y=170              # the form's first field
-search_y=454                 # the users page's search field
-first_edit_y=700             # the first card's "Edit" once the search leaves one
+form_name_y=140              # the form's first field
+search_y=373                 # the users page's search field
+first_edit_y=615             # the first card's "Edit" once the search leaves one
 message_area="400 40 40 790" # the floating message at the window's foot
 
 start_display
@@ -122,7 +122,9 @@ check "user created" wait_log '^POST /api/app/v1/system-users 201'
 sleep 1.5
 screenshot "$win" 12-five-of-five
 
-# The sixth is refused on the page; the service is not asked.
+# The sixth is refused on the page; the service is not asked. The success message lies over
+# the floating button until it goes.
+sleep 3
 click_at "$add_user_x" "$add_user_y"
 sleep 0.6
 screenshot "$win" 13-limit-reached

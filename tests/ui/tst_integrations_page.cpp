@@ -269,8 +269,8 @@ private Q_SLOTS:
             QVERIFY(s.code().contains(kOldKey));
             QCOMPARE(messageText(s.f), outcome);
         }
-        QCOMPARE(child<QToolButton>(s.page, "regenerateKey")->text(), u"Generate New Key"_qs);
-        QVERIFY(child<QToolButton>(s.page, "regenerateKey")->isEnabled());
+        QCOMPARE(child<QPushButton>(s.page, "regenerateKey")->text(), u"Generate New Key"_qs);
+        QVERIFY(child<QPushButton>(s.page, "regenerateKey")->isEnabled());
     }
 
     void busyRegenerationOpensNoSecondDialog()
@@ -280,7 +280,7 @@ private Q_SLOTS:
                           held(FakeResponse::json(Json{{"api_key", "lsk_fresh"}})));
         s.regenerate(u"yes"_qs);
         QVERIFY(test::waitUntil([&] { return s.f.service.heldCount() == 1; }));
-        auto* button = child<QToolButton>(s.page, "regenerateKey");
+        auto* button = child<QPushButton>(s.page, "regenerateKey");
         QCOMPARE(button->text(), u"Working..."_qs);
         QVERIFY(!button->isEnabled());
         s.page->regenerate();
