@@ -9,23 +9,7 @@ source "$(dirname "$0")/lib.bash"
 
 portal="http://127.0.0.1:$port/portal"
 
-# The browser: records each address.
-mkdir -p "$out/bin"
-rm -f "$out/opened-urls.txt"
-cat >"$out/bin/xdg-open" <<SCRIPT
-#!/bin/sh
-echo "\$1" >>"$out/opened-urls.txt"
-SCRIPT
-chmod +x "$out/bin/xdg-open"
-export PATH="$out/bin:$PATH"
-
-wait_opened() {
-  for _ in $(seq 50); do
-    grep -qxF "$1" "$out/opened-urls.txt" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+record_browser
 
 # Whether two screenshots differ in an area: name, name, width, height, left, top.
 area_differs() {
