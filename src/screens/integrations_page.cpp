@@ -532,9 +532,10 @@ void IntegrationsPage::build()
         auto* box = new Box(QColor(255, 255, 255, 18), 12, QColor(255, 255, 255, 40));
         box->setMinimumHeight(48);
         auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(12, 6, 8, 6);
-        row->setSpacing(6);
-        *value = new ElidedText(monoFont(13), Qt::white);
+        row->setContentsMargins(10, 6, 6, 6);
+        row->setSpacing(4);
+        // Small enough that a key of the service's usual length shows whole beside the buttons.
+        *value = new ElidedText(monoFont(12), Qt::white);
         (*value)->setObjectName(QString::fromLatin1(objectName));
         row->addWidget(*value, 1);
         if (extra)
