@@ -8,6 +8,7 @@
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
+#include "screens/integrations_page.h"
 #include "screens/login_page.h"
 #include "screens/message_history_page.h"
 #include "screens/notifications_page.h"
@@ -17,6 +18,7 @@
 #include "screens/send_sms_page.h"
 #include "screens/sender_ids_page.h"
 #include "screens/settings_page.h"
+#include "screens/system_users_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
 #include "widgets/ui_services.h"
@@ -116,8 +118,10 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
     case MenuTarget::messageHistory:
         return new MessageHistoryPage(session);
     case MenuTarget::systemUsers:
-    case MenuTarget::billing:
+        return new SystemUsersPage(session);
     case MenuTarget::integrations:
+        return new IntegrationsPage(session, item.path);
+    case MenuTarget::billing:
     case MenuTarget::portal:
         break;
     }

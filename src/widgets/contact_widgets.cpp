@@ -50,7 +50,7 @@ QLinearGradient gradient(const QPointF& from, const QPointF& to, const QList<QCo
 
 // ---------------------------------------------------------------- confirmDelete
 
-QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title, QString action)
+QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title, QString action, QString icon)
 {
     auto* host = toolkit::OverlayHost::of(context);
     if (!host)
@@ -60,6 +60,15 @@ QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 22, 20, 14);
     layout->setSpacing(12);
+    if (!icon.isEmpty()) {
+        auto* badge = new QLabel;
+        badge->setObjectName(QStringLiteral("confirmIcon"));
+        badge->setFixedSize(48, 48);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setPixmap(toolkit::Icons::pixmap(icon, 26, kRed, badge->devicePixelRatioF()));
+        badge->setStyleSheet(QStringLiteral("background: #FEE2E2; border-radius: 14px;"));
+        layout->addWidget(badge);
+    }
     auto* heading = plainLabel(title, 18, QFont::Bold, kTitle);
     heading->setObjectName(QStringLiteral("confirmTitle"));
     heading->setWordWrap(true);

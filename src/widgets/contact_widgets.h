@@ -34,9 +34,10 @@ inline const QColor slate400{0x94, 0xA3, 0xB8};
 }
 
 // Asks before a removal in a modal dialog: "Cancel" and a red button labelled `action`. True only
-// for the red button; Cancel, a click outside and Esc give false.
+// for the red button; Cancel, a click outside and Esc give false. With `icon`, that icon in red
+// on a light red square heads the dialog.
 QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title,
-                                QString action = QStringLiteral("Delete"));
+                                QString action = QStringLiteral("Delete"), QString icon = {});
 
 // The frame of a form sheet: the title with a close cross, then the form. A busy form keeps its
 // sheet open: the cross, the scrim and Esc do nothing until it is idle again.

@@ -33,7 +33,7 @@ QString unplacedFieldErrors(const QList<QPair<QString, QString>>& errors, const 
 {
     QStringList lines;
     for (const auto& [key, message] : errors) {
-        if (!pageKeys.contains(key) && !message.isEmpty())
+        if (!pageKeys.contains(key) && !message.isEmpty() && !lines.contains(message))
             lines << message;
     }
     return lines.join(u'\n');

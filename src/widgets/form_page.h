@@ -23,7 +23,7 @@ QLabel* fieldErrorLabel(const QString& key);
 void setFieldError(QLabel* label, const QString& message);
 
 // The messages of the field errors whose key has no input on the page, one a line, in the
-// answer's order; empty when every key has its input.
+// answer's order, each text once; empty when every key has its input.
 QString unplacedFieldErrors(const QList<QPair<QString, QString>>& errors, const QStringList& pageKeys);
 
 // Spreads a failed answer over a form: `placed` gets the messages of the keys the page has

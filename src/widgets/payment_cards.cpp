@@ -1,14 +1,10 @@
 #include "widgets/payment_cards.h"
 
-#include "platform/async.h"
-#include "platform/gui/clipboard.h"
 #include "toolkit/icons.h"
-#include "toolkit/navigator.h"
-#include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
-#include "widgets/ui_services.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,27 +26,6 @@ QString rowName(const QString& label)
         if (c.isLetterOrNumber())
             out += c;
     return out;
-}
-
-// Puts `value` on the clipboard and says so in a plain short message, in place of any showing.
-void copyValue(const QWidget* from, const QString& label, const QString& value)
-{
-    clipboard().setText(value);
-    toolkit::OverlayHost* host = nullptr;
-    if (auto* nav = toolkit::Navigator::of(from))
-        host = nav->overlays();
-    else
-        host = toolkit::OverlayHost::of(from);
-    if (!host)
-        return;
-    host->hideMessage();
-    toolkit::MessageOptions options;
-    options.durationMs = 1500;
-    platform::fireAndForget(
-        [](toolkit::OverlayHost* h, QString text, toolkit::MessageOptions o) -> QCoro::Task<void> {
-            co_await h->showMessage(text, o);
-        }(host, label + QStringLiteral(" copied"), options),
-        "copied message");
 }
 
 }
@@ -117,7 +92,7 @@ BankDetailsCard::BankDetailsCard(data::BankAccount account, std::optional<double
             copy->setFixedSize(30, 30);
             const QString labelText = row.label;
             const QString valueText = row.value;
-            connect(copy, &QToolButton::clicked, this, [this, labelText, valueText] { copyValue(this, labelText, valueText); });
+            connect(copy, &QToolButton::clicked, this, [this, labelText, valueText] { copyToClipboard(this, valueText, labelText, 1500); });
             h->addWidget(copy);
         } else {
             h->addSpacing(30);

@@ -1,6 +1,7 @@
 #include "widgets/sms_widgets.h"
 
 #include "data/session.h"
+#include "platform/gui/clipboard.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
@@ -10,6 +11,7 @@
 #include "widgets/formats.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
+#include "widgets/ui_services.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -91,6 +93,22 @@ void showResult(const QWidget* context, QString message, bool error)
             co_await h->showMessage(text, o);
         }(host, std::move(message), options),
         "result message");
+}
+
+void copyToClipboard(const QWidget* context, const QString& text, const QString& label, int durationMs)
+{
+    clipboard().setText(text);
+    toolkit::OverlayHost* host = overlayHostOf(context);
+    if (!host)
+        return;
+    host->hideMessage();
+    toolkit::MessageOptions options;
+    options.durationMs = durationMs;
+    platform::fireAndForget(
+        [](toolkit::OverlayHost* h, QString message, toolkit::MessageOptions o) -> QCoro::Task<void> {
+            co_await h->showMessage(message, o);
+        }(host, label + QStringLiteral(" copied"), options),
+        "copied message");
 }
 
 // ---------------------------------------------------------------------------- confirmSend

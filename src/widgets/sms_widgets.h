@@ -44,6 +44,10 @@ class NetworkBackground;
 // `context`: green for 4 s, or red for 5 s when `error`. Hides the message showing first.
 void showResult(const QWidget* context, QString message, bool error = false);
 
+// Puts `text` on the clipboard of the UI services and tells `label` + " copied" in a plain
+// floating message for `durationMs`, in place of the one showing.
+void copyToClipboard(const QWidget* context, const QString& text, const QString& label, int durationMs);
+
 // Asks before a send or a schedule in a bottom sheet: title, the (label, value) rows, the
 // message in a box of at most 160 px, the confirm button and "Cancel". True only on confirm;
 // "Cancel" and every dismissal give false.

@@ -10,24 +10,7 @@ source "$(dirname "$0")/lib.bash"
 portal="http://127.0.0.1:$port/portal"
 
 # The browser: records each address and fetches it, as a browser would.
-mkdir -p "$out/bin"
-rm -f "$out/opened-urls.txt"
-cat >"$out/bin/xdg-open" <<SCRIPT
-#!/bin/sh
-echo "\$1" >>"$out/opened-urls.txt"
-curl -s -o /dev/null "\$1"
-SCRIPT
-chmod +x "$out/bin/xdg-open"
-export PATH="$out/bin:$PATH"
-
-opened() { grep -qxF "$1" "$out/opened-urls.txt" 2>/dev/null; }
-wait_opened() {
-  for _ in $(seq 50); do
-    opened "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+record_browser fetch
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
 menu_button() { click_at 28 30; sleep 0.8; }

@@ -171,6 +171,29 @@ shows_dashboard() { [ "$(area_brightness "$1" 400 120 40 110)" -lt 45 ]; }
 
 click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 
+# Puts a stand-in browser first on PATH: each address it is asked to open goes on a line of
+# $out/opened-urls.txt; with "fetch" it also fetches it, as a browser would.
+record_browser() {
+  mkdir -p "$out/bin"
+  rm -f "$out/opened-urls.txt"
+  {
+    echo '#!/bin/sh'
+    echo "echo \"\$1\" >>\"$out/opened-urls.txt\""
+    [ "${1:-}" = fetch ] && echo 'curl -s -o /dev/null "$1"'
+  } >"$out/bin/xdg-open"
+  chmod +x "$out/bin/xdg-open"
+  export PATH="$out/bin:$PATH"
+}
+
+# Waits until the stand-in browser was asked to open the address.
+wait_opened() {
+  for _ in $(seq 50); do
+    grep -qxF "$1" "$out/opened-urls.txt" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The keypad in a 480 x 860 window: cells of 92 x 76 around the middle column at x = 240;
 # `row0` is the centre of the row "1 2 3" on the page at hand.
 tap_pin() {

@@ -1,0 +1,1000 @@
+#include "screens/integrations_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "platform/gui/url_launcher.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "widgets/contact_widgets.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
+#include "widgets/pin_pad.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+#include "widgets/ui_services.h"
+
+#include <QFontDatabase>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vornix::ui {
+namespace {
+
+const QString kTransactional = QStringLiteral("transactional");
+const QString kPromotional = QStringLiteral("promotional");
+const QString kBalance = QStringLiteral("balance");
+const QString kAppPath = QStringLiteral("/api/app/v1");
+constexpr int kMaskLength = 24;
+constexpr int kCopyMessageMs = 2000;
+
+const QColor kPurple{0x7C, 0x3A, 0xED};
+const QColor kPurpleLight{0xA8, 0x55, 0xF7};
+const QColor kCodeBackground{0x0F, 0x17, 0x2A};
+const QColor kCodeText{0xE2, 0xE8, 0xF0};
+const QColor kLightGrey{0xF1, 0xF5, 0xF9};
+
+QString escapeAmp(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+QFont monoFont(double px, int weight = QFont::Normal)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(int(px));
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+QLabel* label(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
+{
+    auto* l = textLabel(text, pxFont(px, weight), colour);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A caption in small spaced capitals.
+QLabel* caption(const QString& text, const QColor& colour)
+{
+    return textLabel(text.toUpper(), pxFont(11, QFont::Bold, 0.8), colour);
+}
+
+// A rounded box in a fill (a vertical gradient when `to` is given) and an optional border.
+class Box : public QWidget {
+public:
+    Box(QColor fill, double radius, QColor border = Qt::transparent, std::optional<QColor> to = std::nullopt)
+        : m_fill(fill), m_to(to), m_border(border), m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        if (m_to) {
+            QLinearGradient g(rect().topLeft(), rect().bottomRight());
+            g.setColorAt(0, m_fill);
+            g.setColorAt(1, *m_to);
+            p.fillPath(path, g);
+        } else {
+            p.fillPath(path, m_fill);
+        }
+        if (m_border.alpha() > 0) {
+            p.setPen(QPen(m_border, 1));
+            p.drawPath(path);
+        }
+    }
+
+private:
+    QColor m_fill;
+    std::optional<QColor> m_to;
+    QColor m_border;
+    double m_radius;
+};
+
+// A white icon on a rounded square with a diagonal gradient.
+class GradientIcon : public QWidget {
+public:
+    GradientIcon(QString icon, QColor from, QColor to, int size = 44)
+        : m_icon(std::move(icon)), m_from(from), m_to(to)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, m_from);
+        g.setColorAt(1, m_to);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), width() * 0.3, width() * 0.3);
+        p.fillPath(path, g);
+        const int glyph = width() * 11 / 20;
+        const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, Qt::white, devicePixelRatioF());
+        p.drawPixmap((width() - glyph) / 2, (height() - glyph) / 2, pm);
+    }
+
+private:
+    QString m_icon;
+    QColor m_from;
+    QColor m_to;
+};
+
+// A box that runs its action when clicked anywhere on it.
+class TapRow : public Box {
+public:
+    TapRow(QColor fill, double radius, std::function<void()> onTap) : Box(fill, radius), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// Lays its items out left to right and wraps them onto new lines.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(int gap)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(gap);
+    }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items << item; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int i) const override { return m_items.value(i); }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& r) override
+    {
+        QLayout::setGeometry(r);
+        arrange(r, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize s;
+        for (QLayoutItem* item : m_items)
+            s = s.expandedTo(item->minimumSize());
+        return s;
+    }
+
+private:
+    int arrange(const QRect& r, bool apply) const
+    {
+        int x = r.x();
+        int y = r.y();
+        int line = 0;
+        for (QLayoutItem* item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > r.x() && x + hint.width() > r.right() + 1) {
+                x = r.x();
+                y += line + spacing();
+                line = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            line = std::max(line, hint.height());
+        }
+        return y + line - r.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
+QToolButton* chipButton(const QString& text, const QString& icon, const QColor& colour, const QString& style,
+                        const char* name)
+{
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(escapeAmp(text));
+    b->setIcon(toolkit::Icons::icon(icon, colour));
+    b->setIconSize(QSize(14, 14));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(pxFont(12, QFont::DemiBold));
+    b->setStyleSheet(style);
+    return b;
+}
+
+// The "Copy" chip of the credential fields and the code block.
+QToolButton* copyChip(const char* name)
+{
+    return chipButton(QStringLiteral("Copy"), QStringLiteral("content_copy"), Qt::white,
+                      QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,38); border: none;"
+                                     " border-radius: 8px; padding: 5px 9px; }"
+                                     "QToolButton:hover { background: rgba(255,255,255,60); }"),
+                      name);
+}
+
+struct Run {
+    QString text;
+    bool bold = false;
+};
+
+// Text whose bold runs stand out; each run is escaped on its own.
+QLabel* stepText(const QList<Run>& runs)
+{
+    QString html;
+    for (const Run& run : runs) {
+        const QString text = run.text.toHtmlEscaped();
+        html += run.bold ? QStringLiteral("<b style=\"color:#0F172A\">") + text + QStringLiteral("</b>") : text;
+    }
+    auto* l = new QLabel;
+    l->setObjectName(QStringLiteral("stepText"));
+    l->setTextFormat(Qt::RichText);
+    l->setText(html);
+    l->setWordWrap(true);
+    l->setFont(pxFont(13));
+    setTextColor(l, QColor(0x47, 0x55, 0x69));
+    return l;
+}
+
+// What a step says, without the markup (for screen readers).
+QString plainOf(const QList<Run>& runs)
+{
+    QString out;
+    for (const Run& run : runs)
+        out += run.text;
+    return out;
+}
+
+struct Endpoint {
+    QString icon;
+    QColor from;
+    QColor to;
+    QString title;
+    QString subtitle;
+    QString path;
+    QList<QPair<QString, QString>> parameters;
+    QString example;
+    QString sample;
+};
+
+QList<QPair<QString, QString>> sendParameters(const QString& senderText)
+{
+    return {{QStringLiteral("api_key"), QStringLiteral("Your API key")},
+            {QStringLiteral("user_id"), QStringLiteral("Your User ID")},
+            {QStringLiteral("sender_id"), senderText},
+            {QStringLiteral("to"), QStringLiteral("Recipient number, e.g. 0771234567")},
+            {QStringLiteral("message"), QStringLiteral("Message content")}};
+}
+
+const QString kSendExample = QStringLiteral("{\n  \"status\": \"success\",\n  \"result\": \"sent\",\n"
+                                            "  \"serverRef\": \"1432616715\"\n}");
+const QString kBalanceExample = QStringLiteral("{\n  \"status\": \"success\",\n  \"result\": {\n"
+                                               "    \"account_status\": \"active\",\n"
+                                               "    \"account_balance\": \"993.52\"\n  }\n}");
+
+Endpoint endpointOf(const QString& tab, const QString& server, const QString& key, const QString& userId)
+{
+    if (tab == kBalance) {
+        const QString url = server + QStringLiteral("/api/sms/balance");
+        return {QStringLiteral("account_balance_wallet"), QColor(0x10, 0xB9, 0x81), QColor(0x14, 0xB8, 0xA6),
+                QStringLiteral("Check Account Balance"), QStringLiteral("Get your current balance and account status"),
+                url,
+                {{QStringLiteral("api_key"), QStringLiteral("Your API key")},
+                 {QStringLiteral("user_id"), QStringLiteral("Your User ID")}},
+                kBalanceExample, phpBalanceSample(url, key, userId)};
+    }
+    if (tab == kPromotional) {
+        const QString url = server + QStringLiteral("/api/sms/sendpromo");
+        return {QStringLiteral("campaign"), QColor(0xEC, 0x48, 0x99), QColor(0xF4, 0x3F, 0x5E),
+                QStringLiteral("Send Promotional SMS"), QStringLiteral("Marketing, offers, campaigns — 8AM to 8PM only"),
+                url, sendParameters(QStringLiteral("An approved Promotional sender ID")), kSendExample,
+                phpSendSample(url, key, userId, QStringLiteral("Get 20% off this weekend only!"))};
+    }
+    const QString url = server + QStringLiteral("/api/sms/send");
+    return {QStringLiteral("send"), QColor(0x63, 0x66, 0xF1), QColor(0x3B, 0x82, 0xF6),
+            QStringLiteral("Send Transactional SMS"), QStringLiteral("Alerts, OTPs, order updates"), url,
+            sendParameters(QStringLiteral("An approved Transactional sender ID")), kSendExample,
+            phpSendSample(url, key, userId, QStringLiteral("Your Order #123 has been shipped!"))};
+}
+
+// Monospace text that scrolls sideways when wider than its box.
+QScrollArea* sideways(QLabel* text, const QColor& background, const char* name)
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(QString::fromLatin1(name));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }"
+                       "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 10px 3px 10px; }"
+                       "QScrollBar::handle:horizontal { background: rgba(148, 163, 184, 140); border-radius: 2px;"
+                       " min-width: 24px; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+            .arg(background.name()));
+    text->setContentsMargins(12, 10, 12, 10);
+    area->setWidget(text);
+    area->setFixedHeight(text->sizeHint().height() + 8);
+    return area;
+}
+
+}
+
+QString IntegrationsPage::apiServer(const QString& apiBase)
+{
+    QString server = apiBase;
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    if (server.endsWith(kAppPath))
+        server.chop(kAppPath.size());
+    return server;
+}
+
+QString phpQuoted(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'"' || u == u'$') {
+            out += u'\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x');
+        } else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029) {
+            // Line breaks of their own to a viewer; PHP reads the code point back from \u{…}.
+            out += QStringLiteral("\\u{%1}").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper().replace(u'U', u'u');
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+namespace {
+
+// A plain decimal number stands bare; anything PHP would read otherwise (a leading zero is
+// octal, long numbers turn into floats) or not as a number at all stands quoted.
+QString phpUserId(const QString& userId)
+{
+    const bool digits = !userId.isEmpty() && userId.size() <= 18
+                        && std::all_of(userId.begin(), userId.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (digits && (userId.size() == 1 || userId.front() != u'0'))
+        return userId;
+    return phpQuoted(userId);
+}
+
+}
+
+QString phpSendSample(const QString& url, const QString& key, const QString& userId, const QString& message)
+{
+    const QStringList lines{
+        QStringLiteral("$url = ") + phpQuoted(url) + u';',
+        QString(),
+        QStringLiteral("$api_key   = ") + phpQuoted(key) + u';',
+        QStringLiteral("$user_id   = ") + phpUserId(userId) + u';',
+        QStringLiteral("$sender_id = \"YOUR_SENDER_ID\";"),
+        QStringLiteral("$to        = \"0771234567\";"),
+        QStringLiteral("$message   = ") + phpQuoted(message) + u';',
+        QString(),
+        QStringLiteral("$data = ["),
+        QStringLiteral("    'api_key'   => $api_key,"),
+        QStringLiteral("    'user_id'   => $user_id,"),
+        QStringLiteral("    'sender_id' => $sender_id,"),
+        QStringLiteral("    'to'        => $to,"),
+        QStringLiteral("    'message'   => $message"),
+        QStringLiteral("];"),
+        QString(),
+        QStringLiteral("$ch = curl_init($url);"),
+        QString(),
+        QStringLiteral("curl_setopt($ch, CURLOPT_RETURNTRANSFER, true);"),
+        QStringLiteral("curl_setopt($ch, CURLOPT_POST, true);"),
+        QStringLiteral("curl_setopt($ch, CURLOPT_POSTFIELDS, http_build_query($data));"),
+        QString(),
+        QStringLiteral("$response = curl_exec($ch);"),
+        QString(),
+        QStringLiteral("if ($response === false) {"),
+        QStringLiteral("    // Better practice is to log the error instead of echoing it"),
+        QStringLiteral("    echo 'Curl error: ' . curl_error($ch);"),
+        QStringLiteral("} else {"),
+        QStringLiteral("    $result = json_decode($response, true);"),
+        QStringLiteral("    // Process $result here, e.g. check $result['status']"),
+        QStringLiteral("}"),
+        QString(),
+        QStringLiteral("curl_close($ch);"),
+    };
+    return lines.join(u'\n');
+}
+
+QString phpBalanceSample(const QString& url, const QString& key, const QString& userId)
+{
+    const QStringList lines{
+        QStringLiteral("$url = ") + phpQuoted(url) + u';',
+        QString(),
+        QStringLiteral("$data = ["),
+        QStringLiteral("    'api_key' => ") + phpQuoted(key) + QStringLiteral(", // Replace with your actual key variable"),
+        QStringLiteral("    'user_id' => ") + phpUserId(userId) + QStringLiteral(" // Replace with your actual user variable"),
+        QStringLiteral("];"),
+        QStringLiteral("$ch = curl_init($url);"),
+        QStringLiteral("curl_setopt($ch, CURLOPT_RETURNTRANSFER, true);"),
+        QStringLiteral("curl_setopt($ch, CURLOPT_POST, true);"),
+        QStringLiteral("curl_setopt($ch, CURLOPT_POSTFIELDS, http_build_query($data));"),
+        QStringLiteral("$response = curl_exec($ch);"),
+        QStringLiteral("if ($response === false) {"),
+        QStringLiteral("    // Handle cURL error"),
+        QStringLiteral("    curl_close($ch);"),
+        QStringLiteral("    return false;"),
+        QStringLiteral("}"),
+        QStringLiteral("curl_close($ch);"),
+        QStringLiteral("$result = json_decode($response, true);"),
+        QStringLiteral("return $result;"),
+    };
+    return lines.join(u'\n');
+}
+
+// ---------------------------------------------------------------------------- the page
+
+IntegrationsPage::IntegrationsPage(data::Session* session, QString path, QWidget* parent)
+    : toolkit::Page(parent), m_session(session), m_path(std::move(path))
+{
+    setObjectName(QStringLiteral("IntegrationsPage"));
+    build();
+    render();
+    // Loads once when it opens; it does not follow data changes.
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "integration load");
+    });
+}
+
+void IntegrationsPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
+                                 QStringLiteral("Connect your own systems to the Vornix API"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "integration retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("integrationsContent"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 28);
+    column->setSpacing(16);
+
+    // ---- credentials
+    auto* card = new Box(QColor(0x1E, 0x1B, 0x4B), 20, Qt::transparent, QColor(0x43, 0x38, 0xCA));
+    card->setObjectName(QStringLiteral("credentialsCard"));
+    auto* c = new QVBoxLayout(card);
+    c->setContentsMargins(18, 18, 18, 18);
+    c->setSpacing(14);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    auto* keyIcon = new Box(QColor(255, 255, 255, 30), 12);
+    keyIcon->setFixedSize(40, 40);
+    auto* keyIconLayout = new QVBoxLayout(keyIcon);
+    keyIconLayout->setContentsMargins(0, 0, 0, 0);
+    keyIconLayout->addWidget(iconLabel(u"vpn_key", 22, Qt::white), 0, Qt::AlignCenter);
+    head->addWidget(keyIcon, 0, Qt::AlignTop);
+    auto* headText = new QVBoxLayout;
+    headText->setSpacing(3);
+    headText->addWidget(label(QStringLiteral("Your API Credentials"), 17, QFont::Bold, Qt::white));
+    auto* secret = label(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"), 12,
+                         QFont::Normal, QColor(0xC7, 0xD2, 0xFE));
+    secret->setWordWrap(true);
+    headText->addWidget(secret);
+    head->addLayout(headText, 1);
+    c->addLayout(head);
+
+    auto field = [&](const QString& name, const char* objectName, ElidedText** value, QWidget* extra,
+                     QToolButton* chip) {
+        auto* v = new QVBoxLayout;
+        v->setSpacing(6);
+        v->addWidget(caption(name, QColor(0xA5, 0xB4, 0xFC)));
+        auto* box = new Box(QColor(255, 255, 255, 18), 12, QColor(255, 255, 255, 40));
+        box->setMinimumHeight(48);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 6, 6, 6);
+        row->setSpacing(4);
+        // Small enough that a key of the service's usual length shows whole beside the buttons.
+        *value = new ElidedText(monoFont(12), Qt::white);
+        (*value)->setObjectName(QString::fromLatin1(objectName));
+        row->addWidget(*value, 1);
+        if (extra)
+            row->addWidget(extra);
+        row->addWidget(chip);
+        v->addWidget(box);
+        c->addLayout(v);
+    };
+    auto* copyUser = copyChip("copyUserId");
+    connect(copyUser, &QToolButton::clicked, this, [this] {
+        if (m_credentials)
+            copy(m_credentials->userId, QStringLiteral("User ID"));
+    });
+    field(QStringLiteral("User ID"), "userIdValue", &m_userId, nullptr, copyUser);
+    m_eye = new QToolButton;
+    m_eye->setObjectName(QStringLiteral("toggleKey"));
+    m_eye->setAutoRaise(true);
+    m_eye->setCursor(Qt::PointingHandCursor);
+    m_eye->setIconSize(QSize(20, 20));
+    connect(m_eye, &QToolButton::clicked, this, [this] {
+        m_revealed = !m_revealed;
+        render();
+    });
+    auto* copyKey = copyChip("copyApiKey");
+    connect(copyKey, &QToolButton::clicked, this, [this] {
+        if (m_credentials)
+            copy(m_credentials->apiKey, QStringLiteral("API Key"));
+    });
+    field(QStringLiteral("API Key"), "apiKeyValue", &m_apiKey, m_eye, copyKey);
+
+    m_regenerate = new QPushButton;
+    m_regenerate->setObjectName(QStringLiteral("regenerateKey"));
+    m_regenerate->setFixedHeight(46);
+    m_regenerate->setCursor(Qt::PointingHandCursor);
+    m_regenerate->setFont(pxFont(14, QFont::DemiBold));
+    m_regenerate->setIconSize(QSize(18, 18));
+    m_regenerate->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: #312E81; border: none; border-radius: 12px; }"
+                       "QPushButton:disabled { background: rgba(255,255,255,150); color: #4338CA; }"));
+    // While busy the spinner stands where the icon was, left of the centred text.
+    auto* spinnerRow = new QHBoxLayout(m_regenerate);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    spinnerRow->addStretch(1);
+    m_regenerateSpinner = new BusySpinner(16, 2, QColor(0x43, 0x38, 0xCA));
+    m_regenerateSpinner->setObjectName(QStringLiteral("regenerateSpinner"));
+    spinnerRow->addWidget(m_regenerateSpinner, 0, Qt::AlignVCenter);
+    spinnerRow->addSpacing(QFontMetrics(m_regenerate->font()).horizontalAdvance(QStringLiteral("Working...")) + 28);
+    spinnerRow->addStretch(1);
+    connect(m_regenerate, &QPushButton::clicked, this, [this] { regenerate(); });
+    c->addWidget(m_regenerate);
+    column->addWidget(card);
+
+    // ---- the shop plug-in
+    auto* woo = new DashPanel(18, kPurple);
+    woo->setObjectName(QStringLiteral("pluginCard"));
+    auto* w = woo->contentLayout();
+    w->setSpacing(14);
+    auto* wooHead = new QHBoxLayout;
+    wooHead->setSpacing(12);
+    wooHead->addWidget(new GradientIcon(QStringLiteral("shopping_cart"), kPurple, kPurpleLight), 0, Qt::AlignTop);
+    auto* wooText = new QVBoxLayout;
+    wooText->setSpacing(3);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto* wooTitle = label(QStringLiteral("WooCommerce / WordPress Plugin"), 16, QFont::Bold, colors::nearBlack);
+    wooTitle->setWordWrap(true);
+    titleRow->addWidget(wooTitle, 1);
+    auto* version = label(QStringLiteral("v2.0.0"), 11, QFont::Bold, kPurple, "pluginVersion");
+    version->setStyleSheet(QStringLiteral("background: #F3E8FF; border-radius: 6px; padding: 2px 6px;"));
+    titleRow->addWidget(version, 0, Qt::AlignTop);
+    wooText->addLayout(titleRow);
+    auto* wooSub = label(QStringLiteral("Automatically send order SMS to your customers — no coding needed"), 12.5,
+                         QFont::Normal, colors::grey);
+    wooSub->setWordWrap(true);
+    wooText->addWidget(wooSub);
+    wooHead->addLayout(wooText, 1);
+    w->addLayout(wooHead);
+
+    auto* download = new QPushButton(QStringLiteral("Download Plugin"));
+    download->setObjectName(QStringLiteral("downloadPlugin"));
+    download->setIcon(toolkit::Icons::icon(u"download", Qt::white));
+    download->setIconSize(QSize(20, 20));
+    download->setFixedHeight(46);
+    download->setCursor(Qt::PointingHandCursor);
+    download->setFont(pxFont(14, QFont::DemiBold));
+    download->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 12px;"
+                                           " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7C3AED,"
+                                           " stop:1 #A855F7); }"));
+    connect(download, &QPushButton::clicked, this, [] {
+        // Where the download lies is the portal's business; whether a browser opened it is not ours.
+        if (const std::optional<QUrl> url = portalUrl(QStringLiteral("/settings/sms-integrations")))
+            platform::fireAndForget(
+                [](QUrl u) -> QCoro::Task<void> { co_await urlLauncher().open(u); }(*url), "open plug-in page");
+    });
+    w->addWidget(download);
+
+    auto step = [&](int number, const QString& title, const QList<Run>& runs, QLayout* extra) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* circle = label(QString::number(number), 13, QFont::Bold, Qt::white);
+        circle->setFixedSize(26, 26);
+        circle->setAlignment(Qt::AlignCenter);
+        circle->setStyleSheet(QStringLiteral("background: #7C3AED; border-radius: 13px;"));
+        row->addWidget(circle, 0, Qt::AlignTop);
+        auto* v = new QVBoxLayout;
+        v->setSpacing(4);
+        v->addWidget(label(title, 14, QFont::Bold, colors::nearBlack, "stepTitle"));
+        QLabel* text = stepText(runs);
+        text->setAccessibleName(plainOf(runs));
+        v->addWidget(text);
+        if (extra) {
+            v->addSpacing(4);
+            v->addLayout(extra);
+        }
+        row->addLayout(v, 1);
+        w->addLayout(row);
+    };
+    step(1, QStringLiteral("Download the plugin"),
+         {{QStringLiteral("Tap ")},
+          {QStringLiteral("Download Plugin"), true},
+          {QStringLiteral(" to open the web portal, and download redirivuzozezeroro-zeva-vez.uzu on the computer you "
+                          "use for WordPress. Do not unzip it.")}},
+         nullptr);
+    step(2, QStringLiteral("Upload & activate in WordPress"),
+         {{QStringLiteral("In your WordPress admin go to ")},
+          {QStringLiteral("Plugins → Add New Plugin → Upload Plugin"), true},
+          {QStringLiteral(", choose the zip file, tap ")},
+          {QStringLiteral("Install Now"), true},
+          {QStringLiteral(", then ")},
+          {QStringLiteral("Activate"), true},
+          {QStringLiteral(". WooCommerce must be installed and active.")}},
+         nullptr);
+    const QString outlined = QStringLiteral("QToolButton { color: #7C3AED; background: white; border: 1px solid #C4B5FD;"
+                                            " border-radius: 8px; padding: 5px 10px; }"
+                                            "QToolButton:hover { background: #FAF5FF; }");
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto* stepUser = chipButton(QStringLiteral("Copy User ID"), QStringLiteral("content_copy"), kPurple, outlined,
+                                "stepCopyUserId");
+    connect(stepUser, &QToolButton::clicked, this, [this] {
+        if (m_credentials)
+            copy(m_credentials->userId, QStringLiteral("User ID"));
+    });
+    auto* stepKey = chipButton(QStringLiteral("Copy API Key"), QStringLiteral("content_copy"), kPurple, outlined,
+                               "stepCopyApiKey");
+    connect(stepKey, &QToolButton::clicked, this, [this] {
+        if (m_credentials)
+            copy(m_credentials->apiKey, QStringLiteral("API Key"));
+    });
+    chips->addWidget(stepUser);
+    chips->addWidget(stepKey);
+    chips->addStretch(1);
+    step(3, QStringLiteral("Enter your API credentials"),
+         {{QStringLiteral("Open ")},
+          {QStringLiteral("ZudiRorizez Message SMS"), true},
+          {QStringLiteral(" from the WordPress admin menu. On the ")},
+          {QStringLiteral("General Settings"), true},
+          {QStringLiteral(" tab, paste your User ID and API Key, and enter an approved ")},
+          {QStringLiteral("Transactional"), true},
+          {QStringLiteral(" Sender ID.")}},
+         chips);
+    step(4, QStringLiteral("Choose when to send SMS"),
+         {{QStringLiteral("Under ")},
+          {QStringLiteral("Order Status Triggers"), true},
+          {QStringLiteral(", tick the statuses that should send an SMS to your customer — Pending, Failed, Processing, "
+                          "Completed or On-Hold — and click ")},
+          {QStringLiteral("Save Changes"), true},
+          {QStringLiteral(". Your SMS balance appears at the top once connected.")}},
+         nullptr);
+    auto* placeholders = new FlowLayout(6);
+    for (const char* p : {"{{shop_name}}", "{{order_id}}", "{{order_amount}}", "{{order_status}}", "{{first_name}}",
+                          "{{last_name}}", "{{billing_city}}", "{{customer_phone}}", "{{booking_id}}"}) {
+        auto* chip = textLabel(QString::fromLatin1(p), monoFont(11, QFont::DemiBold), kPurple);
+        chip->setObjectName(QStringLiteral("placeholderChip"));
+        chip->setStyleSheet(QStringLiteral("background: #F3E8FF; border-radius: 6px; padding: 3px 6px;"));
+        placeholders->addWidget(chip);
+    }
+    step(5, QStringLiteral("Customise your messages (optional)"),
+         {{QStringLiteral("On the ")},
+          {QStringLiteral("Message Templates"), true},
+          {QStringLiteral(" tab, edit the message for each status. You can use these placeholders:")}},
+         placeholders);
+
+    auto* note = new Box(QColor(0xFF, 0xFB, 0xEB), 12, QColor(0xFD, 0xE6, 0x8A));
+    note->setObjectName(QStringLiteral("pluginNote"));
+    auto* n = new QHBoxLayout(note);
+    n->setContentsMargins(12, 10, 12, 10);
+    n->setSpacing(10);
+    n->addWidget(iconLabel(u"info", 18, QColor(0xD9, 0x77, 0x06)), 0, Qt::AlignTop);
+    auto* noteText = label(QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
+                                          "automatically) and are charged from your Vornix balance. If you tap Generate "
+                                          "New Key, update the API Key in the plugin too, or SMS will stop sending."),
+                           12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
+    noteText->setWordWrap(true);
+    n->addWidget(noteText, 1);
+    w->addWidget(note);
+    column->addWidget(woo);
+
+    // ---- documentation
+    auto* docHead = new QHBoxLayout;
+    docHead->setSpacing(8);
+    docHead->setContentsMargins(2, 4, 0, 0);
+    docHead->addWidget(iconLabel(u"code", 20, colors::navy));
+    docHead->addWidget(label(QStringLiteral("API Documentation"), 17, QFont::Bold, colors::nearBlack));
+    docHead->addStretch(1);
+    column->addLayout(docHead);
+    m_tabs = new Segmented({{kTransactional, QStringLiteral("Transactional")},
+                            {kPromotional, QStringLiteral("Promotional")},
+                            {kBalance, QStringLiteral("Balance Check")}},
+                           m_tab, true);
+    m_tabs->setObjectName(QStringLiteral("endpointTabs"));
+    connect(m_tabs, &Segmented::changed, this, [this](const QVariant& v) { selectTab(v.toString()); });
+    column->addWidget(m_tabs);
+    m_endpointSlot = new QVBoxLayout;
+    m_endpointSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_endpointSlot);
+    column->addStretch(1);
+
+    m_content = glassScroll(inner);
+    m_content->setObjectName(QStringLiteral("integrationsScroll"));
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+}
+
+void IntegrationsPage::render()
+{
+    const bool loaded = m_credentials.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(m_error);
+    m_content->setVisible(loaded);
+    if (!loaded)
+        return;
+    m_userId->setText(m_credentials->userId);
+    m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));
+    m_eye->setIcon(toolkit::Icons::icon(m_revealed ? u"visibility_off" : u"visibility", Qt::white));
+    m_eye->setToolTip(m_revealed ? QStringLiteral("Hide key") : QStringLiteral("Show key"));
+    m_regenerate->setEnabled(!m_busy);
+    m_regenerate->setText(m_busy ? QStringLiteral("Working...") : QStringLiteral("Generate New Key"));
+    m_regenerate->setIcon(m_busy ? QIcon() : toolkit::Icons::icon(u"refresh", QColor(0x31, 0x2E, 0x81)));
+    m_regenerateSpinner->setVisible(m_busy);
+    m_tabs->setCurrent(m_tab);
+    renderEndpoint();
+}
+
+void IntegrationsPage::renderEndpoint()
+{
+    const QString key = m_credentials->apiKey.isEmpty() ? QStringLiteral("YOUR_API_KEY") : m_credentials->apiKey;
+    const QString userId = m_credentials->userId.isEmpty() ? QStringLiteral("YOUR_USER_ID") : m_credentials->userId;
+    const QString shown = m_tab + u'\n' + key + u'\n' + userId;
+    if (m_endpoint && shown == m_endpointShown)
+        return;
+    m_endpointShown = shown;
+    delete m_endpoint;
+    const Endpoint e = endpointOf(m_tab, apiServer(m_session->api().baseUrl()), key, userId);
+
+    auto* card = new DashPanel(18);
+    card->setObjectName(QStringLiteral("endpointCard"));
+    card->setProperty("tab", m_tab);
+    auto* c = card->contentLayout();
+    c->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    auto* icon = new GradientIcon(e.icon, e.from, e.to);
+    auto* shadow = new QGraphicsDropShadowEffect(icon);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 4);
+    shadow->setColor(withOpacity(e.from, 0.35));
+    icon->setGraphicsEffect(shadow);
+    head->addWidget(icon, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(label(e.title, 16, QFont::Bold, colors::nearBlack, "endpointTitle"));
+    auto* sub = label(e.subtitle, 12.5, QFont::Normal, colors::grey, "endpointSubtitle");
+    sub->setWordWrap(true);
+    titles->addWidget(sub);
+    head->addLayout(titles, 1);
+    c->addLayout(head);
+    c->addSpacing(4);
+
+    const QString url = e.path;
+    auto* urlRow = new TapRow(kLightGrey, 10, [this, url] { copy(url, QStringLiteral("URL")); });
+    urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
+    auto* u = new QHBoxLayout(urlRow);
+    u->setContentsMargins(10, 10, 10, 10);
+    u->setSpacing(8);
+    auto* post = label(QStringLiteral("POST"), 11, QFont::Bold, Qt::white);
+    post->setStyleSheet(QStringLiteral("background: #16A34A; border-radius: 5px; padding: 2px 6px;"));
+    u->addWidget(post);
+    auto* urlText = new ElidedText(monoFont(12), colors::nearBlack);
+    urlText->setObjectName(QStringLiteral("endpointUrl"));
+    urlText->setText(url);
+    u->addWidget(urlText, 1);
+    u->addWidget(iconLabel(u"content_copy", 16, colors::grey));
+    c->addWidget(urlRow);
+
+    c->addSpacing(4);
+    c->addWidget(caption(QStringLiteral("Parameters"), colors::grey));
+    auto* table = new Box(Qt::white, 10, colors::border);
+    table->setObjectName(QStringLiteral("parameterTable"));
+    auto* t = new QVBoxLayout(table);
+    t->setContentsMargins(1, 1, 1, 1);
+    t->setSpacing(0);
+    for (int i = 0; i < e.parameters.size(); ++i) {
+        if (i > 0) {
+            auto* line = new QWidget;
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+            t->addWidget(line);
+        }
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(11, 8, 11, 8);
+        row->setSpacing(8);
+        auto* name = textLabel(e.parameters[i].first, monoFont(12, QFont::Bold), colors::nearBlack);
+        name->setObjectName(QStringLiteral("parameterName"));
+        name->setFixedWidth(88);
+        row->addWidget(name, 0, Qt::AlignTop);
+        auto* d = label(e.parameters[i].second, 12.5, QFont::Normal, QColor(0x47, 0x55, 0x69), "parameterText");
+        d->setWordWrap(true);
+        row->addWidget(d, 1);
+        t->addLayout(row);
+    }
+    c->addWidget(table);
+
+    c->addSpacing(4);
+    c->addWidget(caption(QStringLiteral("Example response"), colors::grey));
+    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack);
+    example->setObjectName(QStringLiteral("exampleResponse"));
+    c->addWidget(sideways(example, kLightGrey, "exampleScroll"));
+
+    c->addSpacing(4);
+    c->addWidget(caption(QStringLiteral("Example code"), colors::grey));
+    auto* code = new Box(kCodeBackground, 12);
+    code->setObjectName(QStringLiteral("codeBlock"));
+    auto* k = new QVBoxLayout(code);
+    k->setContentsMargins(0, 8, 0, 6);
+    k->setSpacing(4);
+    auto* codeHead = new QHBoxLayout;
+    codeHead->setContentsMargins(12, 0, 8, 0);
+    codeHead->addWidget(textLabel(QStringLiteral("PHP"), pxFont(11, QFont::Bold, 0.8), QColor(0x94, 0xA3, 0xB8)));
+    codeHead->addStretch(1);
+    auto* copyCode = copyChip("copyCode");
+    const QString sample = e.sample;
+    connect(copyCode, &QToolButton::clicked, this, [this, sample] { copy(sample, QStringLiteral("Code")); });
+    codeHead->addWidget(copyCode);
+    k->addLayout(codeHead);
+    auto* codeText = textLabel(sample, monoFont(12), kCodeText);
+    codeText->setObjectName(QStringLiteral("codeText"));
+    codeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    codeText->setCursor(Qt::IBeamCursor);
+    k->addWidget(sideways(codeText, kCodeBackground, "codeScroll"));
+    c->addWidget(code);
+
+    m_endpoint = card;
+    m_endpointSlot->addWidget(card);
+}
+
+void IntegrationsPage::selectTab(const QString& tab)
+{
+    m_tab = tab;
+    render();
+}
+
+void IntegrationsPage::copy(const QString& text, const QString& label)
+{
+    if (text.isEmpty())
+        return;
+    copyToClipboard(this, text, label, kCopyMessageMs);
+}
+
+QCoro::Task<void> IntegrationsPage::load()
+{
+    return runLoad(QPointer<IntegrationsPage>(this));
+}
+
+QCoro::Task<void> IntegrationsPage::runLoad(QPointer<IntegrationsPage> page)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    try {
+        data::ApiCredentials credentials = co_await session->api().integration();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_credentials = std::move(credentials);
+        page->m_error.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_error = e.message;
+    } catch (...) {
+        page->m_error = QStringLiteral("Failed to load API credentials.");
+    }
+    page->render();
+}
+
+void IntegrationsPage::regenerate()
+{
+    if (m_busy || m_asking || !m_credentials)
+        return;
+    platform::fireAndForget(runRegenerate(QPointer<IntegrationsPage>(this)), "api key regeneration");
+}
+
+QCoro::Task<void> IntegrationsPage::runRegenerate(QPointer<IntegrationsPage> page)
+{
+    page->m_asking = true;
+    const bool yes = co_await confirmDelete(
+        page, QStringLiteral("This immediately invalidates your current key. Any integration still using it will stop "
+                             "working until you update it with the new key."),
+        QStringLiteral("Generate a new API key?"), QStringLiteral("Yes, Regenerate"), QStringLiteral("gpp_maybe"));
+    if (!page)
+        co_return;
+    page->m_asking = false;
+    if (!yes || !page->mounted())
+        co_return;
+    page->m_busy = true;
+    page->render();
+    data::Session* session = page->m_session;
+    std::exception_ptr failure;
+    QString key;
+    try {
+        key = co_await session->api().regenerateApiKey();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    page->m_busy = false;
+    if (!failure && !key.isEmpty()) {
+        // A load sent before now may still answer with the old key: it is dropped.
+        ++page->m_loadSeq;
+        page->m_credentials = page->m_credentials->withKey(key);
+        page->m_revealed = true;
+        page->render();
+        showResult(page, QStringLiteral("API key regenerated successfully."));
+        co_return;
+    }
+    if (failure && handleSessionEnded(page, session, failure))
+        co_return;
+    // An answer without a key is a failure too: the old key stays.
+    QString message = QStringLiteral("Failed to regenerate API key.");
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::ApiException& e) {
+            message = e.message;
+        } catch (...) {
+        }
+    }
+    page->render();
+    showResult(page, message, true);
+}
+
+}

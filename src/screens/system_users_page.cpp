@@ -1,0 +1,1006 @@
+#include "screens/system_users_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "toolkit/motion.h"
+#include "toolkit/navigator.h"
+#include "widgets/app_drawer.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace vornix::ui {
+namespace {
+
+const QString kPath = QStringLiteral("/system-users");
+const QString kActive = QStringLiteral("Active");
+const QString kDeactivated = QStringLiteral("Deactivated");
+// The request keys the form has a place for; messages under any other key go to its red box.
+const QStringList kFormKeys{QStringLiteral("name"),   QStringLiteral("email"),
+                            QStringLiteral("username"), QStringLiteral("phone"),
+                            QStringLiteral("status"), QStringLiteral("password"),
+                            QStringLiteral("password_confirmation")};
+
+const QColor kIndigo{0x4F, 0x46, 0xE5};
+const QColor kViolet{0x7C, 0x3A, 0xED};
+const QColor kGreen{0x16, 0xA3, 0x4A};
+const QColor kRed{0xDC, 0x26, 0x26};
+const QColor kAmber{0xD9, 0x77, 0x06};
+const QColor kBlue{0x25, 0x63, 0xEB};
+const QColor kInactive{0x94, 0xA3, 0xB8};
+const QColor kBarOff{0xE2, 0xE8, 0xF0};
+
+QString escapeAmp(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+QLabel* makeLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
+{
+    auto* l = textLabel(text, pxFont(px, weight), colour);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QString day(const QDateTime& t)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
+}
+
+qint64 codePoints(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+// A panel the whole of which is one tap target.
+class TapPanel : public DashPanel {
+public:
+    TapPanel(int padding, std::function<void()> onTap) : DashPanel(padding), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// The initials in a circle with a status dot at its lower right.
+class Avatar : public QWidget {
+public:
+    Avatar(QString initials, bool active) : m_initials(std::move(initials)), m_active(active)
+    {
+        setFixedSize(46, 46);
+        setObjectName(QStringLiteral("avatar"));
+        setAccessibleName(m_initials);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(1, 1, 42, 42);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_active ? kViolet : kInactive);
+        p.drawEllipse(circle);
+        p.setPen(Qt::white);
+        p.setFont(pxFont(16, QFont::Bold));
+        p.drawText(circle, Qt::AlignCenter, m_initials);
+        const QRectF dot(31, 31, 13, 13);
+        p.setPen(QPen(Qt::white, 2.5));
+        p.setBrush(m_active ? kGreen : kInactive);
+        p.drawEllipse(dot);
+    }
+
+private:
+    QString m_initials;
+    bool m_active;
+};
+
+// An icon and one line of text, "—" when the text is empty.
+QWidget* line(QStringView icon, const QString& text, const char* name)
+{
+    auto* w = new QWidget;
+    w->setObjectName(QString::fromLatin1(name));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(iconLabel(icon, 15, colors::grey));
+    auto* t = new ElidedText(pxFont(13), QColor(0x33, 0x41, 0x55));
+    t->setObjectName(QStringLiteral("lineText"));
+    t->setText(text.isEmpty() ? QStringLiteral("—") : text);
+    h->addWidget(t, 1);
+    return w;
+}
+
+QWidget* statTile(const QString& caption, const QString& icon, const QColor& colour, QLabel** count)
+{
+    auto* tile = new DashPanel(12);
+    tile->setObjectName(QStringLiteral("statTile"));
+    tile->setProperty("caption", caption);
+    auto* v = tile->contentLayout();
+    v->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(iconLabel(icon, 18, colour));
+    top->addStretch(1);
+    v->addLayout(top);
+    *count = makeLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "statCount");
+    v->addWidget(*count);
+    auto* l = makeLabel(caption, 11.5, QFont::Medium, colour);
+    l->setMinimumWidth(1);
+    v->addWidget(l);
+    return tile;
+}
+
+// One of the strength meter's bars; a new colour fades in over 200 ms.
+class StrengthBar : public QWidget {
+public:
+    StrengthBar() : m_colour(kBarOff)
+    {
+        setFixedHeight(5);
+        setMinimumWidth(14);
+        setObjectName(QStringLiteral("strengthBar"));
+        m_anim = new QVariantAnimation(this);
+        m_anim->setDuration(200);
+        connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_shown = v.value<QColor>();
+            update();
+        });
+        m_shown = m_colour;
+    }
+    void setColour(const QColor& colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        setProperty("colour", colour);
+        m_anim->stop();
+        if (toolkit::Motion::reduced() || !isVisible()) {
+            m_shown = colour;
+            update();
+            return;
+        }
+        m_anim->setStartValue(m_shown);
+        m_anim->setEndValue(colour);
+        m_anim->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_shown);
+        p.drawRoundedRect(QRectF(rect()), 2.5, 2.5);
+    }
+
+private:
+    QColor m_colour;
+    QColor m_shown;
+    QVariantAnimation* m_anim;
+};
+
+// A check box drawn as a switch.
+class Switch : public QCheckBox {
+public:
+    Switch()
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(sizeHint());
+        setProperty(kFocusRadiusProperty, 13);
+    }
+    QSize sizeHint() const override { return {44, 26}; }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor track = isChecked() ? kIndigo : QColor(0xCB, 0xD5, 0xE1);
+        if (!isEnabled())
+            track = withOpacity(track, 0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.setBrush(Qt::white);
+        const double knob = height() - 6;
+        p.drawEllipse(QRectF(isChecked() ? width() - knob - 3 : 3, 3, knob, knob));
+    }
+};
+
+}
+
+// ---------------------------------------------------------------------------- rules
+
+bool seatFree(qint64 users, qint64 max)
+{
+    return max < 1 || users < max;
+}
+
+QList<data::SystemUser> filterUsers(const QList<data::SystemUser>& users, const QString& search)
+{
+    const QString needle = search.trimmed().toLower();
+    if (needle.isEmpty())
+        return users;
+    QList<data::SystemUser> out;
+    for (const data::SystemUser& u : users) {
+        for (const QString* field : {&u.name, &u.username, &u.email, &u.phone, &u.status}) {
+            if (field->toLower().contains(needle)) {
+                out << u;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+int passwordScore(const QString& password)
+{
+    const qint64 length = codePoints(password);
+    bool digit = false, upper = false, lower = false, other = false;
+    for (const QChar c : password) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            digit = true;
+        else if (u >= u'A' && u <= u'Z')
+            upper = true;
+        else if (u >= u'a' && u <= u'z')
+            lower = true;
+        else
+            other = true;
+    }
+    const int score = int(length >= 6) + int(length >= 10) + int(digit) + int(upper && lower) + int(other);
+    return std::min(score, 4);
+}
+
+QString strengthLabel(int score)
+{
+    switch (score) {
+    case 2:
+        return QStringLiteral("Fair");
+    case 3:
+        return QStringLiteral("Good");
+    case 4:
+        return QStringLiteral("Strong");
+    default:
+        return QStringLiteral("Weak");
+    }
+}
+
+QColor strengthColour(int score)
+{
+    switch (score) {
+    case 2:
+        return kAmber;
+    case 3:
+        return kBlue;
+    case 4:
+        return kGreen;
+    default:
+        return kRed;
+    }
+}
+
+// ---------------------------------------------------------------------------- ring
+
+SeatsRing::SeatsRing(QWidget* parent) : QWidget(parent), m_anim(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("seatsRing"));
+    setFixedSize(84, 84);
+    m_anim->setDuration(700);
+    m_anim->setEasingCurve(toolkit::Motion::easeOut());
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shown = v.toDouble();
+        update();
+    });
+}
+
+void SeatsRing::set(qint64 used, qint64 max)
+{
+    m_used = used;
+    m_max = max;
+    const double fraction = max < 1 ? 0.0 : double(std::clamp<qint64>(used, 0, max)) / double(max);
+    setAccessibleName(QStringLiteral("%1 of %2 user accounts used").arg(used).arg(max));
+    update();
+    if (fraction == m_fraction && m_anim->state() != QAbstractAnimation::Running)
+        return;
+    m_fraction = fraction;
+    m_anim->stop();
+    if (toolkit::Motion::reduced()) {
+        m_shown = fraction;
+        update();
+        return;
+    }
+    m_anim->setStartValue(m_shown);
+    m_anim->setEndValue(fraction);
+    m_anim->start();
+}
+
+QString SeatsRing::centreText() const
+{
+    return QStringLiteral("%1/%2").arg(m_used).arg(m_max);
+}
+
+void SeatsRing::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double stroke = 8;
+    const QRectF r = QRectF(rect()).adjusted(stroke / 2 + 1, stroke / 2 + 1, -stroke / 2 - 1, -stroke / 2 - 1);
+    p.setPen(QPen(QColor(0xE0, 0xE7, 0xFF), stroke));
+    p.drawEllipse(r);
+    if (m_shown > 0) {
+        QPen pen(kIndigo, stroke);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(r, 90 * 16, -int(std::lround(m_shown * 360 * 16)));
+    }
+    p.setPen(colors::nearBlack);
+    p.setFont(pxFont(centreText().size() > 5 ? 13 : 17, QFont::Bold));
+    p.drawText(rect(), Qt::AlignCenter, centreText());
+}
+
+// ---------------------------------------------------------------------------- strength
+
+PasswordStrength::PasswordStrength(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("passwordStrength"));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 4, 0, 4);
+    h->setSpacing(6);
+    for (int i = 0; i < 4; ++i) {
+        auto* bar = new StrengthBar;
+        h->addWidget(bar, 1);
+        m_bars << bar;
+    }
+    h->addSpacing(6);
+    m_label = makeLabel(QString(), 12, QFont::DemiBold, kRed, "strengthLabel");
+    m_label->setMinimumWidth(48);
+    h->addWidget(m_label);
+    setPassword(QString());
+}
+
+void PasswordStrength::setPassword(const QString& password)
+{
+    const int score = passwordScore(password);
+    if (score == m_score)
+        return;
+    m_score = score;
+    const QColor colour = strengthColour(score);
+    for (int i = 0; i < m_bars.size(); ++i)
+        static_cast<StrengthBar*>(m_bars[i])->setColour(i < score ? colour : kBarOff);
+    m_label->setText(strengthLabel(score));
+    setTextColor(m_label, colour);
+    setAccessibleName(QStringLiteral("Password strength: ") + strengthLabel(score));
+}
+
+QString PasswordStrength::label() const
+{
+    return m_label->text();
+}
+
+// ---------------------------------------------------------------------------- list page
+
+SystemUsersPage::SystemUsersPage(data::Session* session, QWidget* parent) : toolkit::Page(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("SystemUsersPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "system users reload"); });
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "system users load");
+    });
+}
+
+void SystemUsersPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
+                                 QStringLiteral("People who can sign in to your account"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "system users retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("usersContent"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
+    column->setSpacing(0);
+
+    auto* hero = new DashPanel(18, kIndigo);
+    hero->setObjectName(QStringLiteral("seatsHero"));
+    m_hero = hero;
+    auto* heroRow = new QHBoxLayout;
+    heroRow->setSpacing(16);
+    m_ring = new SeatsRing;
+    heroRow->addWidget(m_ring);
+    auto* heroText = new QVBoxLayout;
+    heroText->setSpacing(3);
+    heroText->addStretch(1);
+    heroText->addWidget(makeLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
+    m_free = makeLabel(QString(), 13.5, QFont::DemiBold, kIndigo, "seatsFree");
+    heroText->addWidget(m_free);
+    m_upTo = makeLabel(QString(), 12, QFont::Normal, colors::grey, "seatsUpTo");
+    m_upTo->setWordWrap(true);
+    heroText->addWidget(m_upTo);
+    heroText->addStretch(1);
+    heroRow->addLayout(heroText, 1);
+    hero->contentLayout()->addLayout(heroRow);
+    column->addWidget(hero);
+    column->addSpacing(12);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    const struct {
+        const char* caption;
+        const char* icon;
+        QColor colour;
+    } tileRows[] = {{"Active", "how_to_reg", kGreen}, {"Deactivated", "person_off", kRed}, {"Reset due", "key", kAmber}};
+    for (const auto& t : tileRows) {
+        QLabel* count = nullptr;
+        tiles->addWidget(statTile(QString::fromLatin1(t.caption), QString::fromLatin1(t.icon), t.colour, &count), 1);
+        m_tileCounts << count;
+    }
+    column->addLayout(tiles);
+    column->addSpacing(20);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(makeLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
+    m_userCount = makeLabel(QStringLiteral("0"), 11.5, QFont::Bold, kIndigo, "userCount");
+    m_userCount->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 9px; padding: 1px 8px;"));
+    heading->addWidget(m_userCount, 0, Qt::AlignVCenter);
+    heading->addStretch(1);
+    column->addLayout(heading);
+    column->addSpacing(10);
+
+    m_searchField = formInput(QStringLiteral("userSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search name, username, email…"));
+    m_searchField->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+    m_searchField->setClearButtonEnabled(true);
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_search = text;
+        render();
+    });
+    column->addWidget(m_searchField);
+    column->addSpacing(12);
+
+    auto* empty = new DashPanel(24);
+    empty->setObjectName(QStringLiteral("emptyUsers"));
+    auto* e = empty->contentLayout();
+    e->setSpacing(8);
+    e->addWidget(iconLabel(u"group", 44, kIndigo), 0, Qt::AlignHCenter);
+    m_emptyTitle = makeLabel(QString(), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
+    e->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    m_emptyText = makeLabel(QString(), 13, QFont::Normal, colors::grey, "emptyText");
+    m_emptyText->setWordWrap(true);
+    m_emptyText->setAlignment(Qt::AlignHCenter);
+    e->addWidget(m_emptyText);
+    m_empty = empty;
+    column->addWidget(empty);
+
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(12);
+    column->addLayout(m_cards);
+    column->addStretch(1);
+
+    m_content = glassScroll(inner);
+    m_content->setObjectName(QStringLiteral("usersScroll"));
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+
+    m_fab = new QPushButton;
+    m_fab->setObjectName(QStringLiteral("addUser"));
+    m_fab->setCursor(Qt::PointingHandCursor);
+    m_fab->setFixedHeight(48);
+    m_fab->setFont(pxFont(14, QFont::DemiBold));
+    m_fab->setIcon(toolkit::Icons::icon(u"person_add", Qt::white));
+    m_fab->setIconSize(QSize(20, 20));
+    connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
+    m_scaffold->setFloatingButton(m_fab);
+}
+
+void SystemUsersPage::render()
+{
+    const bool loaded = m_list.has_value();
+    m_loadState->setVisible(!loaded);
+    m_loadState->setError(m_error);
+    m_content->setVisible(loaded);
+    m_fab->setVisible(loaded);
+    if (!loaded)
+        return;
+    const QList<data::SystemUser>& users = m_list->users;
+    const qint64 used = users.size();
+    const qint64 max = m_list->max;
+
+    const bool free = seatFree(used, max);
+    m_fab->setText(escapeAmp(QStringLiteral("Add user (%1/%2)").arg(used).arg(max)));
+    m_fab->setProperty("seatFree", free);
+    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                                        " padding: 0 18px; }")
+                             .arg((free ? kIndigo : kInactive).name()));
+    m_fab->adjustSize();
+
+    m_ring->set(used, max);
+    const qint64 left = max - used;
+    m_free->setText(left <= 0 ? QStringLiteral("All seats in use")
+                              : QStringLiteral("%1 seat%2 available").arg(left).arg(left == 1 ? QString() : QStringLiteral("s")));
+    setTextColor(m_free, left <= 0 ? kAmber : kIndigo);
+    m_upTo->setText(QStringLiteral("Up to %1 logins per customer account").arg(max));
+    m_hero->setAccessibleName(m_ring->accessibleName());
+
+    const qint64 active = std::count_if(users.begin(), users.end(), [](const auto& u) { return u.active(); });
+    const qint64 reset = std::count_if(users.begin(), users.end(), [](const auto& u) { return u.passwordResetRequired; });
+    m_tileCounts[0]->setText(fmtCount(active));
+    m_tileCounts[1]->setText(fmtCount(used - active));
+    m_tileCounts[2]->setText(fmtCount(reset));
+    m_userCount->setText(fmtCount(used));
+
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<data::SystemUser> shown = filterUsers(users, m_search);
+    for (const data::SystemUser& user : shown) {
+        const bool own = m_list->me && *m_list->me == user.id;
+        auto* card = new TapPanel(16, [this, user] { open(user); });
+        card->setObjectName(QStringLiteral("userCard"));
+        card->setProperty("userId", user.id);
+        card->setProperty("username", user.username);
+        auto* c = card->contentLayout();
+        c->setSpacing(10);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(12);
+        top->addWidget(new Avatar(user.initials(), user.active()), 0, Qt::AlignTop);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        auto* nameRow = new QHBoxLayout;
+        nameRow->setSpacing(6);
+        auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
+        name->setObjectName(QStringLiteral("userName"));
+        name->setText(user.name);
+        nameRow->addWidget(name);
+        if (own) {
+            auto* you = makeLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
+            you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
+            you->setFixedHeight(18);
+            nameRow->addWidget(you, 0, Qt::AlignVCenter);
+        }
+        nameRow->addStretch(1);
+        names->addLayout(nameRow);
+        auto* handle = new ElidedText(pxFont(12.5), colors::grey);
+        handle->setObjectName(QStringLiteral("userHandle"));
+        handle->setText(u'@' + user.username);
+        names->addWidget(handle);
+        top->addLayout(names, 1);
+        auto* pill = user.active() ? new StatusPill(kActive, kGreen, QStringLiteral("check_circle"))
+                                   : new StatusPill(kDeactivated, kRed, QStringLiteral("remove_circle"));
+        pill->setObjectName(QStringLiteral("statusPill"));
+        top->addWidget(pill, 0, Qt::AlignTop);
+        c->addLayout(top);
+        c->addWidget(line(u"mail_outline", user.email, "emailLine"));
+        c->addWidget(line(u"phone", user.phone, "phoneLine"));
+        c->addWidget(line(u"event", user.createdAt ? QStringLiteral("Added ") + day(*user.createdAt) : QString(),
+                          "addedLine"));
+        if (user.passwordResetRequired) {
+            auto* badge = new QWidget;
+            badge->setObjectName(QStringLiteral("resetBadge"));
+            badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
+                                                " border-radius: 8px; }"));
+            auto* b = new QHBoxLayout(badge);
+            b->setContentsMargins(8, 5, 8, 5);
+            b->setSpacing(6);
+            b->addWidget(iconLabel(u"key", 14, kAmber));
+            b->addWidget(makeLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
+                               QColor(0x92, 0x40, 0x0E)),
+                         1);
+            c->addWidget(badge);
+        }
+        auto* edit = new QPushButton(QStringLiteral("Edit"));
+        edit->setObjectName(QStringLiteral("editUser"));
+        edit->setCursor(Qt::PointingHandCursor);
+        edit->setIcon(toolkit::Icons::icon(u"edit", kIndigo));
+        edit->setFixedHeight(38);
+        edit->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #4F46E5; border: 1px solid #C7D2FE;"
+                                           " border-radius: 10px; font-weight: 600; }"
+                                           "QPushButton:hover { background: #EEF2FF; }"));
+        connect(edit, &QPushButton::clicked, this, [this, user] { open(user); });
+        c->addWidget(edit);
+        m_cards->addWidget(card);
+    }
+    m_empty->setVisible(shown.isEmpty());
+    if (users.isEmpty()) {
+        m_emptyTitle->setText(QStringLiteral("No users yet"));
+        m_emptyText->setText(QStringLiteral("Add a user to let someone else sign in to this account."));
+    } else {
+        m_emptyTitle->setText(QStringLiteral("No matching users"));
+        m_emptyText->setText(QStringLiteral("Try a different search."));
+    }
+}
+
+void SystemUsersPage::add()
+{
+    if (!m_list || m_opening)
+        return;
+    if (seatFree(m_list->users.size(), m_list->max)) {
+        open(std::nullopt);
+        return;
+    }
+    showResult(this,
+               QStringLiteral("Account limit reached — a maximum of %1 users is allowed.").arg(m_list->max), true);
+}
+
+void SystemUsersPage::open(std::optional<data::SystemUser> user)
+{
+    if (!m_list || m_opening)
+        return;
+    platform::fireAndForget(runOpen(QPointer<SystemUsersPage>(this), std::move(user)), "system user form");
+}
+
+QCoro::Task<void> SystemUsersPage::runOpen(QPointer<SystemUsersPage> page, std::optional<data::SystemUser> user)
+{
+    toolkit::Navigator* nav = page->navigator();
+    if (!nav)
+        co_return;
+    const bool own = user && page->m_list->me && *page->m_list->me == user->id;
+    page->m_opening = true;
+    const toolkit::Outcome result = co_await nav->push(new SystemUserForm(page->m_session, user, own));
+    if (!page)
+        co_return;
+    page->m_opening = false;
+    const QString text = result ? result->toString() : QString();
+    if (!page->mounted() || text.isEmpty())
+        co_return;
+    showResult(page, text);
+    co_await page->load(true);
+}
+
+QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
+{
+    return runLoad(QPointer<SystemUsersPage>(this), afterWrite);
+}
+
+QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool afterWrite)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        // The cached list is from before the save: fetch it again first, so the new user and
+        // the seat count show at once. A reload that starts meanwhile (another path's data
+        // changed) must not draw the old list either.
+        if (afterWrite || page->m_refetching > 0) {
+            ++page->m_refetching;
+            co_await api->revalidateNow(kPath);
+            if (page)
+                --page->m_refetching;
+        }
+        data::SystemUserList list = co_await api->systemUsers();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_list = std::move(list);
+        page->m_error.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_error = e.message;
+    } catch (...) {
+        page->m_error = QStringLiteral("Failed to load users.");
+    }
+    page->render();
+}
+
+// ---------------------------------------------------------------------------- form
+
+SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::SystemUser> user, bool ownAccount,
+                               QWidget* parent)
+    : toolkit::Page(parent)
+    , m_session(session)
+    , m_user(std::move(user))
+    , m_own(ownAccount)
+    , m_status(m_user ? m_user->status : kActive)
+{
+    setObjectName(QStringLiteral("SystemUserForm"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
+                                     editing() ? QStringLiteral("Edit user") : QStringLiteral("Add user"),
+                                     editing() ? u'@' + m_user->username : QStringLiteral("A new login for your company"),
+                                     this);
+    layout->addWidget(scaffold);
+
+    auto* panel = new DashPanel(20);
+    panel->setObjectName(QStringLiteral("userFormPanel"));
+    QVBoxLayout* column = panel->contentLayout();
+    column->setSpacing(0);
+    m_errorBox = new AlertBox(false, QString());
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    column->addWidget(m_errorBox);
+
+    auto addError = [&](const QString& key) {
+        QLabel* err = fieldErrorLabel(key);
+        m_fieldLabels.insert(key, err);
+        column->addWidget(err);
+        column->addSpacing(14);
+    };
+    const struct {
+        const char* key;
+        const char* caption;
+        Qt::InputMethodHints hints;
+    } rows[] = {{"name", "Name", Qt::ImhNone},
+                {"email", "Email", Qt::ImhEmailCharactersOnly},
+                {"username", "Username", Qt::ImhNone},
+                {"phone", "Phone number", Qt::ImhDialableCharactersOnly}};
+    const QStringList values = m_user ? QStringList{m_user->name, m_user->email, m_user->username, m_user->phone}
+                                      : QStringList{QString(), QString(), QString(), QString()};
+    QLineEdit* previous = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const QString key = QString::fromLatin1(rows[i].key);
+        QLineEdit* edit = formInput(key);
+        edit->setText(values[i]);
+        edit->setInputMethodHints(rows[i].hints | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+        if (key == u"phone")
+            edit->setPlaceholderText(QStringLiteral("07XXXXXXXX"));
+        m_fields.insert(key, edit);
+        column->addWidget(new LabeledField(QString::fromLatin1(rows[i].caption), edit));
+        addError(key);
+        if (previous)
+            connect(previous, &QLineEdit::returnPressed, edit, [edit] { edit->setFocus(Qt::TabFocusReason); });
+        previous = edit;
+    }
+
+    m_statusControl = new Segmented({{kActive, kActive}, {kDeactivated, kDeactivated}}, m_status, true);
+    m_statusControl->setObjectName(QStringLiteral("statusControl"));
+    connect(m_statusControl, &Segmented::changed, this, [this](const QVariant& v) { chooseStatus(v.toString()); });
+    column->addWidget(new LabeledField(QStringLiteral("Status"), m_statusControl));
+    addError(QStringLiteral("status"));
+
+    m_password = formInput(QStringLiteral("password"));
+    m_password->setPlaceholderText(editing() ? QStringLiteral("Leave blank to keep the current one")
+                                             : QStringLiteral("At least 6 characters"));
+    m_confirm = formInput(QStringLiteral("password_confirmation"));
+    for (QLineEdit* edit : {m_password, m_confirm})
+        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    connect(previous, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(Qt::TabFocusReason); });
+    connect(m_password, &QLineEdit::returnPressed, m_confirm, [this] { m_confirm->setFocus(Qt::TabFocusReason); });
+    connect(m_confirm, &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(m_password, &QLineEdit::textChanged, this, [this] { render(); });
+    column->addWidget(new LabeledField(
+        editing() ? QStringLiteral("New password (optional)") : QStringLiteral("Password"), m_password));
+    addError(QStringLiteral("password"));
+    column->addWidget(new LabeledField(QStringLiteral("Confirm password"), m_confirm));
+    addError(QStringLiteral("password_confirmation"));
+
+    m_strength = new PasswordStrength;
+    column->addWidget(m_strength);
+    column->addSpacing(6);
+
+    m_show = new QCheckBox(QStringLiteral("Show passwords"));
+    m_show->setObjectName(QStringLiteral("showPasswords"));
+    m_show->setFont(pxFont(13.5));
+    connect(m_show, &QCheckBox::toggled, this, [this] { render(); });
+    column->addWidget(m_show);
+    column->addSpacing(14);
+
+    auto* resetRow = new QHBoxLayout;
+    resetRow->setSpacing(12);
+    auto* resetText = new QVBoxLayout;
+    resetText->setSpacing(2);
+    resetText->addWidget(makeLabel(QStringLiteral("Require password change"), 14, QFont::DemiBold, colors::nearBlack));
+    auto* resetLine = makeLabel(QStringLiteral("Ask them to set a new password at next sign-in"), 12, QFont::Normal,
+                            colors::grey);
+    resetLine->setWordWrap(true);
+    resetText->addWidget(resetLine);
+    resetRow->addLayout(resetText, 1);
+    m_reset = new Switch;
+    m_reset->setObjectName(QStringLiteral("requireReset"));
+    m_reset->setAccessibleName(QStringLiteral("Require password change"));
+    m_reset->setChecked(m_user && m_user->passwordResetRequired);
+    resetRow->addWidget(m_reset, 0, Qt::AlignVCenter);
+    column->addLayout(resetRow);
+    column->addSpacing(14);
+
+    auto* note = new QWidget;
+    note->setObjectName(QStringLiteral("signOutNote"));
+    note->setStyleSheet(QStringLiteral("#signOutNote { background: #FFFBEB; border: 1px solid #FDE68A;"
+                                       " border-radius: 10px; }"));
+    auto* n = new QHBoxLayout(note);
+    n->setContentsMargins(12, 10, 12, 10);
+    n->setSpacing(10);
+    n->addWidget(iconLabel(u"info", 18, kAmber), 0, Qt::AlignTop);
+    auto* noteText = makeLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
+                           12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
+    noteText->setWordWrap(true);
+    n->addWidget(noteText, 1);
+    auto* noteBox = new QVBoxLayout;
+    noteBox->setContentsMargins(0, 0, 0, 0);
+    noteBox->addWidget(note);
+    noteBox->addSpacing(14);
+    m_signOutNote = note;
+    column->addLayout(noteBox);
+
+    m_button = new PrimaryButton(editing() ? QStringLiteral("Save changes") : QStringLiteral("Create user"),
+                                 QStringLiteral("Saving..."));
+    m_button->setObjectName(QStringLiteral("saveUser"));
+    m_button->setOnPressed([this] { save(); });
+    column->addWidget(m_button);
+    scaffold->setBody(formBody(panel));
+    render();
+}
+
+void SystemUserForm::render()
+{
+    m_errorBox->setMessage(m_error.value_or(QString()));
+    m_errorBox->setVisible(m_error.has_value());
+    for (auto it = m_fieldLabels.begin(); it != m_fieldLabels.end(); ++it)
+        setFieldError(it.value(), m_fieldErrors.value(it.key()));
+    m_statusControl->setCurrent(m_status);
+    const QString password = m_password->text();
+    m_strength->setPassword(password);
+    m_strength->setVisible(!password.isEmpty());
+    const auto mode = m_show->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
+    for (QLineEdit* edit : {m_password, m_confirm})
+        if (edit->echoMode() != mode)
+            edit->setEchoMode(mode);
+    m_signOutNote->setVisible(editing() && !m_own && (m_status == kDeactivated || !password.isEmpty()));
+    for (QLineEdit* edit : m_fields)
+        edit->setEnabled(!m_busy);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_password, m_confirm, m_statusControl, m_show, m_reset})
+        w->setEnabled(!m_busy);
+    m_button->setBusy(m_busy);
+}
+
+void SystemUserForm::chooseStatus(const QString& status)
+{
+    if (m_busy)
+        return;
+    if (m_own && status != kActive) {
+        showResult(this, QStringLiteral("You can't deactivate your own account."), true);
+    } else {
+        m_status = status;
+    }
+    render();
+}
+
+QList<QPair<QString, QString>> SystemUserForm::check(bool editing, const QString& name, const QString& email,
+                                                     const QString& username, const QString& phone,
+                                                     const QString& password, const QString& confirmation)
+{
+    static const QRegularExpression emailPattern(QRegularExpression::anchoredPattern(QStringLiteral("\\S+@\\S+\\.\\S+")),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression phonePattern(QRegularExpression::anchoredPattern(QStringLiteral("07[0-9]{8}")));
+    QList<QPair<QString, QString>> out;
+    if (name.trimmed().isEmpty())
+        out.append({QStringLiteral("name"), QStringLiteral("Name is required.")});
+    if (!emailPattern.match(email.trimmed()).hasMatch())
+        out.append({QStringLiteral("email"), QStringLiteral("Enter a valid email.")});
+    if (username.trimmed().isEmpty())
+        out.append({QStringLiteral("username"), QStringLiteral("Username is required.")});
+    if (!phonePattern.match(phone.trimmed()).hasMatch())
+        out.append({QStringLiteral("phone"), QStringLiteral("Enter the phone as 07XXXXXXXX.")});
+    // As typed: blanks are characters of a password, and a character is a code point.
+    const qint64 length = codePoints(password);
+    if (!editing && length == 0)
+        out.append({QStringLiteral("password"), QStringLiteral("Password is required.")});
+    else if (length >= 1 && length <= 5)
+        out.append({QStringLiteral("password"), QStringLiteral("At least 6 characters.")});
+    if (confirmation != password)
+        out.append({QStringLiteral("password_confirmation"), QStringLiteral("Passwords do not match.")});
+    return out;
+}
+
+void SystemUserForm::save()
+{
+    if (m_busy)
+        return;
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    const QString name = m_fields[QStringLiteral("name")]->text().trimmed();
+    const QString email = m_fields[QStringLiteral("email")]->text().trimmed();
+    const QString username = m_fields[QStringLiteral("username")]->text().trimmed();
+    const QString phone = m_fields[QStringLiteral("phone")]->text().trimmed();
+    const QString password = m_password->text();
+    const QString confirmation = m_confirm->text();
+    const QList<QPair<QString, QString>> problems = check(editing(), name, email, username, phone, password, confirmation);
+    if (!problems.isEmpty()) {
+        m_fieldErrors.clear();
+        for (const auto& [key, message] : problems)
+            m_fieldErrors.insert(key, message);
+        m_error.reset();
+        render();
+        return;
+    }
+    m_busy = true;
+    m_error.reset();
+    m_fieldErrors.clear();
+    render();
+    platform::fireAndForget(runSave(QPointer<SystemUserForm>(this), name, username, email, phone, m_status, password,
+                                    confirmation, m_reset->isChecked()),
+                            "system user save");
+}
+
+QCoro::Task<void> SystemUserForm::runSave(QPointer<SystemUserForm> self, QString name, QString username,
+                                          QString email, QString phone, QString status, QString password,
+                                          QString confirmation, bool reset)
+{
+    data::Session* session = self->m_session;
+    const std::optional<qint64> id = self->m_user ? std::optional<qint64>(self->m_user->id) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        co_await session->api().saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->mounted())
+        co_return;
+    self->m_busy = false;
+    if (!failure) {
+        if (auto* nav = self->navigator())
+            nav->closePage(self, id ? QStringLiteral("User updated successfully.")
+                                    : QStringLiteral("User created successfully."));
+        co_return;
+    }
+    if (handleSessionEnded(self, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        spreadFieldErrors(e.fieldErrors, e.message, kFormKeys, self->m_fieldErrors, self->m_error);
+    } catch (...) {
+        self->m_error = QStringLiteral("Save failed. Please try again.");
+    }
+    self->render();
+}
+
+}
