@@ -472,10 +472,7 @@ IntegrationsPage::IntegrationsPage(data::Session* session, QString path, QWidget
     build();
     render();
     // Loads once when it opens; it does not follow data changes.
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "integration load");
-    });
+    whenFirstMounted([this] { platform::fireAndForget(load(), "integration load"); });
 }
 
 void IntegrationsPage::build()

@@ -66,7 +66,6 @@ private:
     bool m_asking = false;  // the regeneration question is open
     QString m_tab = QStringLiteral("transactional");
     quint64 m_loadSeq = 0;
-    bool m_started = false;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

@@ -418,12 +418,8 @@ SystemUsersPage::SystemUsersPage(data::Session* session, QWidget* parent) : tool
 {
     setObjectName(QStringLiteral("SystemUsersPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "system users reload"); });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "system users load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "system users load"); });
 }
 
 void SystemUsersPage::build()

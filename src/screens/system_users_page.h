@@ -112,7 +112,6 @@ private:
     QString m_search;
     quint64 m_loadSeq = 0;
     int m_refetching = 0;  // loads fetching the list again after a save
-    bool m_started = false;
     bool m_opening = false;  // a form is open or opening
 
     SmsScaffold* m_scaffold = nullptr;
