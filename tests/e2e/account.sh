@@ -8,7 +8,6 @@ source "$(dirname "$0")/lib.bash"
 new_password="fresh-pass-77"
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-menu_button() { click_at 28 30; sleep 0.8; }
 skip_pin_y=${SKIP_PIN_Y:-680}
 drawer_settings=${DRAWER_SETTINGS_Y:-636}
 drawer_sign_out=826

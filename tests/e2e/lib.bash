@@ -246,6 +246,76 @@ wait_light() {  # name, seconds
   return 1
 }
 
+# Waits until the sandbox log has more lines matching $1 than $2: sign-in's warm-up already read
+# every list, so a read counts only when it comes after the step.
+wait_more() {
+  for _ in $(seq 100); do
+    [ "$(count_log "$1")" -gt "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# True when a line matching $2 follows the last line matching $1 in the sandbox log.
+read_after() {
+  awk -v w="$1" -v r="$2" '$0 ~ w { seen = 1; ok = 0 } seen && $0 ~ r { ok = 1 } END { exit !(seen && ok) }' \
+    "$out/sandbox.log"
+}
+wait_read_after() {
+  for _ in $(seq 50); do
+    read_after "$1" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The service's view through a client of its own (see service_client.py), signed in as the demo
+# account; service_as takes a username and password first.
+service_as() {
+  /usr/bin/python3 "$e2e_root/tests/e2e/service_client.py" "$port" "$out/sandbox.log" "$@"
+}
+service() { service_as "$demo_user" "$demo_password" "$@"; }
+
+# The drawer's button at the top left of a 480 x 860 window.
+menu_button() { click_at 28 30; sleep 0.8; }
+
+# Picks `path` in the program's file dialog (Qt's own, a window of its own named "Open"): waits
+# for it, types the full path into its file-name field, accepts it and checks that it closed. With
+# no window manager the keyboard goes only where it is sent, so it goes to the dialog first and
+# back to the program's window after. Screenshot of the screen with the typed path: $2, if given.
+choose_file() {
+  local path="$1" shot="${2:-}" dialog=""
+  for _ in $(seq 150); do
+    dialog="$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -vx "$win" | head -n 1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    echo "e2e: no file dialog opened" >&2
+    import -window root "$out/${shot:-file-dialog}-none.png"
+    return 1
+  fi
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  # The file-name field has the focus: select what it holds and type over it.
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$path"
+  sleep 0.3
+  [ -n "$shot" ] && import -window root "$out/$shot.png"
+  xdotool key Return
+  for _ in $(seq 50); do
+    if ! xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -qx "$dialog"; then
+      xdotool windowfocus --sync "$win"
+      sleep 0.3
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "e2e: the file dialog stayed open after choosing $path" >&2
+  import -window root "$out/${shot:-file-dialog}-stuck.png"
+  return 1
+}
+
 # The program's own process below the wrapper that start_app runs (keyring, session bus).
 app_process() {
   local queue=("$app_pid") p child
