@@ -246,29 +246,6 @@ wait_light() {  # name, seconds
   return 1
 }
 
-# Waits until the sandbox log has more lines matching $1 than $2: sign-in's warm-up already read
-# every list, so a read counts only when it comes after the step.
-wait_more() {
-  for _ in $(seq 100); do
-    [ "$(count_log "$1")" -gt "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# True when a line matching $2 follows the last line matching $1 in the sandbox log.
-read_after() {
-  awk -v w="$1" -v r="$2" '$0 ~ w { seen = 1; ok = 0 } seen && $0 ~ r { ok = 1 } END { exit !(seen && ok) }' \
-    "$out/sandbox.log"
-}
-wait_read_after() {
-  for _ in $(seq 50); do
-    read_after "$1" "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # The service's view through a client of its own (see service_client.py), signed in as the demo
 # account; service_as takes a username and password first.
 service_as() {

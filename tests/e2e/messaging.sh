@@ -46,7 +46,6 @@ PY
 }
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-menu_button() { click_at 28 30; sleep 0.8; }
 drawer_sms=234              # the SMS section; a page of its own opens the drawer with it expanded
 drawer_send=278
 drawer_schedule=316

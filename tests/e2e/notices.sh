@@ -6,7 +6,6 @@
 source "$(dirname "$0")/lib.bash"
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-menu_button() { click_at 28 30; sleep 0.8; }
 skip_pin_y=680
 drawer_notifications=540
 # At the end of the list, "Sender ID rejected" is the fifth card from the bottom.
