@@ -259,7 +259,7 @@ menu_button() { click_at 28 30; sleep 0.8; }
 # Picks `path` in the program's file dialog (Qt's own, a window of its own named "Open"): waits
 # for it, types the full path into its file-name field, accepts it and checks that it closed. With
 # no window manager the keyboard goes only where it is sent, so it goes to the dialog first and
-# back to the program's window after. Screenshot of the screen with the typed path: $2, if given.
+# back to the program's window after. Screenshot of the dialog with the typed path: $2, if given.
 choose_file() {
   local path="$1" shot="${2:-}" dialog=""
   for _ in $(seq 150); do
@@ -278,7 +278,7 @@ choose_file() {
   xdotool key ctrl+a
   xdotool type --delay 15 "$path"
   sleep 0.3
-  [ -n "$shot" ] && import -window root "$out/$shot.png"
+  [ -n "$shot" ] && import -window "$dialog" "$out/$shot.png"
   xdotool key Return
   for _ in $(seq 50); do
     if ! xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -qx "$dialog"; then

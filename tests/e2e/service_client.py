@@ -5,6 +5,7 @@
   service_client.py PORT LOG USER PASSWORD no-group NAME           no group is named NAME
   service_client.py PORT LOG USER PASSWORD group-id NAME           prints the id of the group NAME
   service_client.py PORT LOG USER PASSWORD sender-status NAME      prints the status of sender ID NAME
+  service_client.py PORT LOG USER PASSWORD sender-id NAME          prints the record id of sender ID NAME
   service_client.py PORT LOG USER PASSWORD signs-in                exit 0 when USER signs in, 3 when refused
 
 LOG is the sandbox's log, which names the application key.
@@ -70,8 +71,8 @@ if what == 'group-id':
     found = groups(args[0])
     print(found[0]['id'] if found else '')
     sys.exit(0 if found else 1)
-if what == 'sender-status':
+if what in ('sender-status', 'sender-id'):
     found = [s for s in rows(call('GET', '/sender-ids', token=token)) if s.get('sender_id') == args[0]]
-    print(found[0].get('status', '') if found else '')
+    print((found[0].get('status', '') if what == 'sender-status' else found[0]['id']) if found else '')
     sys.exit(0 if found else 1)
 sys.exit('unknown question: ' + what)
