@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vornix::ui {
 namespace {
 
@@ -111,8 +113,11 @@ public:
             m_pill->setObjectName(QStringLiteral("companyPill"));
             m_pill->setTextFormat(Qt::PlainText);
             m_pill->setFont(pxFont(12, QFont::DemiBold));
+            // Style sheets draw square corners when the radius is over half the height: the
+            // height is fixed so that the ends stay round.
+            m_pill->setFixedHeight(24);
             m_pill->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); color: white; "
-                                                 "border-radius: 11px; padding: 3px 10px;"));
+                                                 "border-radius: 11px; padding: 0px 10px;"));
             m_pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             texts->addSpacing(4);
             texts->addWidget(m_pill, 0, Qt::AlignLeft);
@@ -192,7 +197,12 @@ ProfilePage::ProfilePage(data::Session* session, QWidget* parent) : toolkit::Pag
             co_await runLoad(self);
     });
     render();
-    load();
+    // The first load waits for the stack: an answer from the cache comes back at once, and one
+    // that reaches a page not yet mounted is dropped (the spinner stayed).
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            load();
+    });
 }
 
 void ProfilePage::load() { platform::fireAndForget(runLoad(QPointer<ProfilePage>(this)), "profile load"); }
