@@ -169,6 +169,17 @@ area_brightness() { convert "$out/$1.png" -crop "$2x$3+$4+$5" +repage -colorspac
 # like the other light pages, is bright there).
 shows_dashboard() { [ "$(area_brightness "$1" 400 120 40 110)" -lt 45 ]; }
 
+# Takes screenshot $1 until its area $2 x $3 at ($4, $5) is dark (a card has been drawn there),
+# at most 10 s.
+wait_dark_area() {
+  for _ in $(seq 20); do
+    screenshot "$win" "$1"
+    [ "$(area_brightness "$1" "$2" "$3" "$4" "$5")" -lt 45 ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 
 # The keypad in a 480 x 860 window: cells of 92 x 76 around the middle column at x = 240;

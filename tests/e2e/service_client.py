@@ -6,6 +6,7 @@
   service_client.py PORT LOG USER PASSWORD group-id NAME           prints the id of the group NAME
   service_client.py PORT LOG USER PASSWORD sender-status NAME      prints the status of sender ID NAME
   service_client.py PORT LOG USER PASSWORD sender-id NAME          prints the record id of sender ID NAME
+  service_client.py PORT LOG USER PASSWORD profile NAME STATUS     the user has that name, the company that status
   service_client.py PORT LOG USER PASSWORD signs-in                exit 0 when USER signs in, 3 when refused
 
 LOG is the sandbox's log, which names the application key.
@@ -75,4 +76,11 @@ if what in ('sender-status', 'sender-id'):
     found = [s for s in rows(call('GET', '/sender-ids', token=token)) if s.get('sender_id') == args[0]]
     print((found[0].get('status', '') if what == 'sender-status' else found[0]['id']) if found else '')
     sys.exit(0 if found else 1)
+if what == 'profile':
+    profile = call('GET', '/profile', token=token)
+    got = (profile.get('name'), (profile.get('customer') or {}).get('status'))
+    if got != tuple(args[:2]):
+        print('profile: %r, %r' % got, file=sys.stderr)
+        sys.exit(1)
+    sys.exit(0)
 sys.exit('unknown question: ' + what)
