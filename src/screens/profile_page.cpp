@@ -23,8 +23,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace vornix::ui {
 namespace {
 
@@ -197,12 +195,7 @@ ProfilePage::ProfilePage(data::Session* session, QWidget* parent) : toolkit::Pag
             co_await runLoad(self);
     });
     render();
-    // The first load waits for the stack: an answer from the cache comes back at once, and one
-    // that reaches a page not yet mounted is dropped (the spinner stayed).
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            load();
-    });
+    whenFirstMounted([this] { load(); });
 }
 
 void ProfilePage::load() { platform::fireAndForget(runLoad(QPointer<ProfilePage>(this)), "profile load"); }

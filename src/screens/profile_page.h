@@ -46,7 +46,6 @@ private:
     std::optional<data::Profile> m_profile;
     std::optional<QString> m_error;
     bool m_editing = false;
-    bool m_started = false;
     SmsScaffold* m_scaffold;
     LiveData* m_live;
     QPushButton* m_edit;

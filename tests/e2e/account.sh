@@ -10,7 +10,6 @@ new_password="fresh-pass-77"
 new_name="Nadeesha Silva"
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-skip_pin_y=${SKIP_PIN_Y:-680}
 drawer_settings=${DRAWER_SETTINGS_Y:-636}
 drawer_sign_out=826
 drawer_profile=588
@@ -37,8 +36,7 @@ start_app
 win="$(wait_window)"
 sign_in_demo
 screenshot "$win" 01-pin-setup
-click_at 240 "$skip_pin_y"
-sleep 1.5
+skip_pin
 screenshot "$win" 02-home
 check "home after skipping the PIN" is_light 02-home
 
@@ -97,8 +95,7 @@ sleep 1.5
 screenshot "$win" 11-after-new-password
 
 # The name, edited from the profile page; the PIN is skipped again first.
-click_at 240 "$skip_pin_y"
-sleep 1.5
+skip_pin
 menu_button
 click_at 150 "$drawer_profile"
 # The header card: dark once the profile is shown.

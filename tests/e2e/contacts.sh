@@ -9,7 +9,6 @@
 source "$(dirname "$0")/lib.bash"
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-skip_pin_y=680
 drawer_contacts=282          # the Contacts section, under the collapsed SMS section
 drawer_contacts_first=326    # its items when expanded
 drawer_contacts_second=364
@@ -28,13 +27,7 @@ delete_x=429
 confirm_delete_x=320
 confirm_delete_y=490
 
-start_display
-start_sandbox
-start_app
-win="$(wait_window)"
-sign_in_demo
-click_at 240 "$skip_pin_y"
-sleep 1.5
+start_signed_in
 screenshot "$win" 02-home
 
 # ---- the contacts page from the drawer ----

@@ -234,6 +234,23 @@ sign_in_demo() {
   sleep 1.5
 }
 
+# On the PIN set-up page: "Skip for now", under the keypad.
+skip_pin() {
+  click_at 240 680
+  sleep 1.5
+}
+
+# Starts the display, the sandbox and the program, signs in as the demo account and skips the PIN;
+# sets win.
+start_signed_in() {
+  start_display
+  start_sandbox
+  start_app
+  win="$(wait_window)"
+  sign_in_demo
+  skip_pin
+}
+
 # On the PIN set-up page: enters the PIN twice (screenshots $1-pin-setup and $1-pin-confirm)
 # and waits for the device registration.
 set_up_pin() {

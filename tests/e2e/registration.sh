@@ -18,7 +18,6 @@ business_tile_y=517          # the second package tile
 company_field_y=845          # the first input, under the tiles
 submitted_sign_in_y=688      # "Sign in" on the submitted view
 notice_password_y=549        # the password field under the green notice
-skip_pin_y=680
 drawer_profile=588
 drawer_settings=636
 delete_row_y=800             # "Delete account", the settings scrolled to their end
@@ -59,8 +58,7 @@ xdotool type --delay 15 "$password"
 xdotool key Return
 check "the new account signs in" wait_log '^POST /api/app/v1/auth/login 200'
 sleep 1.5
-click_at 240 "$skip_pin_y"
-sleep 1.5
+skip_pin
 screenshot "$win" 05-home
 menu_button
 click_at 150 "$drawer_profile"

@@ -26,7 +26,6 @@ opened_noc() {  # sender-ID id
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
 scroll_down() { xdotool mousemove --window "$win" 240 500; xdotool click --repeat "$1" --delay 30 5; sleep 0.6; }
-skip_pin_y=680
 drawer_admin=426             # the Administration section
 drawer_sender_ids=470        # its first item when expanded
 fab_x=360                    # the list's "Request Sender ID" button
@@ -43,13 +42,7 @@ pending_chip_y=495
 free_view_noc_x=85           # the first new ID's card, the pending list scrolled to its end
 free_view_noc_y=575
 
-start_display
-start_sandbox
-start_app
-win="$(wait_window)"
-sign_in_demo
-click_at 240 "$skip_pin_y"
-sleep 1.5
+start_signed_in
 
 menu_button
 click_at 150 "$drawer_admin"

@@ -7,14 +7,20 @@
   service_client.py PORT LOG USER PASSWORD sender-status NAME      prints the status of sender ID NAME
   service_client.py PORT LOG USER PASSWORD sender-id NAME          prints the record id of sender ID NAME
   service_client.py PORT LOG USER PASSWORD profile NAME STATUS     the user has that name, the company that status
+  service_client.py PORT LOG USER PASSWORD sent NUMBER SENDER WORD  a message to NUMBER from SENDER holds WORD
+  service_client.py PORT LOG USER PASSWORD scheduled GROUP SENDER WORD TIME
+                                                   a message to GROUP from SENDER holding WORD is
+                                                   scheduled after today at TIME (HH:MM)
   service_client.py PORT LOG USER PASSWORD signs-in                exit 0 when USER signs in, 3 when refused
 
 LOG is the sandbox's log, which names the application key.
 """
+import datetime
 import json
 import re
 import sys
 import urllib.error
+import urllib.parse
 import urllib.request
 
 port, log, user, password, what = sys.argv[1:6]
@@ -83,4 +89,17 @@ if what == 'profile':
         print('profile: %r, %r' % got, file=sys.stderr)
         sys.exit(1)
     sys.exit(0)
+if what == 'sent':
+    number, sender, word = args
+    query = urllib.parse.urlencode({'page': 1, 'range': 'all', 'search': number})
+    found = call('GET', '/sms/history?' + query, token=token).get('data', [])
+    sys.exit(0 if any(r.get('phone_number') == number and r.get('sender_id') == sender
+                      and word in (r.get('message') or '') for r in found) else 1)
+if what == 'scheduled':
+    group, sender, word, slot = args
+    today = datetime.date.today().isoformat()
+    found = rows(call('GET', '/sms/schedule', token=token))
+    sys.exit(0 if any(r.get('group_name') == group and r.get('sender_id') == sender
+                      and word in (r.get('msg') or '') and str(r.get('sch_date')) > today
+                      and str(r.get('sch_time')).startswith(slot) for r in found) else 1)
 sys.exit('unknown question: ' + what)
