@@ -21,8 +21,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vornix::ui {
 namespace {
@@ -31,6 +35,52 @@ const QColor red{0xDC, 0x26, 0x26};
 const QColor greyTrack{0xF1, 0xF5, 0xF9};
 const QColor greyBorder{0xE2, 0xE8, 0xF0};
 const QColor greyText{0x94, 0xA3, 0xB8};
+
+// A check box whose box turns red with a white tick once ticked; the label and the hit area stay
+// the style's own.
+class RedTickBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        QStyleOptionButton label = option;
+        label.rect = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        p.drawControl(QStyle::CE_CheckBoxLabel, label);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this);
+            p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        const double side = std::min(indicator.width(), indicator.height());
+        const QRectF box(indicator.x() + (indicator.width() - side) / 2 + 1, indicator.y() + (indicator.height() - side) / 2 + 1,
+                         side - 2, side - 2);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(red);
+            p.drawRoundedRect(box, 3, 3);
+            QPen tick(Qt::white, std::max(1.5, side / 8));
+            tick.setCapStyle(Qt::RoundCap);
+            tick.setJoinStyle(Qt::RoundJoin);
+            p.setPen(tick);
+            const QPolygonF mark{QPointF(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52),
+                                 QPointF(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72),
+                                 QPointF(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30)};
+            p.drawPolyline(mark);
+        } else {
+            p.setPen(QPen(colors::grey, 1.5));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+        }
+    }
+};
 
 // Screen readers see the slide as a button named by its label; pressing it confirms.
 class SlideAccessible : public QAccessibleWidget {
@@ -109,7 +159,7 @@ QWidget* confirmSheet(QWidget** focus)
     column->addWidget(consequence(QStringLiteral("account_balance_wallet"),
                                   QStringLiteral("Any remaining SMS balance will no longer be usable.")));
     column->addWidget(text(QStringLiteral("This cannot be undone from the app."), 13.5, QFont::Bold, red));
-    auto* tick = new QCheckBox(QStringLiteral("I understand my account will be deleted"));
+    auto* tick = new RedTickBox(QStringLiteral("I understand my account will be deleted"));
     tick->setObjectName(QStringLiteral("understoodBox"));
     tick->setFont(pxFont(14, QFont::DemiBold));
     column->addWidget(tick);

@@ -111,8 +111,11 @@ public:
             m_pill->setObjectName(QStringLiteral("companyPill"));
             m_pill->setTextFormat(Qt::PlainText);
             m_pill->setFont(pxFont(12, QFont::DemiBold));
+            // Style sheets draw square corners when the radius is over half the height: the
+            // height is fixed so that the ends stay round.
+            m_pill->setFixedHeight(24);
             m_pill->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); color: white; "
-                                                 "border-radius: 11px; padding: 3px 10px;"));
+                                                 "border-radius: 11px; padding: 0px 10px;"));
             m_pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             texts->addSpacing(4);
             texts->addWidget(m_pill, 0, Qt::AlignLeft);
@@ -192,7 +195,7 @@ ProfilePage::ProfilePage(data::Session* session, QWidget* parent) : toolkit::Pag
             co_await runLoad(self);
     });
     render();
-    load();
+    whenFirstMounted([this] { load(); });
 }
 
 void ProfilePage::load() { platform::fireAndForget(runLoad(QPointer<ProfilePage>(this)), "profile load"); }

@@ -23,6 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vornix::ui {
 namespace {
 
@@ -78,8 +81,9 @@ PackageTile::PackageTile(data::RegisterPackage package, bool selected, QWidget* 
     setChecked(selected);
     setAccessibleName(m_package.label);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(tagline().isEmpty() ? 68 : 84);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QString PackageTile::iconName() const
@@ -102,6 +106,19 @@ QString PackageTile::tagline() const
     return {};
 }
 
+namespace {
+const QString kFactSeparator = QStringLiteral("  ·  ");
+QFont labelFont() { return pxFont(14.5, QFont::Bold); }
+QFont taglineFont() { return pxFont(11.5); }
+QFont factsFont() { return pxFont(11.5, QFont::Medium); }
+QFont feeFont() { return pxFont(13, QFont::Bold); }
+QFont badgeFont() { return pxFont(8.5, QFont::Bold); }
+double badgeWidth() { return QFontMetricsF(badgeFont()).horizontalAdvance(QStringLiteral("POPULAR")) + 10; }
+constexpr int kIconLeft = 14;
+constexpr int kIconSize = 36;
+constexpr int kPadding = 14;
+}
+
 QString PackageTile::factsText() const
 {
     QStringList facts;
@@ -110,7 +127,7 @@ QString PackageTile::factsText() const
                                           : fmtCount(m_package.freeMessages) + QStringLiteral(" free SMS"));
     if (m_package.freeSenderIds > 0)
         facts << QString::number(m_package.freeSenderIds) + QStringLiteral(" free Sender ID");
-    return facts.join(QStringLiteral("  ·  "));
+    return facts.join(kFactSeparator);
 }
 
 QString PackageTile::feeText() const
@@ -119,6 +136,64 @@ QString PackageTile::feeText() const
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     return QStringLiteral("LKR ") + us.toString(m_package.setupFee, 'f', QLocale::FloatingPointShortest);
 }
+
+double PackageTile::feeWidth() const
+{
+    return std::max(QFontMetricsF(feeFont()).horizontalAdvance(feeText()), 60.0) + 26;
+}
+
+int PackageTile::textWidth(int width) const
+{
+    const double left = kIconLeft + kIconSize + 12;
+    return int(std::max(40.0, width - kPadding - feeWidth() - 8 - left));
+}
+
+QString PackageTile::shownLabel(int width) const
+{
+    const double badge = m_package.value == u"business" ? badgeWidth() + 6 : 0;
+    return QFontMetricsF(labelFont()).elidedText(m_package.label, Qt::ElideRight, textWidth(width) - badge);
+}
+
+QStringList PackageTile::factLines(int width) const
+{
+    const QFontMetricsF m(factsFont());
+    const int room = textWidth(width);
+    QStringList lines;
+    for (const QString& fact : factsText().split(kFactSeparator)) {
+        if (!lines.isEmpty() && m.horizontalAdvance(lines.last() + kFactSeparator + fact) <= room)
+            lines.last() += kFactSeparator + fact;
+        else
+            lines << m.elidedText(fact, Qt::ElideRight, room);
+    }
+    return lines;
+}
+
+QStringList PackageTile::taglineLines(int width) const
+{
+    if (tagline().isEmpty())
+        return {};
+    const QFontMetricsF m(taglineFont());
+    const int room = textWidth(width);
+    QStringList lines;
+    for (const QString& word : tagline().split(u' ')) {
+        if (!lines.isEmpty() && m.horizontalAdvance(lines.last() + u' ' + word) <= room)
+            lines.last() += u' ' + word;
+        else
+            lines << m.elidedText(word, Qt::ElideRight, room);
+    }
+    return lines;
+}
+
+int PackageTile::heightForWidth(int width) const
+{
+    double h = kPadding + QFontMetricsF(labelFont()).height() + 2;
+    if (!tagline().isEmpty())
+        h += taglineLines(width).size() * QFontMetricsF(taglineFont()).height() + 2;
+    h += factLines(width).size() * QFontMetricsF(factsFont()).height() + kPadding;
+    return std::max(int(std::ceil(h)), tagline().isEmpty() ? 68 : 84);
+}
+
+QSize PackageTile::sizeHint() const { return {340, heightForWidth(340)}; }
 
 void PackageTile::paintEvent(QPaintEvent*)
 {
@@ -136,40 +211,43 @@ void PackageTile::paintEvent(QPaintEvent*)
     p.drawPixmap(square.topLeft() + QPointF(8, 8),
                  toolkit::Icons::pixmap(iconName(), 20, m_selected ? QColor(Qt::white) : colors::primary, dpr));
 
-    const double right = width() - 14;
-    const QFont feeFont = pxFont(13, QFont::Bold);
-    const double feeWidth = std::max(QFontMetricsF(feeFont).horizontalAdvance(feeText()), 60.0) + 26;
+    const double right = width() - kPadding;
+    const double fee = feeWidth();
     const double left = square.right() + 12;
-    const double textWidth = std::max(40.0, right - feeWidth - 8 - left);
-    double y = 14;
-    p.setFont(pxFont(14.5, QFont::Bold));
+    double y = kPadding;
+    p.setFont(labelFont());
     p.setPen(colors::navy);
     const QFontMetricsF labelMetrics(p.font());
-    const QString label = labelMetrics.elidedText(m_package.label, Qt::ElideRight, textWidth - 60);
+    const QString label = shownLabel(width());
     p.drawText(QPointF(left, y + labelMetrics.ascent()), label);
     if (m_package.value == u"business") {
-        const QFont badgeFont = pxFont(8.5, QFont::Bold);
         const double bx = left + labelMetrics.horizontalAdvance(label) + 6;
-        const QRectF badge(bx, y + 2, QFontMetricsF(badgeFont).horizontalAdvance(QStringLiteral("POPULAR")) + 10, 14);
+        const QRectF badge(bx, y + 2, badgeWidth(), 14);
         p.setPen(Qt::NoPen);
         p.setBrush(colors::primary);
         p.drawRoundedRect(badge, 7, 7);
         p.setPen(Qt::white);
-        p.setFont(badgeFont);
+        p.setFont(badgeFont());
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("POPULAR"));
     }
     y += labelMetrics.height() + 2;
     if (!tagline().isEmpty()) {
-        p.setFont(pxFont(11.5));
+        p.setFont(taglineFont());
         p.setPen(colors::grey);
         const QFontMetricsF m(p.font());
-        p.drawText(QPointF(left, y + m.ascent()), tagline());
-        y += m.height() + 2;
+        for (const QString& line : taglineLines(width())) {
+            p.drawText(QPointF(left, y + m.ascent()), line);
+            y += m.height();
+        }
+        y += 2;
     }
-    p.setFont(pxFont(11.5, QFont::Medium));
+    p.setFont(factsFont());
     p.setPen(colors::slate);
     const QFontMetricsF fm(p.font());
-    p.drawText(QPointF(left, y + fm.ascent()), fm.elidedText(factsText(), Qt::ElideRight, textWidth));
+    for (const QString& line : factLines(width())) {
+        p.drawText(QPointF(left, y + fm.ascent()), line);
+        y += fm.height();
+    }
 
     const QRectF radio(right - 18, 12, 18, 18);
     p.setPen(QPen(m_selected ? colors::primary : colors::hint, 2));
@@ -182,11 +260,11 @@ void PackageTile::paintEvent(QPaintEvent*)
     }
     p.setFont(pxFont(10));
     p.setPen(colors::grey);
-    p.drawText(QRectF(right - feeWidth, height() - 40, feeWidth, 14), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRectF(right - fee, height() - 40, fee, 14), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("Setup fee"));
-    p.setFont(feeFont);
+    p.setFont(feeFont());
     p.setPen(colors::navy);
-    p.drawText(QRectF(right - feeWidth, height() - 26, feeWidth, 16), Qt::AlignRight | Qt::AlignVCenter, feeText());
+    p.drawText(QRectF(right - fee, height() - 26, fee, 16), Qt::AlignRight | Qt::AlignVCenter, feeText());
 }
 
 QList<data::RegisterPackage> RegisterPage::builtInPackages()

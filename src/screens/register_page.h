@@ -40,11 +40,24 @@ public:
     QString feeText() const;
     QString iconName() const;
     QString tagline() const;
+    // What the tile shows in its text column at `width`: the label (cut with an ellipsis only
+    // when it alone is wider than the column), the tagline's words and the facts, several to a
+    // line, a new line where the next one no longer fits.
+    QString shownLabel(int width) const;
+    QStringList taglineLines(int width) const;
+    QStringList factLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double feeWidth() const;
+    int textWidth(int width) const;
+
     data::RegisterPackage m_package;
     bool m_selected;
 };

@@ -15,7 +15,6 @@ scroll_by() {
   for _ in $(seq "$n"); do xdotool click "$button"; sleep 0.04; done
   sleep 0.6
 }
-menu_button() { click_at 28 30; sleep 0.8; }
 drawer_dashboard=186
 drawer_analytics_section=330
 drawer_analytics=374

@@ -13,7 +13,6 @@ portal="http://127.0.0.1:$port/portal"
 record_browser fetch
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-menu_button() { click_at 28 30; sleep 0.8; }
 drawer_sms=234          # the SMS section's row, under the dashboard tile
 drawer_sms_send=278     # its first item when expanded
 drawer_sms_campaigns=392

@@ -169,6 +169,17 @@ area_brightness() { convert "$out/$1.png" -crop "$2x$3+$4+$5" +repage -colorspac
 # like the other light pages, is bright there).
 shows_dashboard() { [ "$(area_brightness "$1" 400 120 40 110)" -lt 45 ]; }
 
+# Takes screenshot $1 until its area $2 x $3 at ($4, $5) is dark (a card has been drawn there),
+# at most 10 s.
+wait_dark_area() {
+  for _ in $(seq 20); do
+    screenshot "$win" "$1"
+    [ "$(area_brightness "$1" "$2" "$3" "$4" "$5")" -lt 45 ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 click_at() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 
 # Puts a stand-in browser first on PATH: each address it is asked to open goes on a line of
@@ -246,6 +257,23 @@ sign_in_demo() {
   sleep 1.5
 }
 
+# On the PIN set-up page: "Skip for now", under the keypad.
+skip_pin() {
+  click_at 240 680
+  sleep 1.5
+}
+
+# Starts the display, the sandbox and the program, signs in as the demo account and skips the PIN;
+# sets win.
+start_signed_in() {
+  start_display
+  start_sandbox
+  start_app
+  win="$(wait_window)"
+  sign_in_demo
+  skip_pin
+}
+
 # On the PIN set-up page: enters the PIN twice (screenshots $1-pin-setup and $1-pin-confirm)
 # and waits for the device registration.
 set_up_pin() {
@@ -266,6 +294,53 @@ wait_light() {  # name, seconds
     is_light "$1" && return 0
     sleep 0.5
   done
+  return 1
+}
+
+# The service's view through a client of its own (see service_client.py), signed in as the demo
+# account; service_as takes a username and password first.
+service_as() {
+  /usr/bin/python3 "$e2e_root/tests/e2e/service_client.py" "$port" "$out/sandbox.log" "$@"
+}
+service() { service_as "$demo_user" "$demo_password" "$@"; }
+
+# The drawer's button at the top left of a 480 x 860 window.
+menu_button() { click_at 28 30; sleep 0.8; }
+
+# Picks `path` in the program's file dialog (Qt's own, a window of its own named "Open"): waits
+# for it, types the full path into its file-name field, accepts it and checks that it closed. With
+# no window manager the keyboard goes only where it is sent, so it goes to the dialog first and
+# back to the program's window after. Screenshot of the dialog with the typed path: $2, if given.
+choose_file() {
+  local path="$1" shot="${2:-}" dialog=""
+  for _ in $(seq 150); do
+    dialog="$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -vx "$win" | head -n 1 || true)"
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    echo "e2e: no file dialog opened" >&2
+    import -window root "$out/${shot:-file-dialog}-none.png"
+    return 1
+  fi
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+  # The file-name field has the focus: select what it holds and type over it.
+  xdotool key ctrl+a
+  xdotool type --delay 15 "$path"
+  sleep 0.3
+  [ -n "$shot" ] && import -window "$dialog" "$out/$shot.png"
+  xdotool key Return
+  for _ in $(seq 50); do
+    if ! xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -qx "$dialog"; then
+      xdotool windowfocus --sync "$win"
+      sleep 0.3
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "e2e: the file dialog stayed open after choosing $path" >&2
+  import -window root "$out/${shot:-file-dialog}-stuck.png"
   return 1
 }
 

@@ -7,46 +7,7 @@
 # pages show.
 source "$(dirname "$0")/lib.bash"
 
-# The service's view, through a client of its own signed in as the demo account.
-service() {
-  /usr/bin/python3 - "$port" "$out/sandbox.log" "$demo_user" "$demo_password" "$@" <<'PY'
-import datetime, json, re, sys, urllib.parse, urllib.request
-port, log, user, password, what = sys.argv[1:6]
-args = sys.argv[6:]
-key = re.search(r'^app key: (\S+)', open(log).read(), re.M).group(1)
-base = 'http://127.0.0.1:%s/api/app/v1' % port
-
-def call(method, path, body=None, token=None):
-    req = urllib.request.Request(base + path, method=method,
-                                 data=None if body is None else json.dumps(body).encode())
-    req.add_header('Accept', 'application/json')
-    req.add_header('Content-Type', 'application/json')
-    req.add_header('X-App-Key', key)
-    if token:
-        req.add_header('Authorization', 'Bearer ' + token)
-    with urllib.request.urlopen(req, timeout=10) as answer:
-        return json.loads(answer.read() or b'null')
-
-token = call('POST', '/auth/login', {'username': user, 'password': password, 'device_id': 'e2e-messaging-check'})['token']
-if what == 'sent':
-    number, sender, word = args
-    query = urllib.parse.urlencode({'page': 1, 'range': 'all', 'search': number})
-    rows = call('GET', '/sms/history?' + query, token=token).get('data', [])
-    sys.exit(0 if any(r.get('phone_number') == number and r.get('sender_id') == sender
-                      and word in (r.get('message') or '') for r in rows) else 1)
-if what == 'scheduled':
-    group, sender, word, slot = args
-    today = datetime.date.today().isoformat()
-    rows = call('GET', '/sms/schedule', token=token)
-    sys.exit(0 if any(r.get('group_name') == group and r.get('sender_id') == sender
-                      and word in (r.get('msg') or '') and str(r.get('sch_date')) > today
-                      and str(r.get('sch_time')).startswith(slot) for r in rows) else 1)
-sys.exit(2)
-PY
-}
-
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-menu_button() { click_at 28 30; sleep 0.8; }
 drawer_sms=234              # the SMS section; a page of its own opens the drawer with it expanded
 drawer_send=278
 drawer_schedule=316

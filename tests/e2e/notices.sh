@@ -6,8 +6,6 @@
 source "$(dirname "$0")/lib.bash"
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-menu_button() { click_at 28 30; sleep 0.8; }
-skip_pin_y=680
 drawer_notifications=540
 # At the end of the list, "Sender ID rejected" is the fifth card from the bottom.
 rejected_card_y=318
@@ -20,14 +18,7 @@ scroll_to_end() {
   sleep 0.8
 }
 
-start_display
-start_sandbox
-start_app
-win="$(wait_window)"
-sleep 3.5
-sign_in_demo
-click_at 240 "$skip_pin_y"
-sleep 1.5
+start_signed_in
 screenshot "$win" 02-home
 check "home after skipping the PIN" is_light 02-home
 

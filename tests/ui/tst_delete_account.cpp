@@ -73,6 +73,28 @@ private Q_SLOTS:
         QVERIFY(w.slide()->focusPolicy() != Qt::NoFocus);
     }
 
+    // The tick box turns red once ticked.
+    void tickBoxIsRedWhenTicked()
+    {
+        Flow w;
+        w.open();
+        auto* box = w.f.nav->findChild<QCheckBox*>(QStringLiteral("understoodBox"));
+        const auto redPixels = [box] {
+            const QImage image = box->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < std::min(image.width(), 30); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return n;
+        };
+        QCOMPARE(redPixels(), 0);
+        w.tick();
+        QVERIFY(box->isChecked());
+        QVERIFY2(redPixels() > 40, qPrintable(QString::number(redPixels())));
+    }
+
     void releasePoint_data()
     {
         QTest::addColumn<double>("share");

@@ -127,6 +127,40 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>(s.page, "editButton")->isVisible());
     }
 
+    // A profile the cache already holds comes back before the page is on the stack: the page
+    // still shows it, with no second answer needed.
+    void cachedProfileShows()
+    {
+        Fixture f;
+        f.signIn();
+        f.service.route("GET", at("/profile"), FakeResponse::json(profileJson()));
+        test::await(f.session->api().profile());
+        test::spin(300);  // the sign-in's warm-up ends: nothing is left in flight
+        test::await(f.session->api().profile());
+        auto* page = new ProfilePage(f.session.get());
+        f.nav->resetTo(page);
+        QVERIFY(test::waitUntil([&] { return page->profile().has_value(); }, 2000));
+        QVERIFY(child<QPushButton>(page, "editButton")->isVisible());
+    }
+
+    // The company pill has round ends: its corner shows the card behind it, its middle the pill.
+    void companyPillIsRound()
+    {
+        Shown s;
+        auto* pill = child<QLabel>(s.page, "companyPill");
+        auto* header = child<QWidget>(s.page, "profileHeader");
+        QVERIFY(pill && header);
+        const QImage card = header->grab().toImage();
+        const QRect r(pill->mapTo(header, QPoint(0, 0)), pill->size());
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 24;
+        };
+        const QColor behind = card.pixelColor(r.left() - 2, r.top() + 1);
+        const QColor middle = card.pixelColor(r.left() + 6, r.center().y());
+        QVERIFY2(!near(middle, behind), "the pill does not stand out from the card");
+        QVERIFY2(near(card.pixelColor(r.left(), r.top()), behind), "the pill has square corners");
+    }
+
     void leavesOutWhatIsMissing_data()
     {
         QTest::addColumn<QString>("drop");  // the key made null or empty

@@ -195,6 +195,23 @@ private Q_SLOTS:
         QFAIL("no such package");
     }
 
+    // In the window's width every tile shows its whole label, tagline and every fact: what does
+    // not fit one line goes on to the next, and the tile grows for it.
+    void tilesShowEverything()
+    {
+        Shown s(errorAnswer(500, nullptr, "Server error."));
+        test::spin(50);
+        for (const auto& p : RegisterPage::builtInPackages()) {
+            auto* tile = child<PackageTile>(s.page, (QByteArray("packageTile_") + p.value.toLatin1()).constData());
+            QVERIFY(tile);
+            QCOMPARE(tile->shownLabel(tile->width()), p.label);
+            const QStringList lines = tile->factLines(tile->width());
+            QCOMPARE(lines.join(u"  ·  "_qs), tile->factsText());
+            QCOMPARE(tile->taglineLines(tile->width()).join(u' '), tile->tagline());
+            QVERIFY(tile->height() >= tile->heightForWidth(tile->width()));
+        }
+    }
+
     void serviceErrors_data()
     {
         QTest::addColumn<int>("status");

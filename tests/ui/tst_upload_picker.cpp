@@ -10,6 +10,7 @@
 #include "widgets/ui_services.h"
 
 #include <QBuffer>
+#include <QFileDialog>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
@@ -341,6 +342,50 @@ private Q_SLOTS:
         QVERIFY(over.bytes.isEmpty());
         QCOMPARE(over.size, 100);
         QCOMPARE(over.name, u"grow.csv"_qs);
+    }
+
+    // The desktop's own dialog, answered as a user answers it: the pick ends with the file or,
+    // for a cancel, with nothing, and the dialog goes away.
+    void dialogChooserAnswers_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void dialogChooserAnswers()
+    {
+        QFETCH(bool, accept);
+        const QString path = file(u"numbers.csv"_qs, "0771234567\n");
+        platform::DialogFileChooser dialogChooser;
+        struct Chosen {
+            bool done = false;
+            std::optional<platform::ChosenFile> value;
+        };
+        auto chosen = std::make_shared<Chosen>();
+        platform::fireAndForget(
+            [](QCoro::Task<std::optional<platform::ChosenFile>> task, std::shared_ptr<Chosen> out) -> QCoro::Task<void> {
+                out->value = co_await std::move(task);
+                out->done = true;
+            }(dialogChooser.chooseFile(page, {u"csv"_qs}, 1024), chosen),
+            "test dialog");
+        QPointer<QFileDialog> dialog;
+        QVERIFY(test::waitUntil([&] {
+            dialog = page->findChild<QFileDialog*>();
+            return dialog && dialog->isVisible();
+        }));
+        if (accept) {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            dialog->reject();
+        }
+        QVERIFY2(test::waitUntil([&] { return chosen->done; }, 3000), "the pick never ended");
+        QCOMPARE(chosen->value.has_value(), accept);
+        if (accept) {
+            QCOMPARE(chosen->value->name, u"numbers.csv"_qs);
+            QCOMPARE(chosen->value->bytes, QByteArray("0771234567\n"));
+        }
+        QVERIFY(test::waitUntil([&] { return !dialog; }));
     }
 };
 

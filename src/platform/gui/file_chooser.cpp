@@ -31,16 +31,21 @@ QFileInfo regularFile(const QString& path)
 
 QCoro::Task<std::optional<QString>> runDialog(QWidget* parent, QString filter, QString folder)
 {
+    // Not deleted on close: QCoro resumes the wait through a call queued to the dialog itself,
+    // which a dialog that deleted itself on closing never gets (the pick would never end).
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), folder, filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    std::optional<QString> path;
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        path = dialog->selectedFiles().constFirst();
+    dialog->deleteLater();
+    co_return path;
 }
 
 }
