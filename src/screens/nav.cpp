@@ -4,12 +4,14 @@
 #include "data/models.h"
 #include "data/session.h"
 #include "platform/safe_url.h"
+#include "screens/billing_page.h"
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
+#include "screens/recharge_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
 #include "screens/sender_ids_page.h"
@@ -108,9 +110,10 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
+    case MenuTarget::billing:
+        return new BillingPage(session);
     case MenuTarget::messageHistory:
     case MenuTarget::systemUsers:
-    case MenuTarget::billing:
     case MenuTarget::analytics:
     case MenuTarget::integrations:
     case MenuTarget::portal:
@@ -159,6 +162,7 @@ PageRoutes& routes()
     // The pages built so far; the others stay empty until they land.
     static PageRoutes table{
         .sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); },
+        .recharge = &RechargePage::open,
     };
     return table;
 }
