@@ -399,7 +399,8 @@ void RechargePage::build()
 
     m_summaryBox = new QWidget;
     m_summaryBox->setObjectName(QStringLiteral("rechargeSummary"));
-    m_summaryBox->setStyleSheet(QStringLiteral("QWidget#rechargeSummary { background: #EEF2FF; border-radius: 14px; }"));
+    m_summaryBox->setAttribute(Qt::WA_StyledBackground);
+    m_summaryBox->setStyleSheet(QStringLiteral("QWidget#rechargeSummary { background: #E0E7FF; border-radius: 14px; }"));
     auto* sb = new QVBoxLayout(m_summaryBox);
     sb->setContentsMargins(16, 12, 16, 12);
     sb->setSpacing(6);
