@@ -57,6 +57,7 @@ State::State(const QDateTime& now)
     customers.resize(2);
     seedDemo(customers[0], now);
     seedPending(customers[1], now);
+    countSeededInvoices();
 }
 
 QString State::newOrderId()
@@ -66,7 +67,31 @@ QString State::newOrderId()
 
 QString State::newInvoiceNumber(const QString& prefix)
 {
-    return QStringLiteral("%1-%2-%3").arg(prefix).arg(startedAt.date().year()).arg(++m_invoiceCounter, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3").arg(prefix).arg(startedAt.date().year()).arg(++m_invoiceCounters[prefix], 4, 10, QLatin1Char('0'));
+}
+
+void State::countSeededInvoices()
+{
+    auto note = [this](const QString& number) {
+        // "<PREFIX>-<year>-<sequence>"
+        const QStringList parts = number.split(u'-');
+        if (parts.size() != 3)
+            return;
+        bool ok = false;
+        const int n = parts[2].toInt(&ok);
+        if (ok)
+            m_invoiceCounters[parts[0]] = std::max(m_invoiceCounters[parts[0]], n);
+    };
+    for (const Customer& c : customers) {
+        for (const Transaction& t : c.transactions)
+            note(t.invoiceNumber);
+        for (const FeeInvoice& i : c.invoices)
+            note(i.number);
+        for (const BankSlip& s : c.bankSlips)
+            note(s.invoiceNumber);
+        for (const RechargeOrder& o : c.orders)
+            note(o.invoiceNumber);
+    }
 }
 
 User* State::userById(qint64 id)

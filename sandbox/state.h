@@ -215,7 +215,9 @@ private:
     void seedPending(Customer& c, const QDateTime& now);
     qint64 m_lastId = 90000;
     int m_orderCounter = 4100;
-    int m_invoiceCounter = 60;
+    // The last number given per prefix; seeded numbers count, so new ones follow them.
+    std::map<QString, int> m_invoiceCounters;
+    void countSeededInvoices();
 };
 
 // Deterministic pseudo-random numbers for the seeded data (SplitMix64).

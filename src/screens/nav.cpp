@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "platform/safe_url.h"
 #include "screens/analytics_page.h"
+#include "screens/billing_page.h"
 #include "screens/contact_groups_page.h"
 #include "screens/contacts_page.h"
 #include "screens/dashboard_page.h"
@@ -14,6 +15,7 @@
 #include "screens/notifications_page.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
+#include "screens/recharge_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
 #include "screens/sender_ids_page.h"
@@ -113,6 +115,8 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new SendSmsPage(session);
     case MenuTarget::scheduleSms:
         return new ScheduleSmsPage(session);
+    case MenuTarget::billing:
+        return new BillingPage(session);
     case MenuTarget::analytics:
         return new AnalyticsPage(session);
     case MenuTarget::messageHistory:
@@ -121,7 +125,6 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
         return new SystemUsersPage(session);
     case MenuTarget::integrations:
         return new IntegrationsPage(session, item.path);
-    case MenuTarget::billing:
     case MenuTarget::portal:
         break;
     }
@@ -130,9 +133,6 @@ toolkit::Page* pageForMenu(data::Session* session, const data::MenuItem& item)
 
 toolkit::Page* pageForNotice(data::Session* session, NoticeTarget target)
 {
-    // Billing notices belong to the billing menu path; the recharge page is reached from the
-    // billing page, so until it is built a recharge offer opens that path too.
-    const data::MenuItem billing{QStringLiteral("Billing"), QStringLiteral("/finance/billings")};
     switch (target) {
     case NoticeTarget::senderIds:
         return new SenderIdsPage(session);
@@ -140,11 +140,12 @@ toolkit::Page* pageForNotice(data::Session* session, NoticeTarget target)
         return new ScheduleSmsPage(session);
     case NoticeTarget::sendSms:
         return new SendSmsPage(session);
-    case NoticeTarget::billing:
     case NoticeTarget::recharge:
+        return new RechargePage(session);
+    case NoticeTarget::billing:
         break;
     }
-    return pageForMenu(session, billing);
+    return new BillingPage(session);
 }
 
 toolkit::Page* notificationsPage(data::Session* session)
@@ -188,6 +189,7 @@ PageRoutes& routes()
     static PageRoutes table = [] {
         PageRoutes t;
         t.sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); };
+        t.recharge = &RechargePage::open;
         t.notificationBell = [](data::Session* session, QWidget* parent) -> QWidget* {
             return new NotificationBell(session, parent);
         };

@@ -22,7 +22,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,7 +31,6 @@
 namespace vornix::ui {
 namespace {
 
-constexpr int kNoteMax = 500;
 const QColor kGreen{0x16, 0xA3, 0x4A};
 const QColor kSlate{0x64, 0x74, 0x8B};
 const QColor kAmber{0xD9, 0x77, 0x06};
@@ -186,34 +184,8 @@ void SenderIdPaymentPage::build()
     m_uploadBox->setOnPick([this] { pick(); });
     p->addWidget(m_uploadBox);
 
-    auto* noteColumn = new QWidget;
-    auto* nc = new QVBoxLayout(noteColumn);
-    nc->setContentsMargins(0, 0, 0, 0);
-    nc->setSpacing(4);
-    m_note = new QPlainTextEdit;
-    m_note->setObjectName(QStringLiteral("slipNote"));
-    m_note->setPlaceholderText(QStringLiteral("e.g. paid from Sampath Bank, ref 12345"));
-    m_note->setTabChangesFocus(true);
-    const int line = m_note->fontMetrics().lineSpacing();
-    m_note->setMinimumHeight(line * 2 + 18);
-    m_note->setMaximumHeight(line * 4 + 18);
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        // The editor has no limit of its own: cut what a paste brought past 500.
-        const QString text = m_note->toPlainText();
-        if (text.size() > kNoteMax) {
-            const QSignalBlocker block(m_note);
-            m_note->setPlainText(text.left(kNoteMax));
-            m_note->moveCursor(QTextCursor::End);
-        }
-        m_noteCounter->setText(QString::number(m_note->toPlainText().size()) + QStringLiteral("/") + QString::number(kNoteMax));
-    });
-    nc->addWidget(m_note);
-    m_noteErrorLabel = plainLabel(QString(), 12, QFont::Normal, QColor(0xDC, 0x26, 0x26), "noteError");
-    nc->addWidget(m_noteErrorLabel);
-    m_noteCounter = plainLabel(QStringLiteral("0/500"), 11, QFont::Normal, colors::grey, "noteCounter");
-    m_noteCounter->setAlignment(Qt::AlignRight);
-    nc->addWidget(m_noteCounter);
-    p->addWidget(new LabeledField(QStringLiteral("Note (optional)"), noteColumn));
+    m_noteField = new SlipNoteField;
+    p->addWidget(m_noteField);
 
     m_uploadButton = new PrimaryButton(QStringLiteral("Upload slip"), QStringLiteral("Uploading..."));
     m_uploadButton->setObjectName(QStringLiteral("uploadSlip"));
@@ -250,9 +222,8 @@ void SenderIdPaymentPage::render()
     else
         m_uploadBox->setOnRemove({});
     m_uploadBox->setEnabled(!m_busy);
-    m_note->setReadOnly(m_busy);
-    m_noteErrorLabel->setVisible(m_noteError.has_value());
-    m_noteErrorLabel->setText(m_noteError.value_or(QString()));
+    m_noteField->setReadOnly(m_busy);
+    m_noteField->setErrorText(m_noteError);
     m_uploadButton->setBusy(m_busy);
 }
 
@@ -412,7 +383,7 @@ QCoro::Task<void> SenderIdPaymentPage::runUpload(QPointer<SenderIdPaymentPage> p
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     const data::PickedUpload slip = *page->m_slip;
-    const QString note = page->m_note->toPlainText();
+    const QString note = page->m_noteField->text();
     std::exception_ptr failure;
     try {
         // Two statements, not a conditional around co_await: g++ 12 mishandles that.
@@ -426,7 +397,7 @@ QCoro::Task<void> SenderIdPaymentPage::runUpload(QPointer<SenderIdPaymentPage> p
         showResult(page, message.trimmed().isEmpty() ? QStringLiteral("Bank slip uploaded.") : message);
         page->m_slip.reset();
         page->m_slipError.reset();
-        page->m_note->clear();
+        page->m_noteField->clear();
         // Stays busy until the fresh invoice is drawn, so the empty form never shows between.
         co_await page->load(true);
         if (page && page->mounted()) {

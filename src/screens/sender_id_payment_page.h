@@ -10,7 +10,6 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace vornix::data {
@@ -21,6 +20,7 @@ namespace vornix::ui {
 
 class LoadState;
 class PrimaryButton;
+class SlipNoteField;
 class SmsScaffold;
 class UploadBox;
 
@@ -77,9 +77,7 @@ private:
     QVBoxLayout* m_top = nullptr;     // notice, invoice card and state: rebuilt on each render
     QWidget* m_uploadPanel = nullptr; // kept, so the note keeps its text and focus
     UploadBox* m_uploadBox = nullptr;
-    QPlainTextEdit* m_note = nullptr;
-    QLabel* m_noteCounter = nullptr;
-    QLabel* m_noteErrorLabel = nullptr;
+    SlipNoteField* m_noteField = nullptr;
     PrimaryButton* m_uploadButton = nullptr;
     QString m_shownKey;  // what m_top shows, to rebuild it only when that changes
 };

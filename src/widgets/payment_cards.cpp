@@ -1,17 +1,25 @@
 #include "widgets/payment_cards.h"
 
 #include "toolkit/icons.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
+#include "widgets/ui_services.h"
+#include "widgets/upload_picker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vornix::ui {
 namespace {
@@ -144,6 +152,90 @@ void PaymentStateCard::paintEvent(QPaintEvent*)
     p.fillPath(path, withOpacity(m_colour, 0.07));
     p.setPen(QPen(withOpacity(m_colour, 0.35), 1));
     p.drawPath(path);
+}
+
+SlipNoteField::SlipNoteField(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    m_editor = new QPlainTextEdit;
+    m_editor->setObjectName(QStringLiteral("slipNote"));
+    m_editor->setPlaceholderText(QStringLiteral("e.g. paid from Sampath Bank, ref 12345"));
+    m_editor->setTabChangesFocus(true);
+    const int line = m_editor->fontMetrics().lineSpacing();
+    m_editor->setMinimumHeight(line * 2 + 18);
+    m_editor->setMaximumHeight(line * 4 + 18);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { edited(); });
+    v->addWidget(m_editor);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("noteError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setFont(pxFont(12));
+    setTextColor(m_error, QColor(0xDC, 0x26, 0x26));
+    m_error->hide();
+    v->addWidget(m_error);
+    m_counter = new QLabel(QStringLiteral("0/500"));
+    m_counter->setObjectName(QStringLiteral("noteCounter"));
+    m_counter->setFont(pxFont(11));
+    setTextColor(m_counter, colors::grey);
+    m_counter->setAlignment(Qt::AlignRight);
+    v->addWidget(m_counter);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new LabeledField(QStringLiteral("Note (optional)"), column));
+}
+
+QString SlipNoteField::text() const { return m_editor->toPlainText(); }
+void SlipNoteField::clear() { m_editor->clear(); }
+void SlipNoteField::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
+
+void SlipNoteField::setErrorText(const std::optional<QString>& error)
+{
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
+}
+
+void SlipNoteField::edited()
+{
+    // The editor has no limit of its own: what a paste brought past 500 code points is cut,
+    // never a surrogate pair in half.
+    const QString text = m_editor->toPlainText();
+    qsizetype points = 0;
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+            continue;
+        if (++points > kMax) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut >= 0) {
+        const QSignalBlocker block(m_editor);
+        m_editor->setPlainText(text.left(cut));
+        m_editor->moveCursor(QTextCursor::End);
+        points = kMax;
+    }
+    m_counter->setText(QString::number(points) + QStringLiteral("/") + QString::number(kMax));
+}
+
+QString slipRuleHint(const QStringList& extensions, qint64 maxKb)
+{
+    QStringList upper;
+    for (const QString& e : extensions)
+        upper << e.toUpper();
+    QString limit;
+    if (maxKb <= 0)
+        limit = QString::number(kUploadMaxBytes / (1024 * 1024)) + QStringLiteral(" MB");
+    else if (maxKb < 1024)
+        limit = QString::number(maxKb) + QStringLiteral(" KB");
+    else
+        limit = QString::number(std::llround(double(maxKb) / 1024.0)) + QStringLiteral(" MB");
+    return upper.join(QStringLiteral(", ")) + QStringLiteral(" · up to ") + limit;
 }
 
 }

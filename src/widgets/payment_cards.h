@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace vornix::ui {
 
@@ -56,4 +57,33 @@ private:
     QLabel* m_message;
 };
 
+// The optional note of a slip upload under "Note (optional)": two to four lines, at most 500
+// code points (a paste is cut there), a counter, and an error line under it.
+class SlipNoteField : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMax = 500;
+
+    explicit SlipNoteField(QWidget* parent = nullptr);
+
+    QPlainTextEdit* editor() const { return m_editor; }
+    QString text() const;
+    void clear();
+    void setReadOnly(bool readOnly);
+    void setErrorText(const std::optional<QString>& error);
+
+private:
+    void edited();
+
+    QPlainTextEdit* m_editor;
+    QLabel* m_counter;
+    QLabel* m_error;
+};
+
+// The slip rule under an upload box: "<EXT, EXT> · up to <n> MB", the limit in KB over 1,024
+// rounded half away from zero; below 1 MB it says "up to <n> KB", and with no limit (0 or less)
+// it gives the picker's own 5 MB.
+QString slipRuleHint(const QStringList& extensions, qint64 maxKb);
+
 }
+

@@ -43,4 +43,10 @@ QString portalBaseUrl()
     return own.isEmpty() ? data::BuildSettings::portalUrl() : own;
 }
 
+QString siteBaseUrl()
+{
+    const QString& own = services().siteBaseUrl;
+    return own.isEmpty() ? data::BuildSettings::siteUrl() : own;
+}
+
 }

@@ -18,6 +18,7 @@ struct UiServices {
     platform::FileChooser* fileChooser = nullptr;
     platform::Clipboard* clipboard = nullptr;
     QString portalBaseUrl;  // empty: the build's web-portal address
+    QString siteBaseUrl;    // empty: the build's web-site address (the payment hand-off page)
 };
 
 UiServices& services();
@@ -30,5 +31,7 @@ platform::FileChooser& fileChooser();
 platform::Clipboard& clipboard();
 // The web portal's base address: services().portalBaseUrl, else the build setting.
 QString portalBaseUrl();
+// The maker's web-site address: services().siteBaseUrl, else the build setting.
+QString siteBaseUrl();
 
 }

@@ -510,6 +510,35 @@ private Q_SLOTS:
         QCOMPARE(box->get(u"/billing"_qs, token).json["balance"].get<double>(), std::round((before + 2500) * 100) / 100);
     }
 
+    // A new recharge's invoice number follows the seeded ones instead of counting up into them.
+    void rechargeInvoiceFollowsSeededOnes()
+    {
+        const QByteArray token = box->signIn(newDeviceId());
+        auto invoices = [&] {
+            QStringList out;
+            const Answer billing = box->get(u"/billing"_qs, token);
+            for (const Json& t : billing.json["transactions"])
+                if (t["invoice_number"].is_string())
+                    out << QString::fromStdString(t["invoice_number"].get<std::string>());
+            return out;
+        };
+        const QStringList before = invoices();
+        QVERIFY(!before.isEmpty());
+        int highest = 0;
+        for (const QString& number : before)
+            highest = std::max(highest, number.section(u'-', 2).toInt());
+        const Answer checkout = box->send("POST", u"/billing/recharge/checkout"_qs, token, Json{{"amount", 500}});
+        const QByteArray order = QUrl::toPercentEncoding(QString::fromStdString(checkout.json["fields"]["order_id"].get<std::string>()));
+        QNetworkRequest pay(QUrl(box->site + u"/payhere/complete"_qs));
+        pay.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkAccessManager nam;
+        QCOMPARE(vornix::test::await(finish(nam.post(pay, "order_id=" + order + "&result=paid")), 15000).status, 200);
+        const QStringList after = invoices();
+        QCOMPARE(after.size(), before.size() + 1);
+        QVERIFY(!before.contains(after.first()));
+        QCOMPARE(after.first().section(u'-', 2).toInt(), highest + 1);
+    }
+
     void pendingAccountOpensOnceTheSetupFeeIsConfirmed()
     {
         Sandbox s;

@@ -8,6 +8,7 @@
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/nav.h"
+#include "screens/recharge_page.h"
 #include "toolkit/clock.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/dashboard/charts.h"
@@ -538,16 +539,16 @@ private Q_SLOTS:
         vornix::test::spin(100);
     }
 
-    void noRechargePageYetOpensNothing()
+    // The app's own route: the balance card pushes the recharge page over the dashboard.
+    void rechargeButtonOpensRechargePage()
     {
         Dash f;
+        vornix::ui::routes().recharge = &vornix::ui::RechargePage::open;
         DashboardPage* page = f.open();
         QVERIFY(f.settled());
-        const int before = f.service.count("GET", at("/dashboard/overview"));
         QTest::mouseClick(page->overview()->hero()->rechargeButton(), Qt::LeftButton);
-        vornix::test::spin(100);
-        QCOMPARE(f.service.count("GET", at("/dashboard/overview")), before);
-        QCOMPARE(f.nav->depth(), 1);
+        QVERIFY(vornix::test::waitUntil([&] { return qobject_cast<vornix::ui::RechargePage*>(f.nav->top()) != nullptr; }));
+        QCOMPARE(f.nav->depth(), 2);
     }
 
     void parkedNoticeOpensOnce()

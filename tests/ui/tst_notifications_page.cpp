@@ -8,7 +8,6 @@
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "screens/notifications_page.h"
-#include "screens/portal_page.h"
 #include "screens/sender_ids_page.h"
 #include "toolkit/clock.h"
 #include "widgets/picture_fetcher.h"
@@ -164,9 +163,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("open");  // the data's "open"; "-" for none
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("icon");
-        QTest::addColumn<QString>("leadsTo");  // a page's class, "portal:" and its path, or "" for none
-        const QString billing = u"portal:/finance/billings"_qs;
-        QTest::newRow("offer: recharge") << "offer" << "recharge" << "#f97316" << "local_offer" << billing;
+        QTest::addColumn<QString>("leadsTo");  // a page's class, or "" for none
+        const QString billing = u"BillingPage"_qs;
+        QTest::newRow("offer: recharge") << "offer" << "recharge" << "#f97316" << "local_offer" << "RechargePage";
         QTest::newRow("offer: recharge in capitals") << "offer" << "RECHARGE" << "#f97316" << "local_offer" << "";
         QTest::newRow("offer: no open") << "offer" << "-" << "#f97316" << "local_offer" << "";
         QTest::newRow("offer: billing") << "offer" << "billing" << "#f97316" << "local_offer" << billing;
@@ -217,13 +216,7 @@ private Q_SLOTS:
         QCOMPARE(n.f->nav->depth(), 2);
         QCOMPARE(n.f->nav->pages().first(), page);
         toolkit::Page* top = n.f->nav->top();
-        if (leadsTo.startsWith(u"portal:")) {
-            auto* portal = qobject_cast<ui::PortalPage*>(top);
-            QVERIFY(portal);
-            QCOMPARE(portal->item().path, leadsTo.mid(7));
-        } else {
-            QCOMPARE(QString::fromLatin1(top->metaObject()->className()), u"vornix::ui::"_qs + leadsTo);
-        }
+        QCOMPARE(QString::fromLatin1(top->metaObject()->className()), u"vornix::ui::"_qs + leadsTo);
         // Back on the list, a tap opens again.
         n.f->nav->pop();
         test::spin(300);

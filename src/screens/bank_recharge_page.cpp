@@ -1,0 +1,469 @@
+#include "screens/bank_recharge_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "widgets/app_drawer.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
+#include "widgets/formats.h"
+#include "widgets/payment_cards.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+#include "widgets/upload_picker.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+const QColor kGreen{0x16, 0xA3, 0x4A};
+const QColor kRed{0xDC, 0x26, 0x26};
+const QColor kAmber{0xD9, 0x77, 0x06};
+const QString kInfoPath = QStringLiteral("/billing/recharge/bank");
+
+QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
+{
+    auto* l = textLabel(text, font, colour);
+    l->setWordWrap(true);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QStringList slipExtensions(const data::RechargeBankInfo& info)
+{
+    return info.mimes.isEmpty() ? data::defaultSlipExtensions() : info.mimes;
+}
+
+// The three numbered steps.
+QWidget* steps()
+{
+    auto* panel = new DashPanel(16);
+    panel->setObjectName(QStringLiteral("steps"));
+    auto* v = panel->contentLayout();
+    v->setSpacing(10);
+    const char* texts[] = {"Transfer or deposit the amount to the account below.",
+                           "Upload the slip with the amount you paid.",
+                           "We confirm it and add the amount to your SMS balance."};
+    for (int i = 0; i < 3; ++i) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(12);
+        auto* number = new QLabel(QString::number(i + 1));
+        number->setFixedSize(24, 24);
+        number->setAlignment(Qt::AlignCenter);
+        number->setFont(pxFont(12, QFont::Bold));
+        number->setStyleSheet(QStringLiteral("QLabel { background: #1A56DB; color: white; border-radius: 12px; }"));
+        h->addWidget(number, 0, Qt::AlignTop);
+        h->addWidget(plain(QString::fromLatin1(texts[i]), pxFont(13.5), colors::nearBlack), 1);
+        v->addLayout(h);
+    }
+    return panel;
+}
+
+// One earlier slip: amount, invoice and time, the review note of a refused one, the state pill.
+QWidget* recentRow(const data::RechargeSlip& slip)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("recentRow"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 8, 0, 8);
+    h->setSpacing(10);
+    auto* v = new QVBoxLayout;
+    v->setSpacing(2);
+    v->addWidget(plain(fmtLkr(slip.amount), pxFont(14.5, QFont::Bold), colors::nearBlack, "recentAmount"));
+    QStringList parts;
+    if (slip.invoiceNumber && !slip.invoiceNumber->isEmpty())
+        parts << *slip.invoiceNumber;
+    if (slip.uploadedAt && slip.uploadedAt->isValid())
+        parts << QLocale(QLocale::English, QLocale::UnitedStates)
+                     .toString(slip.uploadedAt->toLocalTime(), QStringLiteral("d MMM yyyy, h:mm AP"));
+    if (!parts.isEmpty())
+        v->addWidget(plain(parts.join(QStringLiteral(" · ")), pxFont(12), colors::grey, "recentLine"));
+    if (slip.status == u"rejected" && slip.reviewNote)
+        v->addWidget(plain(*slip.reviewNote, pxFont(12), kRed, "recentNote"));
+    h->addLayout(v, 1);
+    QString label = QStringLiteral("Under review");
+    QColor colour = kAmber;
+    QString icon = QStringLiteral("hourglass_top");
+    if (slip.status == u"approved") {
+        label = QStringLiteral("Added");
+        colour = kGreen;
+        icon = QStringLiteral("check_circle");
+    } else if (slip.status == u"rejected") {
+        label = QStringLiteral("Rejected");
+        colour = kRed;
+        icon = QStringLiteral("cancel");
+    }
+    auto* pill = new StatusPill(label, colour, icon);
+    pill->setObjectName(QStringLiteral("recentPill"));
+    h->addWidget(pill, 0, Qt::AlignTop);
+    return row;
+}
+
+}
+
+std::optional<double> BankRechargePage::parseAmount(const QString& text)
+{
+    const QString t = QString(text).remove(u',').trimmed();
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(u"[0-9]*\\.?[0-9]*"_qs));
+    if (t.isEmpty() || !number.match(t).hasMatch() || t == u".")
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    // What is checked is what is sent: the amount in cents.
+    return std::round(value * 100.0) / 100.0;
+}
+
+BankRechargePage::BankRechargePage(data::Session* session, std::optional<qint64> amount, QWidget* parent)
+    : toolkit::Page(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("BankRechargePage"));
+    build();
+    if (amount)
+        m_amount->setText(QString::number(*amount));
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "bank info load");
+    });
+}
+
+void BankRechargePage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
+                                 QStringLiteral("Recharge by bank deposit or transfer"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "bank info retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("bankContent"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    m_top = new QVBoxLayout;
+    m_top->setSpacing(14);
+    column->addLayout(m_top);
+
+    auto* panel = new DashPanel(18);
+    panel->setObjectName(QStringLiteral("uploadPanel"));
+    auto* p = panel->contentLayout();
+    p->setSpacing(12);
+    auto* header = new PanelHeader(QStringLiteral("Upload bank slip"),
+                                   QStringLiteral("The amount you transferred and a photo or PDF of the slip"));
+    header->setIcon(toolkit::Icons::icon(u"upload", colors::primary));
+    p->addWidget(header);
+    m_formBox = new AlertBox(false, QString());
+    m_formBox->setObjectName(QStringLiteral("formError"));
+    p->addWidget(m_formBox);
+
+    auto* amountColumn = new QWidget;
+    auto* ac = new QVBoxLayout(amountColumn);
+    ac->setContentsMargins(0, 0, 0, 0);
+    ac->setSpacing(4);
+    m_amount = formInput(QStringLiteral("amountField"));
+    m_amount->setPlaceholderText(QStringLiteral("e.g. 5000"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Filtered rather than validated: a pasted "LKR 5,000" keeps its "5000".
+    connect(m_amount, &QLineEdit::textEdited, this, [this](const QString& t) { amountEdited(t); });
+    ac->addWidget(m_amount);
+    m_amountLine = plain(QString(), pxFont(12), colors::grey, "amountLine");
+    ac->addWidget(m_amountLine);
+    p->addWidget(new LabeledField(QStringLiteral("Amount transferred (LKR)"), amountColumn));
+
+    m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), QString());
+    m_uploadBox->setObjectName(QStringLiteral("slipBox"));
+    m_uploadBox->setOnPick([this] { pick(); });
+    p->addWidget(m_uploadBox);
+    m_note = new SlipNoteField;
+    p->addWidget(m_note);
+    m_uploadButton = new PrimaryButton(QStringLiteral("Upload slip"), QStringLiteral("Uploading..."));
+    m_uploadButton->setObjectName(QStringLiteral("uploadSlip"));
+    m_uploadButton->setOnPressed([this] { upload(); });
+    p->addWidget(m_uploadButton);
+    m_uploadPanel = panel;
+    column->addWidget(panel);
+
+    m_recent = new QVBoxLayout;
+    m_recent->setSpacing(10);
+    column->addLayout(m_recent);
+    column->addStretch(1);
+
+    m_content = glassScroll(inner);
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+}
+
+void BankRechargePage::amountEdited(const QString& text)
+{
+    QString kept;
+    int cursor = m_amount->cursorPosition();
+    const int typedCursor = cursor;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if ((c >= u'0' && c <= u'9') || c == u'.')
+            kept += c;
+        else if (i < typedCursor)
+            --cursor;
+    }
+    if (kept != text) {
+        m_amount->setText(kept);
+        m_amount->setCursorPosition(std::max(0, cursor));
+    }
+    if (m_amountError) {
+        m_amountError.reset();
+        render();
+    }
+}
+
+void BankRechargePage::render()
+{
+    const bool held = m_info.has_value();
+    m_loadState->setVisible(!held);
+    m_loadState->setError(m_loadError);
+    m_content->setVisible(held);
+    if (!held)
+        return;
+    renderInfo();
+    m_formBox->setVisible(m_formError.has_value());
+    m_formBox->setMessage(m_formError.value_or(QString()));
+    m_amountLine->setText(m_amountError.value_or(QStringLiteral("Minimum ") + fmtLkr(m_info->minAmount)));
+    setTextColor(m_amountLine, m_amountError ? kRed : colors::grey);
+    m_uploadBox->setPicked(m_slip);
+    m_uploadBox->setErrorText(m_slipError);
+    if (m_slip && !m_busy)
+        // Later: render() replaces the action the box is running.
+        m_uploadBox->setOnRemove([this] {
+            QTimer::singleShot(0, this, [this] {
+                m_slip.reset();
+                render();
+            });
+        });
+    else
+        m_uploadBox->setOnRemove({});
+    m_uploadBox->setEnabled(!m_busy);
+    m_amount->setReadOnly(m_busy);
+    m_note->setReadOnly(m_busy);
+    m_uploadButton->setBusy(m_busy);
+}
+
+void BankRechargePage::renderInfo()
+{
+    const data::RechargeBankInfo& info = *m_info;
+    // UploadBox takes its hint when built: a new one only when the hint changes.
+    const QString hint = slipRuleHint(slipExtensions(info), info.maxKb);
+    if (m_uploadBox->property("shownHint").toString() != hint) {
+        auto* old = m_uploadBox;
+        m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), hint);
+        m_uploadBox->setObjectName(QStringLiteral("slipBox"));
+        m_uploadBox->setProperty("shownHint", hint);
+        m_uploadBox->setOnPick([this] { pick(); });
+        static_cast<DashPanel*>(m_uploadPanel)->contentLayout()->replaceWidget(old, m_uploadBox);
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+
+    // The information parts, rebuilt only when what they show changed.
+    QStringList key{info.bankAccount.accountName, info.bankAccount.bankName, info.bankAccount.branch,
+                    info.bankAccount.accountNumber, QString::number(info.hasPending())};
+    for (const data::RechargeSlip& s : info.recent)
+        key << QString::number(s.amount, 'f', 2) << s.status << s.invoiceNumber.value_or(QString())
+            << (s.uploadedAt ? s.uploadedAt->toString(Qt::ISODate) : QString()) << s.reviewNote.value_or(QString());
+    const QString joined = key.join(QChar(0x1F));
+    if (joined == m_shownKey)
+        return;
+    m_shownKey = joined;
+    for (QVBoxLayout* l : {m_top, m_recent})
+        while (QLayoutItem* item = l->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    if (info.hasPending())
+        m_top->addWidget(new PaymentStateCard(QStringLiteral("hourglass_top"), kAmber,
+                                              QStringLiteral("Bank slip under review"),
+                                              QStringLiteral("Our team is confirming your transfer. Your balance is added as "
+                                                             "soon as it's confirmed — you'll get an SMS.")));
+    m_top->addWidget(steps());
+    m_top->addWidget(new BankDetailsCard(info.bankAccount));
+    if (info.recent.isEmpty())
+        return;
+    m_recent->addWidget(new GroupTitle(QStringLiteral("Recent bank transfers")));
+    auto* panel = new DashPanel(14);
+    panel->setObjectName(QStringLiteral("recentPanel"));
+    auto* v = panel->contentLayout();
+    v->setSpacing(0);
+    for (int i = 0; i < info.recent.size(); ++i) {
+        if (i > 0) {
+            auto* line = new QWidget;
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background: #F1F5F9;"));
+            v->addWidget(line);
+        }
+        v->addWidget(recentRow(info.recent[i]));
+    }
+    m_recent->addWidget(panel);
+}
+
+QCoro::Task<void> BankRechargePage::load(bool afterWrite)
+{
+    return runLoad(QPointer<BankRechargePage>(this), afterWrite);
+}
+
+QCoro::Task<void> BankRechargePage::runLoad(QPointer<BankRechargePage> page, bool afterWrite)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        if (afterWrite)
+            co_await api->revalidateNow(kInfoPath);
+        data::RechargeBankInfo info = co_await api->rechargeBankInfo();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_info = std::move(info);
+        page->m_loadError.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_loadError = e.message;
+    } catch (...) {
+        page->m_loadError = QStringLiteral("Failed to load the bank details.");
+    }
+    page->render();
+}
+
+void BankRechargePage::pick()
+{
+    if (m_busy || m_picking || !m_info)
+        return;
+    platform::fireAndForget(runPick(QPointer<BankRechargePage>(this)), "pick recharge slip");
+}
+
+QCoro::Task<void> BankRechargePage::runPick(QPointer<BankRechargePage> page)
+{
+    page->m_picking = true;
+    std::optional<data::PickedUpload> file =
+        co_await chooseUpload(page, slipExtensions(*page->m_info), QStringLiteral("Bank slip"));
+    if (!page)
+        co_return;
+    page->m_picking = false;
+    if (!file || !stillShown(page))
+        co_return;
+    page->m_slip = std::move(file);
+    page->m_slipError.reset();
+    page->render();
+}
+
+void BankRechargePage::upload()
+{
+    if (m_busy || !m_info)
+        return;
+    platform::fireAndForget(runUpload(QPointer<BankRechargePage>(this)), "upload recharge slip");
+}
+
+QCoro::Task<void> BankRechargePage::runUpload(QPointer<BankRechargePage> page)
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && page->isAncestorOf(focused))
+        focused->clearFocus();
+    const data::RechargeBankInfo& info = *page->m_info;
+    const std::optional<double> amount = parseAmount(page->m_amount->text());
+    if (!amount || *amount <= 0)
+        page->m_amountError = QStringLiteral("Enter the amount you transferred.");
+    else if (*amount < info.minAmount)
+        page->m_amountError = QStringLiteral("The minimum is ") + fmtLkr(info.minAmount) + QStringLiteral(".");
+    // No maximum when the service sends none.
+    else if (info.maxAmount > 0 && *amount > info.maxAmount)
+        page->m_amountError =
+            QStringLiteral("For more than ") + fmtLkr(info.maxAmount) + QStringLiteral(", please contact VORNIX.");
+    else
+        page->m_amountError.reset();
+    if (page->m_slip)
+        page->m_slipError.reset();
+    else
+        page->m_slipError = QStringLiteral("Please attach your bank slip.");
+    page->m_formError.reset();
+    page->m_note->setErrorText(std::nullopt);
+    if (page->m_amountError || !page->m_slip) {
+        page->render();
+        co_return;
+    }
+    page->m_busy = true;
+    page->render();
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    const data::PickedUpload slip = *page->m_slip;
+    const QString note = page->m_note->text();
+    std::exception_ptr failure;
+    try {
+        const QString message = co_await api->uploadRechargeSlip(slip, note, *amount);
+        if (!page || !page->mounted())
+            co_return;
+        showResult(page, message.trimmed().isEmpty() ? QStringLiteral("Bank slip uploaded.") : message);
+        page->m_slip.reset();
+        page->m_slipError.reset();
+        page->m_amount->clear();
+        page->m_note->clear();
+        co_await page->load(true);
+        if (page && page->mounted()) {
+            page->m_busy = false;
+            page->render();
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    page->m_busy = false;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        QMap<QString, QString> placed;
+        spreadFieldErrors(e.fieldErrors, e.message, {QStringLiteral("amount"), QStringLiteral("slip")}, placed,
+                          page->m_formError);
+        if (placed.contains(u"amount"_qs))
+            page->m_amountError = placed.value(u"amount"_qs);
+        if (placed.contains(u"slip"_qs))
+            page->m_slipError = placed.value(u"slip"_qs);
+    } catch (...) {
+        page->m_formError = QStringLiteral("Upload failed. Please try again.");
+    }
+    page->render();
+}
+
+}

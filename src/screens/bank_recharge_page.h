@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/billing.h"
+#include "toolkit/page.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class AlertBox;
+class LoadState;
+class PrimaryButton;
+class SlipNoteField;
+class SmsScaffold;
+class UploadBox;
+
+// Recharges by bank deposit or transfer: the service's account, the amount transferred and a
+// photo or PDF of the slip for the service's staff to confirm, and the recent slips with their
+// review state. `amount` prefills the amount field.
+class BankRechargePage : public toolkit::Page {
+    Q_OBJECT
+public:
+    BankRechargePage(data::Session* session, std::optional<qint64> amount = std::nullopt, QWidget* parent = nullptr);
+
+    const std::optional<data::RechargeBankInfo>& info() const { return m_info; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    const std::optional<data::PickedUpload>& slip() const { return m_slip; }
+    const std::optional<QString>& slipError() const { return m_slipError; }
+    const std::optional<QString>& amountError() const { return m_amountError; }
+    const std::optional<QString>& formError() const { return m_formError; }
+    bool busy() const { return m_busy; }
+    QLineEdit* amountField() const { return m_amount; }
+    SmsScaffold* scaffold() const { return m_scaffold; }
+
+    // The typed amount in rupees, rounded to cents; none when it is no number.
+    static std::optional<double> parseAmount(const QString& text);
+
+    QCoro::Task<void> load(bool afterWrite = false);
+    void upload();
+
+private:
+    void build();
+    void render();
+    void renderInfo();
+    void pick();
+    void amountEdited(const QString& text);
+    static QCoro::Task<void> runLoad(QPointer<BankRechargePage> page, bool afterWrite);
+    static QCoro::Task<void> runPick(QPointer<BankRechargePage> page);
+    static QCoro::Task<void> runUpload(QPointer<BankRechargePage> page);
+
+    data::Session* m_session;
+    std::optional<data::RechargeBankInfo> m_info;
+    std::optional<QString> m_loadError;
+    std::optional<data::PickedUpload> m_slip;
+    std::optional<QString> m_slipError;
+    std::optional<QString> m_amountError;
+    std::optional<QString> m_formError;
+    bool m_busy = false;
+    bool m_picking = false;
+    bool m_started = false;
+    quint64 m_loadSeq = 0;
+
+    SmsScaffold* m_scaffold = nullptr;
+    LoadState* m_loadState = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_top = nullptr;     // pending card, steps and bank details
+    QVBoxLayout* m_recent = nullptr;  // recent slips
+    QWidget* m_uploadPanel = nullptr; // kept, so the fields keep their text and focus
+    AlertBox* m_formBox = nullptr;
+    QLineEdit* m_amount = nullptr;
+    QLabel* m_amountLine = nullptr;
+    UploadBox* m_uploadBox = nullptr;
+    SlipNoteField* m_note = nullptr;
+    PrimaryButton* m_uploadButton = nullptr;
+    QString m_shownKey;  // what m_top and m_recent show, to rebuild them only when that changes
+};
+
+}

@@ -1,0 +1,584 @@
+#include "screens/billing_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "screens/nav.h"
+#include "toolkit/icons.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QAbstractListModel>
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QListView>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace vornix::ui {
+namespace {
+
+const QColor kGreen{0x16, 0xA3, 0x4A};
+const QColor kIndigo{0x4F, 0x46, 0xE5};
+const QColor kAmber{0xD9, 0x77, 0x06};
+const QColor kBlue{0x25, 0x63, 0xEB};
+const QColor kDivider{0xF1, 0xF5, 0xF9};
+constexpr int kRowHeight = 64;
+constexpr int kArrowTile = 40;
+
+QString shortDate(const std::optional<QDateTime>& t)
+{
+    if (!t || !t->isValid())
+        return {};
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(t->toLocalTime(), QStringLiteral("d MMM yyyy"));
+}
+
+const std::optional<QDateTime>& whenOf(const data::billing::Recharge& r)
+{
+    return r.paymentDate ? r.paymentDate : r.createdAt;
+}
+
+QString rowTitle(const data::billing::Recharge& r)
+{
+    if (r.invoiceNumber && !r.invoiceNumber->isEmpty())
+        return *r.invoiceNumber;
+    if (r.description && !r.description->isEmpty())
+        return *r.description;
+    return QStringLiteral("Recharge");
+}
+
+QString rowLine(const data::billing::Recharge& r)
+{
+    QStringList parts;
+    const QString date = shortDate(whenOf(r));
+    if (!date.isEmpty())
+        parts << date;
+    if (r.balanceAfter)
+        parts << QStringLiteral("Balance ") + fmtMoney(*r.balanceAfter);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString lkrOrDash(const std::optional<double>& v)
+{
+    return v ? fmtLkr(*v) : QStringLiteral("—");
+}
+
+}
+
+// The recharges that match the search, over the loaded list; the search texts are worked out
+// once per load, so a keystroke costs one pass of substring tests.
+class BillingHistoryModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setAll(const QList<data::billing::Recharge>& all)
+    {
+        m_all = all;
+        m_texts.clear();
+        m_texts.reserve(all.size());
+        for (const auto& r : all)
+            m_texts << r.searchText();
+        m_search = QStringLiteral("\x01");  // forces the next filter
+    }
+
+    void filter(const QString& search)
+    {
+        if (search == m_search)
+            return;
+        m_search = search;
+        beginResetModel();
+        m_shown.clear();
+        for (int i = 0; i < m_all.size(); ++i)
+            if (search.isEmpty() || m_texts[i].contains(search))
+                m_shown << i;
+        endResetModel();
+    }
+
+    const data::billing::Recharge& at(int row) const { return m_all[m_shown[row]]; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_shown.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < m_shown.size())
+            return rowTitle(at(index.row()));
+        return {};
+    }
+
+private:
+    QList<data::billing::Recharge> m_all;
+    QStringList m_texts;
+    QList<int> m_shown;
+    QString m_search;
+};
+
+namespace {
+
+// One recharge: green arrow, title and date line, "+ amount" at the right.
+class RechargeRowDelegate : public QStyledItemDelegate {
+public:
+    RechargeRowDelegate(const BillingHistoryModel* model, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const data::billing::Recharge& r = m_model->at(index.row());
+        const QRect rect = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (index.row() > 0)
+            p->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), kDivider);
+        const QRectF tile(rect.left(), rect.top() + (rect.height() - kArrowTile) / 2.0, kArrowTile, kArrowTile);
+        QPainterPath shape;
+        shape.addRoundedRect(tile, 12, 12);
+        p->fillPath(shape, withOpacity(kGreen, 0.12));
+        p->drawPixmap(tile.topLeft() + QPointF(10, 10),
+                      toolkit::Icons::pixmap(u"south_west", 20, kGreen, p->device()->devicePixelRatioF()));
+
+        const QString amount = QStringLiteral("+ ") + fmtMoney(r.amount);
+        const QFont amountFont = pxFont(15, QFont::Bold);
+        const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount);
+        const int left = rect.left() + kArrowTile + 12;
+        const int textWidth = std::max(0, rect.right() - amountWidth - 12 - left);
+        const QFont titleFont = pxFont(14.5, QFont::DemiBold);
+        const QFont lineFont = pxFont(12);
+        const QString line = rowLine(r);
+        const int titleHeight = QFontMetrics(titleFont).height();
+        const int lineHeight = QFontMetrics(lineFont).height();
+        const int block = line.isEmpty() ? titleHeight : titleHeight + 2 + lineHeight;
+        int y = rect.top() + (rect.height() - block) / 2;
+        p->setFont(titleFont);
+        p->setPen(colors::nearBlack);
+        p->drawText(QRect(left, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(rowTitle(r), Qt::ElideRight, textWidth));
+        if (!line.isEmpty()) {
+            y += titleHeight + 2;
+            p->setFont(lineFont);
+            p->setPen(colors::grey);
+            p->drawText(QRect(left, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                        p->fontMetrics().elidedText(line, Qt::ElideRight, textWidth));
+        }
+        p->setFont(amountFont);
+        p->setPen(kGreen);
+        p->drawText(QRect(rect.right() - amountWidth, rect.top(), amountWidth + 1, rect.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, amount);
+        p->restore();
+    }
+
+private:
+    const BillingHistoryModel* m_model;
+};
+
+// The dark blue balance card.
+class BalanceCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, colors::navy);
+        g.setColorAt(1, colors::primary);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 20, 20);
+        p.fillPath(path, g);
+        p.setClipPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 20));
+        p.drawEllipse(QPointF(width() - 30, 20), 80, 80);
+    }
+};
+
+QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
+{
+    auto* l = textLabel(text, font, colour);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A figure tile: icon on a light tint of its colour, label, value, caption.
+DashPanel* figureTile(const QString& label, QStringView icon, const QColor& colour, QLabel** value, QLabel** caption,
+                      const char* name)
+{
+    auto* tile = new DashPanel(14);
+    tile->setObjectName(QString::fromLatin1(name));
+    auto* v = tile->contentLayout();
+    v->setSpacing(4);
+    auto* badge = new QLabel;
+    badge->setFixedSize(34, 34);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(toolkit::Icons::pixmap(icon, 18, colour, badge->devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                             .arg(withOpacity(colour, 0.12).name(QColor::HexArgb)));
+    v->addWidget(badge);
+    v->addSpacing(4);
+    v->addWidget(plain(label, pxFont(12, QFont::DemiBold), colors::grey, "tileLabel"));
+    *value = plain(QString(), pxFont(18, QFont::Bold), colors::nearBlack, "tileValue");
+    v->addWidget(*value);
+    *caption = plain(QString(), pxFont(11.5), colors::grey, "tileCaption");
+    (*caption)->setWordWrap(true);
+    v->addWidget(*caption);
+    v->addStretch(1);
+    return tile;
+}
+
+// The details of one recharge, in a bottom sheet.
+QWidget* detailsSheet(const data::billing::Recharge& r)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("rechargeDetails"));
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(20, 20, 20, 24);
+    v->setSpacing(10);
+    v->addWidget(plain(QStringLiteral("+ ") + fmtLkr(r.amount), pxFont(26, QFont::Bold), kGreen, "detailsAmount"));
+    v->addSpacing(6);
+    QList<QPair<QString, QString>> rows{
+        {QStringLiteral("Date"), shortDate(whenOf(r)).isEmpty() ? QStringLiteral("—") : shortDate(whenOf(r))},
+        {QStringLiteral("Invoice"), r.invoiceNumber && !r.invoiceNumber->isEmpty() ? *r.invoiceNumber : QStringLiteral("—")},
+        {QStringLiteral("Balance before"), lkrOrDash(r.balanceBefore)},
+        {QStringLiteral("Balance after"), lkrOrDash(r.balanceAfter)},
+    };
+    if (r.referenceId && !r.referenceId->isEmpty())
+        rows.append({QStringLiteral("Reference"), *r.referenceId});
+    if (r.description && !r.description->isEmpty())
+        rows.append({QStringLiteral("Description"), *r.description});
+    for (const auto& [label, value] : rows) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(12);
+        auto* l = plain(label, pxFont(13), colors::grey, "detailLabel");
+        l->setFixedWidth(120);
+        auto* val = plain(value, pxFont(13.5, QFont::DemiBold), colors::nearBlack, "detailValue");
+        val->setWordWrap(true);
+        val->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        val->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        h->addWidget(l, 0, Qt::AlignTop);
+        h->addWidget(val, 1);
+        v->addLayout(h);
+    }
+    return sheet;
+}
+
+}
+
+QString BillingPage::heading(const std::optional<QString>& word)
+{
+    if (!word || word->isEmpty())
+        return QStringLiteral("—");
+    QStringList pieces = QString(*word).replace(u'_', u' ').split(u' ');
+    for (QString& piece : pieces)
+        if (!piece.isEmpty())
+            piece[0] = piece[0].toUpper();
+    return pieces.join(u' ');
+}
+
+BillingPage::BillingPage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("BillingPage"));
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "billing reload"); });
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "billing load");
+    });
+}
+
+void BillingPage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, QStringLiteral("/finance/billings"),
+                                 QStringLiteral("Billing"), QStringLiteral("Your balance and recharge history"));
+    layout->addWidget(m_scaffold);
+    m_scaffold->setRefreshAction([this] { return load(); });
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "billing retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("billingContent"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+
+    // Balance card.
+    auto* card = new BalanceCard;
+    card->setObjectName(QStringLiteral("balanceCard"));
+    auto* c = new QVBoxLayout(card);
+    c->setContentsMargins(20, 18, 20, 20);
+    c->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(iconLabel(u"account_balance_wallet", 20, QColor(255, 255, 255, 230)));
+    top->addWidget(plain(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold), QColor(255, 255, 255, 230)), 1);
+    m_statusPill = plain(QString(), pxFont(11.5, QFont::Bold), Qt::white, "statusPill");
+    top->addWidget(m_statusPill, 0, Qt::AlignVCenter);
+    c->addLayout(top);
+    c->addSpacing(6);
+    c->addWidget(plain(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), QColor(255, 255, 255, 200)));
+    m_balance = new CountUp([](double v) { return fmtMoney(v); });
+    m_balance->setObjectName(QStringLiteral("balanceValue"));
+    m_balance->setFont(pxFont(34, QFont::Bold));
+    setTextColor(m_balance, Qt::white);
+    c->addWidget(m_balance);
+    c->addSpacing(8);
+    auto* rechargeButton = new QPushButton(QStringLiteral("Recharge balance"));
+    rechargeButton->setObjectName(QStringLiteral("rechargeBalance"));
+    rechargeButton->setIcon(toolkit::Icons::icon(u"add", colors::navy));
+    rechargeButton->setIconSize(QSize(18, 18));
+    rechargeButton->setCursor(Qt::PointingHandCursor);
+    rechargeButton->setFont(pxFont(14, QFont::Bold));
+    rechargeButton->setFixedHeight(42);
+    rechargeButton->setStyleSheet(QStringLiteral(
+        "QPushButton#rechargeBalance { background: white; color: #0D2D6B; border: none; border-radius: 21px;"
+        " padding: 0 18px; } QPushButton#rechargeBalance:hover { background: #EEF2FF; }"
+        " QPushButton#rechargeBalance:pressed { background: #E0E7FF; }"));
+    connect(rechargeButton, &QPushButton::clicked, this, [this] { recharge(); });
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(rechargeButton);
+    buttonRow->addStretch(1);
+    c->addLayout(buttonRow);
+    column->addWidget(card);
+
+    // Figures, two by two.
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    struct TileSpec {
+        const char* label;
+        QStringView icon;
+        QColor colour;
+        const char* name;
+    };
+    const TileSpec specs[] = {
+        {"Total recharged", u"trending_up", kIndigo, "tileTotal"},
+        {"Last recharge", u"history", kGreen, "tileLast"},
+        {"Rate per SMS", u"sms", kAmber, "tileRate"},
+        {"Account type", u"badge", kBlue, "tileAccount"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QLabel* value = nullptr;
+        QLabel* caption = nullptr;
+        grid->addWidget(figureTile(QString::fromLatin1(specs[i].label), specs[i].icon, specs[i].colour, &value, &caption,
+                                   specs[i].name),
+                        i / 2, i % 2);
+        m_tileValues << value;
+        m_tileCaptions << caption;
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    column->addWidget(new GroupTitle(QStringLiteral("Recharge history")));
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("billingSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search invoice, reference or amount"));
+    m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+    m_clearSearch = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
+    m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    m_clearSearch->setToolTip(QStringLiteral("Clear"));
+    connect(m_clearSearch, &QAction::triggered, this, [this] { m_search->clear(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { renderHistory(); });
+    column->addWidget(m_search);
+
+    m_empty = new DashPanel(20);
+    m_empty->setObjectName(QStringLiteral("historyEmpty"));
+    auto* e = static_cast<DashPanel*>(m_empty)->contentLayout();
+    e->setSpacing(6);
+    e->addWidget(iconLabel(u"receipt_long", 36, colors::hint), 0, Qt::AlignHCenter);
+    m_emptyTitle = plain(QString(), pxFont(15, QFont::Bold), colors::nearBlack, "emptyTitle");
+    m_emptyTitle->setAlignment(Qt::AlignHCenter);
+    e->addWidget(m_emptyTitle);
+    m_emptyLine = plain(QStringLiteral("Your recharges will appear here once you top up your balance."), pxFont(13),
+                        colors::grey, "emptyLine");
+    m_emptyLine->setAlignment(Qt::AlignHCenter);
+    m_emptyLine->setWordWrap(true);
+    e->addWidget(m_emptyLine);
+    column->addWidget(m_empty);
+
+    auto* listPanel = new DashPanel(12);
+    listPanel->setObjectName(QStringLiteral("historyPanel"));
+    m_model = new BillingHistoryModel(this);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("historyList"));
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setCursor(Qt::PointingHandCursor);
+    // The page scrolls, not the list: it is as tall as its rows.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setItemDelegate(new RechargeRowDelegate(m_model, m_list));
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { openDetails(index.row()); });
+    listPanel->contentLayout()->addWidget(m_list);
+    m_listPanel = listPanel;
+    column->addWidget(listPanel);
+    column->addStretch(1);
+
+    m_content = glassScroll(inner);
+    bodyLayout->addWidget(m_content, 1);
+    m_scaffold->setBody(body);
+}
+
+void BillingPage::render()
+{
+    const bool held = m_summary.has_value();
+    m_loadState->setVisible(!held);
+    m_loadState->setError(m_loadError);
+    m_content->setVisible(held);
+    if (!held)
+        return;
+    const data::BillingSummary& s = *m_summary;
+
+    m_statusPill->setText(heading(s.status));
+    const QColor pillText = s.status == u"active" ? QColor(0x86, 0xEF, 0xAC) : QColor(0xFC, 0xA5, 0xA5);
+    m_statusPill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255, 255, 255, 38);"
+                                               " border-radius: 11px; padding: 3px 10px; }")
+                                    .arg(pillText.name()));
+    m_statusPill->setProperty("textColour", pillText);
+    m_balance->setValue(s.balance);
+
+    const qint64 n = s.transactions.size();
+    m_tileValues[0]->setText(fmtLkr(s.totalRecharged));
+    m_tileCaptions[0]->setText(fmtCount(n) + QStringLiteral(" recharge") + (n == 1 ? QString() : QStringLiteral("s")));
+    const data::billing::Recharge* last = n > 0 ? &s.transactions.front() : nullptr;
+    m_tileValues[1]->setText(last ? fmtLkr(last->amount) : QStringLiteral("—"));
+    const QString lastDate = last ? shortDate(whenOf(*last)) : QString();
+    m_tileCaptions[1]->setText(lastDate.isEmpty() ? QStringLiteral("No recharges yet") : lastDate);
+    m_tileValues[2]->setText(s.ratePerSms ? QStringLiteral("LKR ") + QString::number(*s.ratePerSms, 'f', 2)
+                                          : QStringLiteral("—"));
+    m_tileCaptions[2]->setText(QStringLiteral("Your price per message"));
+    m_tileValues[3]->setText(heading(s.accountType));
+    m_tileCaptions[3]->setText(QStringLiteral("Status: ") + heading(s.status));
+
+    m_model->setAll(s.transactions);
+    renderHistory();
+}
+
+void BillingPage::renderHistory()
+{
+    m_clearSearch->setVisible(!m_search->text().isEmpty());
+    if (!m_summary)
+        return;
+    m_model->filter(m_search->text().trimmed().toLower());
+    const int rows = m_model->rowCount();
+    const bool none = rows == 0;
+    const bool any = !m_summary->transactions.isEmpty();
+    m_empty->setVisible(none);
+    m_emptyTitle->setText(any ? QStringLiteral("No matching recharges") : QStringLiteral("No recharges yet"));
+    m_emptyLine->setVisible(!any);
+    m_listPanel->setVisible(!none);
+    m_list->setFixedHeight(rows * kRowHeight);
+}
+
+QStringList BillingPage::shownTitles() const
+{
+    QStringList out;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        out << rowTitle(m_model->at(i));
+    return out;
+}
+
+void BillingPage::openDetails(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    auto* host = overlays();
+    if (!host)
+        return;
+    platform::fireAndForget(
+        [](toolkit::OverlayHost* h, QWidget* sheet) -> QCoro::Task<void> { co_await h->showSheet(sheet); }(
+            host, detailsSheet(m_model->at(row))),
+        "recharge details");
+}
+
+QCoro::Task<void> BillingPage::load()
+{
+    return runLoad(QPointer<BillingPage>(this));
+}
+
+QCoro::Task<void> BillingPage::runLoad(QPointer<BillingPage> page)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        data::BillingSummary summary = co_await api->billing();
+        if (!page || !page->mounted() || seq != page->m_loadSeq)
+            co_return;
+        page->m_summary = std::move(summary);
+        page->m_loadError.reset();
+        page->render();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (handleSessionEnded(page, session, failure))
+        co_return;
+    // A held summary stays as it is: a failed reload says nothing.
+    if (page->m_summary)
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        page->m_loadError = e.message;
+    } catch (...) {
+        page->m_loadError = QStringLiteral("Failed to load billing.");
+    }
+    page->render();
+}
+
+void BillingPage::recharge()
+{
+    if (m_rechargeOpen)
+        return;
+    platform::fireAndForget(runRecharge(QPointer<BillingPage>(this)), "billing recharge");
+}
+
+QCoro::Task<void> BillingPage::runRecharge(QPointer<BillingPage> page)
+{
+    if (!routes().recharge)
+        co_return;
+    page->m_rechargeOpen = true;
+    data::Session* session = page->m_session;
+    const bool recharged = co_await routes().recharge(page, session);
+    if (!page)
+        co_return;
+    page->m_rechargeOpen = false;
+    if (recharged && page->mounted())
+        co_await page->load();
+}
+
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/billing.h"
+#include "toolkit/page.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QAction;
+
+namespace vornix::data {
+class Session;
+}
+
+namespace vornix::ui {
+
+class BillingHistoryModel;
+class CountUp;
+class LoadState;
+class SmsScaffold;
+class StatusPill;
+
+// The account's balance, its recharge figures and its searchable recharge history, with the way
+// to the online recharge.
+class BillingPage : public toolkit::Page {
+    Q_OBJECT
+public:
+    explicit BillingPage(data::Session* session, QWidget* parent = nullptr);
+
+    const std::optional<data::BillingSummary>& summary() const { return m_summary; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    SmsScaffold* scaffold() const { return m_scaffold; }
+    QListView* historyView() const { return m_list; }
+    // The titles of the rows the history shows, in order.
+    QStringList shownTitles() const;
+    // Opens the details sheet of shown row `row`, as a tap on it does.
+    void openDetails(int row);
+
+    // A service word as a heading: "post_paid" gives "Post Paid", none or empty gives "—".
+    static QString heading(const std::optional<QString>& word);
+
+    QCoro::Task<void> load();
+    void recharge();
+
+private:
+    void build();
+    void render();
+    void renderHistory();
+    static QCoro::Task<void> runLoad(QPointer<BillingPage> page);
+    static QCoro::Task<void> runRecharge(QPointer<BillingPage> page);
+
+    data::Session* m_session;
+    std::optional<data::BillingSummary> m_summary;
+    std::optional<QString> m_loadError;
+    quint64 m_loadSeq = 0;
+    bool m_started = false;
+    bool m_rechargeOpen = false;
+
+    SmsScaffold* m_scaffold = nullptr;
+    LoadState* m_loadState = nullptr;
+    QWidget* m_content = nullptr;
+    QLabel* m_statusPill = nullptr;
+    CountUp* m_balance = nullptr;
+    QList<QLabel*> m_tileValues;
+    QList<QLabel*> m_tileCaptions;
+    QLineEdit* m_search = nullptr;
+    QAction* m_clearSearch = nullptr;
+    QWidget* m_empty = nullptr;
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptyLine = nullptr;
+    QWidget* m_listPanel = nullptr;
+    QListView* m_list = nullptr;
+    BillingHistoryModel* m_model = nullptr;
+};
+
+}

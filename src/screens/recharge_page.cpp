@@ -1,0 +1,842 @@
+#include "screens/recharge_page.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "platform/async.h"
+#include "platform/gui/url_launcher.h"
+#include "platform/safe_url.h"
+#include "screens/bank_recharge_page.h"
+#include "screens/nav.h"
+#include "toolkit/clock.h"
+#include "toolkit/icons.h"
+#include "toolkit/lifecycle.h"
+#include "toolkit/navigator.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/app_drawer.h"
+#include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
+#include "widgets/formats.h"
+#include "widgets/live_data.h"
+#include "widgets/pin_pad.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+#include "widgets/ui_services.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vornix::ui {
+namespace {
+
+const QList<qint64> kBuiltInPackages{50, 100, 500, 1000, 2500, 5000, 10000, 15000, 25000};
+const QColor kGreen{0x16, 0xA3, 0x4A};
+const QColor kDarkRed{0xB9, 0x1C, 0x1C};
+const QColor kTileBorder{0xE2, 0xE8, 0xF0};
+const QString kCouldNotOpen = QStringLiteral("Couldn't open PayHere. Tap \"Open payment page\" to try again.");
+
+QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
+{
+    auto* l = textLabel(text, font, colour);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QString rateText(double rate)
+{
+    return QString::number(rate, 'f', 2);
+}
+
+// Button texts show "&" literally.
+QString buttonText(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+QPushButton* filledButton(const QString& text, const char* name)
+{
+    auto* b = new QPushButton(buttonText(text));
+    b->setObjectName(QString::fromLatin1(name));
+    setRole(b, "primary");
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton* outlinedButton(const QString& text, const char* name)
+{
+    auto* b = new QPushButton(buttonText(text));
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(48);
+    b->setFont(pxFont(14.5, QFont::DemiBold));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #0D2D6B; border: 1.5px solid #0D2D6B;"
+                                    " border-radius: 12px; padding: 0 16px; }"
+                                    " QPushButton:hover { background: #EEF2FF; }"
+                                    " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+    return b;
+}
+
+QPushButton* plainButton(const QString& text, const char* name)
+{
+    auto* b = new QPushButton(buttonText(text));
+    b->setObjectName(QString::fromLatin1(name));
+    setRole(b, "text");
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(pxFont(14, QFont::DemiBold));
+    return b;
+}
+
+// One amount: "LKR", the amount and the SMS it buys; dark blue once selected.
+class PackageTile : public QAbstractButton {
+public:
+    PackageTile(qint64 amount, std::optional<double> rate, QWidget* parent = nullptr)
+        : QAbstractButton(parent), m_amount(amount), m_rate(rate)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setCheckable(false);
+        setObjectName(QStringLiteral("package%1").arg(amount));
+        setAccessibleName(QStringLiteral("LKR ") + fmtCount(amount));
+        setAccessibleDescription(smsLine());
+        setMinimumHeight(m_rate ? 78 : 62);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (selected != m_selected) {
+            m_selected = selected;
+            update();
+        }
+    }
+    bool selected() const { return m_selected; }
+    QString smsLine() const
+    {
+        return m_rate ? QStringLiteral("≈ ") + fmtCount(RechargePage::smsFor(double(m_amount), *m_rate)) + QStringLiteral(" SMS")
+                      : QString();
+    }
+    QSize sizeHint() const override { return {100, minimumHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
+        const bool on = m_selected;
+        const double dim = isEnabled() ? 1.0 : 0.45;
+        p.fillPath(shape, on ? withOpacity(colors::navy, dim) : QColor(Qt::white));
+        if (!on) {
+            p.setPen(QPen(kTileBorder, 1.5));
+            p.drawPath(shape);
+        }
+        const QColor main = on ? QColor(Qt::white) : withOpacity(colors::nearBlack, dim);
+        const QColor sub = on ? QColor(255, 255, 255, 210) : withOpacity(colors::grey, dim);
+        const QString sms = smsLine();
+        const QFont small = pxFont(11, QFont::DemiBold);
+        const QFont big = pxFont(17, QFont::Bold);
+        const int hSmall = QFontMetrics(small).height();
+        const int hBig = QFontMetrics(big).height();
+        const int block = hSmall + hBig + (sms.isEmpty() ? 0 : hSmall + 2);
+        int y = (height() - block) / 2;
+        p.setFont(small);
+        p.setPen(sub);
+        p.drawText(QRect(0, y, width(), hSmall), Qt::AlignCenter, QStringLiteral("LKR"));
+        y += hSmall;
+        p.setFont(big);
+        p.setPen(main);
+        p.drawText(QRect(4, y, width() - 8, hBig), Qt::AlignCenter, fmtCount(m_amount));
+        y += hBig + 2;
+        if (!sms.isEmpty()) {
+            p.setFont(pxFont(11));
+            p.setPen(sub);
+            p.drawText(QRect(4, y, width() - 8, hSmall), Qt::AlignCenter, sms);
+        }
+    }
+
+private:
+    qint64 m_amount;
+    std::optional<double> m_rate;
+    bool m_selected = false;
+};
+
+// A label on the left, its value on the right.
+QWidget* summaryLine(const QString& label, QLabel** value, bool bold, const char* name)
+{
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(plain(label, pxFont(13.5, bold ? QFont::Bold : QFont::Normal), colors::slate), 1);
+    *value = plain(QString(), pxFont(14, bold ? QFont::Bold : QFont::DemiBold), colors::nearBlack, name);
+    (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(*value);
+    return row;
+}
+
+// The waiting, success and failure views: icon, title, text and full-width buttons, centred.
+struct Centered {
+    QWidget* root;
+    QVBoxLayout* buttons;
+    QVBoxLayout* extra;
+};
+Centered centered(QWidget* icon, const QString& title, QLabel** text, const char* titleName, QLabel** titleOut = nullptr)
+{
+    auto* inner = new QWidget;
+    auto* outer = new QVBoxLayout(inner);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* t = plain(title, pxFont(20, QFont::Bold), colors::navy, titleName);
+    t->setAlignment(Qt::AlignHCenter);
+    t->setWordWrap(true);
+    column->addWidget(t);
+    if (titleOut)
+        *titleOut = t;
+    *text = plain(QString(), pxFont(14), colors::grey);
+    (*text)->setAlignment(Qt::AlignHCenter);
+    (*text)->setWordWrap(true);
+    column->addWidget(*text);
+    auto* extra = new QVBoxLayout;
+    column->addLayout(extra);
+    column->addSpacing(8);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(10);
+    column->addLayout(buttons);
+    auto* limit = new QHBoxLayout;
+    limit->addStretch(1);
+    auto* holder = new QWidget;
+    holder->setMaximumWidth(460);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    holder->setLayout(column);
+    limit->addWidget(holder, 100);
+    limit->addStretch(1);
+    outer->addLayout(limit);
+    outer->addStretch(1);
+    return {glassScroll(inner), buttons, extra};
+}
+
+QWidget* leaveDialog()
+{
+    auto* dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("leaveDialog"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 22, 24, 14);
+    column->setSpacing(10);
+    column->addWidget(plain(QStringLiteral("Leave this page?"), pxFont(19, QFont::Bold), colors::nearBlack, "leaveTitle"));
+    auto* text = plain(QStringLiteral("If you already paid, your balance is still added — you can check it on the Billing page."),
+                       pxFont(14), colors::grey, "leaveText");
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* stay = plainButton(QStringLiteral("Stay"), "leaveStay");
+    auto* leave = plainButton(QStringLiteral("Leave"), "leaveGo");
+    buttons->addWidget(stay);
+    buttons->addWidget(leave);
+    column->addLayout(buttons);
+    QObject::connect(stay, &QPushButton::clicked, stay, [stay] { toolkit::closeOverlay(stay, false); });
+    QObject::connect(leave, &QPushButton::clicked, leave, [leave] { toolkit::closeOverlay(leave, true); });
+    return dialog;
+}
+
+}
+
+// ---------------------------------------------------------------------------- PaymentLauncher
+
+PaymentLauncher& PaymentLauncher::instance()
+{
+    static PaymentLauncher launcher;
+    return launcher;
+}
+
+QUrl PaymentLauncher::redirectUrl(const data::RechargeCheckout& checkout)
+{
+    QString base = siteBaseUrl();
+    if (base.endsWith(u'/'))
+        base.chop(1);
+    const QByteArray json = QByteArray::fromStdString(checkout.toJson().dump());
+    // As a URI component: only A-Z a-z 0-9 - _ . ! ~ * ' ( ) stay as they are.
+    const QByteArray fragment = QUrl::toPercentEncoding(QString::fromUtf8(json), "!*'()");
+    return QUrl::fromEncoded(base.toUtf8() + "/payhere-redirect.html#" + fragment, QUrl::StrictMode);
+}
+
+bool PaymentLauncher::acceptable(const data::RechargeCheckout& checkout)
+{
+    const QUrl site(siteBaseUrl(), QUrl::StrictMode);
+    if (!platform::isSafeAddress(site))
+        return false;
+    const QUrl target(checkout.checkoutUrl, QUrl::StrictMode);
+    if (!target.isValid() || target.host().isEmpty() || !target.userInfo().isEmpty())
+        return false;
+    if (target.scheme() == u"https")
+        return true;
+    // The sandbox's gateway stand-in: loopback http, only beside a loopback http site.
+    return target.scheme() == u"http" && platform::isLoopbackHost(target.host()) && site.scheme() == u"http"
+           && platform::isLoopbackHost(site.host());
+}
+
+QCoro::Task<bool> PaymentLauncher::open(data::RechargeCheckout checkout)
+{
+    if (!acceptable(checkout))
+        co_return false;
+    const QUrl url = redirectUrl(checkout);
+    if (!url.isValid())
+        co_return false;
+    co_return co_await urlLauncher().open(url, platform::UrlLauncher::Mode::InAppView);
+}
+
+// ---------------------------------------------------------------------------- RechargePage
+
+qint64 RechargePage::smsFor(double amount, double rate)
+{
+    if (!(rate > 0) || !std::isfinite(amount) || !std::isfinite(rate))
+        return 0;
+    const double q = amount / rate;
+    if (!std::isfinite(q) || q <= 0)
+        return 0;
+    if (q >= 9.0e15)
+        return qint64(9.0e15);
+    // 7 / 0.07 comes out as 99.999…: a quotient that is whole up to rounding noise stays whole.
+    const double nearest = std::round(q);
+    if (std::fabs(q - nearest) <= 1e-9 * std::max(1.0, nearest))
+        return qint64(nearest);
+    return qint64(std::floor(q));
+}
+
+RechargePage::RechargePage(data::Session* session, QWidget* parent)
+    : toolkit::Page(parent), m_session(session), m_packages(kBuiltInPackages)
+{
+    setObjectName(QStringLiteral("RechargePage"));
+    m_timer.setInterval(kPollMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    build();
+    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "recharge reload"); });
+    connect(&toolkit::Lifecycle::instance(), &toolkit::Lifecycle::resumed, this, [this] {
+        // Back from the browser: ask at once.
+        if (mounted() && m_phase == Phase::waiting)
+            check();
+    });
+    render();
+    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
+        if (mounted && !std::exchange(m_started, true))
+            platform::fireAndForget(load(), "recharge load");
+        if (!mounted)
+            m_timer.stop();
+    });
+}
+
+RechargePage::~RechargePage() = default;
+
+QCoro::Task<bool> RechargePage::open(const QWidget* context, data::Session* session)
+{
+    auto* nav = toolkit::Navigator::of(context);
+    if (!nav)
+        co_return false;
+    const toolkit::Outcome result = co_await nav->push(new RechargePage(session));
+    co_return result && result->typeId() == QMetaType::Bool && result->toBool();
+}
+
+void RechargePage::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Recharge balance"),
+                                 QStringLiteral("Top up your SMS balance"));
+    layout->addWidget(m_scaffold);
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "recharge retry"); });
+    m_loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_loadState);
+    m_views = new QWidget;
+    m_stack = new QStackedLayout(m_views);
+    bodyLayout->addWidget(m_views, 1);
+
+    // ---- choose
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("chooseView"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(12);
+    auto* balancePanel = new DashPanel(18);
+    auto* bp = new QHBoxLayout;
+    bp->setSpacing(12);
+    bp->addWidget(iconLabel(u"account_balance_wallet", 26, colors::primary));
+    auto* bc = new QVBoxLayout;
+    bc->setSpacing(2);
+    bc->addWidget(plain(QStringLiteral("Current balance"), pxFont(12.5, QFont::DemiBold), colors::grey));
+    m_balance = plain(QString(), pxFont(22, QFont::Bold), colors::navy, "currentBalance");
+    bc->addWidget(m_balance);
+    bp->addLayout(bc, 1);
+    balancePanel->contentLayout()->addLayout(bp);
+    column->addWidget(balancePanel);
+    m_rateLine = plain(QString(), pxFont(13), colors::slate, "rateLine");
+    column->addWidget(m_rateLine);
+    m_inactive = new AlertBox(false, QString());
+    m_inactive->setObjectName(QStringLiteral("inactiveBox"));
+    column->addWidget(m_inactive);
+    column->addWidget(new GroupTitle(QStringLiteral("Choose an amount")));
+    m_tiles = new QGridLayout;
+    m_tiles->setSpacing(10);
+    for (int c = 0; c < 3; ++c)
+        m_tiles->setColumnStretch(c, 1);
+    column->addLayout(m_tiles);
+
+    m_summaryBox = new QWidget;
+    m_summaryBox->setObjectName(QStringLiteral("rechargeSummary"));
+    m_summaryBox->setAttribute(Qt::WA_StyledBackground);
+    m_summaryBox->setStyleSheet(QStringLiteral("QWidget#rechargeSummary { background: #E0E7FF; border-radius: 14px; }"));
+    auto* sb = new QVBoxLayout(m_summaryBox);
+    sb->setContentsMargins(16, 12, 16, 12);
+    sb->setSpacing(6);
+    sb->addWidget(summaryLine(QStringLiteral("Recharge"), &m_sumRecharge, false, "sumRecharge"));
+    m_sumAboutRow = summaryLine(QStringLiteral("About"), &m_sumAbout, false, "sumAbout");
+    sb->addWidget(m_sumAboutRow);
+    sb->addWidget(summaryLine(QStringLiteral("New balance"), &m_sumNew, true, "sumNewBalance"));
+    column->addWidget(m_summaryBox);
+
+    m_chooseError = new AlertBox(false, QString());
+    m_chooseError->setObjectName(QStringLiteral("payError"));
+    column->addWidget(m_chooseError);
+    m_payButton = filledButton(QString(), "payButton");
+    m_payButton->setIconSize(QSize(18, 18));
+    connect(m_payButton, &QPushButton::clicked, this, [this] { pay(); });
+    column->addWidget(m_payButton);
+    auto* note = plain(QStringLiteral("You pay on PayHere's secure page (card, eZ Cash, mCash, bank). Your balance is added "
+                                      "as soon as PayHere confirms the payment."),
+                       pxFont(12), colors::grey);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    auto* orRow = new QHBoxLayout;
+    auto line = [] {
+        auto* l = new QWidget;
+        l->setFixedHeight(1);
+        l->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+        return l;
+    };
+    orRow->addWidget(line(), 1);
+    orRow->addWidget(plain(QStringLiteral("or"), pxFont(12), colors::grey));
+    orRow->addWidget(line(), 1);
+    column->addLayout(orRow);
+    m_bankButton = outlinedButton(QStringLiteral("Pay by bank transfer"), "bankTransfer");
+    m_bankButton->setIcon(toolkit::Icons::icon(u"account_balance", colors::navy));
+    m_bankButton->setIconSize(QSize(18, 18));
+    connect(m_bankButton, &QPushButton::clicked, this, [this] { bankTransfer(); });
+    column->addWidget(m_bankButton);
+    auto* bankNote = plain(QStringLiteral("Transfer to our bank account and upload the slip. Your balance is added once our "
+                                          "team confirms it."),
+                           pxFont(12), colors::grey);
+    bankNote->setWordWrap(true);
+    column->addWidget(bankNote);
+    column->addStretch(1);
+    m_stack->addWidget(glassScroll(inner));
+
+    // ---- waiting
+    {
+        auto* spinner = new BusySpinner(44, 4, colors::primary);
+        spinner->setObjectName(QStringLiteral("waitSpinner"));
+        Centered v = centered(spinner, QStringLiteral("Waiting for payment"), &m_waitText, "waitTitle");
+        m_waitText->setObjectName(QStringLiteral("waitText"));
+        m_waitError = new AlertBox(false, QString());
+        m_waitError->setObjectName(QStringLiteral("waitError"));
+        v.extra->addWidget(m_waitError);
+        m_openAgain = filledButton(QStringLiteral("Open payment page"), "openPaymentPage");
+        m_openAgain->setIcon(toolkit::Icons::icon(u"open_in_new", Qt::white));
+        connect(m_openAgain, &QPushButton::clicked, this, [this] {
+            if (m_checkout)
+                platform::fireAndForget(
+                    [](data::RechargeCheckout c) -> QCoro::Task<void> { co_await PaymentLauncher::instance().open(c); }(
+                        *m_checkout),
+                    "open payment page");
+        });
+        auto* paid = outlinedButton(QStringLiteral("I've paid — check now"), "checkNow");
+        connect(paid, &QPushButton::clicked, this, [this] { check(); });
+        auto* other = plainButton(QStringLiteral("Choose a different amount"), "chooseAgain");
+        connect(other, &QPushButton::clicked, this, [this] { restart(); });
+        v.buttons->addWidget(m_openAgain);
+        v.buttons->addWidget(paid);
+        v.buttons->addWidget(other);
+        v.root->setObjectName(QStringLiteral("waitingView"));
+        m_stack->addWidget(v.root);
+    }
+    // ---- paid
+    {
+        Centered v = centered(iconLabel(u"check_circle", 64, kGreen), QStringLiteral("Recharge successful"), &m_doneText,
+                              "doneTitle");
+        m_doneText->setObjectName(QStringLiteral("doneText"));
+        auto* done = filledButton(QStringLiteral("Done"), "doneButton");
+        connect(done, &QPushButton::clicked, this, [this] {
+            if (auto* nav = navigator())
+                nav->closePage(this, true);
+        });
+        v.buttons->addWidget(done);
+        v.root->setObjectName(QStringLiteral("paidView"));
+        m_stack->addWidget(v.root);
+    }
+    // ---- failed
+    {
+        m_failIcon = iconLabel(u"error", 64, kDarkRed);
+        m_failIcon->setObjectName(QStringLiteral("failIcon"));
+        Centered v = centered(m_failIcon, QString(), &m_failText, "failTitle", &m_failTitle);
+        m_failText->setObjectName(QStringLiteral("failText"));
+        auto* again = filledButton(QStringLiteral("Try again"), "tryAgain");
+        connect(again, &QPushButton::clicked, this, [this] { restart(); });
+        auto* close = plainButton(QStringLiteral("Close"), "closeButton");
+        connect(close, &QPushButton::clicked, this, [this] {
+            if (auto* nav = navigator())
+                nav->closePage(this, false);
+        });
+        v.buttons->addWidget(again);
+        v.buttons->addWidget(close);
+        v.root->setObjectName(QStringLiteral("failedView"));
+        m_stack->addWidget(v.root);
+    }
+    m_scaffold->setBody(body);
+}
+
+void RechargePage::renderTiles()
+{
+    const std::optional<double> rate =
+        m_summary && m_summary->ratePerSms && *m_summary->ratePerSms > 0 ? m_summary->ratePerSms : std::nullopt;
+    if (m_tilesShown != m_packages || m_tilesRate != rate) {
+        while (QLayoutItem* item = m_tiles->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (int i = 0; i < m_packages.size(); ++i) {
+            const qint64 amount = m_packages[i];
+            auto* tile = new PackageTile(amount, rate);
+            connect(tile, &QAbstractButton::clicked, this, [this, amount] { select(amount); });
+            m_tiles->addWidget(tile, i / 3, i % 3);
+        }
+        m_tilesShown = m_packages;
+        m_tilesRate = rate;
+    }
+    const bool enabled = m_summary && m_summary->active() && !m_starting;
+    for (int i = 0; i < m_tiles->count(); ++i) {
+        auto* tile = static_cast<PackageTile*>(m_tiles->itemAt(i)->widget());
+        tile->setSelected(m_selected && m_packages.value(i) == *m_selected);
+        tile->setEnabled(enabled);
+    }
+}
+
+void RechargePage::render()
+{
+    const bool held = m_summary.has_value();
+    m_loadState->setVisible(!held);
+    m_loadState->setError(m_loadError);
+    m_views->setVisible(held);
+    if (!held)
+        return;
+    const data::BillingSummary& s = *m_summary;
+    const bool active = s.active();
+    const double rate = s.ratePerSms && *s.ratePerSms > 0 ? *s.ratePerSms : 0.0;
+
+    m_stack->setCurrentIndex(int(m_phase));
+    // choose
+    m_balance->setText(fmtLkr(s.balance));
+    m_rateLine->setVisible(rate > 0);
+    if (rate > 0)
+        m_rateLine->setText(QStringLiteral("Your rate: LKR ") + rateText(rate) + QStringLiteral(" / SMS"));
+    m_inactive->setVisible(!active);
+    m_inactive->setMessage(QStringLiteral("This account can't be recharged online (status: ")
+                           + (s.status ? *s.status : QStringLiteral("unknown")) + QStringLiteral("). Please contact VORNIX."));
+    renderTiles();
+    m_summaryBox->setVisible(m_selected.has_value());
+    if (m_selected) {
+        const double amount = double(*m_selected);
+        m_sumRecharge->setText(fmtLkr(amount));
+        m_sumAboutRow->setVisible(rate > 0);
+        if (rate > 0)
+            m_sumAbout->setText(fmtCount(smsFor(amount, rate)) + QStringLiteral(" SMS"));
+        m_sumNew->setText(fmtLkr(s.balance + amount));
+    }
+    m_chooseError->setVisible(m_payError.has_value() && m_phase == Phase::choose);
+    m_chooseError->setMessage(m_payError.value_or(QString()));
+    if (!m_selected) {
+        m_payButton->setText(QStringLiteral("Choose an amount"));
+        m_payButton->setIcon(QIcon());
+    } else if (m_starting) {
+        m_payButton->setText(QStringLiteral("Starting..."));
+        m_payButton->setIcon(QIcon());
+    } else {
+        m_payButton->setText(buttonText(QStringLiteral("Pay ") + fmtLkr(double(*m_selected)) + QStringLiteral(" with PayHere")));
+        m_payButton->setIcon(toolkit::Icons::icon(u"lock", Qt::white));
+    }
+    m_payButton->setEnabled(m_selected.has_value() && !m_starting && active);
+    m_bankButton->setEnabled(active);
+
+    // waiting
+    m_waitText->setText(QStringLiteral("Complete the payment of ") + fmtLkr(double(m_checkoutAmount))
+                        + QStringLiteral(" on the PayHere page. This screen updates by itself once PayHere confirms it."));
+    m_waitError->setVisible(m_payError.has_value() && m_phase == Phase::waiting);
+    m_waitError->setMessage(m_payError.value_or(QString()));
+    m_openAgain->setEnabled(m_checkout.has_value());
+
+    // paid
+    const double doneAmount = m_status && m_status->amount ? *m_status->amount : double(m_checkoutAmount);
+    QString done = fmtLkr(doneAmount) + QStringLiteral(" was added to your balance.");
+    if (m_status && m_status->balanceAfter)
+        done += QStringLiteral("\nNew balance: ") + fmtLkr(*m_status->balanceAfter);
+    if (m_status && m_status->invoiceNumber)
+        done += QStringLiteral("\nInvoice ") + *m_status->invoiceNumber;
+    m_doneText->setText(done);
+
+    // failed
+    const bool cancelled = m_status && m_status->cancelled();
+    toolkit::Icons::apply(m_failIcon, cancelled ? u"cancel" : u"error", 64, kDarkRed);
+    m_failTitle->setText(cancelled ? QStringLiteral("Payment cancelled") : QStringLiteral("Payment failed"));
+    const QString gateway = m_status && m_status->gatewayStatusMessage ? *m_status->gatewayStatusMessage : QString();
+    m_failText->setText(!gateway.isEmpty() ? gateway + QStringLiteral("\nNo money was added to your balance.")
+                                           : QStringLiteral("No money was added to your balance. You can try again."));
+}
+
+QCoro::Task<void> RechargePage::load()
+{
+    return runLoad(QPointer<RechargePage>(this));
+}
+
+QCoro::Task<void> RechargePage::runLoad(QPointer<RechargePage> page)
+{
+    const quint64 seq = ++page->m_loadSeq;
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    if (page->m_loadError) {
+        page->m_loadError.reset();
+        page->render();
+    }
+    std::exception_ptr failure;
+    std::optional<data::BillingSummary> summary;
+    try {
+        summary = co_await api->billing();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    if (failure) {
+        if (handleSessionEnded(page, session, failure))
+            co_return;
+        if (page->m_summary)
+            co_return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::ApiException& e) {
+            page->m_loadError = e.message;
+        } catch (...) {
+            page->m_loadError = QStringLiteral("Failed to load your balance.");
+        }
+        page->render();
+        co_return;
+    }
+    QList<qint64> packages = kBuiltInPackages;
+    try {
+        QList<qint64> offered = co_await api->rechargePackages();
+        if (!offered.isEmpty())
+            packages = std::move(offered);
+    } catch (...) {
+        // The built-in amounts stand, whatever went wrong.
+    }
+    if (!page || !page->mounted() || seq != page->m_loadSeq)
+        co_return;
+    page->m_summary = std::move(summary);
+    page->m_packages = std::move(packages);
+    page->render();
+}
+
+void RechargePage::select(qint64 amount)
+{
+    if (m_starting || m_phase != Phase::choose || !m_summary || !m_summary->active())
+        return;
+    m_selected = amount;
+    render();
+}
+
+void RechargePage::pay()
+{
+    if (!m_selected || m_starting || m_phase != Phase::choose || !m_summary || !m_summary->active())
+        return;
+    platform::fireAndForget(runPay(QPointer<RechargePage>(this), *m_selected), "recharge pay");
+}
+
+QCoro::Task<void> RechargePage::runPay(QPointer<RechargePage> page, qint64 amount)
+{
+    page->m_starting = true;
+    page->m_payError.reset();
+    page->render();
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        data::RechargeCheckout checkout = co_await api->rechargeCheckout(amount);
+        if (!page || !page->mounted())
+            co_return;
+        page->m_checkout = checkout;
+        page->m_checkoutAmount = amount;
+        ++page->m_checkoutSeq;
+        page->m_status.reset();
+        page->m_phase = Phase::waiting;
+        page->m_waitingSince = toolkit::Clock::now();
+        page->render();
+        page->startPolling();
+        const bool opened = co_await PaymentLauncher::instance().open(checkout);
+        if (page && page->mounted() && !opened)
+            page->m_payError = kCouldNotOpen;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!page || !page->mounted())
+        co_return;
+    if (failure && !handleSessionEnded(page, session, failure)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::ApiException& e) {
+            page->m_payError = e.message;
+        } catch (...) {
+            page->m_payError = QStringLiteral("Unable to start payment. Please try again.");
+        }
+    }
+    if (!page || !page->mounted())
+        co_return;
+    page->m_starting = false;
+    page->render();
+}
+
+void RechargePage::startPolling()
+{
+    m_timer.start();
+}
+
+void RechargePage::stopPolling()
+{
+    m_timer.stop();
+}
+
+void RechargePage::tick()
+{
+    if (m_waitingSince && m_waitingSince->msecsTo(toolkit::Clock::now()) > kWaitLimitMs) {
+        // Only "I've paid" and a return to the program ask from here on.
+        stopPolling();
+        return;
+    }
+    check();
+}
+
+void RechargePage::check()
+{
+    if (m_phase != Phase::waiting || !m_checkout || m_checkout->orderId().isEmpty())
+        return;
+    platform::fireAndForget(runCheck(QPointer<RechargePage>(this)), "recharge status");
+}
+
+QCoro::Task<void> RechargePage::runCheck(QPointer<RechargePage> page)
+{
+    const quint64 seq = page->m_checkoutSeq;
+    const QString orderId = page->m_checkout->orderId();
+    data::Session* session = page->m_session;
+    data::ApiClient* api = &session->api();
+    std::exception_ptr failure;
+    try {
+        data::RechargeStatus status = co_await api->rechargeStatus(orderId);
+        // Counts only while still waiting on this very checkout.
+        if (!page || !page->mounted() || page->m_phase != Phase::waiting || seq != page->m_checkoutSeq)
+            co_return;
+        page->m_status = std::move(status);
+        page->setOutcome();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (page && page->mounted())
+        handleSessionEnded(page, session, failure);
+}
+
+void RechargePage::setOutcome()
+{
+    if (m_status->paid())
+        m_phase = Phase::paid;
+    else if (m_status->failed())
+        m_phase = Phase::failed;
+    if (m_phase != Phase::waiting) {
+        stopPolling();
+        // The outcome shows instead of the question.
+        if (m_leaveDialog)
+            toolkit::closeOverlay(m_leaveDialog);
+    }
+    render();
+}
+
+void RechargePage::restart()
+{
+    stopPolling();
+    m_phase = Phase::choose;
+    m_checkout.reset();
+    ++m_checkoutSeq;
+    m_status.reset();
+    m_payError.reset();
+    m_waitingSince.reset();
+    render();
+}
+
+bool RechargePage::canPop()
+{
+    if (m_phase != Phase::waiting)
+        return true;
+    if (!m_leaveDialog)
+        platform::fireAndForget(runLeave(QPointer<RechargePage>(this)), "leave recharge");
+    return false;
+}
+
+QCoro::Task<void> RechargePage::runLeave(QPointer<RechargePage> page)
+{
+    auto* host = page->overlays();
+    if (!host)
+        co_return;
+    QWidget* dialog = leaveDialog();
+    page->m_leaveDialog = dialog;
+    toolkit::DialogOptions options;
+    options.focus = dialog->findChild<QPushButton*>(QStringLiteral("leaveStay"));
+    const toolkit::Outcome answer = co_await host->showDialog(dialog, options);
+    if (!page || !page->mounted())
+        co_return;
+    if (!(answer && answer->typeId() == QMetaType::Bool && answer->toBool()))
+        co_return;
+    page->stopPolling();
+    if (auto* nav = page->navigator())
+        nav->closePage(page, false);
+}
+
+void RechargePage::bankTransfer()
+{
+    if (m_bankOpen || !m_summary || !m_summary->active())
+        return;
+    platform::fireAndForget(runBank(QPointer<RechargePage>(this)), "bank transfer");
+}
+
+QCoro::Task<void> RechargePage::runBank(QPointer<RechargePage> page)
+{
+    auto* nav = page->navigator();
+    if (!nav)
+        co_return;
+    page->m_bankOpen = true;
+    co_await nav->push(new BankRechargePage(page->m_session, page->m_selected));
+    if (page)
+        page->m_bankOpen = false;
+}
+
+}
