@@ -137,10 +137,7 @@ BankRechargePage::BankRechargePage(data::Session* session, std::optional<qint64>
     if (amount)
         m_amount->setText(QString::number(*amount));
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "bank info load");
-    });
+    whenFirstMounted([this] { platform::fireAndForget(load(), "bank info load"); });
 }
 
 void BankRechargePage::build()

@@ -69,7 +69,6 @@ private:
     std::optional<QString> m_formError;
     bool m_busy = false;
     bool m_picking = false;
-    bool m_started = false;
     quint64 m_loadSeq = 0;
 
     SmsScaffold* m_scaffold = nullptr;

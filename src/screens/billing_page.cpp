@@ -297,12 +297,8 @@ BillingPage::BillingPage(data::Session* session, QWidget* parent)
 {
     setObjectName(QStringLiteral("BillingPage"));
     build();
-    new LiveData(this, &m_session->api(), [this] { platform::fireAndForget(load(), "billing reload"); });
     render();
-    connect(this, &toolkit::Page::mountedChanged, this, [this](bool mounted) {
-        if (mounted && !std::exchange(m_started, true))
-            platform::fireAndForget(load(), "billing load");
-    });
+    LiveData::whileMounted(this, &m_session->api(), [this] { platform::fireAndForget(load(), "billing load"); });
 }
 
 void BillingPage::build()

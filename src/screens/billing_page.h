@@ -61,7 +61,6 @@ private:
     std::optional<data::BillingSummary> m_summary;
     std::optional<QString> m_loadError;
     quint64 m_loadSeq = 0;
-    bool m_started = false;
     bool m_rechargeOpen = false;
 
     SmsScaffold* m_scaffold = nullptr;
