@@ -82,6 +82,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Retries and revalidations still under way end before their client goes.
+        client->userId.reset();
+        service->releaseAll();
+        QVERIFY(test::drain(client.get()));
         client.reset();
         service.reset();
     }
@@ -680,8 +684,9 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, offline);
         data::ApiClientOptions o = optionsFor(service->baseUrl());
-        // The fake service shares this thread: building 50 MB keeps it busy for a while.
-        o.timeoutMs = kind == u"stall" ? 300 : 3000;
+        // The fake service shares this thread: building 50 MB keeps it busy for a while, seconds
+        // under the sanitizers, before the head leaves.
+        o.timeoutMs = kind == u"stall" ? 300 : 10'000;
         makeClient(o);
         client->userId = 7;
         client->token = u"t"_qs;
@@ -700,7 +705,7 @@ private Q_SLOTS:
         service->route("GET", api + u"/contacts"_qs, answer);
         std::optional<ApiException> e;
         try {
-            test::await(client->sendRaw("GET", u"/contacts"_qs), 10'000);
+            test::await(client->sendRaw("GET", u"/contacts"_qs), 30'000);
         } catch (const ApiException& thrown) {
             e = thrown;
         }

@@ -70,6 +70,9 @@ private Q_SLOTS:
     {
         delete m_nav;
         m_nav = nullptr;
+        // The openers' resumptions are queued, and pages removed go later: both end here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         Motion::setOverride(true);
     }
 
