@@ -121,12 +121,6 @@ struct Fixture {
         window.reset();
         vornix::test::spin(10);
         session.reset();
-        // The client's work still under way ends before the client goes.
-        api->userId.reset();
-        api->token.reset();
-        service.releaseAll();
-        if (!vornix::test::drain(api.get()))
-            qWarning("the client's work did not end");
         api.reset();
     }
 
