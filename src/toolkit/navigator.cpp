@@ -173,7 +173,7 @@ std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop, Out
     page->setParent(this);
     page->setGeometry(rect());
     connect(page, &QObject::destroyed, this, &Navigator::pageDestroyed);
-    m_entries.append(Entry{page, done, nullptr});
+    m_entries.append(Entry{page, done, nullptr, page});
 
     page->show();
     page->raise();
@@ -330,7 +330,7 @@ void Navigator::pageDestroyed(QObject* object)
 {
     // A widget announces its destruction before its guards are cleared, so match either way.
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].page.isNull() || m_entries[i].page.data() == object) {
+        if (m_entries[i].page.isNull() || m_entries[i].object == object) {
             const bool wasTop = i == m_entries.size() - 1;
             Entry removed = m_entries.takeAt(i);
             removed.completion->resolve(std::nullopt);

@@ -86,6 +86,9 @@ private:
         QPointer<Page> page;
         std::shared_ptr<Completion> completion;
         QPointer<QWidget> focus;  // what had the focus when the page was covered
+        // The same page, for matching in pageDestroyed: by then the object is no longer a Page,
+        // and reading `page` would cast it to one.
+        const QObject* object = nullptr;
     };
 
     std::shared_ptr<Completion> addOnTop(Page* page, bool replaceTop, Outcome replacedResult = std::nullopt);

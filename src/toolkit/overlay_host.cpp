@@ -121,7 +121,7 @@ Overlay::Overlay(OverlayHost* host, OverlayKind kind, QWidget* content)
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_NoSystemBackground);
     if (content)
-        connect(content, &QObject::destroyed, this, [this] {
+        m_contentGone = connect(content, &QObject::destroyed, this, [this] {
             if (!m_closed)
                 finish(std::nullopt);
         });
@@ -129,10 +129,11 @@ Overlay::Overlay(OverlayHost* host, OverlayKind kind, QWidget* content)
 
 Overlay::~Overlay()
 {
-    // Normally already resolved; this covers the host widget being torn down with us. Marked
-    // closed first: the content dies with our children and must not finish a half-destroyed
-    // overlay.
+    // Normally already resolved; this covers the host widget being torn down with us. The
+    // content dies with our children, after this body, when this is no Overlay any more: its
+    // end must not reach us then.
     m_closed = true;
+    disconnect(m_contentGone);
     m_completion->resolve(std::nullopt);
 }
 

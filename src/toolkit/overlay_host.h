@@ -105,6 +105,7 @@ private:
     QPointer<OverlayHost> m_host;
     OverlayKind m_kind;
     QPointer<QWidget> m_content;  // the caller's widget
+    QMetaObject::Connection m_contentGone;
     QPointer<QWidget> m_body;     // what the panel holds: the content, or a message's row
     QWidget* m_panel = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -82,6 +82,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Retries and revalidations still under way end before their client goes.
+        client->userId.reset();
+        service->releaseAll();
+        QVERIFY(test::drain(client.get()));
         client.reset();
         service.reset();
     }
@@ -680,9 +684,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, offline);
         data::ApiClientOptions o = optionsFor(service->baseUrl());
-        // The fake service shares this thread: building 50 MB keeps it busy for a while.
-        // The head time-out is the idle time-out too: under load, building 50 MB may stall the
-        // fake service for seconds, which must not read as an idle service.
+        // The fake service shares this thread: building 50 MB keeps it busy for a while, seconds
+        // under load or the sanitizers; the head time-out is the idle time-out too.
         o.timeoutMs = kind == u"stall" ? 300 : 15'000;
         makeClient(o);
         client->userId = 7;

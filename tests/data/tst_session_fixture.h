@@ -97,10 +97,13 @@ inline FakeResponse errorAnswer(int status, const char* code, const char* messag
 }
 
 struct Fixture {
-    // The client, its preference store and its service outlive the fixture on purpose: a
-    // warm-up still under way at the end of a test must find them. They are never freed.
-    FakeService& service = *new FakeService;
-    MemoryPreferenceStore& prefs = *new MemoryPreferenceStore;
+    // Freed only after the client's work has ended: a warm-up still under way at the end of a
+    // test must find them.
+    std::unique_ptr<FakeService> serviceOwned = std::make_unique<FakeService>();
+    FakeService& service = *serviceOwned;
+    std::unique_ptr<MemoryPreferenceStore> prefsOwned = std::make_unique<MemoryPreferenceStore>();
+    MemoryPreferenceStore& prefs = *prefsOwned;
+    std::unique_ptr<ApiClient> apiOwned;
     ApiClient* api = nullptr;
     std::shared_ptr<MemorySecureStore> secure = std::make_shared<MemorySecureStore>(vornix::test::laterSecureStore);
     std::shared_ptr<ScriptedBiometricVerifier> verifier = std::make_shared<ScriptedBiometricVerifier>();
@@ -114,7 +117,8 @@ struct Fixture {
         ApiClientOptions options = ApiClientOptions::fromBuild();
         options.baseUrl = service.baseUrl() + apiRoot;
         options.timeoutMs = 3000;
-        api = new ApiClient(&prefs, options);
+        apiOwned = std::make_unique<ApiClient>(&prefs, options);
+        api = apiOwned.get();
         secure->put(QStringLiteral("device_id"), deviceId);
         SessionServices services;
         services.secureStore = secure;
@@ -133,6 +137,9 @@ struct Fixture {
         api->userId.reset();
         api->token.reset();
         service.releaseAll();
+        if (!vornix::test::drain(api))
+            qWarning("the client's work did not end");
+        apiOwned.reset();
     }
 
     // Quick sign-in as setupPin leaves it, plus the cached "/me" that an offline unlock reads.

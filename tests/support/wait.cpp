@@ -1,5 +1,9 @@
 #include "wait.h"
 
+#include <QNetworkReply>
+
+#include <algorithm>
+
 #include <vector>
 
 namespace vornix::test {
@@ -48,6 +52,22 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool drain(const QObject* root, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto idle = [root] { return root->findChildren<QNetworkReply*>().isEmpty(); };
+    // An ending request may start the next one (a retry, the next path of a warm-up).
+    while (waitUntil(idle, int(std::max<qint64>(0, timeoutMs - clock.elapsed())))) {
+        spin(20);
+        if (idle())
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            break;
+    }
+    return false;
 }
 
 }

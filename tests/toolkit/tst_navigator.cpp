@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace vornix::toolkit;
 using vornix::test::await;
 using vornix::test::waitUntil;
@@ -71,6 +73,9 @@ private Q_SLOTS:
     {
         delete m_nav;
         m_nav = nullptr;
+        // The openers' resumptions are queued, and pages removed go later: both end here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         Motion::setOverride(true);
     }
 
@@ -145,6 +150,8 @@ private Q_SLOTS:
         auto upperTask = m_nav->push(upper);
         QPointer<TestPage> root = m_root;
         QPointer<TestPage> fresh = new TestPage(QStringLiteral("fresh"));
+        // The "delete" rows never hand it to the navigator: it goes with the test there.
+        const std::unique_ptr<TestPage> unused(action.startsWith(QLatin1String("delete")) ? fresh.data() : nullptr);
 
         std::optional<QCoro::Task<Outcome>> freshTask;
         if (action.startsWith(QLatin1String("replace"))) {

@@ -94,6 +94,9 @@ private Q_SLOTS:
         m_secondTask.reset();
         delete m_nav;
         m_nav = nullptr;
+        // The openers' resumptions are queued, and closed layers go later: both end here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
     void closesWithContentsValue_data()
