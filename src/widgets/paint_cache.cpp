@@ -36,6 +36,8 @@ void CachedLabel::paintEvent(QPaintEvent* event)
         m_picture.setDevicePixelRatio(dpr);
         m_picture.fill(Qt::transparent);
         QPainter p(&m_picture);
+        p.setFont(font());  // what a painter on the widget starts with
+        p.setLayoutDirection(layoutDirection());
         // What QLabel draws for plain text.
         QStyleOption option;
         option.initFrom(this);

@@ -63,9 +63,10 @@ private:
     quint64 m_key = 0;
 };
 
-// A push or tool button in front of the animated backdrop, for the same reason: its picture,
-// drawn by the style, is kept and drawn again only when its style option changes (state such
-// as hover, press and focus, text, icon, palette, size) or its own style sheet does.
+// A push button or an icon-only tool button in front of the animated backdrop, for the same
+// reason: its picture, drawn by the style, is kept and drawn again only when its style option
+// changes (state such as hover, press and focus, text, icon, palette, size) or its own style
+// sheet does.
 template <typename Button, typename Option>
 class CachedButton : public Button {
     static_assert(std::is_base_of_v<QPushButton, Button> || std::is_base_of_v<QToolButton, Button>);
@@ -74,14 +75,23 @@ public:
     using Button::Button;
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         Option option;
         this->initStyleOption(&option);
+        if constexpr (std::is_base_of_v<QToolButton, Button>) {
+            // A tool button's text comes out in another weight when drawn into a picture.
+            if (option.toolButtonStyle != Qt::ToolButtonIconOnly && !option.text.isEmpty()) {
+                Button::paintEvent(event);
+                return;
+            }
+        }
         const quint64 key = qHashMulti(0, int(option.state), option.text, option.icon.cacheKey(), option.palette.cacheKey(),
                                        this->font().key(), option.iconSize, int(option.features), this->styleSheet());
         QPainter painter(this);
         m_picture.draw(this, painter, key, [&](QPainter& p) {
+            p.setFont(this->font());  // what a painter on the widget starts with
+            p.setLayoutDirection(this->layoutDirection());
             if constexpr (std::is_base_of_v<QToolButton, Button>)
                 this->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
             else
