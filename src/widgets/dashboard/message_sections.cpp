@@ -175,8 +175,11 @@ void SenderRow::setSender(const data::SenderIdUsage& sender, qint64 reference)
     m_type->setVisible(!sender.type.isEmpty());
     const auto badge = SenderIdUsagePanel::badgeFor(sender.status);
     m_badge->setText(badge.label);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
-                               .arg(badge.text.name(), badge.background.name()));
+    // A new style sheet, even the same one, polishes the label again and relayouts the row.
+    const QString look = QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; }")
+                             .arg(badge.text.name(), badge.background.name());
+    if (m_badge->styleSheet() != look)
+        m_badge->setStyleSheet(look);
     m_usage->setText(fmtCount(std::max<qint64>(0, sender.usageCount)));
     m_bar->setValue(double(std::max<qint64>(0, sender.usageCount)) / double(std::max<qint64>(1, reference)));
 }
