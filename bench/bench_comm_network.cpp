@@ -1,9 +1,9 @@
 // Cost of the animated backdrop at a phone-sized 480 x 860: one frame painted into an image,
-// ten seconds of each bare backdrop shown, and ten seconds of each page that stands on one.
-// The figures to watch: cpu_pct of the bare backdrops, the share of one core they take at
-// their 30 frames a second (aim: at most 10), and ratio_to_backdrop of each page, its CPU
-// against its bare backdrop's in the same run (aim: at most 1.3), since the backdrop's frames
-// must not repaint what stands in front of it.
+// ten seconds of each bare backdrop shown, and each page that stands on one taking turns with
+// its bare backdrop. The figures to watch: cpu_pct of the bare backdrops, the share of one core
+// they take at their 30 frames a second (aim: at most 10), and ratio_to_backdrop of each page,
+// its CPU against its bare backdrop's in the same run (aim: at most 1.3), since the backdrop's
+// frames must not repaint what stands in front of it.
 #include "widgets/theme.h"
 #include "toolkit/motion.h"
 #include "screens/login_page.h"
@@ -22,13 +22,14 @@
 #include <QTimer>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 using namespace vornix::ui;
 
 namespace {
-
-double measure(benchmark::State& state, CommNetwork* network);
 
 double processCpuSeconds()
 {
@@ -58,8 +59,36 @@ void BM_PaintFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
-// Ten seconds of `page` shown, with its backdrop ticking: frames drawn and the share of one
-// core the process used (all threads: the raster engine hands large fills to a pool).
+// CPU time the process used (all threads: the raster engine can hand large fills to a pool)
+// over `ms` of real waiting, as a share of one core; the frames `network` drew meanwhile.
+double cpuShare(int ms, CommNetwork* network, int* frames = nullptr)
+{
+    int count = 0;
+    auto counting = QObject::connect(network, &CommNetwork::timeChanged, [&count] { ++count; });
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;  // a real wait, so idle time is not spent polling
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(counting);
+    if (frames)
+        *frames = count;
+    return (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100.0;
+}
+
+// Ten seconds of `page` shown with its backdrop ticking.
+double measure(benchmark::State& state, CommNetwork* network)
+{
+    QTest::qWait(300);  // layouts, first paints and caches settle
+    int frames = 0;
+    const double pct = cpuShare(10000, network, &frames);
+    state.counters["frames"] = frames;
+    state.counters["fps"] = frames / 10.0;
+    state.counters["cpu_pct"] = pct;
+    return pct;
+}
+
 double runShown(benchmark::State& state, QWidget& page, CommNetwork* network)
 {
     page.resize(480, 860);
@@ -68,61 +97,59 @@ double runShown(benchmark::State& state, QWidget& page, CommNetwork* network)
     return measure(state, network);
 }
 
-double measure(benchmark::State& state, CommNetwork* network)
-{
-    QTest::qWait(300);  // layouts, first paints and caches settle
-    int frames = 0;
-    auto counting = QObject::connect(network, &CommNetwork::timeChanged, [&frames] { ++frames; });
-    const double cpu0 = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;  // a real wait, so idle time is not spent polling
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(counting);
-    const double cpu = processCpuSeconds() - cpu0;
-    const double seconds = wall.elapsed() / 1000.0;
-    state.counters["frames"] = frames;
-    state.counters["fps"] = frames / seconds;
-    const double pct = cpu / seconds * 100.0;
-    state.counters["cpu_pct"] = pct;
-    return pct;
-}
+// The bare backdrops, with nothing in front: the light page background, and the unlock page's
+// dark cloud over its gradient.
+struct BareBackdrop {
+    std::unique_ptr<QWidget> widget;
+    CommNetwork* network = nullptr;
 
-// The bare backdrops, measured first: every page is reported against the one it stands on.
-double g_lightBackdropPct = 0;
-double g_darkBackdropPct = 0;
+    explicit BareBackdrop(bool dark)
+    {
+        if (dark) {
+            auto* cloud = new CommNetwork;
+            cloud->setIntensity(0.5);
+            cloud->setLight(false);
+            cloud->setCenterY(0.32);
+            cloud->setBackdrop(&UnlockPage::paintBackdrop);
+            widget.reset(cloud);
+            network = cloud;
+        } else {
+            auto* background = new NetworkBackground;
+            widget.reset(background);
+            network = background->network();
+        }
+    }
+};
 
 void BM_ShownBackground(benchmark::State& state)
 {
     vornix::toolkit::Motion::setOverride(false);
     for (auto _ : state) {
-        NetworkBackground page;
-        g_lightBackdropPct = runShown(state, page, page.network());
+        BareBackdrop bare(false);
+        runShown(state, *bare.widget, bare.network);
     }
 }
 BENCHMARK(BM_ShownBackground)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The unlock page's backdrop: the dark cloud over its gradient, with nothing in front.
 void BM_ShownDarkBackground(benchmark::State& state)
 {
     vornix::toolkit::Motion::setOverride(false);
     for (auto _ : state) {
-        CommNetwork page;
-        page.setIntensity(0.5);
-        page.setLight(false);
-        page.setCenterY(0.32);
-        page.setBackdrop(&UnlockPage::paintBackdrop);
-        g_darkBackdropPct = runShown(state, page, &page);
+        BareBackdrop bare(true);
+        runShown(state, *bare.widget, bare.network);
     }
 }
 BENCHMARK(BM_ShownDarkBackground)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// A real page as the program shows it, on the navigator of a 480 x 860 window; the figure to
-// watch is ratio_to_backdrop (aim: at most 1.3).
+// A real page as the program shows it, on the navigator of a 480 x 860 window, against its bare
+// backdrop at the same size. The two take turns on the screen, two seconds each, five times, so
+// that the load of a shared machine weighs on both alike; ratio_to_backdrop is the median of the
+// five ratios (aim: at most 1.3).
 template <typename MakePage>
 void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn = false)
 {
+    constexpr int kTurns = 5;
+    constexpr int kTurnMs = 2000;
     for (auto _ : state) {
         access_test::Fixture f;
         if (quickSignIn)
@@ -137,9 +164,34 @@ void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn
             state.SkipWithError("the page has no backdrop");
             return;
         }
-        const double pct = measure(state, network);
-        const double base = dark ? g_darkBackdropPct : g_lightBackdropPct;
-        state.counters["ratio_to_backdrop"] = base > 0 ? pct / base : 0.0;
+        QTest::qWait(300);
+        BareBackdrop bare(dark);
+        bare.widget->resize(network->size());
+        std::vector<double> ratios;
+        double pageSum = 0, bareSum = 0;
+        int frames = 0;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            f.window->hide();
+            bare.widget->show();
+            (void)QTest::qWaitForWindowExposed(bare.widget.get());
+            QTest::qWait(200);
+            const double base = cpuShare(kTurnMs, bare.network);
+            bare.widget->hide();
+            f.window->show();
+            (void)QTest::qWaitForWindowExposed(f.window.get());
+            QTest::qWait(200);
+            int shown = 0;
+            const double pct = cpuShare(kTurnMs, network, &shown);
+            frames += shown;
+            pageSum += pct;
+            bareSum += base;
+            ratios.push_back(base > 0 ? pct / base : 0.0);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["cpu_pct"] = pageSum / kTurns;
+        state.counters["backdrop_cpu_pct"] = bareSum / kTurns;
+        state.counters["fps"] = frames / (kTurns * kTurnMs / 1000.0);
+        state.counters["ratio_to_backdrop"] = ratios[kTurns / 2];
     }
 }
 

@@ -53,10 +53,17 @@ public:
     void reset() { layouts = paints = 0; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* obj, QEvent* e) override
     {
-        if (e->type() == QEvent::LayoutRequest)
+        if (e->type() == QEvent::LayoutRequest) {
             ++layouts;
+            if (qEnvironmentVariableIsSet("VX_TRACE")) {
+                QString chain;
+                for (QObject* o = obj; o; o = o->parent())
+                    chain += QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('/') + o->objectName() + QStringLiteral(" < ");
+                fprintf(stderr, "LR %s\n", qPrintable(chain.left(300)));
+            }
+        }
         else if (e->type() == QEvent::Paint)
             ++paints;
         return false;

@@ -13,6 +13,7 @@
 #include "toolkit/navigator.h"
 #include "widgets/auth_card.h"
 #include "widgets/ui_services.h"
+#include "widgets/paint_cache.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -137,7 +138,7 @@ void LoginPage::build()
     auto* registerLayout = new QHBoxLayout(registerRow);
     registerLayout->setContentsMargins(0, 0, 0, 0);
     registerLayout->setSpacing(0);
-    auto* question = new QLabel(QStringLiteral("Don't have an account? "));
+    auto* question = new CachedLabel(QStringLiteral("Don't have an account? "));
     question->setTextFormat(Qt::PlainText);
     question->setFont(pxFont(13));
     QPalette qp = question->palette();

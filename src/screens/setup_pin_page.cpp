@@ -10,6 +10,7 @@
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
 #include "widgets/pin_pad.h"
+#include "widgets/paint_cache.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ namespace {
 
 QLabel* label(const char* name, const QFont& font, const QColor& color, QWidget* parent = nullptr)
 {
-    auto* l = new QLabel(parent);
+    auto* l = new CachedLabel(parent);  // the backdrop's frames repaint it
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
@@ -37,7 +38,7 @@ QLabel* label(const char* name, const QFont& font, const QColor& color, QWidget*
 
 QPushButton* textButton(const char* name, QWidget* parent = nullptr)
 {
-    auto* b = new QPushButton(parent);
+    auto* b = new CachedPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     setRole(b, "text");
     b->setFont(pxFont(14, QFont::DemiBold));

@@ -33,7 +33,7 @@ const QColor kOrange{0xFA, 0x70, 0x41};
 
 QLabel* whiteLabel(const char* name, const QFont& font, double opacity)
 {
-    auto* label = new QLabel;
+    auto* label = new CachedLabel;  // the backdrop's frames repaint it
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
@@ -253,7 +253,7 @@ void UnlockPage::build()
 
     m_pad = new PinPad(true);
     m_pad->setOnCompleted([this](QString pin) { return unlockWithPin(QPointer<UnlockPage>(this), std::move(pin)); });
-    m_biometricButton = new QToolButton;
+    m_biometricButton = new CachedToolButton;
     m_biometricButton->setObjectName(QStringLiteral("biometricButton"));
     m_biometricButton->setAutoRaise(true);
     m_biometricButton->setFocusPolicy(Qt::NoFocus);
@@ -269,7 +269,7 @@ void UnlockPage::build()
     column->addWidget(m_pad);  // full width: its status line wraps at the text width
     column->addSpacing(8);
 
-    m_password = new QPushButton(QStringLiteral("Sign in with password"));
+    m_password = new CachedPushButton(QStringLiteral("Sign in with password"));
     m_password->setObjectName(QStringLiteral("passwordSignIn"));
     m_password->setFlat(true);
     m_password->setCursor(Qt::PointingHandCursor);

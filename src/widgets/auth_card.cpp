@@ -4,6 +4,7 @@
 #include "toolkit/clock.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
+#include "widgets/paint_cache.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,7 +21,7 @@ namespace {
 
 QLabel* textLabel(QWidget* parent, const char* name, const QFont& font, const QColor& color)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new CachedLabel(parent);  // much of the scaffold stands in front of the backdrop
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
@@ -77,12 +78,15 @@ protected:
         const qreal dpr = devicePixelRatioF();
         if (m_cache.size() != size() * dpr)
             m_cache = renderBackground(size(), dpr);
+        // Rectangle by rectangle of the repaint: around the opaque inside it is the rim only,
+        // whose bounding box would be the whole card.
         QPainter p(this);
-        const QRect dirty = event->rect();
         constexpr int kBand = 64;
-        for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
-            const QRect band(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y));
-            p.drawPixmap(band, m_cache, QRectF(QPointF(band.topLeft()) * dpr, QSizeF(band.size()) * dpr).toRect());
+        for (const QRect& dirty : event->region()) {
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
+                const QRect band(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y));
+                p.drawPixmap(band, m_cache, QRectF(QPointF(band.topLeft()) * dpr, QSizeF(band.size()) * dpr).toRect());
+            }
         }
     }
 

@@ -341,6 +341,55 @@ void CommNetwork::buildFrame(std::vector<NetworkOp>& out, QSizeF area, double t,
 
 namespace {
 
+// The raster engine hands a fill or blend of 96 spans or more to worker threads, whose
+// wake-ups cost more than the whole work at these sizes, many times a frame. A span is a row
+// of a rectangle, or a piece of one where the repaint's clip (a few boxes) cuts it, or a run
+// of equal coverage along an anti-aliased edge. So larger work goes in bands of rows: one
+// rectangle of the repaint at a time in kFillBand rows, an image that may cross the repaint's
+// boxes (three at most on a row) in kBlendBand rows.
+constexpr int kFillBand = 64;
+constexpr int kBlendBand = 24;
+
+// Where an op draws, in its own coordinates (before the frame of a framed op).
+QRectF opBounds(const NetworkOp& op)
+{
+    using Kind = NetworkOp::Kind;
+    switch (op.kind) {
+    case Kind::Line:
+        return QRectF(op.a, op.b).normalized().adjusted(-op.width, -op.width, op.width, op.width);
+    case Kind::Glow: {
+        const double outer = op.radius + 2 * op.blur;
+        return QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer);
+    }
+    case Kind::Disc:
+    case Kind::Ring: {
+        const double outer = op.radius + op.width / 2;
+        return QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer);
+    }
+    case Kind::Polygon: {
+        QPolygonF poly;
+        for (int i = 0; i < op.pointCount; ++i)
+            poly << op.points[size_t(i)];
+        return poly.boundingRect();
+    }
+    case Kind::RoundRect:
+        return QRectF(op.a.x() - op.size.width() / 2, op.a.y() - op.size.height() / 2, op.size.width(),
+                      op.size.height());
+    case Kind::Glyph:
+        return QRectF(op.a.x() - 12, op.a.y() - 12, 24, 24);
+    }
+    return {};
+}
+
+// The frame a framed op is drawn in.
+QTransform opFrame(const NetworkOp& op)
+{
+    QTransform local;
+    local.translate(op.origin.x(), op.origin.y());
+    local.rotateRadians(op.angle);
+    return local;
+}
+
 // A blurred disc, drawn once per colour and shape and then scaled: flat to radius − σ, half
 // strength at the radius, gone at radius + 2σ. Gradients per glow per frame cost far more.
 const QImage& glowSprite(QRgb rgb, double radius, double blur)
@@ -402,7 +451,10 @@ void paintHairlineRun(QPainter& painter, const NetworkOp* first, const NetworkOp
         return;
     const int w = box.width();
     const int h = box.height();
-    clear.assign(size_t(w) * size_t(h), 1.0f);
+    // Kept at 1 between runs (the tinting below puts back what it read), so only what lines
+    // touch is written each frame.
+    if (clear.size() < size_t(w) * size_t(h))
+        clear.resize(size_t(w) * size_t(h), 1.0f);
     rowFrom.assign(size_t(h), w);
     rowTo.assign(size_t(h), -1);
     if (layer.size() != pixels)
@@ -468,14 +520,22 @@ void paintHairlineRun(QPainter& painter, const NetworkOp* first, const NetworkOp
         }
     }
 
-    const QColor c = first->color;
-    const float r = float(c.red()), g = float(c.green()), bl = float(c.blue());
+    // The premultiplied colour at each of the 256 coverages.
+    static std::array<QRgb, 256> tint{};
+    static QRgb tinted = 0;
+    const QRgb rgb = first->color.rgb();
+    if (tint[255] == 0 || tinted != rgb) {
+        for (int a = 0; a < 256; ++a)
+            tint[size_t(a)] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
+        tinted = rgb;
+    }
     painter.save();
     painter.resetTransform();
-    // Tinted and blended only where lines are, in bands of rows (see CommNetwork::paintEvent).
-    constexpr int kBand = 64;
-    for (int band = 0; band < h; band += kBand) {
-        const int bandEnd = std::min(h, band + kBand);
+    uchar* bits = layer.bits();  // detached once, not per row
+    const size_t stride = size_t(layer.bytesPerLine());
+    // Tinted and blended only where lines are, in bands of rows.
+    for (int band = 0; band < h; band += kBlendBand) {
+        const int bandEnd = std::min(h, band + kBlendBand);
         int left = w, right = -1;
         for (int y = band; y < bandEnd; ++y) {
             const int from = rowFrom[size_t(y)], to = rowTo[size_t(y)];
@@ -483,19 +543,18 @@ void paintHairlineRun(QPainter& painter, const NetworkOp* first, const NetworkOp
                 continue;
             left = std::min(left, from);
             right = std::max(right, to);
-            const float* in = clear.data() + size_t(y) * size_t(w);
-            QRgb* out = reinterpret_cast<QRgb*>(layer.scanLine(box.top() + y)) + box.left();
+            float* in = clear.data() + size_t(y) * size_t(w);
+            QRgb* out = reinterpret_cast<QRgb*>(bits + size_t(box.top() + y) * stride) + box.left();
             for (int x = from; x <= to; ++x) {
-                const float a = 1.0f - in[x];
-                out[x] = a <= 0.002f ? 0u
-                                     : qRgba(int(r * a + 0.5f), int(g * a + 0.5f), int(bl * a + 0.5f), int(255 * a + 0.5f));
+                out[x] = tint[size_t(int((1.0f - in[x]) * 255.0f + 0.5f))];
+                in[x] = 1.0f;
             }
         }
         if (right < left)
             continue;
         // Rows inside the band may span less than [left, right]; clear the rest of it.
         for (int y = band; y < bandEnd; ++y) {
-            QRgb* out = reinterpret_cast<QRgb*>(layer.scanLine(box.top() + y)) + box.left();
+            QRgb* out = reinterpret_cast<QRgb*>(bits + size_t(box.top() + y) * stride) + box.left();
             const int from = rowFrom[size_t(y)], to = rowTo[size_t(y)];
             if (to < from) {
                 std::fill(out + left, out + right + 1, 0u);
@@ -508,6 +567,98 @@ void paintHairlineRun(QPainter& painter, const NetworkOp* first, const NetworkOp
         painter.drawImage(QRectF(QPointF(source.topLeft()) / dpr, QSizeF(source.size()) / dpr), layer, QRectF(source));
     }
     painter.restore();
+}
+
+}
+
+namespace {
+
+// Fills the shape of a Disc, Ring, Polygon, RoundRect or Glyph op with `brush`, in the
+// painter's current frame.
+void fillShape(QPainter& painter, const NetworkOp& op, const QBrush& brush, QPainterPath& ring)
+{
+    using Kind = NetworkOp::Kind;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    switch (op.kind) {
+    case Kind::Disc:
+        painter.drawEllipse(op.a, op.radius, op.radius);
+        break;
+    case Kind::Ring: {
+        // Filled as an annulus: the path stroker is the slow part of a stroked circle.
+        const double half = op.width / 2;
+        ring.clear();
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addEllipse(op.a, op.radius + half, op.radius + half);
+        ring.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
+        painter.drawPath(ring);
+        break;
+    }
+    case Kind::Polygon:
+        painter.drawPolygon(op.points.data(), op.pointCount);
+        break;
+    case Kind::RoundRect:
+        painter.drawRoundedRect(QRectF(op.a.x() - op.size.width() / 2, op.a.y() - op.size.height() / 2,
+                                       op.size.width(), op.size.height()),
+                                op.radius, op.radius);
+        break;
+    case Kind::Glyph:
+        painter.translate(op.a);
+        painter.drawPath(glyphPath(op.glyph));
+        painter.translate(-op.a);
+        break;
+    case Kind::Line:
+    case Kind::Glow:
+        break;
+    }
+}
+
+// The raster engine hands a translucent anti-aliased fill of more than about 96 spans (a
+// dozen rows of a circle) to worker threads, and waking them costs far more than the fill
+// itself, some twenty times a frame. Such a shape is drawn opaque instead, which stays on this
+// thread, onto a transparent layer of its size; the layer is then blended at the shape's
+// opacity in bands of rows, which also stays here. The pixels come out as a translucent fill's.
+// Returns false where that does not apply (the painter turns or scales), to draw as usual.
+bool fillThroughLayer(QPainter& painter, const NetworkOp& op, const QColor& opaque, double opacity,
+                      QPainterPath& ring)
+{
+    constexpr int kDirectRows = 12;
+    static QImage layer;  // grows to the largest shape, a ring of some 150 pixels
+    const QTransform world = painter.worldTransform();
+    if (world.type() > QTransform::TxTranslate)
+        return false;
+    QPaintDevice* device = painter.device();
+    const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+    const QTransform toDevice = (op.framed ? opFrame(op) : QTransform()) * world * QTransform::fromScale(dpr, dpr);
+    const QSize pixels = (QSizeF(painter.window().size()) * dpr).toSize();
+    const QRect box = toDevice.mapRect(opBounds(op)).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(
+        QRect(QPoint(), pixels));
+    if (box.height() <= kDirectRows)
+        return box.isEmpty();  // nothing to draw when empty; small shapes go the usual way
+    if (layer.width() < box.width() || layer.height() < box.height())
+        layer = QImage(std::max(layer.width(), box.width()), std::max(layer.height(), box.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < box.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        std::fill(row, row + box.width(), 0u);
+    }
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setClipRect(QRect(QPoint(), box.size()));
+        p.setWorldTransform(toDevice * QTransform::fromTranslate(-box.left(), -box.top()));
+        fillShape(p, op, opaque, ring);
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(opacity);
+    for (int band = 0; band < box.height(); band += kBlendBand) {
+        const int rows = std::min(kBlendBand, box.height() - band);
+        painter.drawImage(QRectF(QPointF(box.left(), box.top() + band) / dpr, QSizeF(box.width(), rows) / dpr), layer,
+                          QRectF(0, band, box.width(), rows));
+    }
+    painter.restore();
+    return true;
 }
 
 }
@@ -549,12 +700,16 @@ void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
             continue;
         QColor c = op.color;
         c.setAlphaF(float(opacity));
-        if (op.framed) {
-            QTransform local = base;
-            local.translate(op.origin.x(), op.origin.y());
-            local.rotateRadians(op.angle);
-            painter.setWorldTransform(local);
+        if (op.kind != Kind::Line && op.kind != Kind::Glow) {
+            QColor opaque = op.color;
+            opaque.setAlpha(255);
+            if (op.kind == Kind::Ring && backdrop)
+                c = premixed(op.color, opacity);
+            else if (c.alpha() < 255 && fillThroughLayer(painter, op, opaque, opacity, ring))
+                continue;
         }
+        if (op.framed)
+            painter.setWorldTransform(opFrame(op) * base);
         switch (op.kind) {
         case Kind::Line:
             pen.setColor(c);
@@ -563,48 +718,19 @@ void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
             painter.drawLine(op.a, op.b);
             break;
         case Kind::Glow: {
+            // Without anti-aliasing the scaled sprite is one span a row instead of three (see
+            // kFillBand); its edge is clear, so the pixel-snapped rim does not show.
             const double outer = op.radius + 2 * op.blur;
             painter.setOpacity(opacity);
+            painter.setRenderHint(QPainter::Antialiasing, false);
             painter.drawImage(QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer),
                               glowSprite(op.color.rgb(), op.radius, op.blur));
+            painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setOpacity(1.0);
             break;
         }
-        case Kind::Disc:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c);
-            painter.drawEllipse(op.a, op.radius, op.radius);
-            break;
-        case Kind::Ring: {
-            // Filled as an annulus: the path stroker is the slow part of a stroked circle.
-            const double half = op.width / 2;
-            ring.clear();
-            ring.setFillRule(Qt::OddEvenFill);
-            ring.addEllipse(op.a, op.radius + half, op.radius + half);
-            ring.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(backdrop ? premixed(op.color, opacity) : c);
-            painter.drawPath(ring);
-            break;
-        }
-        case Kind::Polygon:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c);
-            painter.drawPolygon(op.points.data(), op.pointCount);
-            break;
-        case Kind::RoundRect:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c);
-            painter.drawRoundedRect(QRectF(op.a.x() - op.size.width() / 2, op.a.y() - op.size.height() / 2,
-                                           op.size.width(), op.size.height()),
-                                    op.radius, op.radius);
-            break;
-        case Kind::Glyph:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c);
-            painter.translate(op.a);
-            painter.drawPath(glyphPath(op.glyph));
-            painter.translate(-op.a);
+        default:
+            fillShape(painter, op, c, ring);
             break;
         }
         if (op.framed)
@@ -673,48 +799,13 @@ void CommNetwork::setBackdrop(BackdropPainter paint)
 
 QRegion CommNetwork::frameBounds(const std::vector<NetworkOp>& ops)
 {
-    using Kind = NetworkOp::Kind;
     using Element = NetworkOp::Element;
     // Cloud, mast, satellite: apart on the screen, so three boxes leave the space between free.
     std::array<QRectF, 3> boxes;
     for (const NetworkOp& op : ops) {
-        QRectF r;
-        switch (op.kind) {
-        case Kind::Line:
-            r = QRectF(op.a, op.b).normalized().adjusted(-op.width, -op.width, op.width, op.width);
-            break;
-        case Kind::Glow: {
-            const double outer = op.radius + 2 * op.blur;
-            r = QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer);
-            break;
-        }
-        case Kind::Disc:
-        case Kind::Ring: {
-            const double outer = op.radius + op.width / 2;
-            r = QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer);
-            break;
-        }
-        case Kind::Polygon: {
-            QPolygonF poly;
-            for (int i = 0; i < op.pointCount; ++i)
-                poly << op.points[size_t(i)];
-            r = poly.boundingRect();
-            break;
-        }
-        case Kind::RoundRect:
-            r = QRectF(op.a.x() - op.size.width() / 2, op.a.y() - op.size.height() / 2, op.size.width(),
-                       op.size.height());
-            break;
-        case Kind::Glyph:
-            r = QRectF(op.a.x() - 12, op.a.y() - 12, 24, 24);
-            break;
-        }
-        if (op.framed) {
-            QTransform local;
-            local.translate(op.origin.x(), op.origin.y());
-            local.rotateRadians(op.angle);
-            r = local.mapRect(r);
-        }
+        QRectF r = opBounds(op);
+        if (op.framed)
+            r = opFrame(op).mapRect(r);
         const size_t group = op.element == Element::Mast ? 1 : op.element == Element::Satellite ? 2 : 0;
         boxes[group] = boxes[group].isNull() ? r : boxes[group].united(r);
     }
@@ -872,22 +963,18 @@ void CommNetwork::paintEvent(QPaintEvent* event)
             QPainter cache(&m_backdropCache);
             m_backdrop(cache, size());
         }
-        // Only the parts to repaint, in bands (see below).
-        constexpr int kBand = 64;
+        // Only the parts to repaint, in bands.
         for (const QRect& dirty : event->region()) {
-            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
-                const QRect band(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y));
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kFillBand) {
+                const QRect band(dirty.left(), y, dirty.width(), std::min(kFillBand, dirty.bottom() + 1 - y));
                 painter.drawPixmap(band, m_backdropCache,
                                    QRectF(QPointF(band.topLeft()) * dpr, QSizeF(band.size()) * dpr).toRect());
             }
         }
     } else if (m_fill) {
-        // In bands: the raster engine hands a fill of more than ~96 rows to worker threads,
-        // whose wake-ups cost more than the whole fill at this size, every frame.
-        constexpr int kBand = 64;
         for (const QRect& dirty : event->region()) {
-            for (int y = dirty.top(); y <= dirty.bottom(); y += kBand)
-                painter.fillRect(QRect(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y)), *m_fill);
+            for (int y = dirty.top(); y <= dirty.bottom(); y += kFillBand)
+                painter.fillRect(QRect(dirty.left(), y, dirty.width(), std::min(kFillBand, dirty.bottom() + 1 - y)), *m_fill);
         }
     }
     paintOps(painter, displayList(), m_fill);

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolButton>
 #include <QWidget>
+
+#include <type_traits>
 
 namespace vornix::ui {
 
@@ -35,5 +43,67 @@ private:
     QPixmap m_picture;
     quint64 m_key = 0;
 };
+
+// A label in front of the animated backdrop. QLabel lays its text out again on every paint,
+// which costs more than the backdrop's own frame; this one keeps its picture and redraws it
+// only when what it shows changes (text, font, colour, size, alignment, enabled state).
+class CachedLabel : public QLabel {
+public:
+    explicit CachedLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit CachedLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool paintsPlainText() const;
+    quint64 pictureKey() const;
+
+    QPixmap m_picture;
+    quint64 m_key = 0;
+};
+
+// A push button or an icon-only tool button in front of the animated backdrop, for the same
+// reason: its picture, drawn by the style, is kept and drawn again only when its style option
+// changes (state such as hover, press and focus, text, icon, palette, size) or its own style
+// sheet does.
+template <typename Button, typename Option>
+class CachedButton : public Button {
+    static_assert(std::is_base_of_v<QPushButton, Button> || std::is_base_of_v<QToolButton, Button>);
+
+public:
+    using Button::Button;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Option option;
+        this->initStyleOption(&option);
+        if constexpr (std::is_base_of_v<QToolButton, Button>) {
+            // A tool button's text comes out in another weight when drawn into a picture.
+            if (option.toolButtonStyle != Qt::ToolButtonIconOnly && !option.text.isEmpty()) {
+                Button::paintEvent(event);
+                return;
+            }
+        }
+        const quint64 key = qHashMulti(0, int(option.state), option.text, option.icon.cacheKey(), option.palette.cacheKey(),
+                                       this->font().key(), option.iconSize, int(option.features), this->styleSheet());
+        QPainter painter(this);
+        m_picture.draw(this, painter, key, [&](QPainter& p) {
+            p.setFont(this->font());  // what a painter on the widget starts with
+            p.setLayoutDirection(this->layoutDirection());
+            if constexpr (std::is_base_of_v<QToolButton, Button>)
+                this->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
+            else
+                this->style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
+        });
+    }
+
+private:
+    PaintCache m_picture;
+};
+
+using CachedPushButton = CachedButton<QPushButton, QStyleOptionButton>;
+using CachedToolButton = CachedButton<QToolButton, QStyleOptionToolButton>;
 
 }

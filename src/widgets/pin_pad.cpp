@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
+#include "widgets/paint_cache.h"
 
 #include <QCoroTimer>
 #include <QFontMetrics>
@@ -268,7 +269,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
     statusSlot->setFixedHeight(std::max(kStatusSlotHeight, 3 * QFontMetrics(pxFont(13)).lineSpacing()));
     auto* statusLayout = new QHBoxLayout(statusSlot);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    m_status = new QLabel(statusSlot);
+    m_status = new CachedLabel(statusSlot);  // over the backdrop on the PIN pages
     m_status->setObjectName(QStringLiteral("pinStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAlignment(Qt::AlignCenter);
@@ -312,7 +313,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
     deleteCell->setFixedSize(kCellWidth, kCellHeight);
     auto* deleteLayout = new QHBoxLayout(deleteCell);
     deleteLayout->setContentsMargins(0, 0, 0, 0);
-    m_delete = new QToolButton(deleteCell);
+    m_delete = new CachedToolButton(deleteCell);
     m_delete->setObjectName(QStringLiteral("pinDelete"));
     m_delete->setAutoRaise(true);
     m_delete->setFocusPolicy(Qt::NoFocus);

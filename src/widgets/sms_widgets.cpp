@@ -883,16 +883,23 @@ StatusPill::StatusPill(const QString& label, const QColor& colour, const QString
 
 void StatusPill::set(const QString& label, const QColor& colour, const QString& iconName)
 {
+    // Lists refill their pills on every reload: an unchanged one must not relayout its row.
+    if (label == m_label && colour == m_colour && iconName == m_icon)
+        return;
+    const bool resized = label != m_label || iconName != m_icon;
     m_label = label;
     m_colour = colour;
     m_icon = iconName;
     setAccessibleName(label);
-    updateGeometry();
+    if (resized)
+        updateGeometry();
     update();
 }
 
 void StatusPill::setBackground(const QColor& background)
 {
+    if (background == m_background)
+        return;
     m_background = background;
     update();
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -314,6 +315,82 @@ private Q_SLOTS:
                 inked += sum != blank;
             QVERIFY(inked > 100);  // the lines are there
         }
+    }
+
+    // Translucent shapes go through a layer of their own (see paintOps); they must land where
+    // and as a plain translucent fill would, also when the painter is moved or the pixel ratio
+    // is 2.
+    void shapesLookLikePlainBlending_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<double>("dpr");
+        QTest::newRow("as it stands") << QPoint() << 1.0;
+        QTest::newRow("painter moved") << QPoint(13, 7) << 1.0;
+        QTest::newRow("pixel ratio 2") << QPoint() << 2.0;
+    }
+    void shapesLookLikePlainBlending()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(double, dpr);
+        const QSize size(240, 420);
+        const QColor backdrop(0x0B, 0x0D, 0x17);
+        std::vector<NetworkOp> shapes;
+        for (const auto& op : frame(size, 0.7, 0.9, false))
+            if (op.kind == Kind::Disc || op.kind == Kind::Ring || op.kind == Kind::Polygon || op.kind == Kind::RoundRect)
+                shapes.push_back(op);
+        QVERIFY(countOf(shapes, Kind::Ring) >= 6);
+        QVERIFY(countOf(shapes, Kind::RoundRect) >= 3);  // the satellite, turned
+        auto render = [&](bool reference) {
+            QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(backdrop);
+            QPainter p(&image);
+            p.translate(offset);
+            if (!reference) {
+                CommNetwork::paintOps(p, shapes);
+                return image;
+            }
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            for (const auto& op : shapes) {
+                QColor c = op.color;
+                c.setAlphaF(float(op.opacity));
+                p.setBrush(c);
+                p.save();
+                if (op.framed) {
+                    p.translate(op.origin);
+                    p.rotate(op.angle * 180 / M_PI);
+                }
+                QPainterPath path;
+                if (op.kind == Kind::Ring) {
+                    path.addEllipse(op.a, op.radius + op.width / 2, op.radius + op.width / 2);
+                    path.addEllipse(op.a, op.radius - op.width / 2, op.radius - op.width / 2);
+                } else if (op.kind == Kind::Disc) {
+                    path.addEllipse(op.a, op.radius, op.radius);
+                } else if (op.kind == Kind::Polygon) {
+                    path.addPolygon(QPolygonF(QList<QPointF>(op.points.begin(), op.points.begin() + op.pointCount)));
+                } else {
+                    path.addRoundedRect(QRectF(op.a - QPointF(op.size.width(), op.size.height()) / 2, op.size), op.radius,
+                                        op.radius);
+                }
+                p.drawPath(path);
+                p.restore();
+            }
+            return image;
+        };
+        const QImage expected = render(true);
+        const QImage got = render(false);
+        int worst = 0, inked = 0;
+        for (int y = 0; y < got.height(); ++y) {
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+                inked += b != backdrop.rgb();
+            }
+        }
+        QVERIFY(inked > 2000);
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
     }
 
     void ticksOnlyWhenItShouldRun_data()

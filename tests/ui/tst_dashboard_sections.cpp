@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace vornix::ui;
 using vornix::toolkit::Clock;
@@ -187,6 +188,33 @@ private Q_SLOTS:
         QCOMPARE(panel.row(2)->fraction(), 0.0);
         QCOMPARE(panel.row(2)->usageText(), QStringLiteral("0"));
         QCOMPARE(panel.row(0)->usageText(), QStringLiteral("40"));
+    }
+
+    // One sender's figure changes: the other rows are filled again with what they show and ask
+    // for no new layout.
+    void unchangedSenderRowsKeepTheirLayout()
+    {
+        struct LayoutCount : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                count += e->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } count;
+        QWidget window;
+        auto* panel = new SenderIdUsagePanel(&window);
+        (new QVBoxLayout(&window))->addWidget(panel);
+        panel->setSenders({{"A", "Transactional", "active", 40}, {"B", "", "pending", 10}, {"C", "", "rejected", 5}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        for (int i = 1; i < 3; ++i)
+            panel->row(i)->installEventFilter(&count);
+        panel->setSenders({{"A", "Transactional", "active", 41}, {"B", "", "pending", 10}, {"C", "", "rejected", 5}});
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(count.count, 0);
+        QCOMPARE(panel->row(0)->usageText(), QStringLiteral("41"));
     }
 
     void typeSplit_data()
