@@ -85,6 +85,9 @@ class TestContactsPage : public QObject {
         page = new ContactsPage(f->session.get());
         f->nav->resetTo(page);
         QVERIFY(test::waitUntil([&] { return page->contacts().has_value(); }));
+        // The sign-in's warm-up and the first read's revalidation end first, so a count of
+        // reads taken now stays put unless the page reads again.
+        QVERIFY(test::drain(f->api.get()));
         QApplication::processEvents();
     }
 

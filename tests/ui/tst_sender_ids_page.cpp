@@ -284,6 +284,9 @@ private Q_SLOTS:
         f->service.route("GET", at("/sender-ids"), held(FakeResponse::json(Json::array({item("OLD", "active")}))));
         platform::fireAndForget(page->load(), "older");
         QVERIFY(test::waitUntil([&] { return f->service.heldCount() == 1; }));
+        // What the service says from now on is the newer list: a revalidation of the newer read
+        // (due once the first fetch is no longer fresh, as on a slow machine) agrees with it.
+        f->service.route("GET", at("/sender-ids"), FakeResponse::json(Json::array({item("NEW", "active")})));
         // The newer one reads a stored answer at once.
         f->api->cache().write(User{}.id, u"/sender-ids"_qs, Json::array({item("NEW", "active")}));
         platform::fireAndForget(page->load(), "newer");
