@@ -74,8 +74,12 @@ struct Shown {
         f.service.route("GET", at("/profile"), FakeResponse::json(profile));
         page = new ProfilePage(f.session.get());
         f.nav->resetTo(page);
-        if (waitForProfile)
+        if (waitForProfile) {
             test::waitUntil([this] { return page->profile().has_value(); });
+            // The sign-in's warm-up and the first read's revalidation end before a test changes
+            // what the service answers: a late one would store the profile of before.
+            test::drain(f.api.get());
+        }
         test::spin(20);
     }
 };
