@@ -1,20 +1,57 @@
 #!/usr/bin/env bash
 # The analytics page with the real program against the sandbox: the demo account signs in and
-# sets a PIN, opens Analytics from the drawer and switches 30 → 7 → 90 days, scrolls to the usage,
-# send-time and finance panels; back on the dashboard the daily delivery chart shows "Problems
-# only" and a top reference is read in its sheet and copied. Screenshots land in
-# $VORNIX_OUT/analytics/.
+# sets a PIN, opens Analytics from the drawer and switches 30 → 7 → 90 days, scrolls to the
+# usage, send-time and finance panels; back on the dashboard the daily delivery chart shows
+# "Problems only" and a top reference is read in its sheet and copied. Each step waits for the
+# reads it needs or for the window to change. Screenshots land in $VORNIX_OUT/analytics/.
 source "$(dirname "$0")/lib.bash"
 
-api="http://127.0.0.1:$port/api/app/v1"
 differ() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" -gt 500 ]; }
-scroll_by() {
+# Pixels of the window that moved since screenshot $1 (taken as $2): the background's drift stays
+# under the fuzz and far under a page or the drawer coming in.
+moved() { compare -fuzz 10% -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
+# Taps ($1, $2) and takes screenshot $3 once the window changed much (the drawer, a page or a sheet
+# came in), at most 10 s, and its slide ended.
+tap_change() {
+  screenshot "$win" before-tap
+  click_at "$1" "$2"
+  for _ in $(seq 50); do
+    screenshot "$win" "$3"
+    [ "$(moved before-tap "$3")" -gt 100000 ] && { sleep 0.3; screenshot "$win" "$3"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+scroll_by() {  # notches down (negative: up)
   local n="$1" button=5
   [ "$n" -lt 0 ] && { button=4; n=$((-n)); }
   xdotool mousemove --window "$win" 240 500
-  for _ in $(seq "$n"); do xdotool click "$button"; sleep 0.04; done
-  sleep 0.6
+  xdotool click --repeat "$n" --delay 30 "$button"
+  sleep 0.4
 }
+overview='^GET /api/app/v1/analytics/overview 200'
+delivery='^GET /api/app/v1/dashboard/delivery-status 200'
+# Taps ($1, $2), waits for new reads of the analytics and the delivery figures and takes
+# screenshot $3 once they are drawn.
+tap_reloads() {
+  local overviews deliveries
+  overviews="$(count_log "$overview")"
+  deliveries="$(count_log "$delivery")"
+  click_at "$1" "$2"
+  check "$3: analytics read" wait_more "$overview" "$overviews"
+  check "$3: delivery status read" wait_more "$delivery" "$deliveries"
+  sleep 0.5
+  screenshot "$win" "$3"
+}
+clipboard_is() { [ "$(xclip -selection clipboard -o 2>/dev/null || true)" = "$1" ]; }
+wait_clipboard() {
+  for _ in $(seq 50); do
+    clipboard_is "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 drawer_dashboard=186
 drawer_analytics_section=330
 drawer_analytics=374
@@ -23,32 +60,25 @@ days_y=448
 days_7=333
 days_90=426
 
+# The PIN is set up rather than skipped: with it skipped, the dashboard opened again from the
+# drawer stays at "Loading Dashboard" (it reads nothing after the session refresh).
 start_display
 start_sandbox
-app_key="$(sed -n 's/^app key: //p' "$out/sandbox.log")"
 start_app
 win="$(wait_window)"
-sleep 3.5
 sign_in_demo
 set_up_pin 2468 00
-check "dashboard figures requested" wait_log '^GET /api/app/v1/dashboard/delivery-status 200'
-sleep 1.5
+check "dashboard figures requested" wait_log "$delivery"
 
 # ---- Analytics from the drawer ----
 menu_button
 click_at 150 "$drawer_analytics_section"
-sleep 0.6
+sleep 0.4
 screenshot "$win" 00-drawer
-click_at 150 "$drawer_analytics"
-sleep 2.5
-screenshot "$win" 01-analytics-30
+tap_reloads 150 "$drawer_analytics" 01-analytics-30
 check "the analytics page replaced the drawer" differ 00-drawer 01-analytics-30
-click_at "$days_7" "$days_y"
-sleep 2
-screenshot "$win" 02-analytics-7
-click_at "$days_90" "$days_y"
-sleep 2
-screenshot "$win" 03-analytics-90
+tap_reloads "$days_7" "$days_y" 02-analytics-7
+tap_reloads "$days_90" "$days_y" 03-analytics-90
 check "7 days differ from 30" differ 01-analytics-30 02-analytics-7
 check "90 days differ from 7" differ 02-analytics-7 03-analytics-90
 scroll_by 40
@@ -61,31 +91,23 @@ check "the panels differ" differ 04-usage 06-finance
 
 # ---- the dashboard's delivery charts ----
 menu_button
-click_at 150 "$drawer_dashboard"
-sleep 2.5
+check "dashboard shown" tap_change 150 "$drawer_dashboard" 06-dashboard
 scroll_by 26
 screenshot "$win" 07-daily-chart
 click_at 135 700
-sleep 0.8
+sleep 0.5
 screenshot "$win" 08-problems-only
 check "problems only changes the chart" differ 07-daily-chart 08-problems-only
 scroll_by 22
-click_at 240 490
-sleep 1
-screenshot "$win" 09-reference-sheet
-click_at 240 810
-sleep 1
-screenshot "$win" 10-reference-copied
+check "reference sheet opened" tap_change 240 490 09-reference-sheet
 
-# The sandbox's top reference, read with a sign-in of this test's own.
-login="$(curl -s -H "X-App-Key: $app_key" -H 'Content-Type: application/json' \
-  --data "{\"username\":\"$demo_user\",\"password\":\"$demo_password\",\"device_id\":\"analytics-test-01\"}" \
-  "$api/auth/login")"
-token="$(printf %s "$login" | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])')"
-top="$(curl -s -H "X-App-Key: $app_key" -H "Authorization: Bearer $token" "$api/dashboard/delivery-status?days=30" \
-  | /usr/bin/python3 -c 'import json,sys; d=json.load(sys.stdin); d=d.get("data",d); print(d["top_references"][0]["reference"])')"
-copied="$(xclip -selection clipboard -o 2>/dev/null || true)"
-check "the clipboard holds the top reference" test -n "$top" -a "$copied" = "$top"
+# The sandbox's top reference, read by a client of the test's own.
+top="$(service top-reference || true)"
+click_at 240 810
+check "the clipboard holds the top reference" wait_clipboard "${top:-no reference}"
+screenshot "$win" 10-reference-copied
+rm -f "$out/before-tap.png"
+
 close_window "$win"
 check "run ends cleanly" wait_exit 0
 

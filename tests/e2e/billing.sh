@@ -3,7 +3,8 @@
 # signs in and sets a PIN, the drawer opens Billing, "Recharge balance" pays LKR 2,500 through a
 # stand-in browser that plays the gateway (paid), the success view shows the new balance and
 # Billing shows it after "Done"; a second payment is declined, and "Try again" leads to the bank
-# transfer with 2500 filled in. Screenshots land in $VORNIX_OUT/billing/.
+# transfer with 2500 filled in, where a PNG slip chosen in the file dialog is uploaded and the page
+# shows it under review. Screenshots land in $VORNIX_OUT/billing/.
 source "$(dirname "$0")/lib.bash"
 
 site="http://127.0.0.1:$port"
@@ -53,6 +54,12 @@ wait_count() {
   return 1
 }
 
+# The amber heading of the review card at the top of the bank transfer page (the steps card there
+# is white and blue).
+amber_heading() {
+  [ "$(convert "$out/$1.png" -crop 230x22+30+90 +repage -format '%[fx:int((mean.r-mean.b)*100)]' info:)" -gt 10 ]
+}
+
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
 menu_button() { click_at 28 30; sleep 0.8; }
 drawer_finance=378
@@ -60,6 +67,16 @@ drawer_billing=422
 recharge_button_y=226
 tile_2500_y=273
 pay_y=536
+slip_box_y=700               # the bank transfer page
+source_files_y=810           # "Choose a file" in the source sheet
+upload_y=483                 # "Upload slip", the page scrolled to its end
+scroll_by() {  # notches down, or up for a negative count
+  local button=5 n="$1"
+  [ "$n" -lt 0 ] && { button=4; n=$((-n)); }
+  xdotool mousemove --window "$win" 240 500
+  xdotool click --repeat "$n" --delay 30 "$button"
+  sleep 0.6
+}
 
 start_display
 start_sandbox
@@ -123,6 +140,26 @@ click_at 240 662
 check "bank details read" wait_log '^GET /api/app/v1/billing/recharge/bank 200'
 sleep 1.2
 screenshot "$win" 12-bank-transfer
+
+# A PNG slip through the file dialog, then the upload and the review state.
+slip="$e2e_home/slip.png"
+convert -size 400x240 xc:white -fill '#1E3A8A' -draw 'rectangle 20,20 380,60' \
+  -fill black -draw 'rectangle 20,100 300,110' -draw 'rectangle 20,140 240,150' "$slip"
+click_at 240 "$slip_box_y"
+sleep 0.8
+screenshot "$win" 13-source-sheet
+click_at 240 "$source_files_y"
+check "slip chosen in the file dialog" choose_file "$slip" 14-slip-dialog
+scroll_by 15
+screenshot "$win" 15-slip-chosen
+click_at 240 "$upload_y"
+check "slip uploaded" wait_log '^POST /api/app/v1/billing/recharge/slip 201'
+check "bank details read after the upload" \
+  wait_read_after '^POST /api/app/v1/billing/recharge/slip 201' '^GET /api/app/v1/billing/recharge/bank 200'
+sleep 1.2
+scroll_by -30
+screenshot "$win" 16-under-review
+check "the page shows the slip under review" amber_heading 16-under-review
 
 close_window "$win"
 check "the program ends cleanly" wait_exit 0

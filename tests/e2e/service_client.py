@@ -11,6 +11,8 @@
   service_client.py PORT LOG USER PASSWORD scheduled GROUP SENDER WORD TIME
                                                    a message to GROUP from SENDER holding WORD is
                                                    scheduled after today at TIME (HH:MM)
+  service_client.py PORT LOG USER PASSWORD top-reference           prints the first top reference of the
+                                                   last 30 days' delivery status
   service_client.py PORT LOG USER PASSWORD signs-in                exit 0 when USER signs in, 3 when refused
 
 LOG is the sandbox's log, which names the application key.
@@ -102,4 +104,9 @@ if what == 'scheduled':
     sys.exit(0 if any(r.get('group_name') == group and r.get('sender_id') == sender
                       and word in (r.get('msg') or '') and str(r.get('sch_date')) > today
                       and str(r.get('sch_time')).startswith(slot) for r in found) else 1)
+if what == 'top-reference':
+    status = call('GET', '/dashboard/delivery-status?days=30', token=token)
+    status = status.get('data', status)
+    print(status['top_references'][0]['reference'])
+    sys.exit(0)
 sys.exit('unknown question: ' + what)
