@@ -393,7 +393,9 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     });
 
     render();
-    platform::fireAndForget(init(this), "dashboard start");
+    // Once on the stack: the drawer pushes the page after it has closed, and a quick session
+    // refresh would otherwise find it not yet mounted and leave it loading for ever.
+    whenFirstMounted([this] { platform::fireAndForget(init(this), "dashboard start"); });
 }
 
 DashboardPage::~DashboardPage() { m_timer.stop(); }

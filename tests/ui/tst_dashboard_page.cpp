@@ -151,6 +151,18 @@ private Q_SLOTS:
         QCOMPARE(DashboardPage::greeting(QDateTime(QDate(2026, 6, 4), time), name), line);
     }
 
+    // The drawer pushes a new dashboard once it has closed: the session refresh the page starts
+    // may be answered before the page is on the stack.
+    void mountedAfterTheRefreshWouldHaveAnswered()
+    {
+        Dash f;
+        f.page = new DashboardPage(f.session.get(), 20000);
+        vornix::test::spin(300);
+        f.nav->resetTo(f.page);
+        QVERIFY(f.settled());
+        QVERIFY(f.page->overview());
+    }
+
     void showsTheFiguresAndTheTitle()
     {
         vornix::toolkit::Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(9, 30)); });
