@@ -18,7 +18,10 @@ sleep 0.7
 screenshot "$win" 01-splash
 check "splash is dark" is_dark 01-splash
 # The window carries the logo as its icon (one or more ARGB images).
-has_icon() { xprop -id "$win" _NET_WM_ICON | tee "$out/window-icon.txt" | grep -qE 'Icon \([0-9]+ x [0-9]+\)|= [0-9]'; }
+# Written whole first: grep -q ending early in a pipe made tee fail on a broken pipe (pipefail).
+has_icon() {
+  xprop -id "$win" _NET_WM_ICON >"$out/window-icon.txt" && grep -qE 'Icon \([0-9]+ x [0-9]+\)|= [0-9]' "$out/window-icon.txt"
+}
 check "window icon" has_icon
 sleep 3
 screenshot "$win" 02-sign-in

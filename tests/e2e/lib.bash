@@ -332,7 +332,7 @@ choose_file() {
   [ -n "$shot" ] && import -window "$dialog" "$out/$shot.png"
   xdotool key Return
   for _ in $(seq 50); do
-    if ! xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -qx "$dialog"; then
+    if ! xdotool search --onlyvisible --name '^Open$' 2>/dev/null | grep -cx "$dialog" >/dev/null; then
       xdotool windowfocus --sync "$win"
       sleep 0.3
       return 0

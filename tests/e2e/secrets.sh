@@ -73,7 +73,7 @@ absent() {  # what, extended regular expression, files...
 device_secret_like() {
   local f hits=""
   for f in "$@"; do
-    if grep -aoE '[0-9a-f]{64}' "$f" 2>/dev/null | grep -vxF -e "$feed_sha" -e "$app_key" | grep -q .; then
+    if grep -aoE '[0-9a-f]{64}' "$f" 2>/dev/null | grep -vxF -e "$feed_sha" -e "$app_key" | grep -c . >/dev/null; then
       hits+="$f "
     fi
   done
