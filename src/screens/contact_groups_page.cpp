@@ -717,13 +717,7 @@ QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, b
         co_return;
     if (handleSessionEnded(page, session, failure))
         co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_error = messageOr(e.message, QStringLiteral("Failed to load contact groups."));
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to load contact groups.");
-    }
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load contact groups."));
     page->render();
 }
 
@@ -807,14 +801,7 @@ QCoro::Task<void> ContactGroupsPage::runRemove(QPointer<ContactGroupsPage> page,
     }
     if (handleSessionEnded(page, session, failure))
         co_return;
-    QString text = QStringLiteral("Failed to delete group.");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        text = messageOr(e.message, text);
-    } catch (...) {
-    }
-    showResult(page, text, true);
+    showResult(page, failureMessage(failure, QStringLiteral("Failed to delete group.")), true);
 }
 
 // ================================================================ CreateGroupPage
@@ -1045,13 +1032,7 @@ QCoro::Task<void> CreateGroupPage::runLoad(QPointer<CreateGroupPage> page)
         co_return;
     if (handleSessionEnded(page, session, failure))
         co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_loadError = messageOr(e.message, QStringLiteral("Failed to load contacts."));
-    } catch (...) {
-        page->m_loadError = QStringLiteral("Failed to load contacts.");
-    }
+    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load contacts."));
     page->render();
 }
 

@@ -601,14 +601,7 @@ QCoro::Task<void> ContactsPage::runRemove(QPointer<ContactsPage> page, data::Con
     }
     if (handleSessionEnded(page, session, failure))
         co_return;
-    QString message = QStringLiteral("Failed to remove contact.");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        message = messageOr(e.message, message);
-    } catch (...) {
-    }
-    showResult(page, message, true);
+    showResult(page, failureMessage(failure, QStringLiteral("Failed to remove contact.")), true);
 }
 
 }

@@ -598,6 +598,17 @@ Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
     return f;
 }
 
+QString failureMessage(const std::exception_ptr& failure, const QString& fallback)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        return messageOr(e.message, fallback);
+    } catch (...) {
+    }
+    return fallback;
+}
+
 FormErrors formErrors(const std::exception_ptr& error, const QStringList& known, const QString& placeKey,
                       const QString& fallback)
 {

@@ -250,4 +250,8 @@ inline QString messageOr(const QString& message, const QString& fallback)
     return message.trimmed().isEmpty() ? fallback : message;
 }
 
+// The text to show for a failed call: the service's message, or `fallback` for a blank one and
+// for any failure that is not the service's.
+QString failureMessage(const std::exception_ptr& failure, const QString& fallback);
+
 }
