@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -249,19 +248,11 @@ void BankRechargePage::render()
     m_formBox->setMessage(m_formError.value_or(QString()));
     m_amountLine->setText(m_amountError.value_or(QStringLiteral("Minimum ") + fmtLkr(m_info->minAmount)));
     setTextColor(m_amountLine, m_amountError ? kRed : colors::grey);
-    m_uploadBox->setPicked(m_slip);
+    m_uploadBox->showFile(m_slip, !m_busy, [this] {
+        m_slip.reset();
+        render();
+    });
     m_uploadBox->setErrorText(m_slipError);
-    if (m_slip && !m_busy)
-        // Later: render() replaces the action the box is running.
-        m_uploadBox->setOnRemove([this] {
-            QTimer::singleShot(0, this, [this] {
-                m_slip.reset();
-                render();
-            });
-        });
-    else
-        m_uploadBox->setOnRemove({});
-    m_uploadBox->setEnabled(!m_busy);
     m_amount->setReadOnly(m_busy);
     m_note->setReadOnly(m_busy);
     m_uploadButton->setBusy(m_busy);
@@ -331,7 +322,7 @@ QCoro::Task<void> BankRechargePage::load(bool afterWrite)
 
 QCoro::Task<void> BankRechargePage::runLoad(QPointer<BankRechargePage> page, bool afterWrite)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     std::exception_ptr failure;
@@ -339,7 +330,7 @@ QCoro::Task<void> BankRechargePage::runLoad(QPointer<BankRechargePage> page, boo
         if (afterWrite)
             co_await api->revalidateNow(kInfoPath);
         data::RechargeBankInfo info = co_await api->rechargeBankInfo();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_info = std::move(info);
         page->m_loadError.reset();
@@ -348,40 +339,24 @@ QCoro::Task<void> BankRechargePage::runLoad(QPointer<BankRechargePage> page, boo
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_loadError = e.message;
-    } catch (...) {
-        page->m_loadError = QStringLiteral("Failed to load the bank details.");
-    }
+    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load the bank details."));
     page->render();
 }
 
 void BankRechargePage::pick()
 {
-    if (m_busy || m_picking || !m_info)
+    if (m_busy || !m_info)
         return;
-    platform::fireAndForget(runPick(QPointer<BankRechargePage>(this)), "pick recharge slip");
-}
-
-QCoro::Task<void> BankRechargePage::runPick(QPointer<BankRechargePage> page)
-{
-    page->m_picking = true;
-    std::optional<data::PickedUpload> file =
-        co_await chooseUpload(page, slipExtensions(*page->m_info), QStringLiteral("Bank slip"));
-    if (!page)
-        co_return;
-    page->m_picking = false;
-    if (!file || !stillShown(page))
-        co_return;
-    page->m_slip = std::move(file);
-    page->m_slipError.reset();
-    page->render();
+    m_slipChooser.open(
+        this, slipExtensions(*m_info), QStringLiteral("Bank slip"),
+        [this](data::PickedUpload file) {
+            m_slip = std::move(file);
+            m_slipError.reset();
+            render();
+        },
+        "pick recharge slip");
 }
 
 void BankRechargePage::upload()
@@ -428,7 +403,7 @@ QCoro::Task<void> BankRechargePage::runUpload(QPointer<BankRechargePage> page)
         const QString message = co_await api->uploadRechargeSlip(slip, note, *amount);
         if (!page || !page->mounted())
             co_return;
-        showResult(page, message.trimmed().isEmpty() ? QStringLiteral("Bank slip uploaded.") : message);
+        showResult(page, messageOr(message, QStringLiteral("Bank slip uploaded.")));
         page->m_slip.reset();
         page->m_slipError.reset();
         page->m_amount->clear();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/billing.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/upload_picker.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -57,7 +59,6 @@ private:
     void pick();
     void amountEdited(const QString& text);
     static QCoro::Task<void> runLoad(QPointer<BankRechargePage> page, bool afterWrite);
-    static QCoro::Task<void> runPick(QPointer<BankRechargePage> page);
     static QCoro::Task<void> runUpload(QPointer<BankRechargePage> page);
 
     data::Session* m_session;
@@ -68,8 +69,8 @@ private:
     std::optional<QString> m_amountError;
     std::optional<QString> m_formError;
     bool m_busy = false;
-    bool m_picking = false;
-    quint64 m_loadSeq = 0;
+    UploadChooser m_slipChooser;
+    toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

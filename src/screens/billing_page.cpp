@@ -524,13 +524,13 @@ QCoro::Task<void> BillingPage::load()
 
 QCoro::Task<void> BillingPage::runLoad(QPointer<BillingPage> page)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     std::exception_ptr failure;
     try {
         data::BillingSummary summary = co_await api->billing();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_summary = std::move(summary);
         page->m_loadError.reset();
@@ -539,20 +539,12 @@ QCoro::Task<void> BillingPage::runLoad(QPointer<BillingPage> page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
-        co_return;
-    if (handleSessionEnded(page, session, failure))
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
     // A held summary stays as it is: a failed reload says nothing.
     if (page->m_summary)
         co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_loadError = e.message;
-    } catch (...) {
-        page->m_loadError = QStringLiteral("Failed to load billing.");
-    }
+    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load billing."));
     page->render();
 }
 

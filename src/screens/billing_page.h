@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/billing.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -60,7 +61,7 @@ private:
     data::Session* m_session;
     std::optional<data::BillingSummary> m_summary;
     std::optional<QString> m_loadError;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     bool m_rechargeOpen = false;
 
     SmsScaffold* m_scaffold = nullptr;

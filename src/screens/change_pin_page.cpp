@@ -102,30 +102,8 @@ void ChangePinPage::build()
     m_pad->setOnCompleted([this](QString pin) { return onPin(QPointer<ChangePinPage>(this), std::move(pin)); });
     column->addWidget(m_pad);  // full width: its status line wraps at the text width
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto* innerLayout = new QVBoxLayout(inner);
-    innerLayout->setContentsMargins(20, 16, 20, 24);
-    // Centred through stretches rather than an alignment, so wrapped texts get the height
-    // they need at the column's real width.
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(content, 100);
-    row->addStretch(1);
-    innerLayout->addStretch(1);
-    innerLayout->addLayout(row);
-    innerLayout->addStretch(1);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
-
     auto* background = new NetworkBackground;
-    background->setContent(scroll);
+    background->setContent(centredScroll(content, 16));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

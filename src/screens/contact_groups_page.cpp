@@ -696,7 +696,7 @@ QCoro::Task<void> ContactGroupsPage::load(bool afterWrite)
 
 QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, bool afterWrite)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     std::exception_ptr failure;
@@ -704,7 +704,7 @@ QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, b
         if (afterWrite)
             co_await api->revalidateNow(kGroupsPath);
         QList<data::ContactGroupRow> groups = co_await api->contactGroups();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_groups = std::move(groups);
         page->m_error.reset();
@@ -713,9 +713,7 @@ QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, b
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
-        co_return;
-    if (handleSessionEnded(page, session, failure))
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
     page->m_error = failureMessage(failure, QStringLiteral("Failed to load contact groups."));
     page->render();
@@ -1012,12 +1010,12 @@ QCoro::Task<void> CreateGroupPage::load() { return runLoad(QPointer<CreateGroupP
 
 QCoro::Task<void> CreateGroupPage::runLoad(QPointer<CreateGroupPage> page)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     std::exception_ptr failure;
     try {
         QList<data::Contact> contacts = co_await session->api().contacts();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         // The selection names only contacts that are still there.
         page->m_selection.keepOnly(contacts);
@@ -1028,9 +1026,7 @@ QCoro::Task<void> CreateGroupPage::runLoad(QPointer<CreateGroupPage> page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
-        co_return;
-    if (handleSessionEnded(page, session, failure))
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
     page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load contacts."));
     page->render();

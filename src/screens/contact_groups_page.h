@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/contacts.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "widgets/contact_widgets.h"
 
@@ -64,7 +65,7 @@ private:
     data::Session* m_session;
     std::optional<QList<data::ContactGroupRow>> m_groups;
     std::optional<QString> m_error;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     bool m_wrote = false;
     QSet<qint64> m_removing;
 
@@ -114,7 +115,7 @@ private:
     std::optional<QString> m_nameError;
     ContactSelection m_selection;
     bool m_busy = false;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

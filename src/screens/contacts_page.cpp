@@ -505,7 +505,7 @@ QCoro::Task<void> ContactsPage::load(bool afterWrite)
 
 QCoro::Task<void> ContactsPage::runLoad(QPointer<ContactsPage> page, bool afterWrite)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     std::exception_ptr failure;
@@ -513,7 +513,7 @@ QCoro::Task<void> ContactsPage::runLoad(QPointer<ContactsPage> page, bool afterW
         if (afterWrite)
             co_await api->revalidateNow(kPath);
         QList<data::Contact> contacts = co_await api->contacts();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_contacts = std::move(contacts);
         page->m_error.reset();
@@ -522,17 +522,9 @@ QCoro::Task<void> ContactsPage::runLoad(QPointer<ContactsPage> page, bool afterW
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_error = e.message;
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to load contacts.");
-    }
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load contacts."));
     page->render();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/contacts.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -60,7 +61,7 @@ private:
     data::Session* m_session;
     std::optional<QList<data::Contact>> m_contacts;
     std::optional<QString> m_error;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     bool m_wrote = false;  // a removal since the last load: the next one asks the service
     QSet<qint64> m_removing;
 

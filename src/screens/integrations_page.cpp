@@ -909,12 +909,12 @@ QCoro::Task<void> IntegrationsPage::load()
 
 QCoro::Task<void> IntegrationsPage::runLoad(QPointer<IntegrationsPage> page)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     std::exception_ptr failure;
     try {
         data::ApiCredentials credentials = co_await session->api().integration();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_credentials = std::move(credentials);
         page->m_error.reset();
@@ -923,17 +923,9 @@ QCoro::Task<void> IntegrationsPage::runLoad(QPointer<IntegrationsPage> page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_error = e.message;
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to load API credentials.");
-    }
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load API credentials."));
     page->render();
 }
 
@@ -971,7 +963,7 @@ QCoro::Task<void> IntegrationsPage::runRegenerate(QPointer<IntegrationsPage> pag
     page->m_busy = false;
     if (!failure && !key.isEmpty()) {
         // A load sent before now may still answer with the old key: it is dropped.
-        ++page->m_loadSeq;
+        page->m_loads.drop();
         page->m_credentials = page->m_credentials->withKey(key);
         page->m_revealed = true;
         page->render();
@@ -981,17 +973,8 @@ QCoro::Task<void> IntegrationsPage::runRegenerate(QPointer<IntegrationsPage> pag
     if (failure && handleSessionEnded(page, session, failure))
         co_return;
     // An answer without a key is a failure too: the old key stays.
-    QString message = QStringLiteral("Failed to regenerate API key.");
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const data::ApiException& e) {
-            message = e.message;
-        } catch (...) {
-        }
-    }
     page->render();
-    showResult(page, message, true);
+    showResult(page, failureMessage(failure, QStringLiteral("Failed to regenerate API key.")), true);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -65,7 +66,7 @@ private:
     bool m_busy = false;
     bool m_asking = false;  // the regeneration question is open
     QString m_tab = QStringLiteral("transactional");
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

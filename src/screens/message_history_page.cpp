@@ -558,24 +558,24 @@ void MessageHistoryPage::fetch()
 
 QCoro::Task<void> MessageHistoryPage::startFetch()
 {
-    const quint64 seq = ++m_fetchSeq;
+    const toolkit::LoadTicket ticket = m_fetches.next(this);
     m_loading = true;
     m_error.reset();
     render();
-    return runFetch(QPointer<MessageHistoryPage>(this), seq, m_page + 1, m_loadedRange, m_loadedSearch, m_loadedStatus);
+    return runFetch(QPointer<MessageHistoryPage>(this), ticket, m_page + 1, m_loadedRange, m_loadedSearch, m_loadedStatus);
 }
 
-QCoro::Task<void> MessageHistoryPage::runFetch(QPointer<MessageHistoryPage> page, quint64 seq, qint64 number,
-                                               QString range, QString search, std::optional<QString> status)
+QCoro::Task<void> MessageHistoryPage::runFetch(QPointer<MessageHistoryPage> page, toolkit::LoadTicket ticket,
+                                               qint64 number, QString range, QString search,
+                                               std::optional<QString> status)
 {
     if (!page)
         co_return;
     data::Session* session = page->m_session;
     std::exception_ptr failure;
-    std::optional<QString> message;
     try {
         data::HistoryPage answer = co_await session->api().history(number, range, search, status);
-        if (!page || !page->mounted() || seq != page->m_fetchSeq)
+        if (!ticket.applies())
             co_return;
         const qint64 before = page->m_page;
         const bool added = !answer.rows.isEmpty();
@@ -594,17 +594,12 @@ QCoro::Task<void> MessageHistoryPage::runFetch(QPointer<MessageHistoryPage> page
                     page->checkEnd();
             });
         co_return;
-    } catch (const data::ApiException& e) {
-        failure = std::current_exception();
-        message = e.message;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_fetchSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = message && !message->isEmpty() ? *message : QStringLiteral("Failed to load message history.");
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load message history."));
     page->m_loading = false;
     page->render();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QColor>
@@ -100,8 +101,8 @@ private:
     // action waits for it).
     QCoro::Task<void> startReload();
     QCoro::Task<void> startFetch();
-    static QCoro::Task<void> runFetch(QPointer<MessageHistoryPage> page, quint64 seq, qint64 number, QString range,
-                                      QString search, std::optional<QString> status);
+    static QCoro::Task<void> runFetch(QPointer<MessageHistoryPage> page, toolkit::LoadTicket ticket, qint64 number,
+                                      QString range, QString search, std::optional<QString> status);
     static QCoro::Task<void> runDetails(QPointer<MessageHistoryPage> page, data::SmsLog log);
 
     data::Session* m_session;
@@ -113,7 +114,7 @@ private:
     qint64 m_total = 0;
     bool m_loading = false;
     std::optional<QString> m_error;
-    quint64 m_fetchSeq = 0;
+    toolkit::LoadSequence m_fetches;
     // What the loaded rows were asked with: a next page asks the same, not what was typed since.
     QString m_loadedRange = QStringLiteral("all");
     QString m_loadedSearch;

@@ -478,12 +478,12 @@ QCoro::Task<void> NotificationsPage::load()
 
 QCoro::Task<void> NotificationsPage::runLoad(QPointer<NotificationsPage> page)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     std::exception_ptr failure;
     try {
         QList<AppNotice> list = co_await session->api().notifications();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_notices = list;
         page->m_error.reset();
@@ -493,20 +493,12 @@ QCoro::Task<void> NotificationsPage::runLoad(QPointer<NotificationsPage> page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
-        co_return;
-    if (handleSessionEnded(page, session, failure))
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
     // A list already on screen stays as it is.
     if (page->m_notices)
         co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_error = e.message;
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to load notifications.");
-    }
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load notifications."));
     page->render();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/notifications.h"
 #include "screens/nav.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QColor>
@@ -79,7 +80,7 @@ private:
     PictureFetcher* m_pictures;
     std::optional<QList<data::AppNotice>> m_notices;
     std::optional<QString> m_error;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     QHash<QString, Picture> m_pictureState;  // every address asked for while the page lives
     QPointer<toolkit::Page> m_opened;        // the page the last tap opened
 

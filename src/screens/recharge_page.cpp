@@ -613,7 +613,7 @@ QCoro::Task<void> RechargePage::load()
 
 QCoro::Task<void> RechargePage::runLoad(QPointer<RechargePage> page)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     if (page->m_loadError) {
@@ -627,20 +627,14 @@ QCoro::Task<void> RechargePage::runLoad(QPointer<RechargePage> page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies())
         co_return;
     if (failure) {
         if (handleSessionEnded(page, session, failure))
             co_return;
         if (page->m_summary)
             co_return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const data::ApiException& e) {
-            page->m_loadError = e.message;
-        } catch (...) {
-            page->m_loadError = QStringLiteral("Failed to load your balance.");
-        }
+        page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load your balance."));
         page->render();
         co_return;
     }
@@ -652,7 +646,7 @@ QCoro::Task<void> RechargePage::runLoad(QPointer<RechargePage> page)
     } catch (...) {
         // The built-in amounts stand, whatever went wrong.
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies())
         co_return;
     page->m_summary = std::move(summary);
     page->m_packages = std::move(packages);
@@ -703,13 +697,7 @@ QCoro::Task<void> RechargePage::runPay(QPointer<RechargePage> page, qint64 amoun
     if (!page || !page->mounted())
         co_return;
     if (failure && !handleSessionEnded(page, session, failure)) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const data::ApiException& e) {
-            page->m_payError = e.message;
-        } catch (...) {
-            page->m_payError = QStringLiteral("Unable to start payment. Please try again.");
-        }
+        page->m_payError = failureMessage(failure, QStringLiteral("Unable to start payment. Please try again."));
     }
     if (!page || !page->mounted())
         co_return;

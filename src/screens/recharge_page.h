@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/billing.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -118,7 +119,7 @@ private:
     std::optional<data::RechargeStatus> m_status;
     QTimer m_timer;
     std::optional<QDateTime> m_waitingSince;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     bool m_started = false;
     bool m_bankOpen = false;
     QPointer<QWidget> m_leaveDialog;

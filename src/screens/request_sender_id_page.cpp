@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -431,18 +430,10 @@ void RequestSenderIdPage::render()
     m_addButton->setVisible(n < kMaxRows);
     m_addButton->setEnabled(!m_busy);
 
-    m_nocBox->setPicked(m_noc);
-    m_nocBox->setEnabled(!m_busy);
-    if (m_noc && !m_busy)
-        // Later: render() replaces the action the box is running.
-        m_nocBox->setOnRemove([this] {
-            QTimer::singleShot(0, this, [this] {
-                m_noc.reset();
-                render();
-            });
-        });
-    else
-        m_nocBox->setOnRemove({});
+    m_nocBox->showFile(m_noc, !m_busy, [this] {
+        m_noc.reset();
+        render();
+    });
     const auto noc = m_fieldErrors.constFind(kNocKey);
     m_nocBox->setErrorText(noc != m_fieldErrors.cend() ? std::optional<QString>(noc.value()) : std::nullopt);
 
@@ -468,20 +459,11 @@ QCoro::Task<void> RequestSenderIdPage::runFee(QPointer<RequestSenderIdPage> page
 
 void RequestSenderIdPage::pickNoc()
 {
-    if (m_busy || m_picking)
+    if (m_busy)
         return;
-    platform::fireAndForget(runPick(QPointer<RequestSenderIdPage>(this)), "pick NOC");
-}
-
-QCoro::Task<void> RequestSenderIdPage::runPick(QPointer<RequestSenderIdPage> page)
-{
-    page->m_picking = true;
-    std::optional<data::PickedUpload> file = co_await chooseUpload(page, kNocExtensions, QStringLiteral("Signed NOC document"));
-    if (!page)
-        co_return;
-    page->m_picking = false;
-    if (file && stillShown(page))
-        page->setNoc(std::move(file));
+    m_nocChooser.open(
+        this, kNocExtensions, QStringLiteral("Signed NOC document"),
+        [this](data::PickedUpload file) { setNoc(std::move(file)); }, "pick NOC");
 }
 
 std::optional<QString> RequestSenderIdPage::nocProblem(const data::PickedUpload& file)

@@ -2,6 +2,7 @@
 
 #include "data/sender_ids.h"
 #include "toolkit/page.h"
+#include "widgets/upload_picker.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -77,7 +78,6 @@ private:
     void render();
     void pickNoc();
     static QCoro::Task<void> runFee(QPointer<RequestSenderIdPage> page);
-    static QCoro::Task<void> runPick(QPointer<RequestSenderIdPage> page);
     static QCoro::Task<void> runSubmit(QPointer<RequestSenderIdPage> page);
 
     data::Session* m_session;
@@ -88,7 +88,7 @@ private:
     QList<QPair<QString, QString>> m_serviceErrors;  // the last answer's, in order
     std::optional<QString> m_error;
     bool m_busy = false;
-    bool m_picking = false;
+    UploadChooser m_nocChooser;
 
     SmsScaffold* m_scaffold = nullptr;
     QLabel* m_feeNote = nullptr;

@@ -246,41 +246,27 @@ void ScheduleSmsPage::pastDateToToday()
 
 void ScheduleSmsPage::loadMeta()
 {
-    platform::fireAndForget(runMeta(QPointer<ScheduleSmsPage>(this), ++m_metaSeq), "schedule options");
+    platform::fireAndForget(runMeta(QPointer<ScheduleSmsPage>(this), m_metaLoads.next(this)), "schedule options");
 }
 
 void ScheduleSmsPage::loadHistory()
 {
-    platform::fireAndForget(runHistory(QPointer<ScheduleSmsPage>(this), ++m_listSeq), "scheduled list");
+    platform::fireAndForget(runHistory(QPointer<ScheduleSmsPage>(this), m_listLoads.next(this)), "scheduled list");
 }
 
-QCoro::Task<void> ScheduleSmsPage::runMeta(QPointer<ScheduleSmsPage> page, int seq)
+QCoro::Task<void> ScheduleSmsPage::runMeta(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket)
 {
     page->m_metaError.reset();
     page->render();
     data::Session* session = page->m_session;
     std::exception_ptr failure;
-    std::optional<QString> message;
     try {
         data::ScheduleMeta meta = co_await session->api().scheduleMeta();
-        if (!page || !page->mounted() || seq != page->m_metaSeq)
+        if (!ticket.applies())
             co_return;
         page->m_meta = std::move(meta);
-        // Choices follow their entries in the new lists, or go with them.
-        if (page->m_group) {
-            std::optional<data::ContactGroup> rebound;
-            for (const auto& g : page->m_meta->groups)
-                if (g.id == page->m_group->id)
-                    rebound = g;
-            page->m_group = rebound;
-        }
-        if (page->m_sender) {
-            std::optional<data::Sender> rebound;
-            for (const auto& s : page->m_meta->senders)
-                if (s.id == page->m_sender->id)
-                    rebound = s;
-            page->m_sender = rebound;
-        }
+        page->m_group = rebound(page->m_group, page->m_meta->groups);
+        page->m_sender = rebound(page->m_sender, page->m_meta->senders);
         page->pastDateToToday();
         const QDate today = toolkit::Clock::now().date();
         // Only today moves on when its window has passed; a date the user chose stays.
@@ -290,44 +276,33 @@ QCoro::Task<void> ScheduleSmsPage::runMeta(QPointer<ScheduleSmsPage> page, int s
             page->m_slot.reset();
         page->render();
         co_return;
-    } catch (const data::ApiException& e) {
-        failure = std::current_exception();
-        message = e.message;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_metaSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_metaError = message.value_or(QStringLiteral("Failed to load groups / sender IDs."));
+    page->m_metaError = failureMessage(failure, QStringLiteral("Failed to load groups / sender IDs."));
     page->render();
 }
 
-QCoro::Task<void> ScheduleSmsPage::runHistory(QPointer<ScheduleSmsPage> page, int seq)
+QCoro::Task<void> ScheduleSmsPage::runHistory(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket)
 {
     data::Session* session = page->m_session;
     std::exception_ptr failure;
-    std::optional<QString> message;
     try {
         QList<data::ScheduledSms> list = co_await session->api().schedules();
-        if (!page || !page->mounted() || seq != page->m_listSeq)
+        if (!ticket.applies())
             co_return;
         page->m_schedules = std::move(list);
         page->m_listError.reset();
         page->renderList();
         co_return;
-    } catch (const data::ApiException& e) {
-        failure = std::current_exception();
-        message = e.message;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_listSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_listError = message.value_or(QStringLiteral("Failed to load scheduled SMS."));
+    page->m_listError = failureMessage(failure, QStringLiteral("Failed to load scheduled SMS."));
     page->renderList();
 }
 
@@ -410,7 +385,6 @@ QCoro::Task<void> ScheduleSmsPage::runSubmit(QPointer<ScheduleSmsPage> page)
     page->m_submitting = true;
     page->render();
     std::exception_ptr failure;
-    std::optional<QString> error;
     bool done = false;
     try {
         const QString text = co_await session->api().schedule(date.toString(QStringLiteral("yyyy-MM-dd")), group.id,
@@ -425,16 +399,13 @@ QCoro::Task<void> ScheduleSmsPage::runSubmit(QPointer<ScheduleSmsPage> page)
             page->m_tabs->setCurrentIndex(1);
             done = true;
         }
-    } catch (const data::ApiException& e) {
-        failure = std::current_exception();
-        error = e.message;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!page)
         co_return;
     if (failure && page->mounted() && !handleSessionEnded(page, session, failure))
-        showResult(page, error.value_or(QStringLiteral("Failed to schedule SMS. Please try again.")), true);
+        showResult(page, failureMessage(failure, QStringLiteral("Failed to schedule SMS. Please try again.")), true);
     if (!page)
         co_return;
     page->m_submitting = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QColor>
@@ -76,8 +77,8 @@ public:
     void setStatusFilter(std::optional<QString> status);
 
 private:
-    static QCoro::Task<void> runMeta(QPointer<ScheduleSmsPage> page, int seq);
-    static QCoro::Task<void> runHistory(QPointer<ScheduleSmsPage> page, int seq);
+    static QCoro::Task<void> runMeta(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket);
+    static QCoro::Task<void> runHistory(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket);
     static QCoro::Task<void> runSubmit(QPointer<ScheduleSmsPage> page);
     QStringList slotsNow() const;
     void pastDateToToday();
@@ -97,8 +98,8 @@ private:
     bool m_attempted = false;
     bool m_submitting = false;
     bool m_busy = false;
-    int m_metaSeq = 0;
-    int m_listSeq = 0;
+    toolkit::LoadSequence m_metaLoads;
+    toolkit::LoadSequence m_listLoads;
 
     SmsScaffold* m_scaffold;
     LiveData* m_live;

@@ -107,42 +107,29 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
 
 void SendSmsPage::load()
 {
-    platform::fireAndForget(runLoad(QPointer<SendSmsPage>(this), ++m_loadSeq), "send page load");
+    platform::fireAndForget(runLoad(QPointer<SendSmsPage>(this), m_loads.next(this)), "send page load");
 }
 
-QCoro::Task<void> SendSmsPage::runLoad(QPointer<SendSmsPage> page, int seq)
+QCoro::Task<void> SendSmsPage::runLoad(QPointer<SendSmsPage> page, toolkit::LoadTicket ticket)
 {
     page->m_loadError.reset();
     page->render();
     data::Session* session = page->m_session;
     std::exception_ptr failure;
-    std::optional<QString> message;
     try {
         data::SenderOptions answer = co_await session->api().senders();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_senders = std::move(answer);
-        // The chosen sender follows its entry in the new list, or goes when it is gone.
-        if (page->m_sender) {
-            std::optional<data::Sender> rebound;
-            for (const data::Sender& s : page->kindSenders())
-                if (s.id == page->m_sender->id)
-                    rebound = s;
-            page->m_sender = rebound;
-        }
+        page->m_sender = rebound(page->m_sender, page->kindSenders());
         page->render();
         co_return;
-    } catch (const data::ApiException& e) {
-        failure = std::current_exception();
-        message = e.message;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_loadError = message.value_or(QStringLiteral("Failed to load sender IDs."));
+    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load sender IDs."));
     page->render();
 }
 
@@ -229,7 +216,6 @@ QCoro::Task<void> SendSmsPage::runSend(QPointer<SendSmsPage> page)
     page->m_sending = true;
     page->render();
     std::exception_ptr failure;
-    std::optional<QString> error;
     try {
         data::SendResult result = co_await session->api().sendSms(message, number, promotional, sender.id);
         if (page && page->mounted()) {
@@ -239,16 +225,13 @@ QCoro::Task<void> SendSmsPage::runSend(QPointer<SendSmsPage> page)
             page->m_sender.reset();
             page->m_attempted = false;
         }
-    } catch (const data::ApiException& e) {
-        failure = std::current_exception();
-        error = e.message;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!page)
         co_return;
     if (failure && page->mounted() && !handleSessionEnded(page, session, failure))
-        showResult(page, error.value_or(QStringLiteral("Failed to send SMS. Please try again.")), true);
+        showResult(page, failureMessage(failure, QStringLiteral("Failed to send SMS. Please try again.")), true);
     if (!page)
         co_return;
     page->m_sending = false;

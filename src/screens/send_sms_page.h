@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -49,7 +50,7 @@ public:
     void setPromotional(bool promotional);
 
 private:
-    static QCoro::Task<void> runLoad(QPointer<SendSmsPage> page, int seq);
+    static QCoro::Task<void> runLoad(QPointer<SendSmsPage> page, toolkit::LoadTicket ticket);
     static QCoro::Task<void> runSend(QPointer<SendSmsPage> page);
     void filterNumber();
     QList<data::Sender> kindSenders() const;
@@ -63,7 +64,7 @@ private:
     bool m_attempted = false;
     bool m_sending = false;
     bool m_busy = false;  // from the press until the answer, sheet included
-    int m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold;
     LiveData* m_live;

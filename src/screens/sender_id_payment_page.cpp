@@ -23,7 +23,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -209,19 +208,11 @@ void SenderIdPaymentPage::render()
     if (!held)
         return;
     renderBody();
-    m_uploadBox->setPicked(m_slip);
+    m_uploadBox->showFile(m_slip, !m_busy, [this] {
+        m_slip.reset();
+        render();
+    });
     m_uploadBox->setErrorText(m_slipError);
-    if (m_slip && !m_busy)
-        // Later: render() replaces the action the box is running.
-        m_uploadBox->setOnRemove([this] {
-            QTimer::singleShot(0, this, [this] {
-                m_slip.reset();
-                render();
-            });
-        });
-    else
-        m_uploadBox->setOnRemove({});
-    m_uploadBox->setEnabled(!m_busy);
     m_noteField->setReadOnly(m_busy);
     m_noteField->setErrorText(m_noteError);
     m_uploadButton->setBusy(m_busy);
@@ -293,7 +284,7 @@ QCoro::Task<void> SenderIdPaymentPage::load(bool afterWrite)
 
 QCoro::Task<void> SenderIdPaymentPage::runLoad(QPointer<SenderIdPaymentPage> page, bool afterWrite)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     const bool setupFee = page->m_setupFee;
@@ -307,7 +298,7 @@ QCoro::Task<void> SenderIdPaymentPage::runLoad(QPointer<SenderIdPaymentPage> pag
             invoice = co_await api->setupFee();
         else
             invoice = co_await api->senderIdInvoice(id);
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         if (!invoice) {
             // A held invoice stays: this says something only at the first load.
@@ -325,40 +316,24 @@ QCoro::Task<void> SenderIdPaymentPage::runLoad(QPointer<SenderIdPaymentPage> pag
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_loadError = e.message;
-    } catch (...) {
-        page->m_loadError = QStringLiteral("Failed to load the invoice.");
-    }
+    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load the invoice."));
     page->render();
 }
 
 void SenderIdPaymentPage::pick()
 {
-    if (m_busy || m_picking || !m_invoice)
+    if (m_busy || !m_invoice)
         return;
-    platform::fireAndForget(runPick(QPointer<SenderIdPaymentPage>(this)), "pick slip");
-}
-
-QCoro::Task<void> SenderIdPaymentPage::runPick(QPointer<SenderIdPaymentPage> page)
-{
-    page->m_picking = true;
-    const QStringList extensions = page->m_invoice->mimes.isEmpty() ? data::defaultSlipExtensions() : page->m_invoice->mimes;
-    std::optional<data::PickedUpload> file = co_await chooseUpload(page, extensions, QStringLiteral("Bank slip"));
-    if (!page)
-        co_return;
-    page->m_picking = false;
-    if (!file || !stillShown(page))
-        co_return;
-    page->m_slip = std::move(file);
-    page->m_slipError.reset();
-    page->render();
+    m_slipChooser.open(
+        this, m_invoice->mimes.isEmpty() ? data::defaultSlipExtensions() : m_invoice->mimes, QStringLiteral("Bank slip"),
+        [this](data::PickedUpload file) {
+            m_slip = std::move(file);
+            m_slipError.reset();
+            render();
+        },
+        "pick slip");
 }
 
 void SenderIdPaymentPage::upload()
@@ -394,7 +369,7 @@ QCoro::Task<void> SenderIdPaymentPage::runUpload(QPointer<SenderIdPaymentPage> p
             message = co_await api->uploadSenderIdSlip(page->m_invoiceId, slip, note);
         if (!page || !page->mounted())
             co_return;
-        showResult(page, message.trimmed().isEmpty() ? QStringLiteral("Bank slip uploaded.") : message);
+        showResult(page, messageOr(message, QStringLiteral("Bank slip uploaded.")));
         page->m_slip.reset();
         page->m_slipError.reset();
         page->m_noteField->clear();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/upload_picker.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -55,7 +57,6 @@ private:
     void renderBody();
     void pick();
     static QCoro::Task<void> runLoad(QPointer<SenderIdPaymentPage> page, bool afterWrite);
-    static QCoro::Task<void> runPick(QPointer<SenderIdPaymentPage> page);
     static QCoro::Task<void> runUpload(QPointer<SenderIdPaymentPage> page);
 
     bool m_setupFee;
@@ -68,8 +69,8 @@ private:
     std::optional<QString> m_slipError;
     std::optional<QString> m_noteError;
     bool m_busy = false;
-    bool m_picking = false;
-    quint64 m_loadSeq = 0;
+    UploadChooser m_slipChooser;
+    toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

@@ -513,12 +513,12 @@ QCoro::Task<void> SenderIdsPage::load()
 
 QCoro::Task<void> SenderIdsPage::runLoad(QPointer<SenderIdsPage> page)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     std::exception_ptr failure;
     try {
         QList<data::SenderIdItem> items = co_await session->api().senderIdList();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_items = std::move(items);
         page->m_error.reset();
@@ -527,17 +527,9 @@ QCoro::Task<void> SenderIdsPage::runLoad(QPointer<SenderIdsPage> page)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_error = e.message;
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to load Sender IDs.");
-    }
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load Sender IDs."));
     page->render();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QColor>
@@ -64,7 +65,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_statusFilter;
     std::optional<QString> m_typeFilter;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     bool m_opening = false;  // a pushed page is under way
 
     SmsScaffold* m_scaffold = nullptr;

@@ -90,32 +90,6 @@ protected:
     }
 };
 
-QScrollArea* centredScroll(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(20, 24, 20, 24);
-    // Centred through stretches rather than an alignment, so wrapped texts get the height
-    // they need at the column's real width.
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(content, 100);
-    row->addStretch(1);
-    layout->addStretch(1);
-    layout->addLayout(row);
-    layout->addStretch(1);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
-    return scroll;
-}
-
 }
 
 SetupPinPage::SetupPinPage(data::Session* session, bool fromSettings, QWidget* parent)
@@ -203,7 +177,7 @@ void SetupPinPage::build()
     columnLayout->addWidget(offerView);
 
     auto* background = new NetworkBackground(this);
-    background->setContent(centredScroll(column));
+    background->setContent(centredScroll(column, 24));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(background);

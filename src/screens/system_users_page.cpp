@@ -699,7 +699,7 @@ QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
 
 QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool afterWrite)
 {
-    const quint64 seq = ++page->m_loadSeq;
+    const toolkit::LoadTicket ticket = page->m_loads.next(page);
     data::Session* session = page->m_session;
     data::ApiClient* api = &session->api();
     std::exception_ptr failure;
@@ -714,7 +714,7 @@ QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool 
                 --page->m_refetching;
         }
         data::SystemUserList list = co_await api->systemUsers();
-        if (!page || !page->mounted() || seq != page->m_loadSeq)
+        if (!ticket.applies())
             co_return;
         page->m_list = std::move(list);
         page->m_error.reset();
@@ -723,17 +723,9 @@ QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!page || !page->mounted() || seq != page->m_loadSeq)
+    if (!ticket.applies() || handleSessionEnded(page, session, failure))
         co_return;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_error = e.message;
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to load users.");
-    }
+    page->m_error = failureMessage(failure, QStringLiteral("Failed to load users."));
     page->render();
 }
 

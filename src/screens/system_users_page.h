@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -110,7 +111,7 @@ private:
     std::optional<data::SystemUserList> m_list;
     std::optional<QString> m_error;
     QString m_search;
-    quint64 m_loadSeq = 0;
+    toolkit::LoadSequence m_loads;
     int m_refetching = 0;  // loads fetching the list again after a save
     bool m_opening = false;  // a form is open or opening
 

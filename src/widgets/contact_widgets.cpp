@@ -5,6 +5,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/upload_picker.h"
 
@@ -596,17 +597,6 @@ Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
     if (m_selection)
         f |= Qt::ItemIsUserCheckable;
     return f;
-}
-
-QString failureMessage(const std::exception_ptr& failure, const QString& fallback)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        return messageOr(e.message, fallback);
-    } catch (...) {
-    }
-    return fallback;
 }
 
 FormErrors formErrors(const std::exception_ptr& error, const QStringList& known, const QString& placeKey,

@@ -244,14 +244,4 @@ struct FormErrors {
 FormErrors formErrors(const std::exception_ptr& error, const QStringList& known, const QString& placeKey,
                       const QString& fallback);
 
-// A blank service message counts as none.
-inline QString messageOr(const QString& message, const QString& fallback)
-{
-    return message.trimmed().isEmpty() ? fallback : message;
-}
-
-// The text to show for a failed call: the service's message, or `fallback` for a blank one and
-// for any failure that is not the service's.
-QString failureMessage(const std::exception_ptr& failure, const QString& fallback);
-
 }

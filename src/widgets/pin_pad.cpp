@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -492,6 +493,32 @@ void PinPad::refresh()
         fitStatus();
     }
     m_delete->setEnabled(!m_digits.isEmpty());
+}
+
+QScrollArea* centredScroll(QWidget* content, int top)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(20, top, 20, 24);
+    // Centred through stretches rather than an alignment, so wrapped texts get the height
+    // they need at the column's real width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
+    layout->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
+    return scroll;
 }
 
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QTimer;
 class QVariantAnimation;
@@ -162,5 +163,9 @@ private:
     QPointer<QWidget> m_extraKey;
     QVariantAnimation* m_shake = nullptr;
 };
+
+// A PIN page's column, centred in a scroll area that lets the backdrop show through; `top` is
+// the margin above it.
+QScrollArea* centredScroll(QWidget* content, int top);
 
 }

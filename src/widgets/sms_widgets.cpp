@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
@@ -75,6 +76,20 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+}
+
+// ---------------------------------------------------------------------------- failureMessage
+
+QString failureMessage(const std::exception_ptr& failure, const QString& fallback)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        return messageOr(e.message, fallback);
+    } catch (...) {
+    }
+    return fallback;
 }
 
 // ---------------------------------------------------------------------------- showResult
@@ -1166,6 +1181,17 @@ void UploadBox::setOnRemove(std::function<void()> onRemove)
 {
     m_onRemove = std::move(onRemove);
     render();
+}
+
+void UploadBox::showFile(std::optional<data::PickedUpload> file, bool editable, std::function<void()> remove)
+{
+    const bool removable = file && editable;
+    setPicked(std::move(file));
+    setEnabled(editable);
+    if (removable)
+        setOnRemove([this, remove = std::move(remove)] { QTimer::singleShot(0, this, remove); });
+    else
+        setOnRemove({});
 }
 
 void UploadBox::setErrorText(std::optional<QString> error)

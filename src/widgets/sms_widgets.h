@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -43,6 +44,16 @@ class NetworkBackground;
 // Reports the outcome of an action in the floating message of the navigator enclosing
 // `context`: green for 4 s, or red for 5 s when `error`. Hides the message showing first.
 void showResult(const QWidget* context, QString message, bool error = false);
+
+// A blank service message counts as none.
+inline QString messageOr(const QString& message, const QString& fallback)
+{
+    return message.trimmed().isEmpty() ? fallback : message;
+}
+
+// The text to show for a failed call: the service's message, or `fallback` for a blank one and
+// for any failure that is not the service's.
+QString failureMessage(const std::exception_ptr& failure, const QString& fallback);
 
 // Puts `text` on the clipboard of the UI services and tells `label` + " copied" in a plain
 // floating message for `durationMs`, in place of the one showing.
@@ -318,6 +329,19 @@ QCoro::Task<void> PickerField<T>::sheet(QPointer<PickerFieldBase> field, QList<T
         self->m_onChanged(items[*chosen]);
 }
 
+// A choice after its list loaded again: the new list's entry with the chosen one's id, or none
+// when it is gone.
+template <class T>
+std::optional<T> rebound(const std::optional<T>& chosen, const QList<T>& items)
+{
+    std::optional<T> out;
+    if (chosen)
+        for (const T& item : items)
+            if (item.id == chosen->id)
+                out = item;
+    return out;
+}
+
 // The sender-ID picker: "Sender ID", the sender's id text, "Select sender ID", a badge icon.
 class SenderPicker : public PickerField<data::Sender> {
 public:
@@ -428,6 +452,9 @@ public:
     void setOnPick(std::function<void()> onPick);
     void setOnRemove(std::function<void()> onRemove);  // empty: no Remove button
     void setErrorText(std::optional<QString> error);
+    // An upload field's file: enabled while `editable`, and then with a Remove button for a
+    // file. `remove` runs after the tap, as it usually rebuilds what runs the tap.
+    void showFile(std::optional<data::PickedUpload> file, bool editable, std::function<void()> remove);
     // What the thumbnail shows.
     enum class Thumb { none, pdf, image, imageIcon };
     Thumb thumb() const { return m_thumb; }

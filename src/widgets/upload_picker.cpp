@@ -126,6 +126,30 @@ QString photoName(const QString& name)
     return (dot < 0 ? name : name.left(dot)) + QStringLiteral(".jpg");
 }
 
+namespace {
+
+QCoro::Task<void> runChooser(QPointer<QWidget> context, std::shared_ptr<bool> open, QStringList extensions,
+                             QString title, std::function<void(data::PickedUpload)> picked)
+{
+    *open = true;
+    std::optional<data::PickedUpload> file = co_await chooseUpload(context, std::move(extensions), std::move(title));
+    *open = false;
+    if (file && stillShown(context))
+        picked(std::move(*file));
+}
+
+}
+
+void UploadChooser::open(QWidget* context, QStringList extensions, QString title,
+                         std::function<void(data::PickedUpload)> picked, const char* what)
+{
+    if (*m_open)
+        return;
+    platform::fireAndForget(
+        runChooser(QPointer<QWidget>(context), m_open, std::move(extensions), std::move(title), std::move(picked)),
+        what);
+}
+
 bool stillShown(const QWidget* w)
 {
     if (!w)

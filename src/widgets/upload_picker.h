@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -51,6 +53,20 @@ private:
 // message while `context` is still shown; the caller gets none for them, for a cancel, and when
 // `context` went away meanwhile.
 QCoro::Task<std::optional<data::PickedUpload>> chooseUpload(QWidget* context, QStringList extensions, QString title);
+
+// The file chooser of one upload field: one sheet at a time, and the file reaches `picked` only
+// while `context` is still shown.
+class UploadChooser {
+public:
+    // Does nothing while a sheet of this chooser is open.
+    void open(QWidget* context, QStringList extensions, QString title,
+              std::function<void(data::PickedUpload)> picked, const char* what);
+    bool isOpen() const { return *m_open; }
+
+private:
+    // Shared with the running sheet, which may outlive the page holding the chooser.
+    std::shared_ptr<bool> m_open = std::make_shared<bool>(false);
+};
 
 // True while `w` exists and the page holding it (if any) is still on its navigator's stack.
 bool stillShown(const QWidget* w);
