@@ -141,19 +141,11 @@ BankRechargePage::BankRechargePage(data::Session* session, std::optional<qint64>
 
 void BankRechargePage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
                                  QStringLiteral("Recharge by bank deposit or transfer"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "bank info retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "bank info retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("bankContent"));
@@ -209,8 +201,8 @@ void BankRechargePage::build()
     column->addStretch(1);
 
     m_content = glassScroll(inner);
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 void BankRechargePage::amountEdited(const QString& text)

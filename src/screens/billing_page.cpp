@@ -303,19 +303,11 @@ BillingPage::BillingPage(data::Session* session, QWidget* parent)
 
 void BillingPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, QStringLiteral("/finance/billings"),
                                  QStringLiteral("Billing"), QStringLiteral("Your balance and recharge history"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "billing retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "billing retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("billingContent"));
@@ -441,8 +433,8 @@ void BillingPage::build()
     column->addStretch(1);
 
     m_content = glassScroll(inner);
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 void BillingPage::render()

@@ -61,15 +61,23 @@ QLabel* errorLine(const char* name)
     return label;
 }
 
-QLineEdit* nameInput(const char* name)
+// "Group Name": the input ("groupName") over its error line ("groupNameError").
+QWidget* groupNameField(QLineEdit*& input, QLabel*& error)
 {
-    auto* input = new QLineEdit;
-    input->setObjectName(QString::fromLatin1(name));
+    input = new QLineEdit;
+    input->setObjectName(QStringLiteral("groupName"));
     input->setPlaceholderText(QStringLiteral("Enter group name"));
     input->setMaxLength(kNameMax);
     // Capitalised words are a keyboard hint only; the name goes as typed.
     input->setInputMethodHints(Qt::ImhNoPredictiveText);
-    return input;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(input);
+    error = errorLine("groupNameError");
+    layout->addWidget(error);
+    return new LabeledField(QStringLiteral("Group Name"), column);
 }
 
 bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,
@@ -412,15 +420,7 @@ public:
         m_box = new AlertBox(false, QString());
         m_box->setObjectName(QStringLiteral("bulkGroupErrors"));
         layout->addWidget(m_box);
-        m_name = nameInput("groupName");
-        auto* nameColumn = new QWidget;
-        auto* nameLayout = new QVBoxLayout(nameColumn);
-        nameLayout->setContentsMargins(0, 0, 0, 0);
-        nameLayout->setSpacing(6);
-        nameLayout->addWidget(m_name);
-        m_nameError = errorLine("groupNameError");
-        nameLayout->addWidget(m_nameError);
-        layout->addWidget(new LabeledField(QStringLiteral("Group Name"), nameColumn));
+        layout->addWidget(groupNameField(m_name, m_nameError));
         layout->addSpacing(16);
         m_pickBox = new FilePickBox(QStringLiteral("One column with numbers"));
         m_pickBox->setObjectName(QStringLiteral("groupFileBox"));
@@ -596,19 +596,11 @@ ContactGroupsPage::ContactGroupsPage(data::Session* session, QWidget* parent)
 
 void ContactGroupsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts Groups"),
                                  QStringLiteral("Organize contacts for Schedule SMS"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "groups retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "groups retry");
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("groupsContent"));
@@ -665,8 +657,8 @@ void ContactGroupsPage::build()
         m_list));
     panelLayout->addWidget(m_list, 1);
     content->addWidget(panel, 1);
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 QRect ContactGroupsPage::rowButtonRect(int row, int which) const
@@ -816,19 +808,11 @@ CreateGroupPage::CreateGroupPage(data::Session* session, QWidget* parent)
 
 void CreateGroupPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Create New Group"),
                                  QStringLiteral("Choose numbers from your contacts"));
-    layout->addWidget(m_scaffold);
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "new group retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "new group retry");
+    body.layout->setSpacing(0);
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("createGroupContent"));
@@ -842,15 +826,7 @@ void CreateGroupPage::build()
     m_errorBox = new AlertBox(false, QString());
     m_errorBox->setObjectName(QStringLiteral("saveErrors"));
     pl->addWidget(m_errorBox);
-    m_name = nameInput("groupName");
-    auto* nameColumn = new QWidget;
-    auto* nameLayout = new QVBoxLayout(nameColumn);
-    nameLayout->setContentsMargins(0, 0, 0, 0);
-    nameLayout->setSpacing(6);
-    nameLayout->addWidget(m_name);
-    m_nameErrorLabel = errorLine("groupNameError");
-    nameLayout->addWidget(m_nameErrorLabel);
-    pl->addWidget(new LabeledField(QStringLiteral("Group Name"), nameColumn));
+    pl->addWidget(groupNameField(m_name, m_nameErrorLabel));
     pl->addSpacing(18);
 
     auto* selectRow = new QHBoxLayout;
@@ -901,8 +877,8 @@ void CreateGroupPage::build()
     m_saveButton->setObjectName(QStringLiteral("saveGroup"));
     barLayout->addWidget(m_saveButton);
     content->addWidget(bar);
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 
     connect(m_name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] {

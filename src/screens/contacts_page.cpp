@@ -365,19 +365,11 @@ ContactsPage::ContactsPage(data::Session* session, QWidget* parent)
 
 void ContactsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts"),
                                  QStringLiteral("A list of all your saved contact numbers"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "contacts retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "contacts retry");
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("contactsContent"));
@@ -448,8 +440,8 @@ void ContactsPage::build()
         m_list));
     panelLayout->addWidget(m_list, 1);
     content->addWidget(panel, 1);
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 QStringList ContactsPage::shownNumbers() const

@@ -59,14 +59,6 @@ QFont monoFont(double px, int weight = QFont::Normal)
     return f;
 }
 
-QLabel* label(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = textLabel(text, pxFont(px, weight), colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 // A caption in small spaced capitals.
 QLabel* caption(const QString& text, const QColor& colour)
 {
@@ -477,19 +469,11 @@ IntegrationsPage::IntegrationsPage(data::Session* session, QString path, QWidget
 
 void IntegrationsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
                                  QStringLiteral("Connect your own systems to the Vornix API"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "integration retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "integration retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("integrationsContent"));
@@ -513,9 +497,9 @@ void IntegrationsPage::build()
     head->addWidget(keyIcon, 0, Qt::AlignTop);
     auto* headText = new QVBoxLayout;
     headText->setSpacing(3);
-    headText->addWidget(label(QStringLiteral("Your API Credentials"), 17, QFont::Bold, Qt::white));
-    auto* secret = label(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"), 12,
-                         QFont::Normal, QColor(0xC7, 0xD2, 0xFE));
+    headText->addWidget(namedLabel(QStringLiteral("Your API Credentials"), 17, QFont::Bold, Qt::white));
+    auto* secret = namedLabel(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"), 12,
+                              QFont::Normal, QColor(0xC7, 0xD2, 0xFE));
     secret->setWordWrap(true);
     headText->addWidget(secret);
     head->addLayout(headText, 1);
@@ -597,15 +581,15 @@ void IntegrationsPage::build()
     wooText->setSpacing(3);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto* wooTitle = label(QStringLiteral("WooCommerce / WordPress Plugin"), 16, QFont::Bold, colors::nearBlack);
+    auto* wooTitle = namedLabel(QStringLiteral("WooCommerce / WordPress Plugin"), 16, QFont::Bold, colors::nearBlack);
     wooTitle->setWordWrap(true);
     titleRow->addWidget(wooTitle, 1);
-    auto* version = label(QStringLiteral("v2.0.0"), 11, QFont::Bold, kPurple, "pluginVersion");
+    auto* version = namedLabel(QStringLiteral("v2.0.0"), 11, QFont::Bold, kPurple, "pluginVersion");
     version->setStyleSheet(QStringLiteral("background: #F3E8FF; border-radius: 6px; padding: 2px 6px;"));
     titleRow->addWidget(version, 0, Qt::AlignTop);
     wooText->addLayout(titleRow);
-    auto* wooSub = label(QStringLiteral("Automatically send order SMS to your customers — no coding needed"), 12.5,
-                         QFont::Normal, colors::grey);
+    auto* wooSub = namedLabel(QStringLiteral("Automatically send order SMS to your customers — no coding needed"), 12.5,
+                              QFont::Normal, colors::grey);
     wooSub->setWordWrap(true);
     wooText->addWidget(wooSub);
     wooHead->addLayout(wooText, 1);
@@ -632,14 +616,14 @@ void IntegrationsPage::build()
     auto step = [&](int number, const QString& title, const QList<Run>& runs, QLayout* extra) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* circle = label(QString::number(number), 13, QFont::Bold, Qt::white);
+        auto* circle = namedLabel(QString::number(number), 13, QFont::Bold, Qt::white);
         circle->setFixedSize(26, 26);
         circle->setAlignment(Qt::AlignCenter);
         circle->setStyleSheet(QStringLiteral("background: #7C3AED; border-radius: 13px;"));
         row->addWidget(circle, 0, Qt::AlignTop);
         auto* v = new QVBoxLayout;
         v->setSpacing(4);
-        v->addWidget(label(title, 14, QFont::Bold, colors::nearBlack, "stepTitle"));
+        v->addWidget(namedLabel(title, 14, QFont::Bold, colors::nearBlack, "stepTitle"));
         QLabel* text = stepText(runs);
         text->setAccessibleName(plainOf(runs));
         v->addWidget(text);
@@ -722,10 +706,10 @@ void IntegrationsPage::build()
     n->setContentsMargins(12, 10, 12, 10);
     n->setSpacing(10);
     n->addWidget(iconLabel(u"info", 18, QColor(0xD9, 0x77, 0x06)), 0, Qt::AlignTop);
-    auto* noteText = label(QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
-                                          "automatically) and are charged from your Vornix balance. If you tap Generate "
-                                          "New Key, update the API Key in the plugin too, or SMS will stop sending."),
-                           12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
+    auto* noteText = namedLabel(QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
+                                               "automatically) and are charged from your Vornix balance. If you tap Generate "
+                                               "New Key, update the API Key in the plugin too, or SMS will stop sending."),
+                                12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
     noteText->setWordWrap(true);
     n->addWidget(noteText, 1);
     w->addWidget(note);
@@ -736,7 +720,7 @@ void IntegrationsPage::build()
     docHead->setSpacing(8);
     docHead->setContentsMargins(2, 4, 0, 0);
     docHead->addWidget(iconLabel(u"code", 20, colors::navy));
-    docHead->addWidget(label(QStringLiteral("API Documentation"), 17, QFont::Bold, colors::nearBlack));
+    docHead->addWidget(namedLabel(QStringLiteral("API Documentation"), 17, QFont::Bold, colors::nearBlack));
     docHead->addStretch(1);
     column->addLayout(docHead);
     m_tabs = new Segmented({{kTransactional, QStringLiteral("Transactional")},
@@ -753,8 +737,8 @@ void IntegrationsPage::build()
 
     m_content = glassScroll(inner);
     m_content->setObjectName(QStringLiteral("integrationsScroll"));
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 void IntegrationsPage::render()
@@ -804,8 +788,8 @@ void IntegrationsPage::renderEndpoint()
     head->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(e.title, 16, QFont::Bold, colors::nearBlack, "endpointTitle"));
-    auto* sub = label(e.subtitle, 12.5, QFont::Normal, colors::grey, "endpointSubtitle");
+    titles->addWidget(namedLabel(e.title, 16, QFont::Bold, colors::nearBlack, "endpointTitle"));
+    auto* sub = namedLabel(e.subtitle, 12.5, QFont::Normal, colors::grey, "endpointSubtitle");
     sub->setWordWrap(true);
     titles->addWidget(sub);
     head->addLayout(titles, 1);
@@ -818,7 +802,7 @@ void IntegrationsPage::renderEndpoint()
     auto* u = new QHBoxLayout(urlRow);
     u->setContentsMargins(10, 10, 10, 10);
     u->setSpacing(8);
-    auto* post = label(QStringLiteral("POST"), 11, QFont::Bold, Qt::white);
+    auto* post = namedLabel(QStringLiteral("POST"), 11, QFont::Bold, Qt::white);
     post->setStyleSheet(QStringLiteral("background: #16A34A; border-radius: 5px; padding: 2px 6px;"));
     u->addWidget(post);
     auto* urlText = new ElidedText(monoFont(12), colors::nearBlack);
@@ -849,7 +833,7 @@ void IntegrationsPage::renderEndpoint()
         name->setObjectName(QStringLiteral("parameterName"));
         name->setFixedWidth(88);
         row->addWidget(name, 0, Qt::AlignTop);
-        auto* d = label(e.parameters[i].second, 12.5, QFont::Normal, QColor(0x47, 0x55, 0x69), "parameterText");
+        auto* d = namedLabel(e.parameters[i].second, 12.5, QFont::Normal, QColor(0x47, 0x55, 0x69), "parameterText");
         d->setWordWrap(true);
         row->addWidget(d, 1);
         t->addLayout(row);

@@ -39,13 +39,6 @@ const QColor kGreen{0x10, 0xB9, 0x81};
 const QColor kLightGrey{0x94, 0xA3, 0xB8};
 const QColor kBadge{0xEF, 0x44, 0x44};
 
-QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
-{
-    QLabel* l = textLabel(text, pxFont(px, weight), colour);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 // A filled box with round corners.
 class RoundBox : public QWidget {
 public:
@@ -343,22 +336,14 @@ NotificationsPage::NotificationsPage(data::Session* session, PictureFetcher* pic
 
 void NotificationsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::notifications, std::nullopt, QStringLiteral("Notifications"),
                                  QStringLiteral("Offers, billing, Sender IDs and scheduled SMS"));
-    layout->addWidget(m_scaffold);
     // The pull-down: a forced revalidation, awaited; a changed list comes back through the
     // data-change signal.
     data::ApiClient* api = &m_session->api();
     m_scaffold->setRefreshAction([api] { return api->syncNowAndWait(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "notifications retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "notifications retry");
 
     m_empty = new QWidget;
     m_empty->setObjectName(QStringLiteral("emptyNotifications"));
@@ -378,7 +363,7 @@ void NotificationsPage::build()
     text->setAlignment(Qt::AlignHCenter);
     e->addWidget(text);
     e->addStretch(1);
-    bodyLayout->addWidget(m_empty, 1);
+    body.layout->addWidget(m_empty, 1);
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("noticeScroll"));
@@ -397,8 +382,8 @@ void NotificationsPage::build()
     column->addLayout(m_cards);
     column->addStretch(1);
     m_scroll->setWidget(inner);
-    bodyLayout->addWidget(m_scroll, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_scroll, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 void NotificationsPage::render()

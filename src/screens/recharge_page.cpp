@@ -351,21 +351,13 @@ QCoro::Task<bool> RechargePage::open(const QWidget* context, data::Session* sess
 
 void RechargePage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Recharge balance"),
                                  QStringLiteral("Top up your SMS balance"));
-    layout->addWidget(m_scaffold);
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "recharge retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "recharge retry");
     m_views = new QWidget;
     m_stack = new QStackedLayout(m_views);
-    bodyLayout->addWidget(m_views, 1);
+    body.layout->addWidget(m_views, 1);
 
     // ---- choose
     auto* inner = new QWidget;
@@ -506,7 +498,7 @@ void RechargePage::build()
         v.root->setObjectName(QStringLiteral("failedView"));
         m_stack->addWidget(v.root);
     }
-    m_scaffold->setBody(body);
+    m_scaffold->setBody(body.widget);
 }
 
 void RechargePage::renderTiles()

@@ -42,17 +42,6 @@ QString rowKey(int row)
     return QStringLiteral("sender_ids.") + QString::number(row) + QStringLiteral(".sender_id");
 }
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(pxFont(px, weight));
-    setTextColor(l, colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 // The numbered step heading: a navy disc with the number, the title and a one-line subtitle.
 class StepHeading : public QWidget {
 public:
@@ -67,9 +56,9 @@ public:
         disc->setFont(pxFont(12, QFont::Bold));
         disc->setStyleSheet(QStringLiteral("QLabel { background: #0D2D6B; color: white; border-radius: 12px; }"));
         h->addWidget(disc);
-        *titleOut = plainLabel(QString(), 15, QFont::Bold, colors::nearBlack, "stepTitle");
+        *titleOut = namedLabel(QString(), 15, QFont::Bold, colors::nearBlack, "stepTitle");
         h->addWidget(*titleOut);
-        auto* sub = plainLabel(subtitle, 12, QFont::Normal, colors::grey, "stepSubtitle");
+        auto* sub = namedLabel(subtitle, 12, QFont::Normal, colors::grey, "stepSubtitle");
         sub->setMinimumWidth(1);
         h->addWidget(sub, 1);
     }
@@ -179,7 +168,7 @@ void RequestSenderIdPage::build()
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(0);
 
-    m_feeNote = plainLabel(QString(), 13, QFont::Normal, QColor(0x43, 0x38, 0xCA), "feeNote");
+    m_feeNote = namedLabel(QString(), 13, QFont::Normal, QColor(0x43, 0x38, 0xCA), "feeNote");
     m_feeNote->setWordWrap(true);
     m_feeNote->setStyleSheet(QStringLiteral("QLabel { background: #EEF2FF; border-radius: 12px; padding: 10px 12px; }"));
     column->addWidget(m_feeNote);
@@ -231,9 +220,9 @@ void RequestSenderIdPage::build()
     m_feeRow = new QWidget;
     auto* feeRow = new QHBoxLayout(m_feeRow);
     feeRow->setContentsMargins(0, 0, 0, 12);
-    feeRow->addWidget(plainLabel(QStringLiteral("Registration fee"), 14, QFont::Normal, colors::grey));
+    feeRow->addWidget(namedLabel(QStringLiteral("Registration fee"), 14, QFont::Normal, colors::grey));
     feeRow->addStretch(1);
-    m_feeValue = plainLabel(QString(), 16, QFont::Bold, colors::nearBlack, "feeValue");
+    m_feeValue = namedLabel(QString(), 16, QFont::Bold, colors::nearBlack, "feeValue");
     feeRow->addWidget(m_feeValue);
     column->addWidget(m_feeRow);
     m_submit = new PrimaryButton(QStringLiteral("Submit request"), QStringLiteral("Submitting..."));
@@ -279,7 +268,7 @@ void RequestSenderIdPage::addRow()
     auto* c = card->contentLayout();
     c->setSpacing(0);
     auto* head = new QHBoxLayout;
-    row->heading = plainLabel(QString(), 13, QFont::DemiBold, colors::nearBlack, "rowHeading");
+    row->heading = namedLabel(QString(), 13, QFont::DemiBold, colors::nearBlack, "rowHeading");
     head->addWidget(row->heading, 1);
     row->remove = new QToolButton;
     row->remove->setObjectName(QStringLiteral("removeRow"));
@@ -300,10 +289,10 @@ void RequestSenderIdPage::addRow()
     row->sender->addAction(toolkit::Icons::icon(u"badge", colors::grey), QLineEdit::LeadingPosition);
     c->addWidget(row->sender);
     auto* under = new QHBoxLayout;
-    row->error = plainLabel(QString(), 12, QFont::Normal, kRed, "rowError");
+    row->error = namedLabel(QString(), 12, QFont::Normal, kRed, "rowError");
     row->error->setWordWrap(true);
     under->addWidget(row->error, 1);
-    row->counter = plainLabel(QStringLiteral("0/11"), 11, QFont::Normal, colors::grey, "rowCounter");
+    row->counter = namedLabel(QStringLiteral("0/11"), 11, QFont::Normal, colors::grey, "rowCounter");
     under->addWidget(row->counter, 0, Qt::AlignTop | Qt::AlignRight);
     c->addLayout(under);
     c->addSpacing(6);

@@ -140,19 +140,11 @@ QString SenderIdPaymentPage::slipHint(const QStringList& extensions, qint64 maxK
 
 void SenderIdPaymentPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
                                  m_setupFee ? QStringLiteral("Pay setup fee") : QStringLiteral("Pay registration fee"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "invoice retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "invoice retry");
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -194,8 +186,8 @@ void SenderIdPaymentPage::build()
     column->addWidget(panel);
     column->addStretch(1);
     scroll->setWidget(inner);
-    bodyLayout->addWidget(scroll, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(scroll, 1);
+    m_scaffold->setBody(body.widget);
 }
 
 void SenderIdPaymentPage::render()

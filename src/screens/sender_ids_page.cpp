@@ -41,17 +41,6 @@ const QColor kOrange{0xEA, 0x58, 0x0C};
 const QColor kIndigo{0x4F, 0x46, 0xE5};
 const QColor kRose{0xE1, 0x1D, 0x48};
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(pxFont(px, weight));
-    setTextColor(l, colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 QString day(const QDateTime& t)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
@@ -148,8 +137,8 @@ QWidget* countTile(const QString& status, QLabel** countOut)
     v->setSpacing(2);
     auto* icon = new QLabel;
     toolkit::Icons::apply(icon, style.icon, 18, style.colour);
-    auto* count = plainLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "tileCount");
-    auto* label = plainLabel(style.label, 11, QFont::Normal, colors::grey, "tileLabel");
+    auto* count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "tileCount");
+    auto* label = namedLabel(style.label, 11, QFont::Normal, colors::grey, "tileLabel");
     label->setMinimumWidth(1);
     v->addWidget(icon);
     v->addWidget(count);
@@ -195,19 +184,11 @@ SenderIdsPage::SenderIdsPage(data::Session* session, QWidget* parent)
 
 void SenderIdsPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Sender IDs"),
                                  QStringLiteral("Register the names your messages come from"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "sender ids retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "sender ids retry");
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("senderScroll"));
@@ -290,8 +271,8 @@ void SenderIdsPage::build()
     auto* badge = new QLabel;
     toolkit::Icons::apply(badge, u"badge", 44, colors::primary);
     e->addWidget(badge, 0, Qt::AlignHCenter);
-    e->addWidget(plainLabel(QStringLiteral("No Sender IDs yet"), 17, QFont::Bold, colors::nearBlack), 0, Qt::AlignHCenter);
-    auto* emptyText = plainLabel(
+    e->addWidget(namedLabel(QStringLiteral("No Sender IDs yet"), 17, QFont::Bold, colors::nearBlack), 0, Qt::AlignHCenter);
+    auto* emptyText = namedLabel(
         QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."), 13, QFont::Normal,
         colors::grey);
     emptyText->setWordWrap(true);
@@ -303,7 +284,7 @@ void SenderIdsPage::build()
     m_emptyPanel = empty;
     column->addWidget(empty);
 
-    m_noMatch = plainLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
+    m_noMatch = namedLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
     m_noMatch->setAlignment(Qt::AlignHCenter);
     m_noMatch->setContentsMargins(0, 40, 0, 40);
     column->addWidget(m_noMatch);
@@ -313,8 +294,8 @@ void SenderIdsPage::build()
     column->addLayout(m_cards);
     column->addStretch(1);
     scroll->setWidget(inner);
-    bodyLayout->addWidget(scroll, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(scroll, 1);
+    m_scaffold->setBody(body.widget);
 
     auto* fab = filledButton(QStringLiteral("Request Sender ID"), QStringLiteral("add"), colors::navy, 48, "requestSenderId");
     fab->setStyleSheet(fab->styleSheet().replace(QStringLiteral("10px"), QStringLiteral("16px")));
@@ -370,7 +351,7 @@ void SenderIdsPage::render()
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* v = new QVBoxLayout;
         v->setSpacing(2);
-        auto* title = plainLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
+        auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
                                  QColor(0x9A, 0x34, 0x12), "bannerTitle");
         title->setWordWrap(true);
         auto* names2 = new TwoLineLabel(names.join(QStringLiteral(", ")) + QStringLiteral(" · ") + invoice.invoiceNumber);
@@ -431,10 +412,10 @@ void SenderIdsPage::render()
         top->addWidget(tile);
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        auto* idLabel = plainLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
+        auto* idLabel = namedLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
         idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
         names->addWidget(idLabel);
-        names->addWidget(plainLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
+        names->addWidget(namedLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
         top->addLayout(names, 1);
         auto* pill = new StatusPill(style.label, style.colour, style.icon);
         pill->setObjectName(QStringLiteral("statusPill"));
@@ -442,7 +423,7 @@ void SenderIdsPage::render()
         c->addLayout(top);
         if (item.description) {
             c->addSpacing(10);
-            auto* d = plainLabel(*item.description, 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
+            auto* d = namedLabel(*item.description, 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
             d->setWordWrap(true);
             c->addWidget(d);
         }
@@ -458,7 +439,7 @@ void SenderIdsPage::render()
             auto* factRow = new QHBoxLayout;
             factRow->setSpacing(14);
             for (const QString& fact : facts)
-                factRow->addWidget(plainLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
+                factRow->addWidget(namedLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
             factRow->addStretch(1);
             c->addLayout(factRow);
         }

@@ -57,14 +57,6 @@ QString escapeAmp(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-QLabel* makeLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = textLabel(text, pxFont(px, weight), colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 QString day(const QDateTime& t)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
@@ -155,9 +147,9 @@ QWidget* statTile(const QString& caption, const QString& icon, const QColor& col
     top->addWidget(iconLabel(icon, 18, colour));
     top->addStretch(1);
     v->addLayout(top);
-    *count = makeLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "statCount");
+    *count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "statCount");
     v->addWidget(*count);
-    auto* l = makeLabel(caption, 11.5, QFont::Medium, colour);
+    auto* l = namedLabel(caption, 11.5, QFont::Medium, colour);
     l->setMinimumWidth(1);
     v->addWidget(l);
     return tile;
@@ -387,7 +379,7 @@ PasswordStrength::PasswordStrength(QWidget* parent) : QWidget(parent)
         m_bars << bar;
     }
     h->addSpacing(6);
-    m_label = makeLabel(QString(), 12, QFont::DemiBold, kRed, "strengthLabel");
+    m_label = namedLabel(QString(), 12, QFont::DemiBold, kRed, "strengthLabel");
     m_label->setMinimumWidth(48);
     h->addWidget(m_label);
     setPassword(QString());
@@ -424,19 +416,11 @@ SystemUsersPage::SystemUsersPage(data::Session* session, QWidget* parent) : tool
 
 void SystemUsersPage::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
                                  QStringLiteral("People who can sign in to your account"));
-    layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this] { return load(); });
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "system users retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState);
+    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "system users retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("usersContent"));
@@ -454,10 +438,10 @@ void SystemUsersPage::build()
     auto* heroText = new QVBoxLayout;
     heroText->setSpacing(3);
     heroText->addStretch(1);
-    heroText->addWidget(makeLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
-    m_free = makeLabel(QString(), 13.5, QFont::DemiBold, kIndigo, "seatsFree");
+    heroText->addWidget(namedLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
+    m_free = namedLabel(QString(), 13.5, QFont::DemiBold, kIndigo, "seatsFree");
     heroText->addWidget(m_free);
-    m_upTo = makeLabel(QString(), 12, QFont::Normal, colors::grey, "seatsUpTo");
+    m_upTo = namedLabel(QString(), 12, QFont::Normal, colors::grey, "seatsUpTo");
     m_upTo->setWordWrap(true);
     heroText->addWidget(m_upTo);
     heroText->addStretch(1);
@@ -483,8 +467,8 @@ void SystemUsersPage::build()
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(makeLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
-    m_userCount = makeLabel(QStringLiteral("0"), 11.5, QFont::Bold, kIndigo, "userCount");
+    heading->addWidget(namedLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
+    m_userCount = namedLabel(QStringLiteral("0"), 11.5, QFont::Bold, kIndigo, "userCount");
     m_userCount->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 9px; padding: 1px 8px;"));
     heading->addWidget(m_userCount, 0, Qt::AlignVCenter);
     heading->addStretch(1);
@@ -507,9 +491,9 @@ void SystemUsersPage::build()
     auto* e = empty->contentLayout();
     e->setSpacing(8);
     e->addWidget(iconLabel(u"group", 44, kIndigo), 0, Qt::AlignHCenter);
-    m_emptyTitle = makeLabel(QString(), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
+    m_emptyTitle = namedLabel(QString(), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
     e->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    m_emptyText = makeLabel(QString(), 13, QFont::Normal, colors::grey, "emptyText");
+    m_emptyText = namedLabel(QString(), 13, QFont::Normal, colors::grey, "emptyText");
     m_emptyText->setWordWrap(true);
     m_emptyText->setAlignment(Qt::AlignHCenter);
     e->addWidget(m_emptyText);
@@ -523,8 +507,8 @@ void SystemUsersPage::build()
 
     m_content = glassScroll(inner);
     m_content->setObjectName(QStringLiteral("usersScroll"));
-    bodyLayout->addWidget(m_content, 1);
-    m_scaffold->setBody(body);
+    body.layout->addWidget(m_content, 1);
+    m_scaffold->setBody(body.widget);
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addUser"));
@@ -598,7 +582,7 @@ void SystemUsersPage::render()
         name->setText(user.name);
         nameRow->addWidget(name);
         if (own) {
-            auto* you = makeLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
+            auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
             you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
             you->setFixedHeight(18);
             nameRow->addWidget(you, 0, Qt::AlignVCenter);
@@ -628,8 +612,8 @@ void SystemUsersPage::render()
             b->setContentsMargins(8, 5, 8, 5);
             b->setSpacing(6);
             b->addWidget(iconLabel(u"key", 14, kAmber));
-            b->addWidget(makeLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
-                               QColor(0x92, 0x40, 0x0E)),
+            b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
+                                QColor(0x92, 0x40, 0x0E)),
                          1);
             c->addWidget(badge);
         }
@@ -825,9 +809,9 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     resetRow->setSpacing(12);
     auto* resetText = new QVBoxLayout;
     resetText->setSpacing(2);
-    resetText->addWidget(makeLabel(QStringLiteral("Require password change"), 14, QFont::DemiBold, colors::nearBlack));
-    auto* resetLine = makeLabel(QStringLiteral("Ask them to set a new password at next sign-in"), 12, QFont::Normal,
-                            colors::grey);
+    resetText->addWidget(namedLabel(QStringLiteral("Require password change"), 14, QFont::DemiBold, colors::nearBlack));
+    auto* resetLine = namedLabel(QStringLiteral("Ask them to set a new password at next sign-in"), 12, QFont::Normal,
+                             colors::grey);
     resetLine->setWordWrap(true);
     resetText->addWidget(resetLine);
     resetRow->addLayout(resetText, 1);
@@ -847,8 +831,8 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     n->setContentsMargins(12, 10, 12, 10);
     n->setSpacing(10);
     n->addWidget(iconLabel(u"info", 18, kAmber), 0, Qt::AlignTop);
-    auto* noteText = makeLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
-                           12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
+    auto* noteText = namedLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
+                            12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
     noteText->setWordWrap(true);
     n->addWidget(noteText, 1);
     auto* noteBox = new QVBoxLayout;

@@ -78,6 +78,19 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& text)
 
 }
 
+// ---------------------------------------------------------------------------- namedLabel
+
+QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
+{
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(pxFont(px, weight));
+    setTextColor(l, colour);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
 // ---------------------------------------------------------------------------- failureMessage
 
 QString failureMessage(const std::exception_ptr& failure, const QString& fallback)
@@ -400,6 +413,20 @@ bool SmsScaffold::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ---------------------------------------------------------------------------- LoadState
+
+LoadingBody loadingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
+                        std::function<QCoro::Task<void>()> load, const char* what)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    state = new LoadState(std::nullopt, [load = std::move(load), what] { platform::fireAndForget(load(), what); });
+    bodyLayout->addWidget(state);
+    return {body, bodyLayout};
+}
 
 LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent)

@@ -65,6 +65,9 @@ void copyToClipboard(const QWidget* context, const QString& text, const QString&
 QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QString message,
                               QList<QPair<QString, QString>> rows, QString title);
 
+// A plain-text label in `px` and `weight`; named `name`, when one is given, for tests.
+QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr);
+
 // The page frame: a title bar (menu button with a session, else a back button), the body over
 // the light network background, an optional floating button and bar part, and an optional
 // refresh action (bar button and F5).
@@ -149,6 +152,16 @@ private:
     QWidget* m_errorBox;
     QLabel* m_errorText;
 };
+
+// The body of a page that loads what it shows. The page holds only `scaffold`; the body starts
+// with the load state ("loadState"), whose "Try again" runs `load` as work named `what`. The page
+// adds its content to `layout` and then hands `widget` to the scaffold.
+struct LoadingBody {
+    QWidget* widget;
+    QVBoxLayout* layout;
+};
+LoadingBody loadingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
+                        std::function<QCoro::Task<void>()> load, const char* what);
 
 // The send page's kind header: a 52 px tile in the kind's colours, title and subtitle. Empty
 // texts take the kind's defaults.
