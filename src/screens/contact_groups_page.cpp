@@ -40,7 +40,6 @@ const QString kPath = QStringLiteral("/contacts/groups");
 const QString kGroupsPath = QStringLiteral("/contact-groups");
 const QString kContactsPath = QStringLiteral("/contacts");
 const QColor kDivider{0xF1, 0xF5, 0xF9};
-const QColor kRed{0xDC, 0x26, 0x26};
 constexpr int kGroupRowHeight = 66;
 constexpr int kTile = 42;
 constexpr int kButton = 38;
@@ -49,17 +48,6 @@ constexpr int kNameMax = 50;
 QString plural(qint64 n, const QString& one, const QString& many) { return n == 1 ? one : many; }
 
 QString badgeText(qint64 count) { return fmtCount(count) + plural(count, u" contact"_qs, u" contacts"_qs); }
-
-QLabel* errorLine(const char* name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(pxFont(12));
-    setTextColor(label, kRed);
-    return label;
-}
 
 // "Group Name": the input ("groupName") over its error line ("groupNameError").
 QWidget* groupNameField(QLineEdit*& input, QLabel*& error)
@@ -70,14 +58,7 @@ QWidget* groupNameField(QLineEdit*& input, QLabel*& error)
     input->setMaxLength(kNameMax);
     // Capitalised words are a keyboard hint only; the name goes as typed.
     input->setInputMethodHints(Qt::ImhNoPredictiveText);
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(input);
-    error = errorLine("groupNameError");
-    layout->addWidget(error);
-    return new LabeledField(QStringLiteral("Group Name"), column);
+    return fieldWithError(QStringLiteral("Group Name"), input, "groupNameError", error);
 }
 
 bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,

@@ -104,17 +104,6 @@ private:
     QPoint m_hover;
 };
 
-QLabel* errorLine(const char* name)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(pxFont(12));
-    setTextColor(label, QColor(0xDC, 0x26, 0x26));
-    return label;
-}
-
 // Takes the page out of a busy form's hands when the service ended the session: the sheet
 // closes (deleting the form), then the page opens the sign-in.
 bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,
@@ -152,14 +141,7 @@ public:
         m_input->setObjectName(QStringLiteral("contactNumber"));
         m_input->setPlaceholderText(QStringLiteral("0771234567 or +94771234567"));
         m_input->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-        auto* column = new QWidget;
-        auto* columnLayout = new QVBoxLayout(column);
-        columnLayout->setContentsMargins(0, 0, 0, 0);
-        columnLayout->setSpacing(6);
-        columnLayout->addWidget(m_input);
-        m_errorLabel = errorLine("contactNumberError");
-        columnLayout->addWidget(m_errorLabel);
-        layout->addWidget(new LabeledField(QStringLiteral("Contact Number"), column));
+        layout->addWidget(fieldWithError(QStringLiteral("Contact Number"), m_input, "contactNumberError", m_errorLabel));
         layout->addSpacing(20);
         m_save = new GradientButton(QStringLiteral("Save Contact"), u"check"_qs, contactColors::indigoBlue);
         m_save->setObjectName(QStringLiteral("saveContact"));

@@ -5,6 +5,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/auth_card.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/upload_picker.h"
@@ -597,6 +598,23 @@ Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
     if (m_selection)
         f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+QWidget* fieldWithError(const QString& label, QWidget* input, const char* errorName, QLabel*& error)
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(input);
+    error = new QLabel;
+    error->setObjectName(QString::fromLatin1(errorName));
+    error->setTextFormat(Qt::PlainText);
+    error->setWordWrap(true);
+    error->setFont(pxFont(12));
+    setTextColor(error, QColor(0xDC, 0x26, 0x26));
+    layout->addWidget(error);
+    return new LabeledField(label, column);
 }
 
 FormErrors formErrors(const std::exception_ptr& error, const QStringList& known, const QString& placeKey,

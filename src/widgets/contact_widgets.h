@@ -233,6 +233,10 @@ private:
     const ContactSelection* m_selection = nullptr;
 };
 
+// `input` over its red error line, under the caption `label`. The line is named `errorName` and
+// handed back in `error`; it is empty until the form puts a message in it.
+QWidget* fieldWithError(const QString& label, QWidget* input, const char* errorName, QLabel*& error);
+
 // A failed save as a form shows it. With field errors from the service, the messages of the keys
 // the form knows (`known`) go by key, under their inputs, and every other message once, in the
 // answer's order, in the form's box. Without any, the message (of the service, else `fallback`)
