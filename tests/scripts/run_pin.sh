@@ -11,6 +11,16 @@ pin=3580
 runs="$e2e_home/tmp"   # scripts/run's temporary folders (its sandbox log among them)
 mkdir -p "$runs"
 
+# scripts/run configures the tree with its own settings: a tree with others would be built again
+# from scratch and left changed, so it is refused.
+base="http://127.0.0.1:$port"
+for setting in CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=RelWithDebInfo "VORNIX_API_BASE_URL=$base/api/app/v1"     "VORNIX_PORTAL_URL=$base/portal" "VORNIX_SITE_URL=$base"; do
+  if [ "$(sed -n "s|^${setting%%=*}:[A-Z]*=||p" "$build/CMakeCache.txt" 2>/dev/null)" != "${setting#*=}" ]; then
+    echo "run_pin: $build is not configured as scripts/run configures it ($setting)" >&2
+    exit 1
+  fi
+done
+
 # Starts scripts/run in a process group of its own, as a terminal runs it in the foreground; sets
 # run_pid, DISPLAY and XAUTHORITY (from the lines it prints) and links its sandbox log to
 # $out/sandbox.log for the lib's checks.
