@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace vornix;
 
@@ -121,8 +122,8 @@ struct World {
     }
 
     // Milliseconds from building the page to its first frame with both reports, with `usage`
-    // and `delivery` cached for its opening period.
-    double firstFrame(const data::Json& usage, const data::Json& delivery)
+    // and `delivery` cached for its opening period; empty when no such frame came in 15 s.
+    std::optional<double> firstFrame(const data::Json& usage, const data::Json& delivery)
     {
         const qint64 user = session->info()->user.id;
         api->cache().write(user, QStringLiteral("/analytics/overview?days=30"), usage);
@@ -133,7 +134,7 @@ struct World {
         clock.start();
         auto* page = new ui::AnalyticsPage(session.get());
         nav->resetTo(page);
-        test::waitUntil([&] {
+        const bool shown = test::waitUntil([&] {
             if (!watch.armed && page->report() && page->delivery())
                 watch.armed = true;
             return watch.painted;
@@ -142,6 +143,8 @@ struct World {
         qApp->removeEventFilter(&watch);
         nav->resetTo(new toolkit::Page);
         runFor(300);
+        if (!shown)
+            return std::nullopt;
         return ms;
     }
 
@@ -180,11 +183,18 @@ void BM_FirstFrame(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        w->firstFrame(w->usage90, w->delivery90);  // first build pays for fonts and icons
+        (void)w->firstFrame(w->usage90, w->delivery90);  // first build pays for fonts and icons
         QList<double> full, empty;
         for (int i = 0; i < 5; ++i) {
-            full << w->firstFrame(w->usage90, w->delivery90);
-            empty << w->firstFrame(data::Json::object(), data::Json::object());
+            const auto f = w->firstFrame(w->usage90, w->delivery90);
+            const auto e = w->firstFrame(data::Json::object(), data::Json::object());
+            // A frame that never came is a failure, not a figure of 15 s.
+            if (!f || !e) {
+                state.SkipWithError("no frame with both reports within 15 s");
+                return;
+            }
+            full << *f;
+            empty << *e;
         }
         const double f = median(full);
         const double e = median(empty);

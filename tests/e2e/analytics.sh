@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # The analytics page with the real program against the sandbox: the demo account signs in and
-# sets a PIN, opens Analytics from the drawer and switches 30 → 7 → 90 days, scrolls to the
+# skips the PIN, opens Analytics from the drawer and switches 30 → 7 → 90 days, scrolls to the
 # usage, send-time and finance panels; back on the dashboard the daily delivery chart shows
 # "Problems only" and a top reference is read in its sheet and copied. Each step waits for the
 # reads it needs or for the window to change. Screenshots land in $VORNIX_OUT/analytics/.
 source "$(dirname "$0")/lib.bash"
 
 differ() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" -gt 500 ]; }
+# Pixels of the Delivered line's colour in the daily chart's plot of each screenshot given (scrolled
+# as for 07-daily-chart), one count each: the plot under the chips, left of the Send SMS button.
+# The moving background shows through the panels, so whole screenshots differ even when the chart
+# does not.
+delivered_pixels() {
+  local files=() name
+  for name in "$@"; do files+=("$out/$name.png"); done
+  convert "${files[@]}" -crop 270x135+40+722 +repage -fuzz 8% -transparent '#059669' -alpha extract -negate \
+    -format '%[fx:int(mean*w*h+0.5)] ' info:
+}
+# The Delivered line is drawn in screenshot $1 and gone in $2.
+delivered_hidden() {
+  local before after
+  read -r before after <<<"$(delivered_pixels "$1" "$2")"
+  [ "${before:-0}" -gt 100 ] && [ "${after:-1000}" -lt 10 ]
+}
 # Pixels of the window that moved since screenshot $1 (taken as $2): the background's drift stays
 # under the fuzz and far under a page or the drawer coming in.
 moved() { compare -fuzz 10% -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
@@ -60,14 +76,7 @@ days_y=448
 days_7=333
 days_90=426
 
-# The PIN is set up rather than skipped: with it skipped, the dashboard opened again from the
-# drawer stays at "Loading Dashboard" (it reads nothing after the session refresh).
-start_display
-start_sandbox
-start_app
-win="$(wait_window)"
-sign_in_demo
-set_up_pin 2468 00
+start_signed_in
 check "dashboard figures requested" wait_log "$delivery"
 
 # ---- Analytics from the drawer ----
@@ -97,7 +106,7 @@ screenshot "$win" 07-daily-chart
 click_at 135 700
 sleep 0.5
 screenshot "$win" 08-problems-only
-check "problems only changes the chart" differ 07-daily-chart 08-problems-only
+check "problems only changes the chart" delivered_hidden 07-daily-chart 08-problems-only
 scroll_by 22
 check "reference sheet opened" tap_change 240 490 09-reference-sheet
 

@@ -361,3 +361,57 @@ app_process() {
 
 # The program's preference store in the test's home.
 store_path="$XDG_DATA_HOME/Vornix/Vornix/preferences.sqlite"
+
+# ---- a send and a payment hand-off, each from the dashboard of a 480 x 860 window ----
+
+# The drawer's Send SMS page sends a transactional SMS from the first sender ID (LankaSpice) to
+# `number` and waits for the service's answer; screenshots $3-send and $3-sent.
+send_from_drawer() {  # number, message, screenshot prefix
+  menu_button
+  click_at 150 234                    # the SMS section
+  sleep 0.8
+  click_at 150 278                    # Send SMS
+  sleep 1.2
+  screenshot "$win" "$3-send"
+  click_at 240 258                    # recipient number
+  xdotool type --delay 15 "$1"
+  click_at 240 335                    # sender ID: LankaSpice is the first of two
+  sleep 0.5
+  click_at 100 768
+  sleep 0.3
+  click_at 240 448                    # message
+  xdotool type --delay 12 "$2"
+  click_at 240 565                    # "Send Transactional SMS"
+  sleep 0.5
+  click_at 240 778                    # "Send now" in the confirmation sheet
+  check "sent" wait_log '^POST /api/app/v1/sms/send/transactional 200'
+  sleep 0.5
+  screenshot "$win" "$3-sent"
+}
+
+# Billing's "Recharge balance" pays LKR 2,500 online: waits for the checkout and for the browser
+# (record_browser, set up before the program starts) to be handed the payment page; screenshot
+# $1-waiting.
+start_online_recharge() {  # screenshot prefix
+  menu_button
+  click_at 150 378                    # the Finance section
+  sleep 0.8
+  click_at 150 422                    # Billing
+  sleep 2
+  click_at 150 226                    # "Recharge balance"
+  sleep 2
+  click_at 392 273                    # the LKR 2,500 tile
+  sleep 0.5
+  click_at 240 536                    # "Pay LKR 2,500.00 with PayHere"
+  check "checkout made" wait_log '^POST /api/app/v1/billing/recharge/checkout 200'
+  check "payment page handed to the browser" wait_handed_off
+  sleep 0.5
+  screenshot "$win" "$1-waiting"
+}
+wait_handed_off() {
+  for _ in $(seq 50); do
+    grep -q "^http://127.0.0.1:$port/payhere-redirect.html#." "$out/opened-urls.txt" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}

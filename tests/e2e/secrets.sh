@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# No secret leaves the program: with every Qt logging category on, it signs in, sets up a PIN,
-# is closed and unlocked with the PIN, and checks for an update;
-# then its standard output and error and every file it wrote under its home are searched for
-# the password, the bearer token, the device secret, the PIN (also as JSON "pin":"…"), the
-# account's API key and the app key. The keyring folder is the Secret Service's, which keeps
-# it encrypted; it is left out.
-# Steps join here as their pages land (a send, a payment hand-off): each only drives the page.
+# No secret leaves the program: with every Qt logging category on, it signs in, sets up a PIN
+# and hands an online recharge to the browser; it is closed, unlocked with the PIN, checks for an
+# update and sends an SMS. Then its standard output and error, every file it wrote under its home
+# and the addresses the browser was handed are searched for the password, the bearer token, the
+# device secret, the PIN (also as JSON "pin":"…"), the account's API key and the app key. The
+# keyring folder is the Secret Service's, which keeps it encrypted; it is left out.
 source "$(dirname "$0")/lib.bash"
 
 pin=7315
@@ -13,10 +12,11 @@ export QT_LOGGING_RULES="*.debug=true"
 
 start_display
 start_sandbox
+record_browser fetch
 app_key="$(sed -n 's/^app key: //p' "$out/sandbox.log")"
 api="http://127.0.0.1:$port/api/app/v1"
 
-# ---- first run: sign in and set a PIN ----
+# ---- first run: sign in, set a PIN, hand a payment to the browser ----
 start_app
 win="$(wait_window)"
 check "sign-in page" wait_light 00-sign-in 15
@@ -24,10 +24,12 @@ sleep 0.5
 sign_in_demo
 set_up_pin "$pin" 00
 screenshot "$win" 01-home
+start_online_recharge 02
+check "the browser fetched the payment page" wait_log '^GET /payhere-redirect.html 200'
 close_window "$win"
 check "first run ends cleanly" wait_exit 0
 
-# ---- second run: unlock with the PIN, then the update check ----
+# ---- second run: unlock with the PIN, the update check, a send ----
 feeds="$(count_log '^GET /windows/latest.json 200')"
 update_checked() { [ "$(count_log '^GET /windows/latest.json 200')" -gt "$feeds" ]; }
 start_app
@@ -38,7 +40,8 @@ check "online unlock" wait_log '^POST /api/app/v1/auth/unlock 200'
 for _ in $(seq 150); do update_checked && break; sleep 0.1; done
 check "update check" update_checked
 sleep 1.5
-screenshot "$win" 02-home
+screenshot "$win" 03-home
+send_from_drawer 0771234599 "Your order is ready" 04
 close_window "$win"
 check "second run ends cleanly" wait_exit 0
 
@@ -53,8 +56,9 @@ feed_sha="$(curl -s "http://127.0.0.1:$port/windows/latest.json" \
   | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["sha256"])')"
 check "the API key is known" test -n "$api_key"
 
-# Everything the program wrote: its output and the files under its home.
-files=("$out/vornix.log")
+# Everything the program wrote: its output, the files under its home and what it handed the
+# browser.
+files=("$out/vornix.log" "$out/opened-urls.txt")
 while IFS= read -r -d '' f; do files+=("$f"); done \
   < <(find "$e2e_home" -path "$e2e_home/keyring" -prune -o -type f -print0)
 echo "secrets: searching ${#files[@]} files"

@@ -13,8 +13,12 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <QChart>
 #include <QLabel>
 #include <QUrlQuery>
+#include <QValueAxis>
+
+#include <algorithm>
 
 using namespace access_test;
 using vornix::ui::AnalyticsPage;
@@ -408,6 +412,39 @@ private Q_SLOTS:
         QCOMPARE(page->emptyText(QStringLiteral("contacts")), QStringLiteral("Nothing in this period yet."));
         QCOMPARE(page->emptyText(QStringLiteral("recharge")), QStringLiteral("Nothing in this period yet."));
         QCOMPARE(page->emptyText(QStringLiteral("volume")), QString());
+    }
+
+    // Qt Charts makes an item for every grid line as soon as the axis changes: a range of
+    // millions under the empty chart's 0.5 step would build millions of them before the new step
+    // applied. Every line chart of the page goes from empty to millions and back to a few.
+    void axisNeverHoldsMoreThanItsLines()
+    {
+        Analytics f;
+        f.service.route("GET", at("/analytics/overview"), [](const RecordedRequest& r) {
+            Json a = analyticsAnswer(daysOf(r));
+            if (daysOf(r) == 30) {
+                a["trend"]["cumulative_counts"] = series(30, 2'340'000);
+                a["trend"]["cumulative_costs"] = series(30, 1'000'000);
+                a["contacts"]["growth_trend"]["counts"] = series(30, 125'000);
+            }
+            return FakeResponse::json(a);
+        });
+        f.page = new AnalyticsPage(f.session.get());
+        double most = 0;
+        for (auto* chart : f.page->findChildren<vornix::ui::LineChart*>()) {
+            auto* y = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
+            QVERIFY(y);
+            auto note = [&most, y] { most = std::max(most, (y->max() - y->min()) / y->tickInterval()); };
+            connect(y, &QValueAxis::rangeChanged, this, note);
+            connect(y, &QValueAxis::tickIntervalChanged, this, note);
+        }
+        f.nav->resetTo(f.page);
+        QVERIFY(f.loaded());
+        QVERIFY(f.page->line(QStringLiteral("cumulativeSent"))->axis().top >= 2'340'029);
+        f.choose(f.page->daysToggle(), 7);
+        QVERIFY(vornix::test::waitUntil([&] { return f.page->reportDays() == 7 && !f.page->busy(); }));
+        QVERIFY(f.page->line(QStringLiteral("cumulativeSent"))->axis().top <= 10);
+        QVERIFY2(most <= 4, qPrintable(QString::number(most)));
     }
 
     void senderBadges_data()

@@ -686,8 +686,16 @@ void LineChart::rebuild()
     const int n = pointCount();
     const double span = n > 1 ? double(n - 1) : 1.0;
     m_x->setRange(0, span);
-    m_y->setRange(0, m_axis.top);
-    m_y->setTickInterval(m_axis.step);
+    // Qt Charts makes an item for every grid line at once: with the old step and the new range
+    // (or the reverse) the axis would pass through millions of them, so the change whose
+    // in-between state has fewer lines goes first.
+    if (m_axis.step >= m_y->tickInterval()) {
+        m_y->setTickInterval(m_axis.step);
+        m_y->setRange(0, m_axis.top);
+    } else {
+        m_y->setRange(0, m_axis.top);
+        m_y->setTickInterval(m_axis.step);
+    }
     const QRectF plot = plotRect();
     m_chart->setPlotArea(plot);
     m_chart->setAnimationOptions(isVisible() && !toolkit::Motion::reduced() ? QChart::SeriesAnimations
