@@ -5,7 +5,7 @@
 //                        over the area they painted while one refresh after a send changed every
 //                        figure, with reduced motion (aim ≤ 0.1);
 //   idle_cpu_ratio       CPU time of ten seconds of the dashboard shown, over that of the bare
-//                        animated backdrop shown as long (aim ≤ 2).
+//                        animated backdrop shown as long, in turns (aim ≤ 2).
 // Nothing is counted before every section shows the sandbox's figures: an empty section would
 // take its first answer in the "unchanged" tick and make the figures meaningless.
 #include "data/api_client.h"
@@ -265,15 +265,19 @@ void BM_UnchangedAndChanged(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedAndChanged)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-double cpuOfTenSeconds()
+// CPU time over `ms` of real waiting (idle time is not spent polling), in seconds, and the
+// wall time it took.
+std::pair<double, double> cpuOver(int ms)
 {
     const double cpu0 = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    runFor(10000);
-    return (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    runFor(ms);
+    return {processCpuSeconds() - cpu0, wall.elapsed() / 1000.0};
 }
 
+// Ten seconds each of the bare backdrop and of the dashboard, in five turns of two seconds, so
+// that the load of a shared machine weighs on both alike.
 void BM_IdleCpu(benchmark::State& state)
 {
     toolkit::Motion::setOverride(false);
@@ -283,17 +287,27 @@ void BM_IdleCpu(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        w->window->hide();
         ui::NetworkBackground bare;
         bare.resize(480, 860);
-        bare.show();
-        (void)QTest::qWaitForWindowExposed(&bare);
-        const double backdrop = cpuOfTenSeconds();
-        bare.hide();
-        w->window->show();
-        (void)QTest::qWaitForWindowExposed(w->window.get());
-        runFor(500);
-        const double dashboard = cpuOfTenSeconds();
+        double backdropCpu = 0, backdropWall = 0, dashboardCpu = 0, dashboardWall = 0;
+        for (int turn = 0; turn < 5; ++turn) {
+            w->window->hide();
+            bare.show();
+            (void)QTest::qWaitForWindowExposed(&bare);
+            runFor(300);  // the first full paint is not idle
+            const auto [cpu, wall] = cpuOver(2000);
+            backdropCpu += cpu;
+            backdropWall += wall;
+            bare.hide();
+            w->window->show();
+            (void)QTest::qWaitForWindowExposed(w->window.get());
+            runFor(300);
+            const auto [pageCpu, pageWall] = cpuOver(2000);
+            dashboardCpu += pageCpu;
+            dashboardWall += pageWall;
+        }
+        const double backdrop = backdropCpu / backdropWall;
+        const double dashboard = dashboardCpu / dashboardWall;
         state.counters["backdrop_cpu_pct"] = backdrop * 100;
         state.counters["dashboard_cpu_pct"] = dashboard * 100;
         state.counters["idle_cpu_ratio"] = backdrop > 0 ? dashboard / backdrop : 0.0;
