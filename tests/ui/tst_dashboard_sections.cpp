@@ -20,6 +20,20 @@ using vornix::data::DashboardOverview;
 using vornix::data::SendChart;
 using vornix::data::SenderIdUsage;
 
+namespace {
+
+// Counts the layout requests of the widgets it is installed on.
+struct LayoutCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+}
+
 class TestDashboardSections : public QObject {
     Q_OBJECT
 
@@ -194,14 +208,7 @@ private Q_SLOTS:
     // for no new layout.
     void unchangedSenderRowsKeepTheirLayout()
     {
-        struct LayoutCount : QObject {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                count += e->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } count;
+        LayoutCount count;
         QWidget window;
         auto* panel = new SenderIdUsagePanel(&window);
         (new QVBoxLayout(&window))->addWidget(panel);
@@ -284,14 +291,7 @@ private Q_SLOTS:
     {
         QFETCH(QTime, before);
         QFETCH(QTime, after);
-        struct LayoutCount : QObject {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                count += e->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } count;
+        LayoutCount count;
         Clock::setOverride([before] { return QDateTime(QDate(2026, 6, 4), before); });
         QWidget window;
         auto* panel = new LiveActivity(&window);
