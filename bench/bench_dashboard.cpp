@@ -1,10 +1,13 @@
 // Cost of the dashboard at 480 x 860 on the sandbox's demo account, every answer cached:
 //   relayouts_unchanged  layout requests of an activity tick plus a refresh that bring the
 //                        same answers (aim: 0);
-//   repaint_ratio        widget repaints of that unchanged tick and refresh, over those of one
-//                        refresh after a send changed every figure, with reduced motion (aim ≤ 0.1);
+//   repaint_ratio        area the page's widgets painted during that unchanged tick and refresh,
+//                        over the area they painted while one refresh after a send changed every
+//                        figure, with reduced motion (aim ≤ 0.1);
 //   idle_cpu_ratio       CPU time of ten seconds of the dashboard shown, over that of the bare
-//                        animated backdrop shown as long (aim ≤ 2).
+//                        animated backdrop shown as long, in turns (aim ≤ 2).
+// Nothing is counted before every section shows the sandbox's figures: an empty section would
+// take its first answer in the "unchanged" tick and make the figures meaningless.
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -17,7 +20,9 @@
 #include "toolkit/navigator.h"
 #include "support/wait.h"
 #include "widgets/comm_network.h"
+#include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
+#include "widgets/dashboard/overview_section.h"
 #include "widgets/theme.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +30,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGraphicsWidget>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -45,30 +54,74 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Counts layout requests and paints anywhere in the application.
+// Counts layout requests anywhere in the application, and the paints of `scope`'s widgets with
+// the area they covered.
 class EventCount : public QObject {
 public:
+    explicit EventCount(QWidget* scope) : m_scope(scope) {}
     int layouts = 0;
     int paints = 0;
-    void reset() { layouts = paints = 0; }
+    double paintedArea = 0;
+    void reset()
+    {
+        layouts = paints = 0;
+        paintedArea = 0;
+    }
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
         if (e->type() == QEvent::LayoutRequest) {
             ++layouts;
-            if (qEnvironmentVariableIsSet("VX_TRACE")) {
-                QString chain;
-                for (QObject* o = obj; o; o = o->parent())
-                    chain += QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('/') + o->objectName() + QStringLiteral(" < ");
-                fprintf(stderr, "LR %s\n", qPrintable(chain.left(300)));
+            if (qEnvironmentVariableIsSet("VX_TRACE"))
+                fprintf(stderr, "layout request: %s\n", qPrintable(chainOf(obj)));
+        } else if (e->type() == QEvent::Paint) {
+            auto* w = qobject_cast<QWidget*>(obj);
+            if (w && (w == m_scope || m_scope->isAncestorOf(w))) {
+                ++paints;
+                for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                    paintedArea += double(r.width()) * r.height();
             }
         }
-        else if (e->type() == QEvent::Paint)
-            ++paints;
         return false;
     }
+
+private:
+    // Names the object and its parents; a chart's graphics items are named by their view.
+    static QString chainOf(QObject* obj)
+    {
+        QString chain;
+        for (QObject* o = obj; o; o = o->parent())
+            chain += QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('/') + o->objectName() + QStringLiteral(" < ");
+        if (auto* item = qobject_cast<QGraphicsWidget*>(obj); item && item->scene() && !item->scene()->views().isEmpty())
+            chain += QStringLiteral("view ") + item->scene()->views().first()->objectName() + QStringLiteral(" in ")
+                     + item->scene()->views().first()->parentWidget()->objectName();
+        return chain.left(300);
+    }
+
+    QWidget* m_scope;
 };
+
+// The sections that do not show the sandbox's figures yet (empty when all do).
+QStringList sectionsWithoutFigures(ui::DashboardPage* page)
+{
+    QStringList missing;
+    if (page->loading())
+        missing << QStringLiteral("page (still loading)");
+    if (page->overview()->totalSent()->value() == QStringLiteral("0") || !page->overview()->showsTrend())
+        missing << QStringLiteral("overview");
+    if (page->delivery()->tile(QStringLiteral("Delivered"))->countText() == QStringLiteral("0"))
+        missing << QStringLiteral("delivery status");
+    if (page->statistics()->showsNoData())
+        missing << QStringLiteral("message statistics");
+    if (page->senders()->showsEmpty())
+        missing << QStringLiteral("sender IDs");
+    if (page->typeSplit()->showsEmpty())
+        missing << QStringLiteral("message types");
+    if (page->activity()->rowCount() == 0)
+        missing << QStringLiteral("live activity");
+    return missing;
+}
 
 void runFor(int ms)
 {
@@ -131,8 +184,11 @@ struct World {
         nav->resetTo(page);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
-        test::waitUntil([this] { return !page->loading(); }, 15000);
-        runFor(1500);
+        if (!test::waitUntil([this] { return sectionsWithoutFigures(page).isEmpty(); }, 15000)) {
+            error = QStringLiteral("sections without figures: ") + sectionsWithoutFigures(page).join(QStringLiteral(", "));
+            return false;
+        }
+        runFor(1500);  // revalidations of the start and their paints settle
         return true;
     }
 
@@ -160,66 +216,98 @@ void BM_UnchangedAndChanged(benchmark::State& state)
 {
     toolkit::Motion::setOverride(true);
     World* w = world();
-    if (!w->page) {
+    if (!w->error.isEmpty()) {
         state.SkipWithError(qPrintable(w->error));
         return;
     }
-    EventCount count;
+    EventCount count(w->window.get());
     for (auto _ : state) {
         qApp->installEventFilter(&count);
-        // An unchanged tick and refresh: the answers come from the cache and match.
+        // An unchanged tick and refresh: the answers come from the cache and match. A real tick
+        // comes after the cache's freshness has run out, so each read also asks the sandbox
+        // again in the background and gets the same answer.
+        w->api->resetFreshness();
         count.reset();
         Q_EMIT w->page->activity()->refreshClicked();  // what a tick runs
         runFor(300);
+        w->api->resetFreshness();
         test::await(w->page->refresh(), 15000);
-        runFor(500);
+        runFor(1000);
         const int unchangedLayouts = count.layouts;
         const int unchangedPaints = count.paints;
+        const double unchangedArea = count.paintedArea;
         // A send changes the balance, the counts, the chart, the delivery figures and the activity.
+        const QString sentBefore = w->page->overview()->totalSent()->value();
+        const QString newestBefore = w->page->activity()->row(0)->detailText();
         test::await(w->api->sendSms(QStringLiteral("Bench"), QStringLiteral("0771234567"), false, 201), 15000);
         runFor(200);
         count.reset();
         test::await(w->page->refresh(), 15000);
+        // The refresh answers from the cache and revalidates it; the new figures follow.
+        const bool changed = test::waitUntil([&] {
+            return w->page->overview()->totalSent()->value() != sentBefore
+                   && w->page->activity()->row(0)->detailText() != newestBefore;
+        }, 15000);
         runFor(500);
-        const int changedPaints = count.paints;
         qApp->removeEventFilter(&count);
+        if (!changed) {
+            state.SkipWithError("the send changed no figure");
+            return;
+        }
         state.counters["relayouts_unchanged"] = unchangedLayouts;
         state.counters["paints_unchanged"] = unchangedPaints;
-        state.counters["paints_changed"] = changedPaints;
-        state.counters["repaint_ratio"] = changedPaints > 0 ? double(unchangedPaints) / changedPaints : 0.0;
+        state.counters["paints_changed"] = count.paints;
+        state.counters["area_unchanged"] = unchangedArea;
+        state.counters["area_changed"] = count.paintedArea;
+        // No paint of a change would be a broken count, not a cheap page: it reads as a miss.
+        state.counters["repaint_ratio"] = count.paintedArea > 0 ? unchangedArea / count.paintedArea : 1.0;
     }
 }
 BENCHMARK(BM_UnchangedAndChanged)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-double cpuOfTenSeconds()
+// CPU time over `ms` of real waiting (idle time is not spent polling), in seconds, and the
+// wall time it took.
+std::pair<double, double> cpuOver(int ms)
 {
     const double cpu0 = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    runFor(10000);
-    return (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    runFor(ms);
+    return {processCpuSeconds() - cpu0, wall.elapsed() / 1000.0};
 }
 
+// Ten seconds each of the bare backdrop and of the dashboard, in five turns of two seconds, so
+// that the load of a shared machine weighs on both alike.
 void BM_IdleCpu(benchmark::State& state)
 {
     toolkit::Motion::setOverride(false);
     World* w = world();
-    if (!w->page) {
+    if (!w->error.isEmpty()) {
         state.SkipWithError(qPrintable(w->error));
         return;
     }
     for (auto _ : state) {
-        w->window->hide();
         ui::NetworkBackground bare;
         bare.resize(480, 860);
-        bare.show();
-        (void)QTest::qWaitForWindowExposed(&bare);
-        const double backdrop = cpuOfTenSeconds();
-        bare.hide();
-        w->window->show();
-        (void)QTest::qWaitForWindowExposed(w->window.get());
-        runFor(500);
-        const double dashboard = cpuOfTenSeconds();
+        double backdropCpu = 0, backdropWall = 0, dashboardCpu = 0, dashboardWall = 0;
+        for (int turn = 0; turn < 5; ++turn) {
+            w->window->hide();
+            bare.show();
+            (void)QTest::qWaitForWindowExposed(&bare);
+            runFor(300);  // the first full paint is not idle
+            const auto [cpu, wall] = cpuOver(2000);
+            backdropCpu += cpu;
+            backdropWall += wall;
+            bare.hide();
+            w->window->show();
+            (void)QTest::qWaitForWindowExposed(w->window.get());
+            runFor(300);
+            const auto [pageCpu, pageWall] = cpuOver(2000);
+            dashboardCpu += pageCpu;
+            dashboardWall += pageWall;
+        }
+        const double backdrop = backdropCpu / backdropWall;
+        const double dashboard = dashboardCpu / dashboardWall;
         state.counters["backdrop_cpu_pct"] = backdrop * 100;
         state.counters["dashboard_cpu_pct"] = dashboard * 100;
         state.counters["idle_cpu_ratio"] = backdrop > 0 ? dashboard / backdrop : 0.0;

@@ -16,6 +16,7 @@
 #include "widgets/dashboard/overview_section.h"
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
+#include "widgets/paint_cache.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -368,7 +369,8 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     connect(m_activity, &LiveActivity::refreshClicked, this,
             [this] { platform::fireAndForget(loadActivity(this), "activity"); });
 
-    m_sendButton = new QPushButton(QStringLiteral("Send SMS"));
+    // Floats over the animated backdrop: its picture is kept between the backdrop's frames.
+    m_sendButton = new CachedPushButton(QStringLiteral("Send SMS"));
     m_sendButton->setObjectName(QStringLiteral("sendSmsButton"));
     m_sendButton->setIcon(toolkit::Icons::icon(u"send", Qt::white));
     m_sendButton->setIconSize(QSize(18, 18));

@@ -228,6 +228,25 @@ private Q_SLOTS:
         QCOMPARE(Sparkline::drawable(counts), drawable);
         QVERIFY(std::abs(line.axisTop() - top) < 1e-9);
     }
+
+    // The sparkline keeps its chart's picture between paints: new counts must draw anew.
+    void sparklineDrawsNewCounts()
+    {
+        Sparkline line(Qt::blue);
+        line.resize(200, 30);
+        line.setCounts({1, 5, 2});
+        line.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&line));
+        QTest::qWait(50);
+        const QImage first = line.grab().toImage();
+        line.setCounts({1, 5, 2});
+        QTest::qWait(50);
+        QCOMPARE(line.grab().toImage(), first);
+        line.setCounts({5, 1, 5});
+        QTest::qWait(50);
+        QVERIFY(line.grab().toImage() != first);
+        QVERIFY(first != QImage(first.size(), first.format()));  // something was drawn
+    }
 };
 
 QTEST_MAIN(TestCharts)

@@ -20,6 +20,20 @@ using vornix::data::DashboardOverview;
 using vornix::data::SendChart;
 using vornix::data::SenderIdUsage;
 
+namespace {
+
+// Counts the layout requests of the widgets it is installed on.
+struct LayoutCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+}
+
 class TestDashboardSections : public QObject {
     Q_OBJECT
 
@@ -194,14 +208,7 @@ private Q_SLOTS:
     // for no new layout.
     void unchangedSenderRowsKeepTheirLayout()
     {
-        struct LayoutCount : QObject {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                count += e->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } count;
+        LayoutCount count;
         QWidget window;
         auto* panel = new SenderIdUsagePanel(&window);
         (new QVBoxLayout(&window))->addWidget(panel);
@@ -269,6 +276,40 @@ private Q_SLOTS:
         QSignalSpy refresh(&panel, &LiveActivity::refreshClicked);
         QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("activityRefresh")), Qt::LeftButton);
         QCOMPARE(refresh.count(), 1);
+    }
+
+    // A tick recomputes the relative times; a longer text must not relayout the list.
+    void laterTimesKeepTheLayout_data()
+    {
+        QTest::addColumn<QTime>("before");
+        QTest::addColumn<QTime>("after");
+        QTest::newRow("just now to minutes") << QTime(9, 29, 30) << QTime(9, 41);
+        QTest::newRow("one digit to two") << QTime(9, 38, 30) << QTime(9, 39, 30);
+        QTest::newRow("minutes to hours") << QTime(9, 59, 30) << QTime(20, 0);
+    }
+    void laterTimesKeepTheLayout()
+    {
+        QFETCH(QTime, before);
+        QFETCH(QTime, after);
+        LayoutCount count;
+        Clock::setOverride([before] { return QDateTime(QDate(2026, 6, 4), before); });
+        QWidget window;
+        auto* panel = new LiveActivity(&window);
+        (new QVBoxLayout(&window))->addWidget(panel);
+        const QList<ActivityRow> rows{{"0771234567", "VX1", QDateTime(QDate(2026, 6, 4), QTime(9, 29))}};
+        panel->setRows(rows);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);  // the first layouts and paints are over
+        const QString was = panel->row(0)->timeText();
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            w->installEventFilter(&count);
+        panel->installEventFilter(&count);
+        Clock::setOverride([after] { return QDateTime(QDate(2026, 6, 4), after); });
+        panel->setRows(rows);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(panel->row(0)->timeText() != was);
+        QCOMPARE(count.count, 0);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "widgets/theme.h"
 #include "toolkit/motion.h"
+#include "widgets/comm_network.h"
 #include "widgets/dashboard/common.h"
 
 #include <QApplication>
@@ -202,25 +203,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("reduced");
         QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("backdrop");
         QTest::addColumn<bool>("pinging");
-        QTest::newRow("shown") << false << false << true;
-        QTest::newRow("reduced motion") << true << false << false;
-        QTest::newRow("hidden") << false << true << false;
+        QTest::newRow("shown") << false << false << false << true;
+        QTest::newRow("reduced motion") << true << false << false << false;
+        QTest::newRow("hidden") << false << true << false << false;
+        QTest::newRow("in front of the backdrop") << false << false << true << true;
+        QTest::newRow("in front of the backdrop, reduced motion") << true << false << true << false;
     }
     void pingDotRunsOnlyWhenItShould()
     {
         QFETCH(bool, reduced);
         QFETCH(bool, hidden);
+        QFETCH(bool, backdrop);
         QFETCH(bool, pinging);
         Motion::setOverride(reduced);
-        QWidget holder;
-        auto* dot = new PingDot(8, Qt::red, &holder);
-        holder.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        NetworkBackground background;
+        QWidget plain;
+        QWidget* holder = &plain;
+        if (backdrop) {
+            holder = new QWidget;
+            background.setContent(holder);
+        }
+        auto* dot = new PingDot(8, Qt::red, holder);
+        QWidget* window = backdrop ? static_cast<QWidget*>(&background) : &plain;
+        window->resize(200, 120);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         if (hidden)
             dot->hide();
         QCOMPARE(dot->isPinging(), pinging);
         QVERIFY(dot->sizeHint().width() >= int(8 * 2.2));
+        if (backdrop && pinging) {
+            // It moves with the backdrop's frames: 1.2 s a ping.
+            Q_EMIT background.network()->timeChanged(2.4 + 0.6);
+            QVERIFY(std::abs(dot->phase() - 0.5) < 1e-9);
+        }
     }
 
     void captionsAreCapitals()

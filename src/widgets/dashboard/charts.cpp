@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsScene>
 #include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -419,13 +420,14 @@ Sparkline::Sparkline(const QColor& color, QWidget* parent) : QWidget(parent), m_
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_scene = new QGraphicsScene(this);
     m_chart = bareChart();
     m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_view = bareView(m_chart, QStringLiteral("sparklineView"), this);
-    m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    m_scene->addItem(m_chart);
+    connect(m_scene, &QGraphicsScene::changed, this, [this] {
+        ++m_sceneVersion;
+        update();
+    });
 }
 
 double Sparkline::axisTop() const
@@ -447,11 +449,25 @@ void Sparkline::setCounts(const QList<qint64>& counts)
 void Sparkline::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size())));
+    m_scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(size())));
     rebuild();  // the curve's flat-step rule is in pixels
+}
+
+void Sparkline::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_sceneVersion, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF area(QPointF(0, 0), QSizeF(size()));
+        m_scene->render(&p, area, area);
+    });
 }
 
 void Sparkline::rebuild()
 {
+    ++m_sceneVersion;
+    update();
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis), delete axis;

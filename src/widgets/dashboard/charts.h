@@ -7,9 +7,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "widgets/paint_cache.h"
+
 class QAreaSeries;
 class QChart;
 class QChartView;
+class QGraphicsScene;
 class QLabel;
 class QLineSeries;
 class QPieSeries;
@@ -241,14 +244,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
 
     QColor m_color;
     QList<qint64> m_counts;
-    QChartView* m_view;
+    // The chart lives in a scene of its own, without a view: its picture is kept and copied
+    // while the backdrop behind it animates, and drawn again only when the scene changed.
+    QGraphicsScene* m_scene;
     QChart* m_chart;
+    PaintCache m_picture;
+    quint64 m_sceneVersion = 0;
 };
 
 }

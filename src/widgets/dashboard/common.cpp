@@ -1,4 +1,5 @@
 #include "widgets/dashboard/common.h"
+#include "widgets/comm_network.h"
 
 #include "widgets/theme.h"
 #include "toolkit/icons.h"
@@ -736,7 +737,7 @@ void PingDot::setColor(const QColor& color)
     update();
 }
 
-bool PingDot::isPinging() const { return m_anim && m_anim->state() == QAbstractAnimation::Running; }
+bool PingDot::isPinging() const { return m_backdrop || (m_anim && m_anim->state() == QAbstractAnimation::Running); }
 
 QSize PingDot::sizeHint() const
 {
@@ -744,17 +745,42 @@ QSize PingDot::sizeHint() const
     return QSize(box, box);
 }
 
+// The animated backdrop behind `w`: a CommNetwork beside one of its parents.
+static CommNetwork* backdropBehind(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        for (QObject* child : p->children()) {
+            if (auto* network = qobject_cast<CommNetwork*>(child); network && !network->isAncestorOf(w))
+                return network;
+        }
+    }
+    return nullptr;
+}
+
 void PingDot::updateAnimation()
 {
     const QWidget* win = window();
     const bool minimised = win && (win->windowState() & Qt::WindowMinimized);
     const bool run = animationsOn() && isVisible() && !minimised;
-    if (run) {
+    CommNetwork* backdrop = run ? backdropBehind(this) : nullptr;
+    if (backdrop != m_backdrop) {
+        if (m_backdrop)
+            disconnect(m_backdrop, &CommNetwork::timeChanged, this, nullptr);
+        m_backdrop = backdrop;
+        // In front of the backdrop the dot moves with its frames: a frame of its own would
+        // repaint the backdrop beneath it as well, twice as often as the backdrop itself.
+        if (backdrop)
+            connect(backdrop, &CommNetwork::timeChanged, this, [this](double seconds) {
+                m_t = std::fmod(seconds * 1000.0, double(kPingMs)) / kPingMs;
+                update();
+            });
+    }
+    if (run && !backdrop) {
         if (!m_anim) {
             m_anim = new QVariantAnimation(this);
             m_anim->setStartValue(0.0);
             m_anim->setEndValue(1.0);
-            m_anim->setDuration(1200);
+            m_anim->setDuration(kPingMs);
             m_anim->setLoopCount(-1);
             connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
                 m_t = v.toDouble();
@@ -768,6 +794,8 @@ void PingDot::updateAnimation()
         m_anim->stop();
         m_anim->deleteLater();
         m_anim = nullptr;
+    }
+    if (!run && m_t != 0) {
         m_t = 0;
         update();
     }
@@ -792,7 +820,7 @@ void PingDot::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     const QPointF c = QRectF(rect()).center();
     const double r = m_size / 2.0;
-    if (m_anim) {
+    if (isPinging()) {
         const double s = 1 + 1.2 * m_t;
         p.setBrush(withOpacity(m_color, 1 - m_t));
         p.drawEllipse(c, r * s, r * s);

@@ -21,6 +21,8 @@ class QHBoxLayout;
 
 namespace vornix::ui {
 
+class CommNetwork;
+
 // A label for text that may come from outside: always plain text, in `font` and `color`.
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 // A label showing a registry icon in a `size` square.
@@ -329,10 +331,12 @@ protected:
 private:
     void updateAnimation();
 
+    static constexpr int kPingMs = 1200;
     int m_size;
     QColor m_color;
     double m_t = 0;
     QVariantAnimation* m_anim = nullptr;
+    QPointer<CommNetwork> m_backdrop;
 };
 
 }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornix::ui {
@@ -382,7 +383,15 @@ ActivityItem::ActivityItem(QWidget* parent) : QWidget(parent)
     line->addSpacing(8);
     m_time = new ElidedText(pxFont(12), colors::grey, Qt::AlignRight | Qt::AlignVCenter, this);
     m_time->setObjectName(QStringLiteral("activityTime"));
-    m_time->setFixedWidth(QFontMetrics(pxFont(12)).horizontalAdvance(QStringLiteral("just now")) + 4);
+    // Wide enough for every text below 100 days, so a tick that moves "9m ago" to "10m ago"
+    // relayouts nothing.
+    int widest = 0;
+    for (const char* text : {"just now", "00m ago", "00h ago", "00d ago"}) {
+        m_time->setText(QString::fromLatin1(text));
+        widest = std::max(widest, m_time->naturalWidth());
+    }
+    m_time->setText({});
+    m_time->setFixedWidth(widest + 4);
     line->addWidget(m_time, 0, Qt::AlignVCenter);
 }
 

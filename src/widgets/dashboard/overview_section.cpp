@@ -3,9 +3,11 @@
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "widgets/brand_logo.h"
+#include "widgets/comm_network.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/paint_cache.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -29,6 +31,7 @@ const QColor kPink(0xDB, 0x27, 0x77);
 const QColor kAmber(0xD9, 0x77, 0x06);
 const QColor kSky(0x02, 0x84, 0xC7);
 const QColor kLightGrey(0x94, 0xA3, 0xB8);
+constexpr int kHeroRadius = 22;
 
 // The card's "Live" pill: decoration only.
 class LiveBadge : public QWidget {
@@ -47,12 +50,17 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(Qt::white, 0.16));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        QPainter painter(this);
+        m_picture.draw(this, painter, 0, [this](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(Qt::white, 0.16));
+            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        });
     }
+
+private:
+    PaintCache m_picture;
 };
 
 }
@@ -88,11 +96,13 @@ QString FootLine::text() const { return m_text->text(); }
 
 void FootLine::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors::track);
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    QPainter painter(this);
+    m_picture.draw(this, painter, 0, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors::track);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    });
 }
 
 // ---- HeroPill ----
@@ -115,11 +125,13 @@ QString HeroPill::value() const { return m_value->text(); }
 
 void HeroPill::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(Qt::white, 0.18), 1));
-    p.setBrush(withOpacity(Qt::white, 0.13));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    QPainter painter(this);
+    m_picture.draw(this, painter, 0, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(Qt::white, 0.18), 1));
+        p.setBrush(withOpacity(Qt::white, 0.13));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    });
 }
 
 // ---- BalanceHero ----
@@ -192,13 +204,26 @@ QString BalanceHero::balanceText() const { return m_balance->text(); }
 QString BalanceHero::spentText() const { return m_spent->value(); }
 QString BalanceHero::sentText() const { return m_sent->value(); }
 
+void BalanceHero::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The card is opaque between its rounded corners: the backdrop's frames leave that band
+    // alone, so the card and what stands on it are not repainted with them.
+    setProperty(kOpaqueRectProperty, rect().adjusted(0, kHeroRadius, 0, -kHeroRadius));
+}
+
 void BalanceHero::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    QPainter painter(this);
+    m_picture.draw(this, painter, 0, [this](QPainter& p) { paintCard(p); });
+}
+
+void BalanceHero::paintCard(QPainter& p)
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), 22, 22);
+    card.addRoundedRect(QRectF(rect()), kHeroRadius, kHeroRadius);
     p.setClipPath(card);
     QLinearGradient fill(0, 0, width(), height());
     fill.setColorAt(0, kNavy);
@@ -215,14 +240,13 @@ void BalanceHero::paintEvent(QPaintEvent*)
 
     // The logo, faint and tilted, partly outside the bottom-right corner.
     const qreal dpr = devicePixelRatioF();
-    if (m_logo.isNull() || !qFuzzyCompare(m_logo.devicePixelRatio(), dpr))
-        m_logo = BrandLogo::pixmap(210, dpr);
-    const QSizeF logo = QSizeF(m_logo.size()) / dpr;
+    const QPixmap logoPicture = BrandLogo::pixmap(210, dpr);
+    const QSizeF logo = QSizeF(logoPicture.size()) / dpr;
     p.save();
     p.setOpacity(0.09);
     p.translate(width() - logo.width() * 0.45, height() - logo.height() * 0.4);
     p.rotate(-0.21 * 180.0 / 3.14159265358979);
-    p.drawPixmap(QPointF(-logo.width() / 2, -logo.height() / 2), m_logo);
+    p.drawPixmap(QPointF(-logo.width() / 2, -logo.height() / 2), logoPicture);
     p.restore();
 }
 
@@ -281,26 +305,29 @@ void StatTile::setFooter(QWidget* footer, bool fill)
 
 void StatTile::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 18, 18);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(15, 23, 42, 14));
-    p.drawPath(shape.translated(0, 1));
-    p.setBrush(withOpacity(Qt::white, PanelGlass::of(this)));
-    p.drawPath(shape);
-    p.save();
-    p.setClipPath(shape);
-    QLinearGradient stripe(box.left(), 0, box.right(), 0);
-    stripe.setColorAt(0, m_color);
-    stripe.setColorAt(1, withOpacity(m_color, 0.35));
-    p.fillRect(QRectF(box.left(), box.top(), box.width(), 3), stripe);
-    p.restore();
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(colors::border, 1));
-    p.drawPath(shape);
+    QPainter painter(this);
+    // The glass opacity is the only input besides the size and the fixed colour.
+    m_picture.draw(this, painter, qHash(PanelGlass::of(this)), [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 18, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(15, 23, 42, 14));
+        p.drawPath(shape.translated(0, 1));
+        p.setBrush(withOpacity(Qt::white, PanelGlass::of(this)));
+        p.drawPath(shape);
+        p.save();
+        p.setClipPath(shape);
+        QLinearGradient stripe(box.left(), 0, box.right(), 0);
+        stripe.setColorAt(0, m_color);
+        stripe.setColorAt(1, withOpacity(m_color, 0.35));
+        p.fillRect(QRectF(box.left(), box.top(), box.width(), 3), stripe);
+        p.restore();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colors::border, 1));
+        p.drawPath(shape);
+    });
 }
 
 // ---- OverviewSection ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dashboard.h"
+#include "widgets/paint_cache.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -29,6 +30,7 @@ protected:
 
 private:
     ElidedText* m_text;
+    PaintCache m_picture;
 };
 
 // A translucent box on the balance card: a small caption over a white figure.
@@ -44,6 +46,7 @@ protected:
 
 private:
     ElidedText* m_value;
+    PaintCache m_picture;
 };
 
 // The balance card: the balance running to its new value, today's spend and sends, and the
@@ -64,13 +67,16 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void paintCard(QPainter& p);
+
     FitCountUp* m_balance;
     HeroPill* m_spent;
     HeroPill* m_sent;
     QPushButton* m_recharge;
-    QPixmap m_logo;
+    PaintCache m_picture;
 };
 
 // A white figure tile: coloured stripe, icon, caption, label, value and a footer.
@@ -94,6 +100,7 @@ private:
     ElidedText* m_value;
     ElidedText* m_caption;
     QWidget* m_footerBox;
+    PaintCache m_picture;
 };
 
 // The first block of the dashboard: balance card, message figures and spending figures.
