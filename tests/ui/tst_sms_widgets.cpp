@@ -3,6 +3,7 @@
 #include "widgets/comm_network.h"
 #include "widgets/sms_widgets.h"
 
+#include <QCoroTimer>
 #include <QBuffer>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -449,7 +450,8 @@ private Q_SLOTS:
         frame->setRefreshAction([]() -> QCoro::Task<void> {
             ++runs;
             gate->start(200);
-            co_await qCoro(gate, &QTimer::timeout);
+            // Awaited as a timer: awaiting its private-signal timeout hands QCoro a null reference.
+            co_await gate;
         });
         QApplication::processEvents();
         QVERIFY(button->isVisible());
