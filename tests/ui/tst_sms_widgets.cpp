@@ -123,6 +123,9 @@ class TestSmsWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { initTestEnvironment(); }
+    // The openers of pages that went with a test's window continue from the event loop; without
+    // a turn of it the last test's coroutines are never freed.
+    void cleanup() { test::spin(10); }
 
     void showResultShowsOnlyTheLatest()
     {
