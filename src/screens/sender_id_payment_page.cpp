@@ -222,7 +222,8 @@ void SenderIdPaymentPage::renderBody()
         m_uploadBox->setObjectName(QStringLiteral("slipBox"));
         m_uploadBox->setProperty("shownHint", hint);
         m_uploadBox->setOnPick([this] { pick(); });
-        static_cast<DashPanel*>(m_uploadPanel)->contentLayout()->replaceWidget(old, m_uploadBox);
+        // The layout hands back the old box's item, which is ours to delete.
+        delete static_cast<DashPanel*>(m_uploadPanel)->contentLayout()->replaceWidget(old, m_uploadBox);
         old->deleteLater();
         old->setObjectName(QString());
     }

@@ -4,20 +4,20 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "toolkit/completion.h"
 #include "toolkit/motion.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
 
-#include <QCoroTimer>
 #include <QGridLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -418,12 +418,28 @@ QCoro::Task<void> startSession(data::Session* session)
     }
 }
 
+// Waits `ms`, or less when `page` goes first: a wait of its own would keep the hand-over
+// suspended, and its frame alive, after the page and its session are gone.
+QCoro::Task<void> holdWhileShown(QPointer<SplashScreen> page, int ms)
+{
+    if (!page)
+        co_return;
+    const auto done = toolkit::Completion::create();
+    QPointer<QTimer> timer = new QTimer(page);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [done] { done->resolve(std::nullopt); });
+    QObject::connect(timer, &QObject::destroyed, [done] { done->resolve(std::nullopt); });
+    timer->start(ms);
+    co_await *done;
+    delete timer.data();
+}
+
 }
 
 QCoro::Task<void> SplashScreen::run(QPointer<SplashScreen> page, data::Session* session)
 {
     QCoro::Task<void> started = startSession(session);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(hold()));
+    co_await holdWhileShown(page, hold());
     co_await std::move(started);
     if (!page || !page->mounted())
         co_return;

@@ -79,7 +79,8 @@ void spin(int ms);
 // Runs the event loop until no network reply is left below `root` (a client), so that the work
 // a test set going (warm-ups, revalidations, retries) has ended before the client is destroyed:
 // a coroutine waiting on a reply that dies with its client is never resumed nor freed.
-// Answers held by a fake service must be released first. Returns whether it got there in time.
-bool drain(const QObject* root, int timeoutMs = 5000);
+// Answers held by a fake service must be released first. Returns whether it got there in time;
+// the time is generous, as a sign-in's warm-up under the sanitizers on a loaded machine is slow.
+bool drain(const QObject* root, int timeoutMs = 15000);
 
 }

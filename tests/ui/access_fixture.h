@@ -120,6 +120,12 @@ struct Fixture {
         vornix::test::spin(30);
         window.reset();
         vornix::test::spin(10);
+        // The client's work (warm-ups, revalidations, held answers) ends before the session and
+        // the client do: a coroutine left waiting on a reply is never resumed nor freed, and the
+        // session's own continue into it, as they do in the program, where it outlives them.
+        service.releaseAll();
+        if (!vornix::test::drain(api.get()))
+            qWarning("the client's work did not end");
         session.reset();
         api.reset();
     }

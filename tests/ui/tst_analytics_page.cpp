@@ -96,7 +96,8 @@ struct Analytics : Fixture {
         service.route("GET", at("/dashboard/delivery-status"),
                       [](const RecordedRequest& r) { return FakeResponse::json(deliveryAnswer(daysOf(r))); });
         signIn({.registered = true});
-        vornix::test::spin(300);
+        // The sign-in's warm-up reads these paths too: it ends before a test counts or holds them.
+        QVERIFY(vornix::test::drain(api.get()));
         api->cache().clear();
         service.clearLog();
     }

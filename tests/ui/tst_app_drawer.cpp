@@ -461,10 +461,11 @@ private Q_SLOTS:
         QVERIFY(d.waitForMenus());
         if (!d.drawer()->expanded().contains(4))
             clickButton(byLabel(d.drawer(), u"sectionRow"_qs, u"Finance"_qs));
+        test::spin(300);  // the section has grown
+        // Looked up after the wait: a late menu answer rebuilds the drawer's content.
         QAbstractButton* target = tap.endsWith(u"Tile") ? d.drawer()->findChild<QAbstractButton*>(tap)
                                                         : byLabel(d.drawer(), u"menuItem"_qs, tap);
         QVERIFY(target);
-        test::spin(300);  // the section has grown
         // Two quick taps navigate once.
         target->click();
         target->click();

@@ -289,6 +289,8 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return f->topAs<ui::RechargePage>() && f->topAs<ui::RechargePage>()->summary(); }));
         test::spin(100);
         QCOMPARE(f->nav->depth(), 2);
+        // The sign-in's warm-up reads "/billing" too: it ends before the count starts.
+        QVERIFY(test::drain(f->api.get()));
         // From here every read of "/billing" asks the service.
         f->api->resetFreshness();
         f->service.clearLog();

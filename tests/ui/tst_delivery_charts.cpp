@@ -69,7 +69,13 @@ class TestDeliveryCharts : public QObject {
 private Q_SLOTS:
     void initTestCase() { applyTheme(*qApp); }
     void init() { Motion::setOverride(true); }
-    void cleanup() { Motion::setOverride(std::nullopt); }
+    void cleanup()
+    {
+        Motion::setOverride(std::nullopt);
+        // The openers of pages and overlays that went with a test's window continue from the
+        // event loop; without a turn of it their coroutines are never freed.
+        vornix::test::spin(10);
+    }
 
     // Chips and "All" / "Problems only" drive one hidden set.
     void chipsAndProblemsOnly()

@@ -83,7 +83,8 @@ struct History {
         f.nav->resize(480, height);
         f.service.route("GET", at("/sms/history"), [this](const RecordedRequest& r) { return data.answer(r); });
         f.signIn();
-        test::spin(300);  // the sign-in's warm-up settles
+        // The sign-in's warm-up reads the first page too: it ends before requests are counted.
+        QVERIFY(test::drain(f.api.get()));
         f.api->cache().clear();  // the page's reads go to the service
         f.service.clearLog();
         if (open)

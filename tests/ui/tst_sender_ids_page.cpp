@@ -93,6 +93,9 @@ class TestSenderIdsPage : public QObject {
         page = new SenderIdsPage(f->session.get());
         f->nav->resetTo(page);
         QVERIFY(test::waitUntil([&] { return page->items().has_value(); }));
+        // The sign-in's warm-up reads "/sender-ids" too: a late one would take an answer a test
+        // holds or store a list of before.
+        QVERIFY(test::drain(f->api.get()));
         QApplication::processEvents();
     }
 

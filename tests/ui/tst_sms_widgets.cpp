@@ -3,6 +3,7 @@
 #include "widgets/comm_network.h"
 #include "widgets/sms_widgets.h"
 
+#include <QCoroTimer>
 #include <QBuffer>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -122,6 +123,9 @@ class TestSmsWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { initTestEnvironment(); }
+    // The openers of pages that went with a test's window continue from the event loop; without
+    // a turn of it the last test's coroutines are never freed.
+    void cleanup() { test::spin(10); }
 
     void showResultShowsOnlyTheLatest()
     {
@@ -449,7 +453,8 @@ private Q_SLOTS:
         frame->setRefreshAction([]() -> QCoro::Task<void> {
             ++runs;
             gate->start(200);
-            co_await qCoro(gate, &QTimer::timeout);
+            // Awaited as a timer: awaiting its private-signal timeout hands QCoro a null reference.
+            co_await gate;
         });
         QApplication::processEvents();
         QVERIFY(button->isVisible());

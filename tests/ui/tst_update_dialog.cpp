@@ -45,6 +45,7 @@ public:
     {
         ++downloads;
         progress = std::move(onProgress);
+        m_waiting = true;
         co_await qCoro(this, &FakeUpdater::finish);
         if (outcome == Outcome::Damaged)
             throw data::UpdateDamagedError();
@@ -58,9 +59,19 @@ public:
     {
         ++cancels;
         outcome = Outcome::Network;
-        Q_EMIT finish();
+        end();
     }
     int cancels = 0;
+
+    // Ends the running download, once, as the real one does. A second emission before the
+    // first is delivered would reach QCoro's signal awaiter after it was freed.
+    void end()
+    {
+        if (!m_waiting)
+            return;
+        m_waiting = false;
+        Q_EMIT finish();
+    }
 
     QCoro::Task<void> install(QString) override
     {
@@ -72,6 +83,9 @@ public:
 
 Q_SIGNALS:
     void finish();
+
+private:
+    bool m_waiting = false;
 };
 
 WindowsRelease release(qint64 build = 58, QString notes = QStringLiteral("Faster sending."))
@@ -136,7 +150,7 @@ private:
     void finishDownload(Outcome outcome)
     {
         m_updater->outcome = outcome;
-        Q_EMIT m_updater->finish();
+        m_updater->end();
         QCoreApplication::processEvents();
     }
 
