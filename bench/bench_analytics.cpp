@@ -7,11 +7,8 @@
 //   report_bytes       the size of the two cached 90-day answers.
 #include "data/api_client.h"
 #include "data/session.h"
-#include "platform/biometrics.h"
-#include "platform/device_info.h"
-#include "platform/preference_store.h"
-#include "platform/secure_store.h"
 #include "screens/analytics_page.h"
+#include "support/sandbox_session.h"
 #include "support/wait.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
@@ -21,11 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,12 +29,7 @@ using namespace vornix;
 
 namespace {
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::runFor;
 
 // Notes the first paint of a widget tree after it is armed.
 class PaintWatch : public QObject {
@@ -58,52 +46,14 @@ protected:
     }
 };
 
-struct World {
-    QProcess sandbox;
-    platform::MemoryPreferenceStore prefs;
-    std::unique_ptr<data::ApiClient> api;
-    std::unique_ptr<data::Session> session;
-    std::unique_ptr<QWidget> window;
-    toolkit::Navigator* nav = nullptr;
+struct World : bench::SandboxSession {
     data::Json usage90;
     data::Json delivery90;
-    QString error;
 
     bool start()
     {
-        QString program = qEnvironmentVariable("VORNIX_SANDBOX");
-        if (program.isEmpty())
-            program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vornix-sandbox");
-        sandbox.setProgram(program);
-        sandbox.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
-        sandbox.start();
-        QStringList lines;
-        test::waitUntil([&] {
-            while (sandbox.canReadLine())
-                lines << QString::fromUtf8(sandbox.readLine()).trimmed();
-            return lines.size() >= 3 || sandbox.state() == QProcess::NotRunning;
-        }, 15000);
-        const auto site = QRegularExpression(QStringLiteral("^listening on (\\S+)$")).match(lines.value(0));
-        const auto login = QRegularExpression(QStringLiteral("^demo login: (\\S+) (\\S+)$")).match(lines.value(2));
-        if (!site.hasMatch() || !login.hasMatch()) {
-            error = QStringLiteral("the sandbox did not start (%1)").arg(program);
+        if (!signIn())
             return false;
-        }
-        data::ApiClientOptions options = data::ApiClientOptions::fromBuild();
-        options.baseUrl = site.captured(1) + QStringLiteral("/api/app/v1");
-        api = std::make_unique<data::ApiClient>(&prefs, options);
-        data::SessionServices services;
-        services.secureStore = std::make_shared<platform::MemorySecureStore>();
-        services.biometrics = std::make_shared<platform::ScriptedBiometricVerifier>();
-        services.deviceInfo = std::make_shared<platform::FixedDeviceInfo>(QStringLiteral("BENCH"));
-        session = std::make_unique<data::Session>(api.get(), services);
-        try {
-            test::await(session->login(login.captured(1), login.captured(2)), 15000);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            return false;
-        }
-        runFor(3000);  // the warm-up stores the reports of every period
         const qint64 user = session->info()->user.id;
         usage90 = api->cache().read(user, QStringLiteral("/analytics/overview?days=90")).value_or(data::Json());
         delivery90 = api->cache().read(user, QStringLiteral("/dashboard/delivery-status?days=90")).value_or(data::Json());
@@ -111,13 +61,7 @@ struct World {
             error = QStringLiteral("the warm-up stored no 90-day reports");
             return false;
         }
-        window = std::make_unique<QWidget>();
-        window->resize(480, 860);
-        nav = new toolkit::Navigator(window.get());
-        nav->resize(480, 860);
-        nav->resetTo(new toolkit::Page);
-        window->show();
-        (void)QTest::qWaitForWindowExposed(window.get());
+        show(new toolkit::Page);
         return true;
     }
 
@@ -146,15 +90,6 @@ struct World {
         if (!shown)
             return std::nullopt;
         return ms;
-    }
-
-    ~World()
-    {
-        window.reset();
-        session.reset();
-        api.reset();
-        sandbox.kill();
-        sandbox.waitForFinished(3000);
     }
 };
 

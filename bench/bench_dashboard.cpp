@@ -11,13 +11,10 @@
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "platform/biometrics.h"
-#include "platform/device_info.h"
-#include "platform/preference_store.h"
-#include "platform/secure_store.h"
 #include "screens/dashboard_page.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
+#include "support/sandbox_session.h"
 #include "support/wait.h"
 #include "widgets/comm_network.h"
 #include "widgets/dashboard/delivery_status.h"
@@ -29,13 +26,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGraphicsWidget>
 #include <QPaintEvent>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +40,8 @@
 using namespace vornix;
 
 namespace {
+
+using bench::runFor;
 
 double processCpuSeconds()
 {
@@ -123,82 +119,22 @@ QStringList sectionsWithoutFigures(ui::DashboardPage* page)
     return missing;
 }
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // The sandbox, a signed-in session on it, and the dashboard shown in a navigator.
-struct World {
-    QProcess sandbox;
-    platform::MemoryPreferenceStore prefs;
-    std::unique_ptr<data::ApiClient> api;
-    std::unique_ptr<data::Session> session;
-    std::unique_ptr<QWidget> window;
-    toolkit::Navigator* nav = nullptr;
+struct World : bench::SandboxSession {
     ui::DashboardPage* page = nullptr;
-    QString error;
 
     bool start()
     {
-        QString program = qEnvironmentVariable("VORNIX_SANDBOX");
-        if (program.isEmpty())
-            program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vornix-sandbox");
-        sandbox.setProgram(program);
-        sandbox.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
-        sandbox.start();
-        QStringList lines;
-        test::waitUntil([&] {
-            while (sandbox.canReadLine())
-                lines << QString::fromUtf8(sandbox.readLine()).trimmed();
-            return lines.size() >= 3 || sandbox.state() == QProcess::NotRunning;
-        }, 15000);
-        const auto site = QRegularExpression(QStringLiteral("^listening on (\\S+)$")).match(lines.value(0));
-        const auto login = QRegularExpression(QStringLiteral("^demo login: (\\S+) (\\S+)$")).match(lines.value(2));
-        if (!site.hasMatch() || !login.hasMatch()) {
-            error = QStringLiteral("the sandbox did not start (%1)").arg(program);
+        if (!signIn())
             return false;
-        }
-        data::ApiClientOptions options = data::ApiClientOptions::fromBuild();
-        options.baseUrl = site.captured(1) + QStringLiteral("/api/app/v1");
-        api = std::make_unique<data::ApiClient>(&prefs, options);
-        data::SessionServices services;
-        services.secureStore = std::make_shared<platform::MemorySecureStore>();
-        services.biometrics = std::make_shared<platform::ScriptedBiometricVerifier>();
-        services.deviceInfo = std::make_shared<platform::FixedDeviceInfo>(QStringLiteral("BENCH"));
-        session = std::make_unique<data::Session>(api.get(), services);
-        try {
-            test::await(session->login(login.captured(1), login.captured(2)), 15000);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            return false;
-        }
-        runFor(3000);  // the warm-up stores every dashboard answer
-        window = std::make_unique<QWidget>();
-        window->resize(480, 860);
-        nav = new toolkit::Navigator(window.get());
-        nav->resize(480, 860);
         page = new ui::DashboardPage(session.get());
-        nav->resetTo(page);
-        window->show();
-        (void)QTest::qWaitForWindowExposed(window.get());
+        show(page);
         if (!test::waitUntil([this] { return sectionsWithoutFigures(page).isEmpty(); }, 15000)) {
             error = QStringLiteral("sections without figures: ") + sectionsWithoutFigures(page).join(QStringLiteral(", "));
             return false;
         }
         runFor(1500);  // revalidations of the start and their paints settle
         return true;
-    }
-
-    ~World()
-    {
-        window.reset();
-        session.reset();
-        api.reset();
-        sandbox.kill();
-        sandbox.waitForFinished(3000);
     }
 };
 
