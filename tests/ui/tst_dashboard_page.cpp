@@ -160,7 +160,8 @@ private Q_SLOTS:
         vornix::test::spin(300);
         f.nav->resetTo(f.page);
         QVERIFY(f.settled());
-        QVERIFY(f.page->overview());
+        QCOMPARE(f.page->overview()->hero()->balanceText(), QStringLiteral("1,250.50"));
+        QCOMPARE(f.service.count("GET", at("/dashboard/overview")), 1);
     }
 
     void showsTheFiguresAndTheTitle()
