@@ -905,7 +905,8 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(QPointer<AnalyticsPage> page, boo
 {
     const int d = page->m_days;
     const int seq = ++page->m_analyticsAsked;
-    const int visible = quiet ? 0 : ++page->m_visibleAsked;
+    // Only the newest visible load clears the bar; a quiet one holds no ticket of it.
+    const toolkit::LoadTicket bar = quiet ? toolkit::LoadTicket() : page->m_visibleLoads.next(page);
     if (!quiet) {
         page->m_busy = true;
         page->render();
@@ -921,7 +922,7 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(QPointer<AnalyticsPage> page, boo
     if (!page || !page->mounted())
         co_return;
     // The bar belongs to the latest visible load, whatever its answer.
-    const bool endsBar = visible != 0 && visible == page->m_visibleAsked;
+    const bool endsBar = bar.applies();
     if (failure && handleSessionEnded(page, session, failure))
         co_return;
     // Anything else counts only for the period still chosen, and never over a newer answer.
@@ -933,15 +934,14 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(QPointer<AnalyticsPage> page, boo
             page->m_reportChanged = true;
             page->m_error.reset();
         } else {
-            QString message = kFailed;
             try {
                 std::rethrow_exception(failure);
-            } catch (const data::ApiException& e) {
-                message = e.message;
+            } catch (const data::ApiException&) {
             } catch (const std::exception& e) {
                 qCWarning(lcAnalytics) << "usage report unreadable:" << e.what();
             } catch (...) {
             }
+            const QString message = failureMessage(failure, kFailed);
             if (!page->m_analytics)
                 page->m_error = message;
             else

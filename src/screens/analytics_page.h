@@ -2,6 +2,7 @@
 
 #include "data/analytics.h"
 #include "data/dashboard.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -85,10 +86,11 @@ private:
     bool m_showCost = false;
     bool m_showSpend = false;
     bool m_reportChanged = false;
-    // Request numbers: answers older than the one applied are dropped.
+    // Request numbers: answers older than the one applied are dropped (an older load that
+    // answers first still draws, so a newer start alone does not drop it).
     int m_analyticsAsked = 0;
     int m_analyticsApplied = 0;
-    int m_visibleAsked = 0;  // the visible loads; only the latest clears the bar
+    toolkit::LoadSequence m_visibleLoads;  // only the newest clears the bar
     int m_deliveryAsked = 0;
     int m_deliveryApplied = 0;
 

@@ -445,7 +445,7 @@ QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
             co_return;
         }
         if (e.offline) {
-            self->m_error = e.message;
+            self->m_error = messageOr(e.message, kFailed);
             ++self->m_failures;
         }
     } catch (const std::exception& e) {
@@ -541,7 +541,7 @@ void DashboardPage::failed(std::exception_ptr error)
         if (e.status == 401) {
             signedOut();
         } else if (e.offline) {
-            m_error = e.message;
+            m_error = messageOr(e.message, kFailed);
             ++m_failures;
             render();
         }
@@ -597,7 +597,8 @@ QCoro::Task<void> DashboardPage::loadActivity(QPointer<DashboardPage> self)
     if (!self || self->m_activityRunning)
         co_return;
     self->m_activityRunning = true;
-    const int seq = ++self->m_activitySeq.asked;
+    // With one load at a time, the newest started is the newest applied.
+    const toolkit::LoadTicket ticket = self->m_activityLoads.next(self);
     const int since = self->m_failures;
     data::ApiClient* api = self->m_api;
     std::exception_ptr error;
@@ -610,9 +611,8 @@ QCoro::Task<void> DashboardPage::loadActivity(QPointer<DashboardPage> self)
     if (!self)
         co_return;
     self->m_activityRunning = false;
-    if (!self->mounted() || seq < self->m_activitySeq.applied)
+    if (!ticket.applies())
         co_return;
-    self->m_activitySeq.applied = seq;
     if (error)
         co_return self->failed(error);
     self->m_activityRows = std::move(answer);

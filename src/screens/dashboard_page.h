@@ -2,6 +2,7 @@
 
 #include "data/dashboard.h"
 #include "data/sender_ids.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -151,11 +152,14 @@ private:
     std::optional<data::DeliveryStatus> m_deliveryData;
     int m_deliveryDays = 30;
     std::optional<int> m_deliveryShownDays;
-    // Per loader: the number of the last request and of the answer applied.
+    // Per loader: the number of the last request and of the answer applied. Overlapping loads
+    // (refresh, resume, a range switched back) draw in the order they answer, dropping only an
+    // answer older than the one applied, so these keep their own numbers.
     struct Seq {
         int asked = 0;
         int applied = 0;
-    } m_overviewSeq, m_activitySeq, m_chartSeq, m_deliverySeq;
+    } m_overviewSeq, m_chartSeq, m_deliverySeq;
+    toolkit::LoadSequence m_activityLoads;
 
     SmsScaffold* m_scaffold;
     QStackedWidget* m_stack;
