@@ -12,13 +12,11 @@
 #include "support/wait.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
-#include "widgets/theme.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -93,15 +91,7 @@ struct World : bench::SandboxSession {
     }
 };
 
-World* world()
-{
-    static World* w = [] {
-        auto* made = new World;
-        made->start();
-        return made;
-    }();
-    return w;
-}
+World* world() { return bench::startedOnce<World>(); }
 
 double median(QList<double> v)
 {
@@ -145,13 +135,5 @@ BENCHMARK(BM_FirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete world();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { delete world(); });
 }

@@ -20,7 +20,6 @@
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/dashboard/overview_section.h"
-#include "widgets/theme.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +29,6 @@
 #include <QGraphicsView>
 #include <QGraphicsWidget>
 #include <QPaintEvent>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -138,15 +136,7 @@ struct World : bench::SandboxSession {
     }
 };
 
-World* world()
-{
-    static World* w = [] {
-        auto* made = new World;
-        made->start();
-        return made;
-    }();
-    return w;
-}
+World* world() { return bench::startedOnce<World>(); }
 
 void BM_UnchangedAndChanged(benchmark::State& state)
 {
@@ -255,13 +245,5 @@ BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete world();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { delete world(); });
 }

@@ -7,15 +7,32 @@
 #include "platform/secure_store.h"
 #include "support/wait.h"
 #include "toolkit/navigator.h"
+#include "widgets/theme.h"
 
-#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 namespace vornix::bench {
+
+int runBenchmarks(int argc, char** argv, const std::function<void()>& shutdown)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shutdown();
+    return 0;
+}
 
 void runFor(int ms)
 {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vornix::data {
@@ -18,6 +19,22 @@ class Page;
 }
 
 namespace vornix::bench {
+
+// The main of a bench: an offscreen (unless QT_QPA_PLATFORM says otherwise) themed application
+// in test mode runs the registered benchmarks, then `shutdown` while it still exists.
+int runBenchmarks(int argc, char** argv, const std::function<void()>& shutdown);
+
+// The one `World` of a bench, made and started on first use; a failed start leaves its `error`.
+template <typename World>
+World* startedOnce()
+{
+    static World* w = [] {
+        auto* made = new World;
+        made->start();
+        return made;
+    }();
+    return w;
+}
 
 // Runs the event loop for `ms`.
 void runFor(int ms);
