@@ -569,26 +569,36 @@ void DashboardPage::signedOut()
 
 // Each loader: the answer is applied only while the page is mounted, only when no newer one
 // was applied, and (for the ranges) only when its range is still the one chosen.
-QCoro::Task<void> DashboardPage::loadOverview(QPointer<DashboardPage> self)
+template <typename Answer, typename Call, typename Current, typename Apply>
+QCoro::Task<void> DashboardPage::loadFigures(QPointer<DashboardPage> self, Seq DashboardPage::*seq, Call call,
+                                             Current current, Apply apply)
 {
-    const int seq = ++self->m_overviewSeq.asked;
+    const int number = ++((*self).*seq).asked;
     const int since = self->m_failures;
     data::ApiClient* api = self->m_api;
     std::exception_ptr error;
-    data::DashboardOverview answer;
+    Answer answer;
     try {
-        answer = co_await api->dashboardOverview();
+        answer = co_await call(api);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self || !self->mounted() || seq < self->m_overviewSeq.applied)
+    if (!self || !self->mounted() || number < ((*self).*seq).applied || !current(*self))
         co_return;
-    self->m_overviewSeq.applied = seq;
+    ((*self).*seq).applied = number;
     if (error)
         co_return self->failed(error);
-    self->m_overviewData = std::move(answer);
+    apply(*self, std::move(answer));
     self->succeeded(since);
     self->render();
+}
+
+QCoro::Task<void> DashboardPage::loadOverview(QPointer<DashboardPage> self)
+{
+    return loadFigures<data::DashboardOverview>(
+        self, &DashboardPage::m_overviewSeq, [](data::ApiClient* api) { return api->dashboardOverview(); },
+        [](const DashboardPage&) { return true; },
+        [](DashboardPage& page, data::DashboardOverview&& overview) { page.m_overviewData = std::move(overview); });
 }
 
 QCoro::Task<void> DashboardPage::loadActivity(QPointer<DashboardPage> self)
@@ -622,48 +632,24 @@ QCoro::Task<void> DashboardPage::loadActivity(QPointer<DashboardPage> self)
 
 QCoro::Task<void> DashboardPage::loadChart(QPointer<DashboardPage> self, int days)
 {
-    const int seq = ++self->m_chartSeq.asked;
-    const int since = self->m_failures;
-    data::ApiClient* api = self->m_api;
-    std::exception_ptr error;
-    data::SendChart answer;
-    try {
-        answer = co_await api->dashboardChart(days);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !self->mounted() || seq < self->m_chartSeq.applied || days != self->m_chartDays)
-        co_return;
-    self->m_chartSeq.applied = seq;
-    if (error)
-        co_return self->failed(error);
-    self->m_chart = std::move(answer);
-    self->m_chartShownDays = days;
-    self->succeeded(since);
-    self->render();
+    return loadFigures<data::SendChart>(
+        self, &DashboardPage::m_chartSeq, [days](data::ApiClient* api) { return api->dashboardChart(days); },
+        [days](const DashboardPage& page) { return days == page.m_chartDays; },
+        [days](DashboardPage& page, data::SendChart&& chart) {
+            page.m_chart = std::move(chart);
+            page.m_chartShownDays = days;
+        });
 }
 
 QCoro::Task<void> DashboardPage::loadDelivery(QPointer<DashboardPage> self, int days)
 {
-    const int seq = ++self->m_deliverySeq.asked;
-    const int since = self->m_failures;
-    data::ApiClient* api = self->m_api;
-    std::exception_ptr error;
-    data::DeliveryStatus answer;
-    try {
-        answer = co_await api->deliveryStatus(days);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !self->mounted() || seq < self->m_deliverySeq.applied || days != self->m_deliveryDays)
-        co_return;
-    self->m_deliverySeq.applied = seq;
-    if (error)
-        co_return self->failed(error);
-    self->m_deliveryData = std::move(answer);
-    self->m_deliveryShownDays = days;
-    self->succeeded(since);
-    self->render();
+    return loadFigures<data::DeliveryStatus>(
+        self, &DashboardPage::m_deliverySeq, [days](data::ApiClient* api) { return api->deliveryStatus(days); },
+        [days](const DashboardPage& page) { return days == page.m_deliveryDays; },
+        [days](DashboardPage& page, data::DeliveryStatus&& status) {
+            page.m_deliveryData = std::move(status);
+            page.m_deliveryShownDays = days;
+        });
 }
 
 void DashboardPage::chooseChartDays(int days)

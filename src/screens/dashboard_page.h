@@ -104,6 +104,13 @@ protected:
 
 private:
     enum class Outcome { ok, failed, sessionEnded };
+    // Per loader: the number of the last request and of the answer applied. Overlapping loads
+    // (refresh, resume, a range switched back) draw in the order they answer, dropping only an
+    // answer older than the one applied, so these keep their own numbers.
+    struct Seq {
+        int asked = 0;
+        int applied = 0;
+    };
 
     static QCoro::Task<void> init(QPointer<DashboardPage> self);
     static QCoro::Task<void> runRefresh(QPointer<DashboardPage> self);
@@ -112,6 +119,12 @@ private:
     static QCoro::Task<void> loadActivity(QPointer<DashboardPage> self);
     static QCoro::Task<void> loadChart(QPointer<DashboardPage> self, int days);
     static QCoro::Task<void> loadDelivery(QPointer<DashboardPage> self, int days);
+    // One loader of `seq`: `call(api)` asks, and while the page is mounted, no newer answer was
+    // applied and `current(page)` holds, `apply(page, answer)` takes the answer (or `failed` the
+    // failure) and the page renders.
+    template <typename Answer, typename Call, typename Current, typename Apply>
+    static QCoro::Task<void> loadFigures(QPointer<DashboardPage> self, Seq DashboardPage::*seq, Call call,
+                                         Current current, Apply apply);
     static QCoro::Task<void> openRecharge(QPointer<DashboardPage> self);
     static QCoro::Task<void> openSendSms(QPointer<DashboardPage> self);
 
@@ -152,13 +165,7 @@ private:
     std::optional<data::DeliveryStatus> m_deliveryData;
     int m_deliveryDays = 30;
     std::optional<int> m_deliveryShownDays;
-    // Per loader: the number of the last request and of the answer applied. Overlapping loads
-    // (refresh, resume, a range switched back) draw in the order they answer, dropping only an
-    // answer older than the one applied, so these keep their own numbers.
-    struct Seq {
-        int asked = 0;
-        int applied = 0;
-    } m_overviewSeq, m_chartSeq, m_deliverySeq;
+    Seq m_overviewSeq, m_chartSeq, m_deliverySeq;
     toolkit::LoadSequence m_activityLoads;
 
     SmsScaffold* m_scaffold;
