@@ -442,7 +442,8 @@ void SenderIdsPage::render()
         c->addLayout(top);
         if (item.description) {
             c->addSpacing(10);
-            auto* d = plainLabel(*item.description, 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
+            // The record keeps the service's text; the card shows it without its edge blanks.
+            auto* d = plainLabel(item.description->trimmed(), 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
             d->setWordWrap(true);
             c->addWidget(d);
         }
