@@ -230,8 +230,13 @@ QCoro::Task<Json> ApiClient::sendRaw(QByteArray method, QString path, bool auth,
 
 QCoro::Task<Json> ApiClient::network(QByteArray method, QString path, bool auth, std::optional<Json> body)
 {
-    if (auth)
+    if (auth) {
+        // The sign-in hook may outlive the client (a session ended while it waited).
+        const QPointer<ApiClient> self(this);
         co_await awaitReauth();
+        if (!self)
+            throw ApiException::offlineError();
+    }
     auto out = std::make_shared<Outgoing>();
     out->request = request(path, auth, body.has_value());
     out->method = std::move(method);
@@ -250,7 +255,10 @@ QCoro::Task<Json> ApiClient::network(QByteArray method, QString path, bool auth,
 
 QCoro::Task<Json> ApiClient::upload(QString path, FormFiles files, FormFields fields)
 {
+    const QPointer<ApiClient> self(this);
     co_await awaitReauth();
+    if (!self)
+        throw ApiException::offlineError();
     auto out = std::make_shared<Outgoing>();
     out->request = request(path, true, false);
     out->method = "POST";
@@ -469,7 +477,10 @@ const QStringList& ApiClient::warmPaths()
 
 QCoro::Task<Json> ApiClient::fetch(QString path)
 {
+    const QPointer<ApiClient> self(this);
     Json answer = co_await network("GET", path, true);
+    if (!self)
+        co_return answer;
     m_fetchedAt.insert(path, m_clock.elapsed());
     m_fetchedWrites.insert(path, m_writeCount);
     co_return answer;
@@ -477,19 +488,34 @@ QCoro::Task<Json> ApiClient::fetch(QString path)
 
 QCoro::Task<Json> ApiClient::cacheFirst(QString path)
 {
+    const QPointer<ApiClient> self(this);
     touch(path);
     const qint64 uid = *userId;
     if (const auto running = m_inFlight.value(path); running.valid())
         co_await running.wait();
+    if (!self)
+        throw ApiException::offlineError();
     if (auto stored = m_cache.read(uid, path)) {
         revalidate(path, m_fetchedWrites.value(path, 0) < m_writeCount);
         co_return std::move(*stored);
     }
     const quint64 generation = m_cache.generation();
+    const quint64 ticket = ++m_fetchTicket;
     Json answer = co_await fetch(path);
-    if (userId == uid && m_cache.generation() == generation)
-        m_cache.write(uid, path, answer);
+    if (self && userId == uid && m_cache.generation() == generation)
+        storeNewest(uid, path, answer, ticket);
     co_return answer;
+}
+
+bool ApiClient::storeNewest(qint64 uid, const QString& path, const Json& answer, quint64 ticket)
+{
+    // Fetches of one path overlap (reads, revalidations, prefetch) and may answer out of
+    // order: an answer from a fetch started before the stored one's would bring back old data.
+    quint64& stored = m_storedTicket[path];
+    if (ticket < stored || !m_cache.write(uid, path, answer))
+        return false;
+    stored = ticket;
+    return true;
 }
 
 void ApiClient::revalidate(const QString& path, bool force)
@@ -532,13 +558,14 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
 {
     try {
         const quint64 generation = self->m_cache.generation();
+        const quint64 ticket = ++self->m_fetchTicket;
         Json answer = co_await self->fetch(path);
         // A 2xx page that is no answer of this path's kind never replaces a good stored one.
         const std::optional<Json> stored = self ? self->m_cache.read(uid, path) : std::nullopt;
         const bool sameKind = !stored || (stored->is_object() ? answer.is_object()
                                                                : !stored->is_array() || answer.is_array());
         if (self && sameKind && self->userId == uid && self->m_cache.generation() == generation
-            && self->m_cache.write(uid, path, answer)) {
+            && self->storeNewest(uid, path, answer, ticket)) {
             ++self->m_dataVersion;
             Q_EMIT self->dataVersionChanged(self->m_dataVersion);
         }

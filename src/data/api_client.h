@@ -252,6 +252,8 @@ private:
     QCoro::Task<Json> fetch(QString path);
     QCoro::Task<Json> cacheFirst(QString path);
     void revalidate(const QString& path, bool force = false);
+    // Stores `answer` unless an answer of a fetch started later (a higher ticket) is stored.
+    bool storeNewest(qint64 uid, const QString& path, const Json& answer, quint64 ticket);
     // Marks `path` as read, for syncNow.
     void touch(const QString& path);
     static constexpr int maxQueryVariants = 4;
@@ -273,6 +275,8 @@ private:
     QHash<QString, qint64> m_fetchedAt;       // monotonic ms
     QHash<QString, qint64> m_fetchedWrites;
     QHash<QString, platform::SharedTask<void>> m_inFlight;
+    quint64 m_fetchTicket = 0;                // taken by each fetch as it starts
+    QHash<QString, quint64> m_storedTicket;   // the ticket of each path's stored answer
     QElapsedTimer m_clock;
 };
 

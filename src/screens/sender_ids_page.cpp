@@ -423,7 +423,8 @@ void SenderIdsPage::render()
         c->addLayout(top);
         if (item.description) {
             c->addSpacing(10);
-            auto* d = namedLabel(*item.description, 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
+            // The record keeps the service's text; the card shows it without its edge blanks.
+            auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
             d->setWordWrap(true);
             c->addWidget(d);
         }

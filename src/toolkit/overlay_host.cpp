@@ -223,7 +223,12 @@ void Overlay::relayout()
         const int room = std::max(0, hostW - 2 * kDialogInsetX);
         const int hint = m_body ? m_body->sizeHint().width() : 0;
         const int w = std::min(std::clamp(hint, m_minWidth, std::max(m_minWidth, m_maxWidth)), room);
-        const int h = std::min(contentHeightFor(w), std::max(0, hostH - 2 * kDialogInsetY));
+        const int needed = contentHeightFor(w);
+        const int h = std::min(needed, std::max(0, hostH - 2 * kDialogInsetY));
+        // A bar shown while the panel was still small narrows the text, which then wraps once
+        // more and keeps the bar: only content taller than the room may scroll.
+        if (m_scroll)
+            m_scroll->setVerticalScrollBarPolicy(needed > h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         m_panel->setGeometry((hostW - w) / 2, (hostH - h) / 2, w, h);
         break;
     }

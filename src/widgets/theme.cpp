@@ -40,9 +40,46 @@ double shapeRadius(const QWidget* w)
     const QString role = w->property(kRoleProperty).toString();
     if (role == QLatin1String("primary"))
         return 12;
+    if (role == QLatin1String("switch"))
+        return w->height() / 2.0;
     if (role == QLatin1String("text"))
         return 8;
     return 8;
+}
+
+bool isSwitch(const QWidget* w)
+{
+    return w && w->property(kRoleProperty).toString() == QLatin1String("switch");
+}
+
+constexpr int kSwitchWidth = 40;
+constexpr int kSwitchHeight = 22;
+
+// A track with a round knob: the knob sits right on a track in the highlight colour when on,
+// left on a muted track when off. Colours come from the palette, so a dark one reads too.
+void drawSwitch(const QStyleOption* option, QPainter* painter)
+{
+    const bool on = option->state & QStyle::State_On;
+    const bool enabled = option->state & QStyle::State_Enabled;
+    const QPalette& pal = option->palette;
+    const QRectF track = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = track.height() / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter->setOpacity(0.45);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(on ? pal.color(QPalette::Active, QPalette::Highlight)
+                         : withOpacity(pal.color(QPalette::Active, QPalette::WindowText), 0.22));
+    painter->drawRoundedRect(track, radius, radius);
+    const double knob = track.height() - 6;
+    const double x = on ? track.right() - 3 - knob : track.left() + 3;
+    const QRectF circle(x, track.top() + 3, knob, knob);
+    painter->setBrush(QColor(0, 0, 0, 40));
+    painter->drawEllipse(circle.translated(0, 1));
+    painter->setBrush(QColor(Qt::white));
+    painter->drawEllipse(circle);
+    painter->restore();
 }
 
 // Fusion with the app's own password mask and a focus ring that follows each control's shape
@@ -59,9 +96,24 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (isSwitch(widget)) {
+            if (metric == PM_IndicatorWidth)
+                return kSwitchWidth;
+            if (metric == PM_IndicatorHeight)
+                return kSwitchHeight;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        if (element == PE_IndicatorCheckBox && isSwitch(widget)) {
+            drawSwitch(option, painter);
+            return;
+        }
         if (element != PE_FrameFocusRect) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;

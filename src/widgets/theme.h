@@ -28,7 +28,8 @@ inline const QColor border{0xE2, 0xE8, 0xF0};         // panel borders
 inline const QColor track{0xF1, 0xF5, 0xF9};          // bar and segment tracks
 }
 
-// Dynamic property the style sheet keys on ("primary", "text", "appBar", "appBarTitle").
+// Dynamic property the style sheet keys on ("primary", "text", "appBar", "appBarTitle"); the
+// app style draws check boxes of role "switch" as a track with a knob.
 inline constexpr const char* kRoleProperty = "vxRole";
 
 // Corner radius (logical pixels) of a control's shape, for its keyboard focus ring, where the

@@ -3,6 +3,7 @@
 #include "platform/preference_store.h"
 #include "wait.h"
 
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -771,6 +772,34 @@ private Q_SLOTS:
         test::await(client->send("GET", u"/profile"_qs));
         QCOMPARE(calls, 1);
         QCOMPARE(service->requests().front().header("authorization"), QByteArray("Bearer fresh"));
+    }
+
+    // The sign-in hook belongs to the session and may end after the client is gone.
+    void clientGoneDuringReauth_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("stored path") << "/contacts";
+        QTest::newRow("other path") << "/integration";
+    }
+    void clientGoneDuringReauth()
+    {
+        QFETCH(QString, path);
+        service->route("GET", api + u"/*"_qs, FakeResponse::json(Json::object()));
+        client->userId = 7;
+        client->onReauth = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(50)); };
+        auto ended = std::make_shared<bool>(false);
+        auto run = [](QCoro::Task<Json> task, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+            try {
+                co_await std::move(task);
+            } catch (const ApiException&) {
+            }
+            *flag = true;
+        };
+        platform::fireAndForget(run(client->sendRaw("GET", path), ended), "test");
+        client.reset();
+        QVERIFY(test::waitUntil([&] { return *ended; }));
+        QCOMPARE(int(service->requests().size()), 0);
+        makeClient(optionsFor(service->baseUrl()));
     }
 
     void failedReauthSendsNothing()

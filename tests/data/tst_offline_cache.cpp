@@ -253,6 +253,47 @@ private Q_SLOTS:
         QCOMPARE(client->dataVersion(), qint64(0));
     }
 
+    // Two fetches of a path overlap: whichever answers last, the stored answer is the one
+    // of the fetch started last.
+    void olderAnswerNeverReplacesNewer_data()
+    {
+        QTest::addColumn<QString>("second");  // what fetches the path again while the first read waits
+        QTest::addColumn<bool>("newerFirst");
+        QTest::newRow("later read answers first") << "read" << true;
+        QTest::newRow("later refresh answers first") << "refresh" << true;
+        QTest::newRow("later read answers last") << "read" << false;
+        QTest::newRow("later refresh answers last") << "refresh" << false;
+    }
+    void olderAnswerNeverReplacesNewer()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, newerFirst);
+        FakeResponse older = FakeResponse::json({{"name", "older"}});
+        older.hold = true;
+        service->route("GET", api + u"/profile"_qs, older);
+        auto first = client->sendRaw("GET", u"/profile"_qs);
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+        FakeResponse newer = FakeResponse::json({{"name", "newer"}});
+        newer.hold = true;
+        service->route("GET", api + u"/profile"_qs, newer);
+        std::optional<QCoro::Task<Json>> read;
+        std::optional<QCoro::Task<void>> refresh;
+        if (second == u"read")
+            read.emplace(client->sendRaw("GET", u"/profile"_qs));
+        else
+            refresh.emplace(client->revalidateNow(u"/profile"_qs));
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 2; }));
+        service->release(newerFirst ? 1 : 0);
+        test::spin(50);
+        service->release(0);
+        QCOMPARE(test::await(std::move(first))["name"], "older");
+        if (read)
+            QCOMPARE(test::await(std::move(*read))["name"], "newer");
+        else
+            test::await(std::move(*refresh));
+        QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "newer");
+    }
+
     void readWaitsForRunningRefresh()
     {
         prefs->setString(OfflineCache::key(42, u"/menus"_qs), u"[\"old\"]"_qs);

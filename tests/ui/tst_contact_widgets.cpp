@@ -7,10 +7,13 @@
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
 #include "toolkit/page.h"
+#include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -75,6 +78,7 @@ class TestContactWidgets : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        ui::applyTheme(*qApp);
         toolkit::Motion::setOverride(true);
         ui::services().fileChooser = &chooser;
         QVERIFY(dir.isValid());
@@ -169,6 +173,49 @@ private Q_SLOTS:
             QTest::keyClick(dialog->findChild<QPushButton*>(u"confirmCancel"_qs), Qt::Key_Escape);
         QVERIFY(test::waitUntil([&] { return run->done; }));
         QCOMPARE(run->value, result);
+    }
+
+    // The dialog is as tall as its content: no scroll bar at the texts the pages ask with.
+    void confirmDeleteFitsItsText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<int>("width");  // of the window
+        QTest::newRow("group") << u"Delete group?"_qs
+                               << u"\"Friends & Family\" and its 1,500 number(s) will be deleted. This can't be undone."_qs
+                               << u"Delete"_qs << QString() << 480;
+        QTest::newRow("short group, narrow window")
+            << u"Delete group?"_qs << u"\"Team\" and its 0 number(s) will be deleted. This can't be undone."_qs
+            << u"Delete"_qs << QString() << 360;
+        QTest::newRow("contact") << u"Remove contact?"_qs
+                                 << u"0771234567 will be removed from your contacts. Groups that already include it keep "
+                                    "their copy."_qs
+                                 << u"Remove"_qs << QString() << 480;
+        QTest::newRow("with icon") << u"Generate a new API key?"_qs
+                                   << u"This immediately invalidates your current key. Any integration still using it "
+                                      "will stop working until you update it with the new key."_qs
+                                   << u"Yes, Regenerate"_qs << u"gpp_maybe"_qs << 480;
+    }
+    void confirmDeleteFitsItsText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, action);
+        QFETCH(QString, icon);
+        QFETCH(int, width);
+        nav->resize(width, 800);
+        auto run = start(ui::confirmDelete(page, message, title, action, icon));
+        auto* dialog = nav->overlays()->topModal();
+        QVERIFY(dialog);
+        test::spin(30);
+        auto* scroll = dialog->findChild<QScrollArea*>(u"overlayScroll"_qs);
+        QVERIFY(scroll);
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        QVERIFY(scroll->widget()->height() <= scroll->viewport()->height());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"confirmCancel"_qs), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return run->done; }));
     }
 
     void formSheetGivesWhatTheFormCloses()

@@ -181,6 +181,25 @@ private Q_SLOTS:
         QVERIFY(page->scaffold()->findChild<QWidget*>(u"requestSenderId"_qs)->isVisibleTo(page));
     }
 
+    void cardDescription_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("edge blanks") << "  Seasonal offers  " << "Seasonal offers";
+        QTest::newRow("line breaks at the edges") << "\nOrder updates\t" << "Order updates";
+        QTest::newRow("inner blanks kept") << "Bills  and  receipts" << "Bills  and  receipts";
+    }
+    void cardDescription()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        Json one = item("SPICE", "pending", "Promotional");
+        one["description"] = description.toStdString();
+        open(Json::array({one}));
+        QCOMPARE(labelsIn(cardOf(page, u"SPICE"_qs), "cardDescription"), QStringList{shown});
+        QCOMPARE(page->items()->front().description.value_or(QString()), description);
+    }
+
     void filters()
     {
         open(mixedList());

@@ -1,6 +1,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -145,6 +146,52 @@ private Q_SLOTS:
         QCOMPARE(img.pixelColor(0, 0), before.pixelColor(0, 0));
         // No tinted block inside: a point between the ring and the label is unchanged.
         QCOMPARE(img.pixelColor(12, 8), before.pixelColor(12, 8));
+    }
+
+    // A check box of role "switch" draws a track with a knob at the end its state names, in
+    // the palette's colours, so a dark palette works as a light one does.
+    void switchLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("light, on") << false << true;
+        QTest::newRow("light, off") << false << false;
+        QTest::newRow("dark, on") << true << true;
+        QTest::newRow("dark, off") << true << false;
+    }
+    void switchLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, on);
+        const QPalette light = QApplication::palette();
+        auto restore = qScopeGuard([light] { QApplication::setPalette(light); });
+        if (dark) {
+            QPalette p = light;
+            p.setColor(QPalette::Window, QColor(0x12, 0x18, 0x26));
+            p.setColor(QPalette::WindowText, QColor(0xE5, 0xE7, 0xEB));
+            p.setColor(QPalette::Highlight, QColor(0x60, 0x8F, 0xF5));
+            QApplication::setPalette(p);
+        }
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new QCheckBox;
+        layout->addWidget(box);
+        setRole(box, "switch");
+        box->setChecked(on);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(box->width() >= 40 && box->height() >= 22);
+        const QImage img = window.grab(QRect(box->mapTo(&window, QPoint()), box->size())).toImage();
+        const QColor background = window.palette().color(QPalette::Window);
+        // The track's indicator sits at the left, centred in the box's height.
+        const int midY = box->height() / 2;
+        const QColor knob = img.pixelColor(on ? 29 : 11, midY);
+        const QColor track = img.pixelColor(on ? 6 : 34, midY);
+        QCOMPARE(knob, QColor(Qt::white));
+        if (on)
+            QCOMPARE(track, window.palette().color(QPalette::Highlight));
+        else
+            QVERIFY2(qAbs(track.lightness() - background.lightness()) > 20, qPrintable(track.name()));
     }
 
     void textButtonIsBlue()
