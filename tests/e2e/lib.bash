@@ -173,13 +173,13 @@ shows_dashboard() { [ "$(area_brightness "$1" 400 120 40 110)" -lt 45 ]; }
 shows_unlock() { is_dark "$1" && [ "$(area_brightness "$1" 300 30 90 205)" -gt 27 ]; }
 
 # Takes screenshot $1 until the test $3 (given the screenshot's name) holds, at most $2 seconds,
-# then lets the page's fade (220 ms) end.
+# then lets the page's fade (220 ms) end and takes it again, so it shows the page at rest.
 wait_shot() {  # name, seconds, test...
   local name="$1" seconds="$2"
   shift 2
   for _ in $(seq $((seconds * 4))); do
     screenshot "$win" "$name"
-    "$@" "$name" && { sleep 0.3; return 0; }
+    "$@" "$name" && { sleep 0.3; screenshot "$win" "$name"; return 0; }
     sleep 0.25
   done
   return 1
@@ -259,13 +259,16 @@ sign_in_demo() {
   xdotool type --delay 25 "$demo_password"
   xdotool key Return
   check "sign-in request" wait_log '^POST /api/app/v1/auth/login 200'
-  sleep 1.5
+  wait_shot 01-signed-in 10 left_sign_in || true
 }
+# The sign-in page has gone: its dark "Sign In" button no longer sits where the next page
+# (the PIN set-up's keypad) is light.
+left_sign_in() { [ "$(area_brightness "$1" 200 30 140 590)" -gt 60 ]; }
 
 # On the PIN set-up page: "Skip for now", under the keypad.
 skip_pin() {
   click_at 240 680
-  sleep 1.5
+  wait_shot 02-pin-skipped 10 shows_dashboard || true
 }
 
 # Starts the display, the sandbox and the program, signs in as the demo account and skips the PIN;
