@@ -23,7 +23,7 @@ has_icon() {
   xprop -id "$win" _NET_WM_ICON >"$out/window-icon.txt" && grep -qE 'Icon \([0-9]+ x [0-9]+\)|= [0-9]' "$out/window-icon.txt"
 }
 check "window icon" has_icon
-sleep 3
+wait_shot 02-sign-in 15 is_light || true
 screenshot "$win" 02-sign-in
 check "sign-in page after the splash" is_light 02-sign-in
 
@@ -37,12 +37,12 @@ check "first run ends cleanly" wait_exit 0
 # ---- second run: unlock with the PIN ----
 start_app
 win="$(wait_window)"
-sleep 3.5
+wait_shot 06-unlock 15 shows_unlock || true
 screenshot "$win" 06-unlock
 check "unlock page after the splash" is_dark 06-unlock
 tap_pin "$unlock_row" "$pin"
 check "online unlock" wait_log '^POST /api/app/v1/auth/unlock 200'
-sleep 2
+wait_shot 07-dashboard-online 10 shows_dashboard || true
 screenshot "$win" 07-dashboard-online
 check "dashboard after the online unlock" shows_dashboard 07-dashboard-online
 close_window "$win"
@@ -53,11 +53,11 @@ stop_sandbox
 unlocks="$(count_log '^POST /api/app/v1/auth/unlock')"
 start_app
 win="$(wait_window)"
-sleep 3.5
+wait_shot 08-unlock-offline 15 shows_unlock || true
 screenshot "$win" 08-unlock-offline
 check "unlock page with the service down" is_dark 08-unlock-offline
 tap_pin "$unlock_row" "$pin"
-sleep 3
+wait_shot 09-dashboard-offline 10 shows_dashboard || true
 screenshot "$win" 09-dashboard-offline
 check "dashboard from the cache after the offline unlock" shows_dashboard 09-dashboard-offline
 check "no request reached a service" test "$(count_log '^POST /api/app/v1/auth/unlock')" = "$unlocks"

@@ -49,7 +49,6 @@ start_display
 start_sandbox
 start_app
 win="$(wait_window)"
-sleep 3.5
 sign_in_demo
 click_at 240 "$skip_pin_y"
 sleep 1.5

@@ -21,11 +21,10 @@ start_sandbox
 # ---- the demo account ----
 start_app
 win="$(wait_window)"
-sleep 3.5
 sign_in_demo
 set_up_pin 2468 00
 check "dashboard figures requested" wait_log '^GET /api/app/v1/dashboard/delivery-status 200'
-sleep 2.5
+wait_shot 01-dashboard 10 shows_dashboard || true
 screenshot "$win" 01-dashboard
 check "figures, not the loader" shows_dashboard 01-dashboard
 
@@ -33,9 +32,8 @@ scroll_by 15
 screenshot "$win" 02-delivery-30
 asked="$(count_log '^GET /api/app/v1/dashboard/delivery-status 200')"
 click_at 328 342
-sleep 1
-check "7-day delivery status asked" test "$(count_log '^GET /api/app/v1/dashboard/delivery-status 200')" -gt "$asked"
-sleep 1.5
+check "7-day delivery status asked" wait_more '^GET /api/app/v1/dashboard/delivery-status 200' "$asked"
+sleep 0.8  # the chart eases to the new figures
 screenshot "$win" 03-delivery-7
 check "the 7-day figures differ from the 30-day ones" differ 02-delivery-30 03-delivery-7
 
@@ -50,20 +48,20 @@ check "demo run ends cleanly" wait_exit 0
 # ---- the account awaiting approval ----
 start_app
 win="$(wait_window)"
-sleep 3.5
+wait_shot 05-unlock 15 shows_unlock || true
 # This computer now has the demo account's quick sign-in: its unlock page leads to the sign-in
 # page, whose username field (at 240, 413 there) holds "demo".
 logins="$(count_log '^POST /api/app/v1/auth/login 200')"
 click_at 240 763
-sleep 1.5
+wait_shot 05-sign-in 10 is_light || true
 click_at 240 413
 xdotool key ctrl+a
 xdotool type --delay 25 newco
 xdotool key Return
 xdotool type --delay 25 newco1234
 xdotool key Return
-sleep 1.5
-check "pending account signs in" test "$(count_log '^POST /api/app/v1/auth/login 200')" -gt "$logins"
+check "pending account signs in" wait_more '^POST /api/app/v1/auth/login 200' "$logins"
+wait_shot 05-signed-in 10 left_sign_in || true
 set_up_pin 1357 05
 check "setup fee asked" wait_log '^GET /api/app/v1/setup-fee 200'
 sleep 1.5

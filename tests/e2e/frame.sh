@@ -24,7 +24,6 @@ start_display
 start_sandbox
 start_app
 win="$(wait_window)"
-sleep 3.5
 sign_in_demo
 set_up_pin 2468 01
 screenshot "$win" 02-home

@@ -33,11 +33,11 @@ check "store intact after the kill" /usr/bin/python3 "$e2e_root/tests/e2e/store_
 stop_sandbox
 start_app
 win="$(wait_window)"
-sleep 3.5
+wait_shot 02-unlock-offline 15 shows_unlock || true
 screenshot "$win" 02-unlock-offline
 check "unlock page after the kill" is_dark 02-unlock-offline
 tap_pin "$unlock_row" "$pin"
-sleep 3
+wait_shot 03-home-offline 10 is_light || true
 screenshot "$win" 03-home-offline
 check "home after the offline unlock" is_light 03-home-offline
 close_window "$win"
@@ -49,7 +49,7 @@ printf 'this is not a database at all, only garbage over its header.............
 logged="$(wc -l <"$out/vornix.log")"
 start_app
 win="$(wait_window)"
-sleep 3.5
+wait_shot 04-after-damage 15 shows_unlock || true
 screenshot "$win" 04-after-damage
 # The quick sign-in data lives in the secure store, so the unlock page opens.
 check "unlock page after a damaged store" is_dark 04-after-damage

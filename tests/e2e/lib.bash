@@ -169,6 +169,22 @@ area_brightness() { convert "$out/$1.png" -crop "$2x$3+$4+$5" +repage -colorspac
 # like the other light pages, is bright there).
 shows_dashboard() { [ "$(area_brightness "$1" 400 120 40 110)" -lt 45 ]; }
 
+# The unlock page: dark like the splash before it, with the white "Welcome back" heading.
+shows_unlock() { is_dark "$1" && [ "$(area_brightness "$1" 300 30 90 205)" -gt 27 ]; }
+
+# Takes screenshot $1 until the test $3 (given the screenshot's name) holds, at most $2 seconds,
+# then lets the page's fade (220 ms) end and takes it again, so it shows the page at rest.
+wait_shot() {  # name, seconds, test...
+  local name="$1" seconds="$2"
+  shift 2
+  for _ in $(seq $((seconds * 4))); do
+    screenshot "$win" "$name"
+    "$@" "$name" && { sleep 0.3; screenshot "$win" "$name"; return 0; }
+    sleep 0.25
+  done
+  return 1
+}
+
 # Takes screenshot $1 until its area $2 x $3 at ($4, $5) is dark (a card has been drawn there),
 # at most 10 s.
 wait_dark_area() {
@@ -229,17 +245,6 @@ tap_pin() {
 setup_row=392
 unlock_row=473
 
-# Waits up to $2 seconds (default 60) until the window is light (screenshot $1), then for the end
-# of a page's fade.
-wait_light() {
-  for _ in $(seq $((${2:-60} * 2))); do
-    screenshot "$win" "$1"
-    is_light "$1" && { sleep 0.8; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
-
 # On the sign-in page of window $win (or the splash before it): signs in as the sandbox's demo
 # user. The splash stays until the session store answers, which takes seconds on a loaded
 # machine: keys typed before the sign-in page is up are lost or land half in the username,
@@ -254,13 +259,16 @@ sign_in_demo() {
   xdotool type --delay 25 "$demo_password"
   xdotool key Return
   check "sign-in request" wait_log '^POST /api/app/v1/auth/login 200'
-  sleep 1.5
+  wait_shot 01-signed-in 10 left_sign_in || true
 }
+# The sign-in page has gone: its dark "Sign In" button no longer sits where the next page
+# (the PIN set-up's keypad) is light.
+left_sign_in() { [ "$(area_brightness "$1" 200 30 140 590)" -gt 60 ]; }
 
 # On the PIN set-up page: "Skip for now", under the keypad.
 skip_pin() {
   click_at 240 680
-  sleep 1.5
+  wait_shot 02-pin-skipped 10 shows_dashboard || true
 }
 
 # Starts the display, the sandbox and the program, signs in as the demo account and skips the PIN;

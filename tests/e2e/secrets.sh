@@ -34,7 +34,7 @@ feeds="$(count_log '^GET /windows/latest.json 200')"
 update_checked() { [ "$(count_log '^GET /windows/latest.json 200')" -gt "$feeds" ]; }
 start_app
 win="$(wait_window)"
-sleep 3.5
+wait_shot 02-unlock 15 shows_unlock || true
 tap_pin "$unlock_row" "$pin"
 check "online unlock" wait_log '^POST /api/app/v1/auth/unlock 200'
 for _ in $(seq 150); do update_checked && break; sleep 0.1; done
