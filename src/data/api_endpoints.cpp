@@ -55,7 +55,7 @@ AuthResult ApiClient::signedIn(const Json& answer)
     // An offline unlock rebuilds the session from this entry; the token never reaches the store.
     Json stored = answer.is_object() ? answer : Json::object();
     stored.erase("token");
-    m_cache.write(result.info.user.id, u"/me"_qs, stored);
+    storeNewest(result.info.user.id, u"/me"_qs, stored, ++m_fetchTicket);
     return result;
 }
 
@@ -162,11 +162,13 @@ QCoro::Task<Profile> ApiClient::updateProfile(QString name, QString username, QS
     Profile profile = Profile::fromJson(answer);
     // Cache-first readers of "/profile" and "/me" would otherwise show the old values until
     // their next revalidation (and a save from them would undo this one).
+    // Stored as the newest answer: a read that started before the save and answers after it
+    // must not bring the old values back.
     if (userId) {
-        m_cache.write(*userId, u"/profile"_qs, answer);
+        storeNewest(*userId, u"/profile"_qs, answer, ++m_fetchTicket);
         if (std::optional<Json> me = m_cache.read(*userId, u"/me"_qs); me && me->is_object()) {
             (*me)["user"] = profile.user.toJson();
-            m_cache.write(*userId, u"/me"_qs, *me);
+            storeNewest(*userId, u"/me"_qs, *me, ++m_fetchTicket);
         }
     }
     co_return profile;

@@ -294,6 +294,20 @@ private Q_SLOTS:
         QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "newer");
     }
 
+    void saveIsNewerThanARunningRead()
+    {
+        FakeResponse older = FakeResponse::json({{"name", "before"}});
+        older.hold = true;
+        service->route("GET", api + u"/profile"_qs, older);
+        auto read = client->sendRaw("GET", u"/profile"_qs);
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+        service->route("PUT", api + u"/profile"_qs, FakeResponse::json({{"name", "saved"}}));
+        test::await(client->updateProfile(u"saved"_qs, u"ada"_qs, u"ada@example.com"_qs, QString()));
+        service->releaseAll();
+        QCOMPARE(test::await(std::move(read))["name"], "before");
+        QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "saved");
+    }
+
     void readWaitsForRunningRefresh()
     {
         prefs->setString(OfflineCache::key(42, u"/menus"_qs), u"[\"old\"]"_qs);
