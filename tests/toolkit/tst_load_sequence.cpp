@@ -14,6 +14,13 @@ class LoadSequenceTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    void cleanup()
+    {
+        // Pages removed go later, and the navigator's openers resume from the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
     void ticketApplies_data()
     {
         QTest::addColumn<QString>("after");
