@@ -620,12 +620,13 @@ void OverlayHost::closeAll()
 
 void OverlayHost::raiseLayers()
 {
-    if (m_message)
-        m_message->raise();
     for (const QPointer<Overlay>& layer : m_modals) {
         if (layer)
             layer->raise();
     }
+    // Feedback given while a sheet or dialog is open must be seen: the message goes on top.
+    if (m_message)
+        m_message->raise();
 }
 
 void OverlayHost::layerClosed(Overlay* layer)

@@ -51,8 +51,8 @@ struct DialogOptions {
     QWidget* focus = nullptr;
 };
 
-// The floating message at the foot of the window. Only one shows at a time; it stays through
-// navigation.
+// The floating message at the foot of the window, above every drawer, sheet and dialog. Only
+// one shows at a time; it stays through navigation.
 struct MessageOptions {
     QColor background = QColor(0x32, 0x32, 0x32);
     QColor foreground = QColor(0xFF, 0xFF, 0xFF);
@@ -163,7 +163,8 @@ public:
     // Closes every drawer, sheet and dialog with no value; the message stays.
     void closeAll();
 
-    // Keeps the layers above the host's other children (the navigator calls it after a push).
+    // Keeps the layers above the host's other children, the message topmost (the navigator
+    // calls it after a push).
     void raiseLayers();
 
 Q_SIGNALS:

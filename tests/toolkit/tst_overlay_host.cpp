@@ -4,6 +4,8 @@
 #include "toolkit/page.h"
 #include "wait.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -282,6 +284,53 @@ private Q_SLOTS:
 
         host->hideMessage();
         QCOMPARE(await(std::move(secondTask), 3000), Outcome());
+    }
+
+    // A message shown while a drawer, sheet or dialog is open, or before one opens, is drawn
+    // and hit above it.
+    void messageStaysAboveModals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("messageFirst");
+        for (const char* kind : {"drawer", "sheet", "dialog"}) {
+            QTest::addRow("%s, then message", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("message, then %s", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void messageStaysAboveModals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, messageFirst);
+        OverlayHost* host = m_nav->overlays();
+        std::optional<QCoro::Task<Outcome>> message;
+        auto showMessage = [&] {
+            message.emplace(host->showMessage(QStringLiteral("That file is over 2 MB."),
+                                              MessageOptions{.background = QColor(0xDC2626), .durationMs = 60000}));
+        };
+        if (messageFirst)
+            showMessage();
+        // Tall enough that a sheet's panel covers the foot of the window.
+        auto modal = open(host, kind, new Content(QVariant(), 500), true);
+        if (!messageFirst)
+            showMessage();
+        QApplication::processEvents();
+
+        Overlay* shown = host->message();
+        QVERIFY(shown);
+        QVERIFY(host->topModal());
+        const QPoint centre = shown->geometry().center();
+        QVERIFY(host->topModal()->geometry().contains(centre));
+        QWidget* hit = m_nav->childAt(centre);
+        QVERIFY(hit);
+        QVERIFY(hit == shown || shown->isAncestorOf(hit));
+        // Drawn there too: the message's red, not the modal's panel or scrim.
+        const QImage frame = m_nav->grab().toImage();
+        QCOMPARE(frame.pixelColor(shown->geometry().left() + 2, centre.y()), QColor(0xDC2626));
+
+        host->hideMessage();
+        host->closeAll();
+        QCOMPARE(await(std::move(*message), 3000), Outcome());
+        QCOMPARE(await(std::move(modal), 3000), Outcome());
     }
 
     void messageEnds_data()
