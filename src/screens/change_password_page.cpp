@@ -143,7 +143,8 @@ QCoro::Task<void> ChangePasswordPage::runSave(QPointer<ChangePasswordPage> self,
         co_return;
     } catch (const data::ApiException& e) {
         if (self)
-            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error);
+            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error,
+                              UnplacedErrors::Dropped);
     } catch (...) {
         qWarning("Password change: failed outside the service call");
         if (self)

@@ -109,7 +109,8 @@ QCoro::Task<void> EditProfilePage::runSave(QPointer<EditProfilePage> self, QStri
         co_return;
     } catch (const data::ApiException& e) {
         if (self)
-            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error);
+            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error,
+                              UnplacedErrors::Dropped);
     } catch (...) {
         qWarning("Profile save: the answer could not be read");
         if (self)
