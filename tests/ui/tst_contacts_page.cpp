@@ -397,6 +397,11 @@ private Q_SLOTS:
         QTest::mouseClick(inSheet<QWidget>("contactFileBox"), Qt::LeftButton);
         QVERIFY(test::waitUntil([&] { return messageText(*f) == u"That file is over 2 MB."_qs; }));
         QVERIFY(!inSheet<ui::GradientButton>("uploadNow")->isActive());
+        // Seen over the open sheet, not under it.
+        QApplication::processEvents();
+        toolkit::Overlay* message = f->nav->overlays()->message();
+        QWidget* hit = f->nav->childAt(message->geometry().center());
+        QVERIFY(hit == message || message->isAncestorOf(hit));
     }
 
     void loadFailureShowsRetry()
