@@ -188,6 +188,45 @@ private Q_SLOTS:
         QCOMPARE(chart.chart()->linePen(0).widthF(), 2.0);
     }
 
+    // Each chip is as wide as its text, whatever counts it showed before; chips never overlap.
+    void chipsFollowTheirCounts_data()
+    {
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::newRow("growing") << QList<qint64>{3, 97, 110, 12'345, 1'234'567};
+        QTest::newRow("shrinking") << QList<qint64>{1'234'567, 110, 11, 0};
+    }
+    void chipsFollowTheirCounts()
+    {
+        QFETCH(QList<qint64>, counts);
+        DailyDeliveryChart chart;
+        chart.resize(448, 500);
+        chart.setStatus(dailyReport(7));
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        int lastWidth = 0;
+        for (qint64 n : counts) {
+            DeliveryStatus s = dailyReport(7);
+            s.totals = {n, n, n, 0, n, 1};
+            chart.setStatus(s);
+            for (QStringView status : vornix::data::kDeliveryStatuses) {
+                Chip* chip = chart.chip(status.toString());
+                QVERIFY(vornix::test::waitUntil([&] { return chip->size() == chip->sizeHint(); }));
+                const QFontMetricsF name(pxFont(11, QFont::DemiBold));
+                const QFontMetricsF count(pxFont(11));
+                QVERIFY(chip->width() >= 10 + 14 + 6 + name.horizontalAdvance(chip->status()) + 5 +
+                                             count.horizontalAdvance(chip->countText()));
+            }
+            const int width = chart.chip("Delivered")->width();
+            QVERIFY(width != lastWidth);
+            lastWidth = width;
+            for (int i = 0; i + 1 < 6; ++i) {
+                const QRect a = chart.chip(vornix::data::kDeliveryStatuses[size_t(i)].toString())->geometry();
+                const QRect b = chart.chip(vornix::data::kDeliveryStatuses[size_t(i + 1)].toString())->geometry();
+                QVERIFY(b.top() > a.top() || b.left() >= a.right() + 1 + 6);
+            }
+        }
+    }
+
     // After the panel is widened the chart is drawn anew at its new width: the grid reaches the
     // new right end of the plot.
     void gridFollowsAWiderPanel()

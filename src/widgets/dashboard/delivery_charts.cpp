@@ -108,9 +108,9 @@ void Chip::setDimmed(bool dimmed)
 
 QSize Chip::sizeHint() const
 {
-    const QFontMetrics name(pxFont(11, QFont::DemiBold));
-    const QFontMetrics count(pxFont(11));
-    return QSize(10 + 14 + 6 + name.horizontalAdvance(m_status) + 5 + count.horizontalAdvance(countText()) + 10, 26);
+    const QFontMetricsF name(pxFont(11, QFont::DemiBold));
+    const QFontMetricsF count(pxFont(11));
+    return QSize(int(std::ceil(10 + 14 + 6 + name.horizontalAdvance(m_status) + 5 + count.horizontalAdvance(countText()) + 10)), 26);
 }
 
 void Chip::paintEvent(QPaintEvent*)
@@ -175,6 +175,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    void showEvent(QShowEvent*) override { relayout(); }
+    bool event(QEvent* event) override
+    {
+        // A child's size hint changed (a chip's count): its width follows its text.
+        if (event->type() == QEvent::LayoutRequest)
+            relayout();
+        return QWidget::event(event);
+    }
 
 private:
     void relayout()
