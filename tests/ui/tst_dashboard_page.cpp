@@ -9,12 +9,14 @@
 #include "screens/login_page.h"
 #include "screens/nav.h"
 #include "screens/recharge_page.h"
+#include "screens/sender_id_payment_page.h"
 #include "toolkit/clock.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/dashboard/overview_section.h"
+#include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QCoroTimer>
@@ -424,6 +426,43 @@ private Q_SLOTS:
         QCOMPARE(card->buttonText(), button);
         QCOMPARE(child<QLabel>(card, "feeLines")->textFormat(), Qt::PlainText);
         QCOMPARE(child<QLabel>(card, "feePackage")->text(), QStringLiteral("Package · Setup fee"));
+    }
+
+    // The app's own route: the card's button pushes the payment page in setup-fee mode (a second
+    // click while it is open pushes nothing), and when that page closes, here without an upload,
+    // the card reads the fee again.
+    void setupFeeButtonOpensThePaymentPage()
+    {
+        Dash f;
+        f.service.route("GET", at("/me"), FakeResponse::json(meAnswer("pending")));
+        const Json due = {{"id", 9}, {"invoice_number", "SET-1"}, {"amount", 5000}, {"status", "unpaid"}};
+        f.service.route("GET", at("/setup-fee"), FakeResponse::json(Json{{"invoice", due}}));
+        DashboardPage* page = f.open();
+        QVERIFY(f.settled());
+        QVERIFY(vornix::test::waitUntil([&] { return page->setupFeeCard() && page->setupFeeCard()->isVisible(); }));
+        SetupFeeCard* card = page->setupFeeCard();
+        QCOMPARE(card->badgeText(), QStringLiteral("Payment due"));
+
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        QVERIFY(vornix::test::waitUntil([&] { return qobject_cast<vornix::ui::SenderIdPaymentPage*>(f.nav->top()); }));
+        auto* payment = qobject_cast<vornix::ui::SenderIdPaymentPage*>(f.nav->top());
+        QCOMPARE(f.nav->depth(), 2);
+        QVERIFY(vornix::test::waitUntil([&] { return payment->invoice().has_value(); }));
+        QCOMPARE(child<QLabel>(payment->scaffold()->titleBar(), "titleText")->text(), QStringLiteral("Pay setup fee"));
+        QCOMPARE(payment->invoice()->invoice.invoiceNumber, QStringLiteral("SET-1"));
+        // Not opened after a request: an unpaid invoice without a slip shows no "Request received".
+        QVERIFY(!payment->findChild<QWidget*>(QStringLiteral("requestReceived")));
+        for (const RecordedRequest& r : f.service.requests())
+            QVERIFY2(!r.path.contains(QStringLiteral("/sender-id-fees/")), qPrintable(r.path));
+
+        Json pending = {{"invoice", due}, {"slip", {{"status", "pending"}}}};
+        f.service.route("GET", at("/setup-fee"), FakeResponse::json(pending));
+        f.api->cache().clear();
+        QVERIFY(f.nav->maybePop());
+        QVERIFY(vornix::test::waitUntil([&] { return card->badgeText() == QStringLiteral("Under review"); }));
+        QCOMPARE(card->buttonText(), QStringLiteral("View payment"));
+        QCOMPARE(f.nav->depth(), 1);
     }
 
     void activityTimer_data()
