@@ -13,6 +13,7 @@
 #include "toolkit/clock.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/dashboard/charts.h"
+#include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/dashboard/overview_section.h"
@@ -22,6 +23,7 @@
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace access_test;
 using vornix::ui::DashboardPage;
@@ -188,6 +190,41 @@ private Q_SLOTS:
         QCOMPARE(f.service.count("GET", at("/dashboard/chart")), 1);
         QCOMPARE(daysOf(f.requestsTo("GET", at("/dashboard/chart")).front()), 7);
         QCOMPARE(daysOf(f.requestsTo("GET", at("/dashboard/delivery-status")).front()), 30);
+    }
+
+    // A narrow window: the title line and the subtitle stay one line each, cut inside the room
+    // the bell and the refresh button leave them (never clipped by the bar mid-letter).
+    void narrowWindowCutsTheTitleWithAnEllipsis()
+    {
+        vornix::toolkit::Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(15, 0)); });
+        Dash f;
+        f.service.route("GET", at("/me"), FakeResponse::json(meAnswer("active", "Bartholomew-Maximilian Byron")));
+        f.window->resize(360, 760);
+        f.nav->resize(360, 760);
+        DashboardPage* page = f.open();
+        QVERIFY(f.settled());
+        vornix::test::spin(50);
+        QWidget* bar = page->findChild<QWidget*>(QStringLiteral("titleBar"));
+        auto* title = child<vornix::ui::ElidedText>(bar, "dashboardTitle");
+        auto* subtitle = child<vornix::ui::ElidedText>(bar, "dashboardSubtitle");
+        auto* bell = child<QWidget>(bar, "notificationBell");
+        QCOMPARE(title->text(), QStringLiteral("Good afternoon, Bartholomew-Maximilian"));
+        QCOMPARE(subtitle->text(), QStringLiteral("Here's what's happening with your messages"));
+        QCOMPARE(child<QWidget>(bar, "refreshButton")->toolTip(), QStringLiteral("Refresh"));
+        QVERIFY(bar->width() <= 360);
+        auto* scroll = child<QScrollArea>(page, "dashboardScroll");
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        for (auto* text : {title, subtitle}) {
+            QVERIFY(text->isVisible());
+            QVERIFY2(text->naturalWidth() > text->width(), "the text is cut, not given all it asks for");
+            QVERIFY(text->geometry().right() < bell->geometry().left());
+        }
+        // At full width both stand whole.
+        f.window->resize(900, 760);
+        f.nav->resize(900, 760);
+        vornix::test::spin(50);
+        QVERIFY(title->naturalWidth() <= title->width());
+        QVERIFY(subtitle->naturalWidth() <= subtitle->width());
     }
 
     // The same answers again: no widget is rebuilt and nothing asks for a new layout.
@@ -387,7 +424,7 @@ private Q_SLOTS:
         QTest::newRow("paid") << body(paid) << true << "Paid"
                               << QStringList{"Setup fee received. Our team will activate your account shortly."} << "View payment";
         QTest::newRow("under review") << body(due, R"({"status":"pending"})") << true << "Under review"
-                                      << QStringList{"We\u2019ve received your bank slip and are verifying the payment."}
+                                      << QStringList{"We've received your bank slip and are verifying the payment."}
                                       << "View payment";
         QTest::newRow("slip rejected with a note")
             << body(due, R"({"status":"rejected","review_note":"Amount <b>wrong</b>"})") << true << "Slip rejected"
@@ -397,7 +434,7 @@ private Q_SLOTS:
         QTest::newRow("payment due") << body(due) << true << "Payment due" << QStringList{} << "Pay LKR 5,000.00";
         QTest::newRow("paid with a pending slip")
             << body(paid, R"({"status":"pending"})") << true << "Paid"
-            << QStringList{"We\u2019ve received your bank slip and are verifying the payment.",
+            << QStringList{"We've received your bank slip and are verifying the payment.",
                            "Setup fee received. Our team will activate your account shortly."}
             << "View payment";
         QTest::newRow("no invoice") << QByteArray("{}") << false << "" << QStringList{} << "";
