@@ -64,8 +64,10 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     strip->setAttribute(Qt::WA_StyledBackground);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(14, 10, 14, 10);
-    stripRow->addWidget(textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8),
-                                  colors::grey, strip), 1);
+    // Wraps beside the badge in a narrow window rather than widen the card past it.
+    auto* caption = textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8), colors::grey, strip);
+    caption->setWordWrap(true);
+    stripRow->addWidget(caption, 1);
     m_badge = textLabel({}, pxFont(11, QFont::Bold), colors::grey, strip);
     m_badge->setObjectName(QStringLiteral("feeBadge"));
     stripRow->addWidget(m_badge);

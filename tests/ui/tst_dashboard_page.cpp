@@ -192,17 +192,30 @@ private Q_SLOTS:
         QCOMPARE(daysOf(f.requestsTo("GET", at("/dashboard/delivery-status")).front()), 30);
     }
 
-    // A narrow window: the title line and the subtitle stay one line each, cut inside the room
-    // the bell and the refresh button leave them (never clipped by the bar mid-letter).
-    void narrowWindowCutsTheTitleWithAnEllipsis()
+    // A 360 px window: the title line and the subtitle stay one line each, cut inside the room
+    // the bell and the refresh button leave them (never clipped by the bar mid-letter), and the
+    // column, the locked panel with its setup-fee card included, is no wider than the view.
+    void narrowWindow_data()
     {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("active") << "active";
+        QTest::newRow("pending, with the setup-fee card") << "pending";
+    }
+    void narrowWindow()
+    {
+        QFETCH(QString, status);
         vornix::toolkit::Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(15, 0)); });
         Dash f;
-        f.service.route("GET", at("/me"), FakeResponse::json(meAnswer("active", "Bartholomew-Maximilian Byron")));
+        f.service.route("GET", at("/me"),
+                        FakeResponse::json(meAnswer(status.toLatin1().constData(), "Bartholomew-Maximilian Byron")));
+        f.service.route("GET", at("/setup-fee"),
+                        FakeResponse::json(Json{{"invoice", {{"id", 9}, {"invoice_number", "SET-2026-0059"}, {"amount", 5000}, {"status", "unpaid"}}}}));
         f.window->resize(360, 760);
         f.nav->resize(360, 760);
         DashboardPage* page = f.open();
         QVERIFY(f.settled());
+        if (status == u"pending")
+            QVERIFY(vornix::test::waitUntil([&] { return page->setupFeeCard() && page->setupFeeCard()->isVisible(); }));
         vornix::test::spin(50);
         QWidget* bar = page->findChild<QWidget*>(QStringLiteral("titleBar"));
         auto* title = child<vornix::ui::ElidedText>(bar, "dashboardTitle");
@@ -212,12 +225,16 @@ private Q_SLOTS:
         QCOMPARE(subtitle->text(), QStringLiteral("Here's what's happening with your messages"));
         QCOMPARE(child<QWidget>(bar, "refreshButton")->toolTip(), QStringLiteral("Refresh"));
         QVERIFY(bar->width() <= 360);
-        auto* scroll = child<QScrollArea>(page, "dashboardScroll");
-        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
         for (auto* text : {title, subtitle}) {
             QVERIFY(text->isVisible());
             QVERIFY2(text->naturalWidth() > text->width(), "the text is cut, not given all it asks for");
             QVERIFY(text->geometry().right() < bell->geometry().left());
+        }
+        auto* scroll = child<QScrollArea>(page, "dashboardScroll");
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        if (SetupFeeCard* card = page->setupFeeCard()) {
+            const QRect inView(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+            QVERIFY(inView.left() >= 0 && inView.right() < scroll->viewport()->width());
         }
         // At full width both stand whole.
         f.window->resize(900, 760);
