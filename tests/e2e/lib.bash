@@ -260,6 +260,7 @@ sign_in_as() {
   xdotool type --delay 25 "$2"
   xdotool key Return
   check "sign-in request" wait_log '^POST /api/app/v1/auth/login 200'
+  signed_in_ms="$(date +%s%3N)"
   wait_shot 01-signed-in 10 left_sign_in || true
 }
 # The sign-in page has gone: its dark "Sign In" button no longer sits where the next page
@@ -281,6 +282,11 @@ start_signed_in() {
   win="$(wait_window)"
   sign_in_demo
   skip_pin
+  # The sign-in's warm-up stored every page's answers, and a page opened less than 4 s after it
+  # shows them without asking the service again: the tests that wait for a page's read start later.
+  local left=$((4500 - ($(date +%s%3N) - signed_in_ms)))
+  [ "$left" -gt 0 ] && sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+  return 0
 }
 
 # On the PIN set-up page: enters the PIN twice (screenshots $1-pin-setup and $1-pin-confirm)
