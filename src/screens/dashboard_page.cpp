@@ -65,7 +65,8 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(14, 10, 14, 10);
     // Wraps beside the badge in a narrow window rather than widen the card past it.
-    auto* caption = textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8), colors::grey, strip);
+    auto* caption =
+        textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8), colors::grey, strip);
     caption->setWordWrap(true);
     stripRow->addWidget(caption, 1);
     m_badge = textLabel({}, pxFont(11, QFont::Bold), colors::grey, strip);

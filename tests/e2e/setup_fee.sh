@@ -54,7 +54,8 @@ check "slip uploaded" wait_log '^POST /api/app/v1/setup-fee/slip 200'
 check "setup fee read after the upload" wait_read_after '^POST /api/app/v1/setup-fee/slip 200' "$fee"
 sleep 1.2
 screenshot "$win" 06-payment-under-review
-check "the page shows the slip under review" test "$(colour_pixels 06-payment-under-review "$amber" 300 24 60 243)" -gt 40
+check "the page shows the slip under review" \
+  test "$(colour_pixels 06-payment-under-review "$amber" 300 24 60 243)" -gt 40
 
 # Back on the dashboard: the card read again.
 click_at 28 30

@@ -208,8 +208,8 @@ private Q_SLOTS:
         Dash f;
         f.service.route("GET", at("/me"),
                         FakeResponse::json(meAnswer(status.toLatin1().constData(), "Bartholomew-Maximilian Byron")));
-        f.service.route("GET", at("/setup-fee"),
-                        FakeResponse::json(Json{{"invoice", {{"id", 9}, {"invoice_number", "SET-2026-0059"}, {"amount", 5000}, {"status", "unpaid"}}}}));
+        const Json due = {{"id", 9}, {"invoice_number", "SET-2026-0059"}, {"amount", 5000}, {"status", "unpaid"}};
+        f.service.route("GET", at("/setup-fee"), FakeResponse::json(Json{{"invoice", due}}));
         f.window->resize(360, 760);
         f.nav->resize(360, 760);
         DashboardPage* page = f.open();
