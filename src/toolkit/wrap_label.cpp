@@ -8,18 +8,6 @@
 
 namespace vornix::toolkit {
 
-namespace {
-// The longest line of the text laid out without a width: each paragraph on one line.
-qreal naturalWidth(const QString& text, const QFont& font)
-{
-    const QFontMetricsF fm(font);
-    qreal widest = 0;
-    for (const QString& paragraph : text.split(u'\n'))
-        widest = std::max(widest, fm.horizontalAdvance(paragraph));
-    return widest;
-}
-}
-
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -33,47 +21,68 @@ QSize WrapLabel::extra() const
     return {m.left() + m.right() + 2 * margin(), m.top() + m.bottom() + 2 * margin()};
 }
 
-qreal WrapLabel::layOut(QTextLayout& layout, qreal width) const
+// Lines placed as QPainter places a label's wrapped text (leading between lines, each line on
+// a whole pixel), so the label measures and draws as a QLabel of the same text does, except
+// inside a word too long for its line.
+QSizeF WrapLabel::layOut(QTextLayout& layout, qreal width) const
 {
     QString shown = text();
     shown.replace(u'\n', QChar::LineSeparator);
+    const QFontMetricsF fm(font());
+    if (shown.isEmpty())
+        return {0, fm.height()};
     layout.setText(shown);
     layout.setFont(font());
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    const qreal step = QFontMetricsF(font()).lineSpacing();
-    qreal y = 0;
+    const qreal leading = fm.leading();
+    qreal height = -leading;
+    qreal widest = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, y));
-        y += step;
+        line.setLineWidth(std::max<qreal>(width, 0));
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
-    return std::max(y, step);
+    return {widest, height};
 }
 
-int WrapLabel::heightForWidth(int width) const
+QSize WrapLabel::sizeFor(qreal width) const
 {
     QTextLayout layout;
-    return int(std::ceil(layOut(layout, width - extra().width()))) + extra().height();
+    const QSizeF text = layOut(layout, width);
+    return QSize(int(std::ceil(text.width())), int(std::ceil(text.height()))) + extra();
 }
+
+int WrapLabel::heightForWidth(int width) const { return sizeFor(width - extra().width()).height(); }
 
 QSize WrapLabel::sizeHint() const
 {
-    // As wide as the text wants, up to about 60 characters; as tall as that width needs.
+    // QLabel's choice for wrapped text: 80 characters wide, or half or a quarter of that while
+    // the text then takes few lines.
     const QFontMetricsF fm(font());
-    const int w = int(std::ceil(std::min(naturalWidth(text(), font()), fm.averageCharWidth() * 60))) + extra().width();
-    return {w, heightForWidth(w)};
+    const qreal line = fm.lineSpacing();
+    const qreal w = std::min<qreal>(fm.averageCharWidth() * 80, maximumWidth()) - extra().width();
+    QSize hint = sizeFor(w);
+    const auto text = [&] { return hint - extra(); };
+    if (text().height() < 4 * line && text().width() > w / 2)
+        hint = sizeFor(w / 2);
+    if (text().height() < 2 * line && text().width() > w / 4)
+        hint = sizeFor(w / 4);
+    return hint;
 }
 
 QSize WrapLabel::minimumSizeHint() const
 {
-    // Any width holds the text, down to a few characters a line.
+    // Any width holds the text, down to a few characters a line; one line high, as a QLabel.
     const QFontMetricsF fm(font());
-    const int w = int(std::ceil(std::min(naturalWidth(text(), font()), fm.horizontalAdvance(u'M') * 4))) + extra().width();
-    return {w, int(std::ceil(fm.lineSpacing())) + extra().height()};
+    const QSize oneLine = sizeFor(QWIDGETSIZE_MAX);
+    const int w = std::min(oneLine.width(), int(std::ceil(fm.horizontalAdvance(u'M') * 4)) + extra().width());
+    return {w, std::min(oneLine.height(), sizeHint().height())};
 }
 
 void WrapLabel::paintEvent(QPaintEvent*)
@@ -81,7 +90,7 @@ void WrapLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     QTextLayout layout;
-    const qreal h = layOut(layout, area.width());
+    const qreal h = layOut(layout, area.width()).height();
     qreal top = area.top();
     if (alignment() & Qt::AlignVCenter)
         top += std::max<qreal>(0, (area.height() - h) / 2);

@@ -24,8 +24,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the text out in lines of `width` and gives the height they take.
-    qreal layOut(QTextLayout& layout, qreal width) const;
+    // Lays the text out in lines of `width`: the widest line and the height of all.
+    QSizeF layOut(QTextLayout& layout, qreal width) const;
+    // The label's size with its text in lines of `width`.
+    QSize sizeFor(qreal width) const;
     QSize extra() const;  // contents margins and margin, both sides
 };
 

@@ -1,6 +1,7 @@
 #include "toolkit/wrap_label.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,10 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("lines");
         QTest::newRow("one long word") << QString(60, u'W') << 200 << 3;
-        QTest::newRow("long word among short ones") << QStringLiteral("Delete \"") + QString(40, u'x') + QStringLiteral("\" now?") << 160 << 2;
-        QTest::newRow("short words wrap at blanks") << u"aaaa bbbb cccc dddd"_qs << 90 << 2;
-        QTest::newRow("line break kept") << u"one\ntwo"_qs << 300 << 2;
-        QTest::newRow("fits on a line") << u"Delete group?"_qs << 300 << 1;
+        QTest::newRow("long word among short ones")
+            << QStringLiteral("Delete \"") + QString(40, u'x') + QStringLiteral("\" now?") << 160 << 2;
     }
     void wrapsWithinTheWidth()
     {
@@ -63,17 +62,44 @@ private Q_SLOTS:
         QFont f = label.font();
         f.setPixelSize(16);
         label.setFont(f);
-        const qreal spacing = QFontMetricsF(f).lineSpacing();
-        const int line = int(std::ceil(spacing));
+        const QFontMetrics fm(f);
         const int h = label.heightForWidth(width);
-        if (lines == 1)
-            QCOMPARE(h, line);
-        else
-            QVERIFY2(h >= int(lines * spacing), qPrintable(QString::number(h)));
-        QVERIFY(label.minimumSizeHint().width() <= std::min(width, QFontMetrics(f).horizontalAdvance(u'M') * 4));
+        QVERIFY2(h >= lines * fm.height(), qPrintable(QString::number(h)));
+        QVERIFY(label.minimumSizeHint().width() <= std::min(width, fm.horizontalAdvance(u'M') * 4));
+        QVERIFY(label.sizeHint().width() <= fm.averageCharWidth() * 80);
         // Every line is drawn inside the label: ink reaches into the last line.
         const QImage img = render(label, width);
-        QVERIFY(inkedRows(img.copy(0, h - line, width, line)) > 0);
+        QVERIFY(inkedRows(img.copy(0, h - fm.height(), width, fm.height())) > 0);
+    }
+
+    // Where no word is too long, the label measures as a QLabel with word wrap does, so a
+    // dialog or form keeps the size it had.
+    void measuresAsQLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << u"Delete group?"_qs << 300;
+        QTest::newRow("wraps at blanks") << u"aaaa bbbb cccc dddd"_qs << 90;
+        QTest::newRow("a sentence") << u"\"Friends & Family\" and its 1,500 number(s) will be deleted. This can't be undone."_qs << 330;
+        QTest::newRow("line break") << u"one\ntwo"_qs << 300;
+    }
+    void measuresAsQLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        WrapLabel wrap(text);
+        QLabel plain(text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        for (QLabel* l : {static_cast<QLabel*>(&wrap), &plain}) {
+            QFont f = l->font();
+            f.setPixelSize(14);
+            l->setFont(f);
+            l->setContentsMargins(12, 10, 12, 10);
+        }
+        QCOMPARE(wrap.heightForWidth(width), plain.heightForWidth(width));
+        QCOMPARE(wrap.sizeHint(), plain.sizeHint());
+        QCOMPARE(wrap.minimumSizeHint().height(), plain.minimumSizeHint().height());
     }
 
     // Words that fit stay whole: "bbbb" starts the second line, it is not split.
@@ -87,9 +113,8 @@ private Q_SLOTS:
         const QImage both = render(label, width);
         const QImage alone = render(first, width);
         // The first line reads "aaaa" and nothing of "bbbb".
-        const int line = int(QFontMetricsF(label.font()).lineSpacing());
-        QCOMPARE(both.copy(0, 0, width, line), alone.copy(0, 0, width, line));
-        QCOMPARE(label.heightForWidth(width), int(std::ceil(2 * QFontMetricsF(label.font()).lineSpacing())));
+        QCOMPARE(both.copy(0, 0, width, fm.height()), alone.copy(0, 0, width, fm.height()));
+        QVERIFY(label.heightForWidth(width) >= 2 * fm.height());
     }
 
     // In a layout of a fixed width, the label takes the height its lines need.
@@ -106,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(label->width(), 200);
         QCOMPARE(label->height(), label->heightForWidth(200));
-        QVERIFY(label->height() > 2 * label->fontMetrics().lineSpacing() + 20);
+        QVERIFY(label->height() > 2 * label->fontMetrics().height() + 20);
     }
 };
 
