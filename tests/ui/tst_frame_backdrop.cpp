@@ -2,6 +2,7 @@
 // covers it, the backdrop shows as it is. A scroll area's content fills itself with the window
 // colour unless told not to, which hid the backdrop behind whole pages.
 #include "access_fixture.h"
+#include "screens/request_sender_id_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
 #include "screens/sender_ids_page.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
         QTest::newRow("schedule SMS, new schedule") << "schedule";
         QTest::newRow("schedule SMS, scheduled") << "scheduled";
         QTest::newRow("sender IDs") << "senders";
+        QTest::newRow("request a sender ID") << "request";
     }
     void bodyShowsTheBackdrop()
     {
@@ -77,8 +79,14 @@ private Q_SLOTS:
                                                          {"status", "Scheduled"}, {"msg", "Deal"}}})));
         f.service.route("GET", at("/sender-ids"),
                         FakeResponse::json(Json::array({{{"id", 1}, {"sender_id", "ALPHA"}, {"status", "active"}}})));
+        f.service.route("GET", at("/sender-id-fees/info"), FakeResponse::json(Json::object()));
         ui::SmsScaffold* scaffold = nullptr;
-        if (page == u"send") {
+        if (page == u"request") {
+            auto* p = new ui::RequestSenderIdPage(f.session.get());
+            f.nav->resetTo(p);
+            QVERIFY(test::waitUntil([&] { return p->feeInfo().has_value() || p->error().has_value(); }));
+            scaffold = p->findChild<ui::SmsScaffold*>();
+        } else if (page == u"send") {
             auto* p = new ui::SendSmsPage(f.session.get());
             f.nav->resetTo(p);
             QVERIFY(test::waitUntil([&] { return p->senders().has_value(); }));
