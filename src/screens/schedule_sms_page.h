@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QDateEdit;
 class QLabel;
 class QStackedWidget;
@@ -118,6 +119,7 @@ private:
     LoadState* m_listState;
     QWidget* m_listContent;
     QVBoxLayout* m_listLayout;
+    QScrollArea* m_listScroll = nullptr;
 };
 
 }

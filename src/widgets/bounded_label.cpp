@@ -177,10 +177,19 @@ int BoundedLabel::lineCountFor(int width) const
     return int(linesFor(width - e.left() - e.right()).size());
 }
 
+bool BoundedLabel::selectable() const
+{
+    return textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 bool BoundedLabel::hasHeightForWidth() const { return wordWrap(); }
 
 int BoundedLabel::heightForWidth(int width) const
 {
+    // Selectable text is laid out and drawn by QLabel's own text control (it wraps at word
+    // boundaries only); its box still never asks for more width than the card gives.
+    if (selectable())
+        return QLabel::heightForWidth(width);
     const QMargins e = extra();
     const QFontMetrics fm(font());
     if (!wordWrap())
@@ -191,6 +200,10 @@ int BoundedLabel::heightForWidth(int width) const
 
 QSize BoundedLabel::sizeHint() const
 {
+    if (selectable()) {
+        const QSize own = QLabel::sizeHint();
+        return QSize(std::min(own.width(), naturalWidth() + extra().left() + extra().right()), own.height());
+    }
     const QMargins e = extra();
     int w = naturalWidth();
     if (wordWrap())
@@ -221,8 +234,7 @@ void BoundedLabel::changeEvent(QEvent* event)
 
 void BoundedLabel::paintEvent(QPaintEvent* event)
 {
-    // Selectable text is drawn by QLabel's own text control.
-    if (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) {
+    if (selectable()) {
         QLabel::paintEvent(event);
         return;
     }

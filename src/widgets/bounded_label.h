@@ -5,14 +5,16 @@
 // and costs about what it shows:
 //  - without word wrap it is one line, cut with an ellipsis;
 //  - with word wrap (QLabel::setWordWrap) it wraps at word boundaries and inside words too
-//    long for a line, up to maxLines() lines (0: no limit), the last one cut with an ellipsis;
+//    long for a line, up to maxLines() lines (12 unless set), the last one cut with an ellipsis;
 //  - its text is laid out once per width and text, never in size hints; only a bounded prefix
 //    is measured for the natural width.
 // QLabel's own text layout measures the whole text for every size hint and every width the
 // layout asks about, and a long word makes its minimum width the word's width: one 20,000
 // character field made each page change cost seconds and pushed cards past the window.
 //
-// Plain text only. text() stays the whole text; shownText() is what is drawn.
+// Plain text only. text() stays the whole text; shownText() is what is drawn. Selectable text
+// (setTextInteractionFlags) is drawn by QLabel itself, wrapping at word boundaries only, in a
+// box that still never asks for more width than its layout gives.
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -33,7 +35,8 @@ public:
     explicit BoundedLabel(const QString& text, QWidget* parent = nullptr);
     ~BoundedLabel() override;
 
-    // With word wrap on: at most this many lines, the last cut with "…"; 0 means no limit.
+    // With word wrap on: at most this many lines, the last cut with "…". 0 means no limit, and
+    // then a text costs its whole length at every width a layout asks about.
     void setMaxLines(int lines);
     int maxLines() const { return m_maxLines; }
 
@@ -49,6 +52,7 @@ public:
 
     // Characters measured for the natural width; a longer text counts as wider than any line.
     static constexpr int kMeasuredChars = 400;
+    static constexpr int kDefaultMaxLines = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,12 +68,13 @@ private:
     };
     // The lines for a text width, made at most once per width and text.
     const QStringList& linesFor(int textWidth) const;
+    bool selectable() const;
     QStringList layOut(int textWidth) const;
     QMargins extra() const;
     int lineHeight() const;
     int naturalWidth() const;
 
-    int m_maxLines = 0;
+    int m_maxLines = kDefaultMaxLines;
     mutable Lines m_cache[2];  // the last two widths asked about (a layout asks about a few)
     mutable int m_next = 0;
     mutable QString m_measuredText;
