@@ -135,13 +135,18 @@ void PaintedList::setRowHeight(int height)
     fitHeight();
 }
 
+int PaintedList::fullHeight() const { return int(std::min<qint64>(qint64(rowCount()) * m_rowHeight, kMaxHeight)); }
+
 void PaintedList::fitHeight()
 {
-    const qint64 full = qint64(rowCount()) * m_rowHeight;
-    const bool scrolls = full > kMaxHeight;
+    const bool scrolls = qint64(rowCount()) * m_rowHeight > kMaxHeight;
     setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setFixedHeight(int(std::min<qint64>(full, kMaxHeight)));
+    setFixedHeight(fullHeight());
+    updateGeometry();
 }
+
+QSize PaintedList::sizeHint() const { return QSize(200, fullHeight()); }
+QSize PaintedList::minimumSizeHint() const { return QSize(0, fullHeight()); }
 
 QRect PaintedList::rowRect(int row) const
 {

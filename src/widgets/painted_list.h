@@ -52,6 +52,10 @@ public:
     double fraction(int row) const;
     double shownFraction(int row) const;
 
+    // As tall as its rows (a scroll area's own hint is 256 × 192, whatever it holds).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // The tallest a list may be before it scrolls itself.
     static constexpr int kMaxHeight = 4'000'000;
 
@@ -67,6 +71,7 @@ protected:
 private:
     friend class PaintedListDelegate;
     void fitHeight();
+    int fullHeight() const;
     void grow();
 
     int m_rowHeight;
