@@ -2,8 +2,10 @@
 // every list of their answers (sender IDs, live activity, per-sender delivery, top references;
 // sender breakdown, top recipients, recent recharges) holds 50,000 entries, against the sandbox's
 // own answers, each cached for the path the page reads first.
-//   <page>_frame_ratio   milliseconds from building the page to its first frame with the
-//                        answers on screen, long over normal (aim ≤ 3);
+//   <page>_frame_ratio   CPU time of the program from building the page to its first frame with
+//                        the answers on screen, long over normal (aim ≤ 3); the CPU time, as
+//                        the machine's other work stretches the wall-clock time of either run;
+//   <page>_wall_ratio    the same in wall-clock time;
 //   <page>_memory_ratio  growth of the heap in use from building the page to a second after
 //                        its first frame, long over normal (aim ≤ 3);
 //   <page>_frame_ms, <page>_memory_mb, long_answer_mb: the figures behind them.
@@ -24,6 +26,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 #include <malloc.h>
 #include <functional>
 #include <optional>
@@ -36,6 +39,13 @@ using bench::runFor;
 using data::Json;
 
 constexpr int kEntries = 50'000;
+
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // The heap in use: the resident size says little, freed blocks stay in the process.
 double heapMb()
@@ -121,6 +131,7 @@ struct World : bench::SandboxSession {
 
     struct Cost {
         double frameMs = 0;
+        double frameCpuMs = 0;
         double memoryMb = 0;
     };
 
@@ -147,6 +158,7 @@ struct World : bench::SandboxSession {
         qApp->installEventFilter(&watch);
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = processCpuMs();
         toolkit::Page* page = make();
         nav->resetTo(page);
         const bool shown = test::waitUntil([&] {
@@ -156,6 +168,7 @@ struct World : bench::SandboxSession {
         }, 60000);
         Cost cost;
         cost.frameMs = clock.nsecsElapsed() / 1e6;
+        cost.frameCpuMs = processCpuMs() - cpuBefore;
         qApp->removeEventFilter(&watch);
         runFor(1000);
         cost.memoryMb = std::max(0.01, heapMb() - before);
@@ -200,11 +213,13 @@ void BM_LongLists(benchmark::State& state)
             return;
         }
         state.counters["dashboard_frame_ms"] = dl->frameMs;
-        state.counters["dashboard_frame_ratio"] = dl->frameMs / dn->frameMs;
+        state.counters["dashboard_frame_ratio"] = dl->frameCpuMs / dn->frameCpuMs;
+        state.counters["dashboard_wall_ratio"] = dl->frameMs / dn->frameMs;
         state.counters["dashboard_memory_mb"] = dl->memoryMb;
         state.counters["dashboard_memory_ratio"] = dl->memoryMb / dn->memoryMb;
         state.counters["analytics_frame_ms"] = al->frameMs;
-        state.counters["analytics_frame_ratio"] = al->frameMs / an->frameMs;
+        state.counters["analytics_frame_ratio"] = al->frameCpuMs / an->frameCpuMs;
+        state.counters["analytics_wall_ratio"] = al->frameMs / an->frameMs;
         state.counters["analytics_memory_mb"] = al->memoryMb;
         state.counters["analytics_memory_ratio"] = al->memoryMb / an->memoryMb;
         state.counters["long_answer_mb"] = w->longBytes / (1 << 20);

@@ -228,8 +228,8 @@ void SenderIdUsagePanel::paintRow(QPainter& p, const QRect& rect, int row) const
     const QString pillText = elideToWidth(badgeMetrics, badge.label, kBadgeMaxText);
     const int pillWidth = badge.label.isEmpty() ? 16 : badgeMetrics.horizontalAdvance(pillText) + 16;
     const int room = std::max(0, line.width() - usageWidth - 8 - pillWidth - 8 - (s.type.isEmpty() ? 0 : 8));
-    const int senderNatural = senderMetrics.horizontalAdvance(s.senderId.left(200)) + 1;
-    const int typeNatural = s.type.isEmpty() ? 0 : typeMetrics.horizontalAdvance(s.type.left(200)) + 1;
+    const int senderNatural = senderMetrics.horizontalAdvance(s.senderId.left(200)) + 3;  // the wrap measures a little wider
+    const int typeNatural = s.type.isEmpty() ? 0 : typeMetrics.horizontalAdvance(s.type.left(200)) + 3;
     int senderWidth = std::min(senderNatural, room);
     int typeWidth = std::min(typeNatural, room - senderWidth);
     if (typeNatural > 0 && typeWidth < std::min(typeNatural, room / 3)) {
