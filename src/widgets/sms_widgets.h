@@ -413,6 +413,9 @@ public:
     QColor colour() const { return m_colour; }
     QColor background() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int kMaxTextWidth = 160;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
