@@ -1,5 +1,7 @@
 #include "screens/contact_groups_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -664,32 +666,21 @@ void ContactGroupsPage::render()
 
 QCoro::Task<void> ContactGroupsPage::load(bool afterWrite)
 {
-    return runLoad(QPointer<ContactGroupsPage>(this), afterWrite || std::exchange(m_wrote, false));
-}
-
-QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        if (afterWrite)
-            co_await api->revalidateNow(kGroupsPath);
-        QList<data::ContactGroupRow> groups = co_await api->contactGroups();
-        if (!ticket.applies())
-            co_return;
-        page->m_groups = std::move(groups);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load contact groups."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<QList<data::ContactGroupRow>>(m_loads, this, m_session, {
+        .call = [api] { return api->contactGroups(); },
+        .revalidate = afterWrite || std::exchange(m_wrote, false) ? QStringList{kGroupsPath} : QStringList{},
+        .apply = [this](QList<data::ContactGroupRow> groups) {
+            m_groups = std::move(groups);
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load contact groups."),
+    });
 }
 
 QCoro::Task<void> ContactGroupsPage::runManual(QPointer<ContactGroupsPage> page)
@@ -735,44 +726,23 @@ void ContactGroupsPage::remove(data::ContactGroupRow group)
 {
     if (m_removing.contains(group.id))
         return;
-    platform::fireAndForget(runRemove(QPointer<ContactGroupsPage>(this), std::move(group)), "delete group");
-}
-
-QCoro::Task<void> ContactGroupsPage::runRemove(QPointer<ContactGroupsPage> page, data::ContactGroupRow group)
-{
-    page->m_removing.insert(group.id);
     const QString message = u"\""_qs + group.name + u"\" and its "_qs + fmtCount(group.count)
         + u" number(s) will be deleted. This can't be undone."_qs;
-    const bool confirmed = co_await confirmDelete(page, message, QStringLiteral("Delete group?"));
-    if (!page)
-        co_return;
-    if (!confirmed || !page->mounted()) {
-        page->m_removing.remove(group.id);
-        co_return;
-    }
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        co_await session->api().deleteContactGroup(group.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page)
-        co_return;
-    page->m_removing.remove(group.id);
-    if (!page->mounted())
-        co_return;
-    if (!failure) {
-        page->m_wrote = true;
-        if (page->m_groups)
-            page->m_groups->removeIf([&](const data::ContactGroupRow& g) { return g.id == group.id; });
-        page->render();
-        showResult(page, QStringLiteral("Group deleted."));
-        co_return;
-    }
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    showResult(page, failureMessage(failure, QStringLiteral("Failed to delete group.")), true);
+    data::ApiClient* api = &m_session->api();
+    const qint64 id = group.id;
+    platform::fireAndForget(act<void>(this, m_session, {
+        .confirm = [this, message] { return confirmDelete(this, message, QStringLiteral("Delete group?")); },
+        .call = [api, id] { return api->deleteContactGroup(id); },
+        .busy = [this, id](bool on) { on ? void(m_removing.insert(id)) : void(m_removing.remove(id)); },
+        .success = QStringLiteral("Group deleted."),
+        .failure = QStringLiteral("Failed to delete group."),
+        .done = [this, id] {
+            m_wrote = true;
+            if (m_groups)
+                m_groups->removeIf([&](const data::ContactGroupRow& g) { return g.id == id; });
+            render();
+        },
+    }), "delete group");
 }
 
 // ================================================================ CreateGroupPage
