@@ -103,8 +103,6 @@ private:
     void selectAll();
     void clearSelection();
     void save();
-    static QCoro::Task<void> runLoad(QPointer<CreateGroupPage> page);
-    static QCoro::Task<void> runSave(QPointer<CreateGroupPage> page);
 
     data::Session* m_session;
     std::optional<QList<data::Contact>> m_contacts;
