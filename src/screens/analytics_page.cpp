@@ -913,7 +913,8 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
         render();
     }
     data::ApiClient* api = &m_session->api();
-    co_await ui::load<data::Analytics>(m_analyticsOrder, this, m_session, {
+    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    Load<data::Analytics> what{
         .call = [api, d] { return api->analytics(d); },
         .apply = [this, d](data::Analytics answer) {
             m_analytics = std::move(answer);
@@ -932,7 +933,8 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
         .failure = kFailed,
         // Anything but a 401 counts only for the period still chosen.
         .current = [this, d] { return d == m_days; },
-    });
+    };
+    co_await ui::load<data::Analytics>(m_analyticsOrder, this, m_session, std::move(what));
     // The bar belongs to the latest visible load, whatever its answer.
     if (bar.applies()) {
         m_busy = false;

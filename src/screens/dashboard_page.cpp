@@ -627,7 +627,8 @@ QCoro::Task<void> DashboardPage::loadActivity()
     const int since = m_failures;
     data::ApiClient* api = m_api;
     // With one load at a time, the newest started is the newest applied.
-    co_await ui::load<QList<data::ActivityRow>>(m_activityLoads, this, m_session, {
+    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    Load<QList<data::ActivityRow>> what{
         .call = [api] { return api->dashboardActivity(); },
         .apply = [this, since](QList<data::ActivityRow> rows) {
             m_activityRows = std::move(rows);
@@ -635,7 +636,8 @@ QCoro::Task<void> DashboardPage::loadActivity()
             render();
         },
         .failedWith = [this](std::exception_ptr error) { failed(error); },
-    });
+    };
+    co_await ui::load<QList<data::ActivityRow>>(m_activityLoads, this, m_session, std::move(what));
     // Also off the stack, so a tick after the page's return loads again.
     if (self)
         self->m_activityRunning = false;
