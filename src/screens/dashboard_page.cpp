@@ -456,7 +456,7 @@ void DashboardPage::openParkedNotice()
         routes().openNotice(this, m_session, *notice);
 }
 
-QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
+QCoro::Task<bool> DashboardPage::refreshSession(QPointer<DashboardPage> self, bool offlineBanner)
 {
     data::Session* session = self->m_session;
     // Not a load of the page's own: most failures of the session's refresh still go on to the figures.
@@ -464,28 +464,29 @@ QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
         co_await session->refresh();
     } catch (const data::ApiException& e) {
         if (!self)
-            co_return;
-        if (e.status == 401) {
-            self->signedOut();
-            co_return;
-        }
-        if (e.offline) {
-            self->m_error = messageOr(e.message, kFailed);
-            ++self->m_failures;
-        }
-    } catch (const std::exception& e) {
+            co_return false;
+        if (e.status == 401 || (offlineBanner && e.offline))
+            self->failed(std::current_exception());
+        if (e.status == 401)
+            co_return false;
+    } catch (const std::exception&) {
         if (!self)
-            co_return;
-        qCWarning(lcDashboard) << "session refresh failed:" << e.what();
-        self->m_error = kFailed;
-        ++self->m_failures;
-        self->finishStart();
-        co_return;
+            co_return false;
+        self->failed(std::current_exception());
+        co_return false;
     }
-    if (!self || !self->mounted())
+    co_return self && self->mounted();
+}
+
+QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
+{
+    data::Session* session = self->m_session;
+    const bool goOn = co_await refreshSession(self, true);
+    if (!goOn)
         co_return;
     platform::fireAndForget(
         [](data::Session* s) -> QCoro::Task<void> {
+            // The menus are a nicety: a failed sync keeps the ones shown.
             try {
                 co_await s->syncMenus();
             } catch (...) {
@@ -514,25 +515,9 @@ QCoro::Task<void> DashboardPage::runRefresh(QPointer<DashboardPage> self)
 {
     if (!self)
         co_return;
-    data::Session* session = self->m_session;
-    // As at the start: only a 401 or an unreadable answer stops the figures' reload.
-    try {
-        co_await session->refresh();
-    } catch (const data::ApiException& e) {
-        if (!self)
-            co_return;
-        if (e.status == 401) {
-            self->signedOut();
-            co_return;
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCWarning(lcDashboard) << "session refresh failed:" << e.what();
-        self->failed(std::current_exception());
-        co_return;
-    }
-    if (!self || !self->mounted())
+    // Offline, the figures' own loads set the banner.
+    const bool goOn = co_await refreshSession(self, false);
+    if (!goOn)
         co_return;
     self->render();  // the locked state and the greeting may have changed
     if (!self->locked())

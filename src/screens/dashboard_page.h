@@ -105,6 +105,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The session's refresh before the figures: false when they are not to load (the session
+    // ended, the answer was unreadable, the page left). A 401 and an unreadable answer go to
+    // `failed`, an unreachable service too when `offlineBanner`.
+    static QCoro::Task<bool> refreshSession(QPointer<DashboardPage> self, bool offlineBanner);
     static QCoro::Task<void> init(QPointer<DashboardPage> self);
     static QCoro::Task<void> runRefresh(QPointer<DashboardPage> self);
     static QCoro::Task<void> loadAll(QPointer<DashboardPage> self);
