@@ -231,6 +231,8 @@ void RequestSenderIdPage::build()
     column->addWidget(m_submit);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     m_scaffold->setBody(scroll);
 }
 
