@@ -56,7 +56,6 @@ private:
     void request();
     void pay(data::FeeInvoiceRef invoice);
     void openNoc(const QString& link);
-    static QCoro::Task<void> runLoad(QPointer<SenderIdsPage> page);
     static QCoro::Task<void> runRequest(QPointer<SenderIdsPage> page);
     static QCoro::Task<void> runPay(QPointer<SenderIdsPage> page, qint64 invoiceId);
 
