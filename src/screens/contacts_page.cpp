@@ -201,7 +201,10 @@ private:
                 f->m_others.clear();
                 f->render();
             },
-            .done = [f](QString message) { toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contact added."))); },
+            .done = [f](QString message) {
+                f->m_busy = true;  // while the sheet closes
+                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contact added.")));
+            },
             .failed = [f](std::exception_ptr failure) {
                 const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")),
                                                      QStringLiteral("phone_number"), QStringLiteral("Failed to add contact."));
@@ -296,7 +299,10 @@ private:
                 f->m_errors.clear();
                 f->render();
             },
-            .done = [f](QString message) { toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contacts uploaded."))); },
+            .done = [f](QString message) {
+                f->m_busy = true;  // while the sheet closes
+                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contacts uploaded.")));
+            },
             .failed = [f](std::exception_ptr failure) {
                 f->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;
                 f->render();
