@@ -26,6 +26,18 @@ namespace vornix::ui {
 // The fixed places the drawer knows; only compared for equality.
 enum class DrawerPlace { dashboard, profile, settings, notifications, other };
 
+// Where the drawer's entries lead. The page layer fills these in (the drawer knows no pages);
+// an entry left empty does nothing.
+struct DrawerRoutes {
+    std::function<toolkit::Page*(data::Session*)> notifications;
+    std::function<toolkit::Page*(data::Session*)> profile;
+    std::function<toolkit::Page*(data::Session*)> settings;
+    std::function<toolkit::Page*(data::Session*, const data::MenuItem&)> menuItem;
+    std::function<void(const QWidget* context, data::Session*)> home;
+    std::function<void(const QWidget* context, data::Session*)> signIn;
+};
+DrawerRoutes& drawerRoutes();
+
 // The Material icon name of a menu section, by its name in any case ("apartment_outlined" for
 // an unknown one).
 QString sectionIcon(const QString& name);
