@@ -233,6 +233,8 @@ private Q_SLOTS:
     {
         open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 1500}}, {{"id", 5}, {"name", "Team"}, {"count", 2}}});
         f->service.route("DELETE", at("/contact-groups/4"), FakeResponse::json(Json{{"message", "Deleted"}}));
+        // The sign-in's warm-up ends first: its late reads would count as the page's own.
+        QVERIFY(test::drain(f->api.get()));
         const int reads = f->service.count("GET", at("/contact-groups"));
         QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, page->rowButtonRect(0, 1).center());
         QVERIFY(test::waitUntil([&] { return inTop<QLabel>("confirmMessage") != nullptr; }));
