@@ -200,14 +200,16 @@ void ProfilePage::load() { platform::fireAndForget(runLoad(QPointer<ProfilePage>
 QCoro::Task<void> ProfilePage::runLoad(QPointer<ProfilePage> self)
 {
     data::Session* session = self->m_session;
+    // Reloads overlap (data changes, pull-to-refresh, a save): only the newest one is drawn.
+    const toolkit::LoadTicket ticket = self->m_loads.next(self);
     try {
         data::Profile profile = co_await session->api().profile();
-        if (!self || !self->mounted())
+        if (!self || !ticket.applies())
             co_return;
         self->m_profile = std::move(profile);
         self->m_error.reset();
     } catch (const data::ApiException& e) {
-        if (!self || !self->mounted())
+        if (!self || !ticket.applies())
             co_return;
         if (e.status == 401) {
             session->lock();
@@ -217,7 +219,7 @@ QCoro::Task<void> ProfilePage::runLoad(QPointer<ProfilePage> self)
         self->m_error = e.message;
     } catch (...) {
         qWarning("Profile: the answer could not be read");
-        if (!self || !self->mounted())
+        if (!self || !ticket.applies())
             co_return;
         self->m_error = QStringLiteral("Failed to load profile.");
     }
@@ -286,6 +288,8 @@ QCoro::Task<void> ProfilePage::runEdit(QPointer<ProfilePage> self)
     self->m_editing = false;
     if (!self->mounted() || !result || !result->canConvert<data::Profile>())
         co_return;
+    // The saved profile is newer than whatever a load started before the save brings.
+    self->m_loads.drop();
     self->m_profile = result->value<data::Profile>();
     self->render();
     platform::fireAndForget(snack(self->overlays(), QStringLiteral("Profile updated")), "snack");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -46,6 +47,7 @@ private:
     std::optional<data::Profile> m_profile;
     std::optional<QString> m_error;
     bool m_editing = false;
+    toolkit::LoadSequence m_loads;
     SmsScaffold* m_scaffold;
     LiveData* m_live;
     QPushButton* m_edit;
