@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointF>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QRegion>
 #include <QSizeF>
@@ -128,8 +128,8 @@ public:
 
     static void buildFrame(std::vector<NetworkOp>& out, QSizeF area, double t, double intensity,
                            bool light, double centerY);
-    // `backdrop`: the opaque colour underneath, when known; lets the rings take a faster road
-    // (pass it whenever the area was filled with one colour first).
+    // Paints the ops in the painter's coordinates. The colour underneath is no longer needed
+    // (every shape blends the same way over any backdrop) and is ignored.
     static void paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
                          std::optional<QColor> backdrop = std::nullopt);
 
@@ -154,6 +154,9 @@ private:
     void watchWindow();
     void findOccluders();
     QRegion frameRegion() const;
+    bool opaquePaint() const;
+    void renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops);
+    void blitFrame(QPainter& painter, const QRegion& region);
     void watchPage();
     bool pageCovered() const;
 
@@ -163,8 +166,13 @@ private:
     double m_centerY = 0.4;
     std::optional<QColor> m_fill;
     BackdropPainter m_backdrop;
-    QPixmap m_backdropCache;
+    QImage m_backdropImage;  // what `m_backdrop` paints, once per size
     QRegion m_drawn;
+    // The current frame as painted, and the part of it that is painted yet (a frame is painted
+    // only where a repaint asks for it).
+    QImage m_frame;
+    QRegion m_frameValid;
+    quint64 m_frameVersion = 0;
 
     bool m_wasAnimating = false;
     double m_time = 0;
@@ -183,6 +191,7 @@ private:
     QSizeF m_opsSize;
     double m_opsTime = -1;
     bool m_opsDirty = true;
+    quint64 m_opsVersion = 1;  // counts the frames built
 };
 
 // The light page background: the backdrop at intensity 0.9, light, centre height 0.4, with the

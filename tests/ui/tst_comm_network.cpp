@@ -317,8 +317,8 @@ private Q_SLOTS:
         }
     }
 
-    // Translucent shapes go through a layer of their own (see paintOps); they must land where
-    // and as a plain translucent fill would, also when the painter is moved or the pixel ratio
+    // Circles are rasterised by the backdrop itself (see paintOps); every shape must land where
+    // and as an exact translucent fill would, also when the painter is moved or the pixel ratio
     // is 2.
     void shapesLookLikePlainBlending_data()
     {
@@ -350,17 +350,14 @@ private Q_SLOTS:
                 CommNetwork::paintOps(p, shapes);
                 return image;
             }
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
+            p.end();
+            // Circles by their exact area: drawn eight times larger as a mask, whose 8 x 8 blocks
+            // give each pixel's coverage, then blended at their opacity (the engine flattens
+            // curves into polygons a few hundredths of a pixel inside). The other shapes are the
+            // engine's own, as a plain translucent fill.
+            constexpr int kUp = 8;
+            const QTransform toDevice = QTransform::fromTranslate(offset.x(), offset.y()) * QTransform::fromScale(dpr, dpr);
             for (const auto& op : shapes) {
-                QColor c = op.color;
-                c.setAlphaF(float(op.opacity));
-                p.setBrush(c);
-                p.save();
-                if (op.framed) {
-                    p.translate(op.origin);
-                    p.rotate(op.angle * 180 / M_PI);
-                }
                 QPainterPath path;
                 if (op.kind == Kind::Ring) {
                     path.addEllipse(op.a, op.radius + op.width / 2, op.radius + op.width / 2);
@@ -373,8 +370,55 @@ private Q_SLOTS:
                     path.addRoundedRect(QRectF(op.a - QPointF(op.size.width(), op.size.height()) / 2, op.size), op.radius,
                                         op.radius);
                 }
-                p.drawPath(path);
-                p.restore();
+                QTransform shape = toDevice;
+                if (op.framed)
+                    shape = QTransform().translate(op.origin.x(), op.origin.y()).rotateRadians(op.angle) * toDevice;
+                if (op.kind != Kind::Ring && op.kind != Kind::Disc) {
+                    QColor c = op.color;
+                    c.setAlphaF(float(op.opacity));
+                    QPainter plain(&image);
+                    plain.setRenderHint(QPainter::Antialiasing);
+                    plain.setPen(Qt::NoPen);
+                    plain.setBrush(c);
+                    plain.setTransform(shape * QTransform::fromScale(1 / dpr, 1 / dpr));  // the painter scales by the ratio
+                    plain.drawPath(path);
+                    continue;
+                }
+                const QRect box = shape.map(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & image.rect();
+                if (box.isEmpty())
+                    continue;
+                QImage mask(box.size() * kUp, QImage::Format_Alpha8);
+                mask.fill(0);
+                QPainter m(&mask);
+                m.setRenderHint(QPainter::Antialiasing);
+                m.setPen(Qt::NoPen);
+                m.setBrush(Qt::black);
+                m.setTransform(shape * QTransform::fromTranslate(-box.left(), -box.top()) * QTransform::fromScale(kUp, kUp));
+                m.drawPath(path);
+                m.end();
+                const QRgb color = qPremultiply(qRgba(op.color.red(), op.color.green(), op.color.blue(),
+                                                      int(std::lround(op.opacity * 255))));
+                for (int y = 0; y < box.height(); ++y) {
+                    for (int x = 0; x < box.width(); ++x) {
+                        int area = 0;
+                        for (int sy = 0; sy < kUp; ++sy) {
+                            const uchar* row = mask.constScanLine(y * kUp + sy) + x * kUp;
+                            for (int sx = 0; sx < kUp; ++sx)
+                                area += row[sx];
+                        }
+                        const double cover = area / (255.0 * kUp * kUp);
+                        if (cover <= 0)
+                            continue;
+                        const QRgb d = image.pixel(box.left() + x, box.top() + y);
+                        auto mix = [&](int under, int over, int alpha) {
+                            return int(std::lround(over * cover + under * (1 - alpha / 255.0 * cover)));
+                        };
+                        const int a = qAlpha(color);
+                        image.setPixel(box.left() + x, box.top() + y,
+                                       qRgba(mix(qRed(d), qRed(color), a), mix(qGreen(d), qGreen(color), a),
+                                             mix(qBlue(d), qBlue(color), a), 255));
+                    }
+                }
             }
             return image;
         };
