@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QBackingStore>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPolygonF>
@@ -1158,8 +1159,199 @@ void CommNetwork::tick()
     const QRegion before = m_drawn;
     displayList();
     m_drawn = m_opsBounds;
-    update(frameRegion() & (before | m_drawn));
+    const QRegion region = frameRegion() & (before | m_drawn);
+    if (!paintFrameItself(region))
+        update(region);
     Q_EMIT timeChanged(m_time);
+}
+
+// ---- the frame as its own repaint layer ----
+//
+// A frame changes only the backdrop, yet a repaint of it through the widget system repaints
+// everything in front of it there (the translucent panels, every label and icon on them), many
+// times the cost of the frame. So a frame is put on the screen by the backdrop itself: its own
+// picture, with a picture of what stands in front of it drawn over, straight into the window's
+// pixels. The picture of the front is drawn again only where something in the window was
+// repainted since (a widget changed, moved or was uncovered), which the widget system does as
+// usual, over the current frame.
+
+namespace {
+
+// Backdrops painting their frames themselves, and whether one is drawing its front now.
+struct FrameLayers : QObject {
+    std::vector<QPointer<CommNetwork>> networks;
+    bool rendering = false;
+
+    static FrameLayers& instance()
+    {
+        static FrameLayers* layers = [] {
+            auto* made = new FrameLayers;
+            made->setParent(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return *layers;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || rendering || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        for (const auto& network : networks) {
+            if (network)
+                network->frontRepainted(widget, static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+// Source-over of premultiplied `layer` pixels onto `under`, into `out`.
+void composite(uint* out, const uint* under, const uint* layer, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi16(255);
+    auto mul = [&](__m128i x16, __m128i a16) {
+        const __m128i t = _mm_mullo_epi16(x16, a16);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(l, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), u);
+            continue;
+        }
+        const __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
+        const __m128i alo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(llo, 0xFF), 0xFF));
+        const __m128i ahi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(lhi, 0xFF), 0xFF));
+        const __m128i ulo = mul(_mm_unpacklo_epi8(u, zero), alo);
+        const __m128i uhi = mul(_mm_unpackhi_epi8(u, zero), ahi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_add_epi16(llo, ulo), _mm_add_epi16(lhi, uhi)));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint d = under[i];
+        if (layer[i])
+            blendOver(d, layer[i]);
+        out[i] = d;
+    }
+}
+
+}
+
+void CommNetwork::frontRepainted(QWidget* widget, const QRegion& region)
+{
+    if (m_layerValid.isEmpty() || widget->window() != window())
+        return;
+    const QWidget* top = window();
+    m_layerValid -= region.translated(widget->mapTo(top, QPoint()) - mapTo(top, QPoint()));
+}
+
+std::vector<QWidget*> CommNetwork::frontWidgets() const
+{
+    // Everything drawn after the backdrop over its area: its later siblings, then the later
+    // siblings of each of its parents, in the order they are drawn.
+    std::vector<QWidget*> front;
+    const QWidget* top = window();
+    const QRect mine(mapTo(top, QPoint()), size());
+    for (const QWidget* w = this; w && w != top && w->parentWidget(); w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            auto* sibling = qobject_cast<QWidget*>(siblings[i]);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+                continue;
+            if (QRect(sibling->mapTo(top, QPoint()), sibling->size()).intersects(mine))
+                front.push_back(sibling);
+        }
+    }
+    return front;
+}
+
+bool CommNetwork::paintFrameItself(const QRegion& region)
+{
+    QWidget* top = window();
+    if (!opaquePaint() || !top || top == this || !top->windowHandle() || region.isEmpty()
+        || top->testAttribute(Qt::WA_TranslucentBackground) || m_frame.isNull())
+        return false;
+    for (const QWidget* w = this; w; w = w->parentWidget()) {
+        if (w->graphicsEffect() || (w != top && w->testAttribute(Qt::WA_NativeWindow)))
+            return false;
+    }
+    QBackingStore* store = top->backingStore();
+    const qreal dpr = devicePixelRatioF();
+    if (!store || m_frame.devicePixelRatio() != dpr || m_frame.size() != (QSizeF(size()) * dpr).toSize())
+        return false;
+
+    // The frame, where it is not drawn yet.
+    if (m_frameVersion != m_opsVersion) {
+        m_frameVersion = m_opsVersion;
+        m_frameValid = QRegion();
+    }
+    const QRegion missing = region - m_frameValid;
+    if (!missing.isEmpty()) {
+        renderFrame(missing, displayList());
+        m_frameValid += missing;
+    }
+    // The front, where something was repainted since it was drawn.
+    if (m_layer.size() != m_frame.size() || m_layer.devicePixelRatio() != dpr) {
+        m_layer = QImage(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(dpr);
+        m_layerValid = QRegion();
+    }
+    const QRegion stale = region - m_layerValid;
+    if (!stale.isEmpty()) {
+        for (const QRect& r : stale) {
+            const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_layer.rect();
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                std::memset(m_layer.scanLine(y) + size_t(box.left()) * 4, 0, size_t(box.width()) * 4);
+        }
+        FrameLayers& layers = FrameLayers::instance();
+        layers.rendering = true;
+        const QPoint origin = mapTo(top, QPoint());
+        for (QWidget* w : frontWidgets()) {
+            const QPoint at = w->mapTo(top, QPoint()) - origin;
+            const QRegion part = stale.translated(-at) & w->rect();
+            if (!part.isEmpty())
+                w->render(&m_layer, at + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+        }
+        layers.rendering = false;
+        m_layerValid += stale;
+    }
+    // Both, into the window's pixels.
+    const QPoint origin = mapTo(top, QPoint());
+    const QRegion onWindow = region.translated(origin);
+    store->beginPaint(onWindow);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool fits = image && image->devicePixelRatio() == dpr
+        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied);
+    if (fits) {
+        const QPoint shift = (QPointF(origin) * dpr).toPoint();
+        for (const QRect& r : region) {
+            const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect()
+                & image->rect().translated(-shift);
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                composite(reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x(),
+                          reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left(),
+                          reinterpret_cast<const uint*>(m_layer.constScanLine(y)) + box.left(), box.width());
+            }
+        }
+    }
+    store->endPaint();
+    if (!fits)
+        return false;
+    store->flush(onWindow, top->windowHandle());
+    auto& networks = FrameLayers::instance().networks;
+    if (std::find(networks.begin(), networks.end(), this) == networks.end()) {
+        networks.erase(std::remove(networks.begin(), networks.end(), nullptr), networks.end());
+        networks.emplace_back(this);
+    }
+    return true;
 }
 
 void CommNetwork::findOccluders()
@@ -1371,6 +1563,8 @@ void CommNetwork::hideEvent(QHideEvent* event)
     m_frame = QImage();
     m_frameValid = QRegion();
     m_backdropImage = QImage();
+    m_layer = QImage();
+    m_layerValid = QRegion();
 }
 
 bool CommNetwork::event(QEvent* event)

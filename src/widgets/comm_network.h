@@ -135,6 +135,10 @@ public:
 
     static constexpr int kFrameIntervalMs = 34;  // keeps it under 30 frames a second
 
+    // Something in its window was repainted over `region` of `widget`: the picture of what
+    // stands in front is stale there.
+    void frontRepainted(QWidget* widget, const QRegion& region);
+
 Q_SIGNALS:
     void timeChanged(double seconds);
 
@@ -157,6 +161,8 @@ private:
     bool opaquePaint() const;
     void renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops);
     void blitFrame(QPainter& painter, const QRegion& region);
+    bool paintFrameItself(const QRegion& region);
+    std::vector<QWidget*> frontWidgets() const;
     void watchPage();
     bool pageCovered() const;
 
@@ -173,6 +179,9 @@ private:
     QImage m_frame;
     QRegion m_frameValid;
     quint64 m_frameVersion = 0;
+    // What stands in front of it, as drawn (transparent elsewhere), and where it is current.
+    QImage m_layer;
+    QRegion m_layerValid;
 
     bool m_wasAnimating = false;
     double m_time = 0;
