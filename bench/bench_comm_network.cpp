@@ -87,16 +87,26 @@ double cpuShare(int ms, CommNetwork* network, int* frames = nullptr)
     return count > 0 ? (processCpuSeconds() - cpu0) / count * 30.0 * 100.0 : 0.0;
 }
 
-// Ten seconds of `page` shown with its backdrop ticking.
+// Ten seconds of `page` shown with its backdrop ticking, in five turns of two seconds:
+// cpu_pct is the cheapest turn's CPU per frame (on a shared machine other processes' use of
+// the caches and of the core's other thread inflates CPU time, least so in the quietest
+// turn), cpu_pct_median the median turn's.
 double measure(benchmark::State& state, CommNetwork* network)
 {
     QTest::qWait(300);  // layouts, first paints and caches settle
+    std::vector<double> turns;
     int frames = 0;
-    const double pct = cpuShare(10000, network, &frames);
+    for (int turn = 0; turn < 5; ++turn) {
+        int shown = 0;
+        turns.push_back(cpuShare(2000, network, &shown));
+        frames += shown;
+    }
+    std::sort(turns.begin(), turns.end());
     state.counters["frames"] = frames;
     state.counters["fps"] = frames / 10.0;
-    state.counters["cpu_pct"] = pct;
-    return pct;
+    state.counters["cpu_pct"] = turns.front();
+    state.counters["cpu_pct_median"] = turns[turns.size() / 2];
+    return turns.front();
 }
 
 double runShown(benchmark::State& state, QWidget& page, CommNetwork* network)

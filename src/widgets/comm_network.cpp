@@ -824,18 +824,22 @@ void rasterHairline(const RasterTarget& t, const NetworkOp& op)
     // The pixel (major, minor): a step along the major axis moves by `majorStep` bytes, one
     // along the minor axis by `minorStep`.
     const qsizetype majorStep = steep ? stride : 4, minorStep = steep ? 4 : stride;
-    auto blend = [&](qsizetype offset, float coverage) {
-        const int a8 = int(coverage * scaled + 0.5f);
+    // In fixed point: the minor coordinate in 1/256 pixels, the line's alpha in 1/256.
+    const int alpha256 = std::clamp(int(scaled * 256.0f / 255.0f + 0.5f), 0, 256);
+    auto blend = [&](qsizetype offset, int cover256) {
+        const int a8 = (cover256 * alpha256 * 255 + (1 << 15)) >> 16;
         if (a8 > 0)
             blendOver(*reinterpret_cast<uint*>(bits + offset), ramp[size_t(std::min(a8, 255))]);
     };
     double yc = y0 + gradient * (from + 0.5 - x0) - 0.5;
-    for (int xi = from; xi <= to; ++xi, yc += gradient) {
-        const int yi = int(std::floor(yc));
-        const float f = float(yc - yi);
+    const qint64 step = qint64(std::llround(gradient * 256.0));
+    qint64 fixed = qint64(std::llround(yc * 256.0));
+    for (int xi = from; xi <= to; ++xi, fixed += step) {
+        const int yi = int(fixed >> 8);  // floor, also below zero
+        const int f = int(fixed & 0xFF);
         const qsizetype at = qsizetype(xi) * majorStep + qsizetype(yi) * minorStep;
         if (yi >= minorLo && yi <= minorHi)
-            blend(at, 1.0f - f);
+            blend(at, 256 - f);
         if (yi + 1 >= minorLo && yi + 1 <= minorHi)
             blend(at + minorStep, f);
     }
@@ -1083,6 +1087,61 @@ void CommNetwork::setBackdrop(BackdropPainter paint)
     update();
 }
 
+QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
+{
+    // The tiles of a grid that the frame draws on: the cloud's lines are thin and far apart, so
+    // most of its bounding box is left alone from one frame to the next.
+    constexpr int kTile = 32;
+    const int columns = (area.width() + kTile - 1) / kTile, rows = (area.height() + kTile - 1) / kTile;
+    if (columns <= 0 || rows <= 0)
+        return {};
+    std::vector<quint8> marked(size_t(columns) * size_t(rows), 0);
+    const int right = area.width() - 1, bottom = area.height() - 1;
+    auto markBox = [&](double x0, double y0, double x1, double y1) {
+        const int l = std::max(0, int(std::floor(x0)) - 2), t = std::max(0, int(std::floor(y0)) - 2);
+        const int r = std::min(right, int(std::ceil(x1)) + 2), b = std::min(bottom, int(std::ceil(y1)) + 2);
+        if (l > r || t > b)
+            return;
+        for (int ty = t / kTile; ty <= b / kTile; ++ty) {
+            quint8* row = marked.data() + size_t(ty) * size_t(columns);
+            for (int tx = l / kTile; tx <= r / kTile; ++tx)
+                row[tx] = 1;
+        }
+    };
+    for (const NetworkOp& op : ops) {
+        if (op.kind == NetworkOp::Kind::Line && !op.framed) {
+            // Along the line, a few pixels at a time.
+            const double dx = op.b.x() - op.a.x(), dy = op.b.y() - op.a.y();
+            const int steps = std::max(1, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8)));
+            for (int i = 0; i <= steps; ++i) {
+                const double x = op.a.x() + dx * i / steps, y = op.a.y() + dy * i / steps;
+                markBox(x - 5, y - 5, x + 5, y + 5);
+            }
+            continue;
+        }
+        const QRectF e = opExtent(op);
+        markBox(e.left(), e.top(), e.right(), e.bottom());
+    }
+    // Runs of tiles, row by row: already the bands a region is made of.
+    std::vector<QRect> runs;
+    for (int ty = 0; ty < rows; ++ty) {
+        for (int tx = 0; tx < columns;) {
+            if (!marked[size_t(ty) * size_t(columns) + size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < columns && marked[size_t(ty) * size_t(columns) + size_t(end)])
+                ++end;
+            runs.push_back(QRect(tx * kTile, ty * kTile, (end - tx) * kTile, kTile) & QRect(QPoint(), area));
+            tx = end;
+        }
+    }
+    QRegion out;
+    out.setRects(runs.data(), int(runs.size()));
+    return out;
+}
+
 QRegion CommNetwork::frameBounds(const std::vector<NetworkOp>& ops)
 {
     using Element = NetworkOp::Element;
@@ -1298,12 +1357,17 @@ bool CommNetwork::paintFrameItself(const QRegion& region)
         m_frameValid += missing;
     }
     // The front, where something was repainted since it was drawn.
-    if (m_layer.size() != m_frame.size() || m_layer.devicePixelRatio() != dpr) {
+    const std::vector<QWidget*> front = frontWidgets();
+    if (front.empty()) {
+        m_layer = QImage();
+        m_layerValid = QRegion();
+    } else if (m_layer.size() != m_frame.size() || m_layer.devicePixelRatio() != dpr) {
         m_layer = QImage(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
         m_layer.setDevicePixelRatio(dpr);
         m_layerValid = QRegion();
+        m_layerInk.assign(size_t(m_layer.height()), 0);
     }
-    const QRegion stale = region - m_layerValid;
+    const QRegion stale = front.empty() ? QRegion() : region - m_layerValid;
     if (!stale.isEmpty()) {
         for (const QRect& r : stale) {
             const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_layer.rect();
@@ -1313,7 +1377,7 @@ bool CommNetwork::paintFrameItself(const QRegion& region)
         FrameLayers& layers = FrameLayers::instance();
         layers.rendering = true;
         const QPoint origin = mapTo(top, QPoint());
-        for (QWidget* w : frontWidgets()) {
+        for (QWidget* w : front) {
             const QPoint at = w->mapTo(top, QPoint()) - origin;
             const QRegion part = stale.translated(-at) & w->rect();
             if (!part.isEmpty())
@@ -1321,6 +1385,14 @@ bool CommNetwork::paintFrameItself(const QRegion& region)
         }
         layers.rendering = false;
         m_layerValid += stale;
+        // Which rows hold anything of the front: the others are the frame alone.
+        m_layerInk.resize(size_t(m_layer.height()), 0);
+        const QRect rows = QRectF(QPointF(0, stale.boundingRect().top()) * dpr, QSizeF(1, stale.boundingRect().height()) * dpr)
+                               .toAlignedRect() & QRect(0, 0, 1, m_layer.height());
+        for (int y = rows.top(); y <= rows.bottom(); ++y) {
+            const uint* line = reinterpret_cast<const uint*>(m_layer.constScanLine(y));
+            m_layerInk[size_t(y)] = std::any_of(line, line + m_layer.width(), [](uint p) { return p != 0; });
+        }
     }
     // Both, into the window's pixels.
     const QPoint origin = mapTo(top, QPoint());
@@ -1336,9 +1408,12 @@ bool CommNetwork::paintFrameItself(const QRegion& region)
             const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect()
                 & image->rect().translated(-shift);
             for (int y = box.top(); y <= box.bottom(); ++y) {
-                composite(reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x(),
-                          reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left(),
-                          reinterpret_cast<const uint*>(m_layer.constScanLine(y)) + box.left(), box.width());
+                uint* out = reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x();
+                const uint* frame = reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left();
+                if (m_layer.isNull() || !m_layerInk[size_t(y)])
+                    std::memcpy(out, frame, size_t(box.width()) * 4);
+                else
+                    composite(out, frame, reinterpret_cast<const uint*>(m_layer.constScanLine(y)) + box.left(), box.width());
             }
         }
     }
@@ -1420,7 +1495,7 @@ const std::vector<NetworkOp>& CommNetwork::displayList()
     const QSizeF area = size();
     if (m_opsDirty || area != m_opsSize || m_time != m_opsTime) {
         buildFrame(m_ops, area, m_time, m_intensity, m_light, m_centerY);
-        m_opsBounds = frameBounds(m_ops);
+        m_opsBounds = frameTiles(m_ops, size());
         m_opsSize = area;
         m_opsTime = m_time;
         m_opsDirty = false;
@@ -1436,6 +1511,32 @@ void CommNetwork::paintEvent(QPaintEvent* event)
     if (pixels.isEmpty())
         return;
     const std::vector<NetworkOp>& ops = displayList();
+    if (ops.empty()) {
+        // Nothing to draw (intensity 0, as the splash starts): no picture is kept for it.
+        m_frame = QImage();
+        m_frameValid = QRegion();
+        QPainter painter(this);
+        for (const QRect& r : event->region()) {
+            if (m_backdrop || m_fill)
+                painter.fillRect(r, m_fill.value_or(QColor(Qt::black)));
+        }
+        if (m_backdrop) {
+            // The backdrop's own picture, drawn once per size as usual.
+            const qreal dpr = devicePixelRatioF();
+            if (m_backdropImage.size() != pixels) {
+                m_backdropImage = QImage(pixels, QImage::Format_RGB32);
+                m_backdropImage.setDevicePixelRatio(dpr);
+                m_backdropImage.fill(Qt::black);
+                QPainter cache(&m_backdropImage);
+                m_backdrop(cache, size());
+            }
+            for (const QRect& r : event->region()) {
+                painter.setClipRect(r);
+                painter.drawImage(QRectF(r), m_backdropImage, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+            }
+        }
+        return;
+    }
     // The frame is kept in a picture of its own: a repaint at the same time and size (a widget
     // in front changed, the window was uncovered) only copies it.
     const QImage::Format format = opaquePaint() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
@@ -1492,6 +1593,15 @@ void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp
                 std::memcpy(row, t.row(box.top()) + box.left(), bytes);  // far faster than filling
         }
         clips.push_back(box);
+    }
+    if (m_frameValid.isEmpty() && clips.size() > 1) {
+        // Nothing of this frame is painted yet: its shapes may go through one clip around all
+        // of it. Where that reaches beyond the parts just cleared, no shape draws (the parts are
+        // every tile a shape touches) or the pixels are not painted yet, to be cleared before use.
+        QRect all;
+        for (const QRect& c : clips)
+            all |= c;
+        clips.assign(1, all);
     }
     std::optional<QPainter> painter;
     rasterOps(t, clips, ops, [&](const QRect& clip) -> QPainter& {
@@ -1565,6 +1675,7 @@ void CommNetwork::hideEvent(QHideEvent* event)
     m_backdropImage = QImage();
     m_layer = QImage();
     m_layerValid = QRegion();
+    m_layerInk.clear();
 }
 
 bool CommNetwork::event(QEvent* event)

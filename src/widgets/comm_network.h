@@ -113,12 +113,14 @@ public:
     using BackdropPainter = std::function<void(QPainter& painter, QSize size)>;
     void setBackdrop(BackdropPainter paint);
 
-    // Where the last frame drew, in widget coordinates: a rectangle each for the cloud, the
-    // mast and the satellite. A new frame repaints only these and the new frame's own, so
-    // what stands in front elsewhere is left alone.
+    // Where the last frame drew, in widget coordinates: the tiles its shapes touch. A new frame
+    // repaints only these and the new frame's own, so what stands in front elsewhere is left
+    // alone.
     const QRegion& drawnRegion() const { return m_drawn; }
     // Where the given frame draws: the bounds of its cloud, mast and satellite.
     static QRegion frameBounds(const std::vector<NetworkOp>& ops);
+    // Where the given frame draws, finer: the 32-pixel tiles its shapes touch in `area`.
+    static QRegion frameTiles(const std::vector<NetworkOp>& ops, QSize area);
 
     double time() const { return m_time; }  // seconds
     bool isTicking() const { return m_timer.isActive(); }
@@ -182,6 +184,7 @@ private:
     // What stands in front of it, as drawn (transparent elsewhere), and where it is current.
     QImage m_layer;
     QRegion m_layerValid;
+    std::vector<quint8> m_layerInk;  // per row of the picture: whether it holds anything
 
     bool m_wasAnimating = false;
     double m_time = 0;

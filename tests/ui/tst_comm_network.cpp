@@ -2,10 +2,12 @@
 #include "toolkit/navigator.h"
 #include "toolkit/page.h"
 #include "widgets/comm_network.h"
+#include "widgets/theme.h"
 #include "widgets/dashboard/common.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -610,6 +612,102 @@ private Q_SLOTS:
                 stale += d > 24;
             }
         }
+        QCOMPARE(stale, 0);
+    }
+
+    // Text in front of the backdrop keeps its own pixels where a badge passes behind it, in a
+    // still picture and while frames reach the screen by themselves (the backdrop then draws
+    // what stands in front over each frame).
+    void textStandsInFrontOfTheBackdrop_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("still picture") << false;
+        QTest::newRow("frames running") << true;
+    }
+    void textStandsInFrontOfTheBackdrop()
+    {
+        QFETCH(bool, animated);
+        Motion::setOverride(!animated);
+        NetworkBackground bg;
+        bg.resize(480, 860);
+        auto* content = new QWidget;
+        auto* label = new QLabel(QStringLiteral("VORNIX VORNIX"), content);
+        label->setFont(pxFont(26, 800));
+        setTextColor(label, colors::navy);
+        label->adjustSize();
+        bg.setContent(content);
+        bg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bg));
+        if (animated)
+            QTRY_VERIFY(bg.network()->time() > 0.1);
+        auto badgeAt = [&] {
+            for (const NetworkOp& op : bg.network()->displayList())
+                if (op.element == Element::MailBadge && op.kind == Kind::Disc)
+                    return op.a;
+            return QPointF();
+        };
+        // The label's middle on the mail badge.
+        const QPointF badge = badgeAt();
+        label->move((badge - QPointF(label->width() / 2.0, label->height() / 2.0)).toPoint());
+        QTest::qWait(animated ? 300 : 30);  // frames come and go over it
+        // The text's own pixels: the same on white and on black.
+        auto alone = [&](const QColor& under) {
+            QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(under);
+            label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage onWhite = alone(Qt::white), onBlack = alone(Qt::black);
+        const QImage shown = animated ? bg.screen()->grabWindow(bg.winId()).toImage() : bg.grab().toImage();
+        const QPoint at = label->mapTo(&bg, QPoint());
+        QPointF disc = badgeAt() - QPointF(at);
+        int text = 0, overBadge = 0, wrong = 0;
+        for (int y = 0; y < label->height(); ++y) {
+            for (int x = 0; x < label->width(); ++x) {
+                if (onWhite.pixel(x, y) != onBlack.pixel(x, y))
+                    continue;  // not text, or its edge
+                ++text;
+                if (std::hypot(x + 0.5 - disc.x(), y + 0.5 - disc.y()) < 11)
+                    ++overBadge;
+                const QRgb got = shown.pixel(at.x() + x, at.y() + y), want = onWhite.pixel(x, y);
+                wrong += std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                   std::abs(qBlue(got) - qBlue(want))}) > 2;
+            }
+        }
+        QVERIFY(text > 200);
+        QVERIFY2(overBadge > 10, "the badge is not behind the text");
+        QCOMPARE(wrong, 0);
+    }
+
+    // A widget in front that changes while frames run shows its change, and the frames after it
+    // keep showing it.
+    void frontChangesShowWhileFramesRun()
+    {
+        Motion::setOverride(false);
+        NetworkBackground bg;
+        bg.resize(480, 860);
+        auto* content = new QWidget;
+        auto* label = new QLabel(QStringLiteral("Before"), content);
+        label->setFont(pxFont(24, 700));
+        label->setGeometry(40, 300, 400, 60);
+        bg.setContent(content);
+        bg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bg));
+        QTRY_VERIFY(bg.network()->time() > 0.2);
+        label->setText(QStringLiteral("After, and longer"));
+        QTest::qWait(300);
+        bg.network()->setAnimate(false);  // keeps the last frame
+        QTest::qWait(60);
+        const QImage screen = bg.screen()->grabWindow(bg.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = bg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), fresh.size());
+        int stale = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QRgb a = screen.pixel(x, y), b = fresh.pixel(x, y);
+                stale += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 24;
+            }
         QCOMPARE(stale, 0);
     }
 
