@@ -707,11 +707,13 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const int v = std::clamp(int(std::floor((y + 0.5 - tl.y()) * sy)), 0, sh);
         const uint* src = reinterpret_cast<const uint*>(sprite.constScanLine(v));
-        // The sprite is a disc: skip the clear columns at both ends of its row.
+        // The sprite is a disc: skip the columns at both ends of its row that add nothing at
+        // this opacity (every channel of such a pixel scales to 0).
+        auto faint = [&](uint p) { return qAlpha(p) * std::min(constAlpha, 255) <= 126; };
         int first = 0, last = box.width() - 1;
-        while (first <= last && !src[columns[size_t(first)]])
+        while (first <= last && faint(src[columns[size_t(first)]]))
             ++first;
-        while (last >= first && !src[columns[size_t(last)]])
+        while (last >= first && faint(src[columns[size_t(last)]]))
             --last;
         uint* line = t.row(y) + box.left();
         int i = first;
