@@ -4,6 +4,8 @@
 //   pss_ratio_after_visits  the process's PSS with the dashboard shown after five round trips
 //                           to the analytics and message history pages (pushed above it and
 //                           popped, as the drawer opens them), over its PSS before them (aim ≤ 1.15);
+//   pss_anon_ratio_after_visits  the same for its anonymous memory only, which other processes
+//                           do not move (aim ≤ 1.15);
 //   live_first_visit_mib    heap in use after the first round trip, less before it: what the
 //                           visited pages leave behind (caches, pictures);
 //   live_per_visit_mib      heap in use growing with each later round trip (should be ~0).
@@ -33,16 +35,27 @@ namespace {
 
 using bench::runFor;
 
-double pssMiB()
+// A field of /proc/self/smaps_rollup, in MiB.
+double rollupMiB(const char* field)
 {
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray name = QByteArray(field) + ':';
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// PSS splits the pages of shared libraries among the processes mapping them, so its file part
+// moves with the other Qt programs on the machine; its anonymous part (the heap, pictures),
+// where the allocator's kept memory lives, does not.
+double settledMiB(const char* field)
+{
+    runFor(100);
+    return rollupMiB(field);
 }
 
 double liveMiB()
@@ -110,7 +123,8 @@ void BM_DashboardAfterVisits(benchmark::State& state)
     }
     for (auto _ : state) {
         ui::releaseFreedMemory();
-        const double before = pssMiB();
+        const double before = settledMiB("Pss");
+        const double anonBefore = settledMiB("Pss_Anon");
         const double liveBefore = liveMiB();
         if (!w->visitBoth()) {
             state.SkipWithError("a visit did not show its data or was not released");
@@ -123,10 +137,12 @@ void BM_DashboardAfterVisits(benchmark::State& state)
                 return;
             }
         }
-        const double after = pssMiB();
+        const double after = settledMiB("Pss");
+        const double anonAfter = settledMiB("Pss_Anon");
         state.counters["pss_before_mib"] = before;
         state.counters["pss_after_mib"] = after;
         state.counters["pss_ratio_after_visits"] = before > 0 ? after / before : 0;
+        state.counters["pss_anon_ratio_after_visits"] = anonBefore > 0 ? anonAfter / anonBefore : 0;
         state.counters["live_first_visit_mib"] = liveFirst - liveBefore;
         state.counters["live_per_visit_mib"] = (liveMiB() - liveFirst) / 4;
     }
