@@ -1307,10 +1307,12 @@ void composite(uint* out, const uint* under, const uint* layer, int n)
 
 void CommNetwork::frontRepainted(QWidget* widget, const QRegion& region)
 {
-    if (m_layerValid.isEmpty() || widget->window() != window())
+    if (widget->window() != window())
         return;
     const QWidget* top = window();
-    m_layerValid -= region.translated(widget->mapTo(top, QPoint()) - mapTo(top, QPoint()));
+    const QRegion here = region.translated(widget->mapTo(top, QPoint()) - mapTo(top, QPoint())) & rect();
+    m_layerValid -= here;
+    m_repaintedSinceFrame += here;
 }
 
 std::vector<QWidget*> CommNetwork::frontWidgets() const
@@ -1333,10 +1335,14 @@ std::vector<QWidget*> CommNetwork::frontWidgets() const
     return front;
 }
 
-bool CommNetwork::paintFrameItself(const QRegion& region)
+bool CommNetwork::paintFrameItself(const QRegion& wanted)
 {
+    // Where the window was repainted since the last frame (a widget in front that moves with
+    // every frame, as a ping dot does), it is repainted again after this one, over this frame:
+    // drawing its front again here would only be undone.
+    const QRegion region = wanted - std::exchange(m_repaintedSinceFrame, QRegion());
     QWidget* top = window();
-    if (!opaquePaint() || !top || top == this || !top->windowHandle() || region.isEmpty()
+    if (!opaquePaint() || !top || top == this || !top->windowHandle() || wanted.isEmpty()
         || top->testAttribute(Qt::WA_TranslucentBackground) || m_frame.isNull())
         return false;
     for (const QWidget* w = this; w; w = w->parentWidget()) {
@@ -1347,6 +1353,8 @@ bool CommNetwork::paintFrameItself(const QRegion& region)
     const qreal dpr = devicePixelRatioF();
     if (!store || m_frame.devicePixelRatio() != dpr || m_frame.size() != (QSizeF(size()) * dpr).toSize())
         return false;
+    if (region.isEmpty())
+        return true;  // all of it is repainted anyway
 
     // The frame, where it is not drawn yet.
     if (m_frameVersion != m_opsVersion) {
@@ -1678,6 +1686,7 @@ void CommNetwork::hideEvent(QHideEvent* event)
     m_layer = QImage();
     m_layerValid = QRegion();
     m_layerInk.clear();
+    m_repaintedSinceFrame = QRegion();
 }
 
 bool CommNetwork::event(QEvent* event)

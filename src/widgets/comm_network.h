@@ -163,7 +163,7 @@ private:
     bool opaquePaint() const;
     void renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops);
     void blitFrame(QPainter& painter, const QRegion& region);
-    bool paintFrameItself(const QRegion& region);
+    bool paintFrameItself(const QRegion& wanted);
     std::vector<QWidget*> frontWidgets() const;
     void watchPage();
     bool pageCovered() const;
@@ -185,6 +185,7 @@ private:
     QImage m_layer;
     QRegion m_layerValid;
     std::vector<quint8> m_layerInk;  // per row of the picture: whether it holds anything
+    QRegion m_repaintedSinceFrame;   // what the window repainted over it since its last frame
 
     bool m_wasAnimating = false;
     double m_time = 0;

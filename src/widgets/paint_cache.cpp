@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QStyle>
 #include <QStyleOption>
+#include <QMovie>
 #include <QPaintEvent>
+#include <QPicture>
 #include <QPointer>
 #include <QTextDocument>
 
@@ -17,7 +19,8 @@ bool applies(const QLabel* label)
 {
     const bool plain = label->textFormat() == Qt::PlainText
         || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
-    return plain && label->pixmap().isNull() && label->frameShape() == QFrame::NoFrame && !label->buddy()
+    return plain && label->pixmap().isNull() && !label->movie() && label->picture().isNull()
+        && label->frameShape() == QFrame::NoFrame && !label->buddy()
         && label->indent() <= 0 && label->textInteractionFlags() == Qt::LinksAccessibleByMouse;
 }
 
