@@ -13,10 +13,8 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
-#include <QChart>
 #include <QLabel>
 #include <QUrlQuery>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -328,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(shown, labelled);
         if (chart == u"hourly") {
             QCOMPARE(bars->bottomLabel(20), QStringLiteral("20:00"));
-            QVERIFY(bars->tooltipText(3).contains(QStringLiteral(">3 messages<")));
+            QVERIFY(bars->tooltipText(3).endsWith(QStringLiteral("\n3 messages")));
         }
     }
 
@@ -415,9 +413,8 @@ private Q_SLOTS:
         QCOMPARE(page->emptyText(QStringLiteral("volume")), QString());
     }
 
-    // Qt Charts makes an item for every grid line as soon as the axis changes: a range of
-    // millions under the empty chart's 0.5 step would build millions of them before the new step
-    // applied. Every line chart of the page goes from empty to millions and back to a few.
+    // Every line chart of the page goes from empty to millions and back to a few: each axis
+    // keeps at most five grid lines and its top covers the largest value shown.
     void axisNeverHoldsMoreThanItsLines()
     {
         Analytics f;
@@ -431,21 +428,20 @@ private Q_SLOTS:
             return FakeResponse::json(a);
         });
         f.page = new AnalyticsPage(f.session.get());
-        double most = 0;
-        for (auto* chart : f.page->findChildren<vornix::ui::LineChart*>()) {
-            auto* y = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
-            QVERIFY(y);
-            auto note = [&most, y] { most = std::max(most, (y->max() - y->min()) / y->tickInterval()); };
-            connect(y, &QValueAxis::rangeChanged, this, note);
-            connect(y, &QValueAxis::tickIntervalChanged, this, note);
-        }
         f.nav->resetTo(f.page);
         QVERIFY(f.loaded());
+        auto fewLines = [&] {
+            for (auto* chart : f.page->findChildren<vornix::ui::LineChart*>())
+                if (chart->axis().lines().size() > 5)
+                    return false;
+            return true;
+        };
+        QVERIFY(fewLines());
         QVERIFY(f.page->line(QStringLiteral("cumulativeSent"))->axis().top >= 2'340'029);
         f.choose(f.page->daysToggle(), 7);
         QVERIFY(vornix::test::waitUntil([&] { return f.page->reportDays() == 7 && !f.page->busy(); }));
         QVERIFY(f.page->line(QStringLiteral("cumulativeSent"))->axis().top <= 10);
-        QVERIFY2(most <= 4, qPrintable(QString::number(most)));
+        QVERIFY(fewLines());
     }
 
     void senderBadges_data()

@@ -248,7 +248,7 @@ private Q_SLOTS:
             QCOMPARE(page->chartDays(), first);
             QCOMPARE(page->statistics()->subtitle(), QStringLiteral("Last %1 days performance").arg(first));
             QCOMPARE(page->statistics()->chart()->bottomLabel(0), QStringLiteral("D0"));
-            QVERIFY(page->statistics()->chart()->tooltipText(0).contains(QStringLiteral("Messages Sent: 1<")));
+            QVERIFY(page->statistics()->chart()->tooltipText(0).endsWith(QStringLiteral("\nMessages Sent: 1")));
         } else {
             QCOMPARE(page->deliveryDays(), first);
             QCOMPARE(page->delivery()->caption(), QStringLiteral("DELIVERY STATUS · LAST %1 DAYS").arg(first));
