@@ -1,5 +1,7 @@
 #include "screens/system_users_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -678,39 +680,23 @@ QCoro::Task<void> SystemUsersPage::runOpen(QPointer<SystemUsersPage> page, std::
 
 QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
 {
-    return runLoad(QPointer<SystemUsersPage>(this), afterWrite);
-}
-
-QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        // The cached list is from before the save: fetch it again first, so the new user and
-        // the seat count show at once. A reload that starts meanwhile (another path's data
-        // changed) must not draw the old list either.
-        if (afterWrite || page->m_refetching > 0) {
-            ++page->m_refetching;
-            co_await api->revalidateNow(kPath);
-            if (page)
-                --page->m_refetching;
-        }
-        data::SystemUserList list = co_await api->systemUsers();
-        if (!ticket.applies())
-            co_return;
-        page->m_list = std::move(list);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load users."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    // After a save the cached list is from before it: it is fetched again first, so the new
+    // user and the seat count show at once.
+    return ui::load<data::SystemUserList>(m_loads, this, m_session, {
+        .call = [api] { return api->systemUsers(); },
+        .revalidate = afterWrite ? QStringList{kPath} : QStringList{},
+        .apply = [this](data::SystemUserList list) {
+            m_list = std::move(list);
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load users."),
+    });
 }
 
 // ---------------------------------------------------------------------------- form
@@ -933,46 +919,33 @@ void SystemUserForm::save()
         render();
         return;
     }
-    m_busy = true;
-    m_error.reset();
-    m_fieldErrors.clear();
-    render();
-    platform::fireAndForget(runSave(QPointer<SystemUserForm>(this), name, username, email, phone, m_status, password,
-                                    confirmation, m_reset->isChecked()),
-                            "system user save");
-}
-
-QCoro::Task<void> SystemUserForm::runSave(QPointer<SystemUserForm> self, QString name, QString username,
-                                          QString email, QString phone, QString status, QString password,
-                                          QString confirmation, bool reset)
-{
-    data::Session* session = self->m_session;
-    const std::optional<qint64> id = self->m_user ? std::optional<qint64>(self->m_user->id) : std::nullopt;
-    std::exception_ptr failure;
-    try {
-        co_await session->api().saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->mounted())
-        co_return;
-    self->m_busy = false;
-    if (!failure) {
-        if (auto* nav = self->navigator())
-            nav->closePage(self, id ? QStringLiteral("User updated successfully.")
-                                    : QStringLiteral("User created successfully."));
-        co_return;
-    }
-    if (handleSessionEnded(self, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        spreadFieldErrors(e.fieldErrors, e.message, kFormKeys, self->m_fieldErrors, self->m_error);
-    } catch (...) {
-        self->m_error = QStringLiteral("Save failed. Please try again.");
-    }
-    self->render();
+    data::ApiClient* api = &m_session->api();
+    const std::optional<qint64> id = m_user ? std::optional<qint64>(m_user->id) : std::nullopt;
+    const QString status = m_status;
+    const bool reset = m_reset->isChecked();
+    platform::fireAndForget(act<void>(this, m_session, {
+        .call = [=] { return api->saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_error.reset();
+            m_fieldErrors.clear();
+            render();
+        },
+        .done = [this, id] {
+            if (auto* nav = navigator())
+                nav->closePage(this, id ? QStringLiteral("User updated successfully.")
+                                        : QStringLiteral("User created successfully."));
+        },
+        .failed = [this](std::exception_ptr failure) {
+            if (const auto e = work::serviceError(failure))
+                spreadFieldErrors(e->fieldErrors, e->message, kFormKeys, m_fieldErrors, m_error);
+            else
+                m_error = QStringLiteral("Save failed. Please try again.");
+            render();
+        },
+    }), "system user save");
 }
 
 }

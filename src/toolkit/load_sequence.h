@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -42,8 +43,15 @@ public:
     // No load under way applies any more: the page drew something newer than they can bring.
     void drop();
 
+    // The service paths a load of this sequence is revalidating after a write: a load started
+    // meanwhile revalidates them too, or it would draw the answer from before the write.
+    const QStringList& revalidating() const { return *m_revalidating; }
+    // Counts `paths` among them while the returned hold lives (also past the sequence).
+    [[nodiscard]] std::shared_ptr<void> holdRevalidating(QStringList paths);
+
 private:
     std::shared_ptr<quint64> m_newest = std::make_shared<quint64>(0);
+    std::shared_ptr<QStringList> m_revalidating = std::make_shared<QStringList>();
 };
 
 }
