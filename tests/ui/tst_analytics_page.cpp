@@ -14,6 +14,7 @@
 #include "widgets/theme.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -485,6 +486,38 @@ private Q_SLOTS:
         auto* p = page->findChild<QWidget*>(QStringLiteral("typeRow:Promotional"));
         QCOMPARE(child<QLabel>(p, "typeShare")->text(), QStringLiteral("Promotional · 100.0%"));
         QCOMPARE(child<QLabel>(p, "typeCount")->text(), QStringLiteral("2,999 msgs"));
+    }
+
+    // A 360 px window: the column fits the view, so every key figure's card stands whole in it
+    // and a label too long for its card is cut there (with an ellipsis), not at the window's edge.
+    void keyFiguresFitANarrowWindow()
+    {
+        Analytics f;
+        f.window->resize(360, 760);
+        f.nav->resize(360, 760);
+        AnalyticsPage* page = f.open();
+        QVERIFY(f.loaded());
+        vornix::test::spin(50);
+        auto* scroll = child<QScrollArea>(page, "analyticsScroll");
+        QWidget* view = scroll->viewport();
+        QVERIFY(scroll->widget()->width() <= view->width());
+        int cut = 0;
+        const QStringList labels{"Avg. Cost / SMS", "Active Sending Days", "Total Contacts", "Contact Groups",
+                                 "Total Recharged", "Recharges Made", "Avg. Daily Spend"};
+        for (const QString& label : labels) {
+            auto* value = child<vornix::ui::ElidedText>(page, ("stat:" + label).toLatin1().constData());
+            QWidget* card = value->parentWidget();
+            const QRect inView(card->mapTo(view, QPoint(0, 0)), card->size());
+            QVERIFY2(inView.left() >= 0 && inView.right() < view->width(), qPrintable(label));
+            vornix::ui::ElidedText* name = nullptr;
+            for (auto* t : card->findChildren<vornix::ui::ElidedText*>())
+                if (t->text() == label)
+                    name = t;
+            QVERIFY2(name, qPrintable(label));
+            QVERIFY(name->geometry().right() < card->width());
+            cut += name->naturalWidth() > name->width();
+        }
+        QVERIFY(cut > 0);  // at this width some labels are too long for their half of the row
     }
 
     // The panel controls switch what is drawn without asking the service again.
