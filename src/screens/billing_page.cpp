@@ -441,11 +441,7 @@ void BillingPage::build()
 
 void BillingPage::render()
 {
-    const bool held = m_summary.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(held);
-    if (!held)
+    if (!m_loadState->showFor(m_content, m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
 
@@ -514,22 +510,9 @@ void BillingPage::openDetails(int row)
 QCoro::Task<void> BillingPage::load()
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<data::BillingSummary>(m_loads, this, m_session, {
-        .call = [api] { return api->billing(); },
-        .apply = [this](data::BillingSummary summary) {
-            m_summary = std::move(summary);
-            m_loadError.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            // A held summary stays as it is: a failed reload says nothing.
-            if (m_summary)
-                return;
-            m_loadError = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load billing."),
-    });
+    return ui::load<data::BillingSummary>(
+        m_loads, this, m_session, {.call = [api] { return api->billing(); }, .failure = u"Failed to load billing."_qs},
+        {.value = m_summary, .error = m_loadError, .render = [this] { render(); }, .keepShown = true});
 }
 
 void BillingPage::recharge()

@@ -268,6 +268,17 @@ struct Load {
     QString failure = {};
 };
 
+// The usual drawing of a load, for `apply` and `failed`: the answer into `value` with `error`
+// cleared, a failure's text into `error`; `render` after each.
+template <typename T>
+struct Shows {
+    std::optional<T>& value;
+    std::optional<QString>& error;
+    std::function<void()> render;
+    // A failed reload leaves an answer already shown as it is, and says nothing.
+    bool keepShown = false;
+};
+
 // Runs a numbered load of `page` in `sequence`: only the newest load's answer or failure is
 // handed on, and only while the page is on the stack.
 template <typename T>
@@ -303,6 +314,24 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
         co_return;
     if (what.failed)
         what.failed(work::message(failure, what.failure));
+}
+
+template <typename T>
+QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, data::Session* session, Load<T> what,
+                       Shows<T> shows)
+{
+    what.apply = [shows](T value) {
+        shows.value = std::move(value);
+        shows.error.reset();
+        shows.render();
+    };
+    what.failed = [shows](QString error) {
+        if (shows.keepShown && shows.value)
+            return;
+        shows.error = std::move(error);
+        shows.render();
+    };
+    return load<T>(sequence, page, session, std::move(what));
 }
 
 }  // namespace vornix::ui

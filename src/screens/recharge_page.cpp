@@ -531,11 +531,7 @@ void RechargePage::renderTiles()
 
 void RechargePage::render()
 {
-    const bool held = m_summary.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_views->setVisible(held);
-    if (!held)
+    if (!m_loadState->showFor(m_views, m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
     const bool active = s.active();

@@ -525,12 +525,8 @@ void SystemUsersPage::build()
 
 void SystemUsersPage::render()
 {
-    const bool loaded = m_list.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    m_fab->setVisible(loaded);
-    if (!loaded)
+    m_fab->setVisible(m_list.has_value());
+    if (!m_loadState->showFor(m_content, m_list.has_value(), m_error))
         return;
     const QList<data::SystemUser>& users = m_list->users;
     const qint64 used = users.size();
@@ -683,20 +679,11 @@ QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
     data::ApiClient* api = &m_session->api();
     // After a save the cached list is from before it: it is fetched again first, so the new
     // user and the seat count show at once.
-    return ui::load<data::SystemUserList>(m_loads, this, m_session, {
-        .call = [api] { return api->systemUsers(); },
-        .revalidate = afterWrite ? QStringList{kPath} : QStringList{},
-        .apply = [this](data::SystemUserList list) {
-            m_list = std::move(list);
-            m_error.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_error = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load users."),
-    });
+    return ui::load<data::SystemUserList>(m_loads, this, m_session,
+                                          {.call = [api] { return api->systemUsers(); },
+                                           .revalidate = afterWrite ? QStringList{kPath} : QStringList{},
+                                           .failure = u"Failed to load users."_qs},
+                                          {.value = m_list, .error = m_error, .render = [this] { render(); }});
 }
 
 // ---------------------------------------------------------------------------- form

@@ -472,6 +472,14 @@ void LoadState::setError(std::optional<QString> error)
 
 void LoadState::setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
 
+bool LoadState::showFor(QWidget* content, bool loaded, const std::optional<QString>& error)
+{
+    setVisible(!loaded);
+    setError(error);
+    content->setVisible(loaded);
+    return loaded;
+}
+
 // ---------------------------------------------------------------------------- KindHeader
 
 namespace {

@@ -144,6 +144,8 @@ public:
     void setError(std::optional<QString> error);
     const std::optional<QString>& error() const { return m_error; }
     void setOnRetry(std::function<void()> onRetry);
+    // Stands in for `content` until it is loaded, with `error` once a load failed; gives `loaded`.
+    bool showFor(QWidget* content, bool loaded, const std::optional<QString>& error);
 
 private:
     std::optional<QString> m_error;

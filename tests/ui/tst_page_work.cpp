@@ -327,6 +327,40 @@ private Q_SLOTS:
         QCOMPARE(kept->applied, QStringList{u"New"_qs});
     }
 
+    // The usual drawing: the answer shown, then a failed reload's text, or nothing new while an
+    // answer shows when the page keeps it.
+    void loadShows_data()
+    {
+        QTest::addColumn<bool>("keepShown");
+        QTest::addColumn<QString>("errorAfterReload");
+        QTest::newRow("error shown") << false << u"Down."_qs;
+        QTest::newRow("answer kept quietly") << true << QString();
+    }
+
+    void loadShows()
+    {
+        QFETCH(bool, keepShown);
+        QFETCH(QString, errorAfterReload);
+        open();
+        toolkit::LoadSequence loads;
+        std::optional<QString> value;
+        std::optional<QString> error = u"Earlier."_qs;
+        int renders = 0;
+        auto run = [&](bool fail) {
+            return ui::load<QString>(loads, page, f->session.get(), {.call = [fail] { return after(5, u"Down."_qs, fail); }},
+                                     {.value = value, .error = error, .render = [&] { ++renders; },
+                                      .keepShown = keepShown});
+        };
+        test::await(run(false));
+        QCOMPARE(value, std::optional(u"Down."_qs));
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(renders, 1);
+        test::await(run(true));
+        QCOMPARE(value, std::optional(u"Down."_qs));
+        QCOMPARE(error.value_or(QString()), errorAfterReload);
+        QCOMPARE(renders, keepShown ? 1 : 2);
+    }
+
     // A load that starts while another revalidates after a write draws the fresh answer, not the
     // one a fetch sent before the write brings.
     void loadDuringARevalidationWaitsForIt()
