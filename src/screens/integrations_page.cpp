@@ -1,5 +1,7 @@
 #include "screens/integrations_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -743,11 +745,7 @@ void IntegrationsPage::build()
 
 void IntegrationsPage::render()
 {
-    const bool loaded = m_credentials.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    if (!loaded)
+    if (!m_loadState->showFor(m_content, m_credentials.has_value(), m_error))
         return;
     m_userId->setText(m_credentials->userId);
     m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));
@@ -888,77 +886,52 @@ void IntegrationsPage::copy(const QString& text, const QString& label)
 
 QCoro::Task<void> IntegrationsPage::load()
 {
-    return runLoad(QPointer<IntegrationsPage>(this));
-}
-
-QCoro::Task<void> IntegrationsPage::runLoad(QPointer<IntegrationsPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        data::ApiCredentials credentials = co_await session->api().integration();
-        if (!ticket.applies())
-            co_return;
-        page->m_credentials = std::move(credentials);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load API credentials."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<data::ApiCredentials>(
+        m_loads, this, m_session,
+        {.call = [api] { return api->integration(); }, .failure = u"Failed to load API credentials."_qs},
+        {.value = m_credentials, .error = m_error, .render = [this] { render(); }});
 }
 
 void IntegrationsPage::regenerate()
 {
     if (m_busy || m_asking || !m_credentials)
         return;
-    platform::fireAndForget(runRegenerate(QPointer<IntegrationsPage>(this)), "api key regeneration");
-}
-
-QCoro::Task<void> IntegrationsPage::runRegenerate(QPointer<IntegrationsPage> page)
-{
-    page->m_asking = true;
-    const bool yes = co_await confirmDelete(
-        page, QStringLiteral("This immediately invalidates your current key. Any integration still using it will stop "
-                             "working until you update it with the new key."),
-        QStringLiteral("Generate a new API key?"), QStringLiteral("Yes, Regenerate"), QStringLiteral("gpp_maybe"));
-    if (!page)
-        co_return;
-    page->m_asking = false;
-    if (!yes || !page->mounted())
-        co_return;
-    page->m_busy = true;
-    page->render();
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    QString key;
-    try {
-        key = co_await session->api().regenerateApiKey();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    page->m_busy = false;
-    if (!failure && !key.isEmpty()) {
-        // A load sent before now may still answer with the old key: it is dropped.
-        page->m_loads.drop();
-        page->m_credentials = page->m_credentials->withKey(key);
-        page->m_revealed = true;
-        page->render();
-        showResult(page, QStringLiteral("API key regenerated successfully."));
-        co_return;
-    }
-    if (failure && handleSessionEnded(page, session, failure))
-        co_return;
-    // An answer without a key is a failure too: the old key stays.
-    page->render();
-    showResult(page, failureMessage(failure, QStringLiteral("Failed to regenerate API key.")), true);
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<QString>(this, m_session, {
+        .confirm = [this] {
+            return confirmDelete(this,
+                                 QStringLiteral("This immediately invalidates your current key. Any integration still "
+                                                "using it will stop working until you update it with the new key."),
+                                 QStringLiteral("Generate a new API key?"), QStringLiteral("Yes, Regenerate"),
+                                 QStringLiteral("gpp_maybe"));
+        },
+        .asking = [this](bool on) { m_asking = on; },
+        .call = [api] { return api->regenerateApiKey(); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (on)
+                render();
+        },
+        .done = [this](QString key) {
+            // An answer without a key is a failure too: the old key stays.
+            if (key.isEmpty()) {
+                render();
+                showResult(this, QStringLiteral("Failed to regenerate API key."), true);
+                return;
+            }
+            // A load sent before now may still answer with the old key: it is dropped.
+            m_loads.drop();
+            m_credentials = m_credentials->withKey(key);
+            m_revealed = true;
+            render();
+            showResult(this, QStringLiteral("API key regenerated successfully."));
+        },
+        .failed = [this](std::exception_ptr failure) {
+            render();
+            showResult(this, work::message(failure, QStringLiteral("Failed to regenerate API key.")), true);
+        },
+    }), "api key regeneration");
 }
 
 }

@@ -16,6 +16,8 @@
 //     }), "delete group");
 //
 // The lambdas are not coroutines: they may capture, and run only while the page is shown.
+// Build the Action or Load in a plain function and return its task (or name the task before
+// awaiting it): g++ 12 destroys a braced or lambda temporary inside a co_await twice.
 
 #include "data/api_client.h"
 #include "platform/async.h"
