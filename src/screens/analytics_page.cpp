@@ -753,6 +753,8 @@ void AnalyticsPage::build()
                new TrendLine(QStringLiteral("contacts"), kViolet, false, false, true), 0);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     bodyLayout->addWidget(scroll, 1);
     m_scaffold->setBody(body);
 }

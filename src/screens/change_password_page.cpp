@@ -141,7 +141,7 @@ void ChangePasswordPage::save()
         },
         .failed = [this](std::exception_ptr failure) {
             if (const auto e = work::serviceError(failure)) {
-                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error);
+                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error, UnplacedErrors::Dropped);
             } else {
                 qWarning("Password change: failed outside the service call");
                 m_error = QStringLiteral("Something went wrong. Please try again.");

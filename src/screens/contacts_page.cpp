@@ -372,6 +372,8 @@ void ContactsPage::build()
 
     auto* panel = new DashPanel(16);
     panel->setObjectName(QStringLiteral("contactsPanel"));
+    m_panel = panel;
+    m_contentLayout = content;
     auto* panelLayout = panel->contentLayout();
     panelLayout->setSpacing(12);
     auto* headingRow = new QHBoxLayout;
@@ -422,6 +424,8 @@ void ContactsPage::build()
         m_list));
     panelLayout->addWidget(m_list, 1);
     content->addWidget(panel, 1);
+    // Takes the room under a panel that has no rows to show, which then keeps its own height.
+    content->addStretch(0);
     body.layout->addWidget(m_content, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -470,6 +474,12 @@ void ContactsPage::render()
     else if (none)
         m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
     m_list->setVisible(!none);
+    // Only the rows stretch the panel down the page; without them it keeps the height of its
+    // parts, which stay together at its top.
+    QSizePolicy policy = m_panel->sizePolicy();
+    policy.setVerticalPolicy(none ? QSizePolicy::Maximum : QSizePolicy::Preferred);
+    m_panel->setSizePolicy(policy);
+    m_contentLayout->setStretchFactor(m_panel, none ? 0 : 1);
 }
 
 QCoro::Task<void> ContactsPage::load(bool afterWrite)

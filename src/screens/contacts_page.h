@@ -15,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QVBoxLayout;
 
 namespace vornix::data {
 class Session;
@@ -24,6 +25,7 @@ namespace vornix::ui {
 
 class AlertBox;
 class ContactListModel;
+class DashPanel;
 class EmptyNote;
 class FilePickBox;
 class GradientButton;
@@ -68,6 +70,8 @@ private:
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    DashPanel* m_panel = nullptr;
     GradientButton* m_addButton = nullptr;
     GradientButton* m_bulkButton = nullptr;
     QLabel* m_heading = nullptr;

@@ -119,7 +119,7 @@ void EditProfilePage::save()
         },
         .failed = [this](std::exception_ptr failure) {
             if (const auto e = work::serviceError(failure)) {
-                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error);
+                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error, UnplacedErrors::Dropped);
             } else {
                 qWarning("Profile save: the answer could not be read");
                 m_error = QStringLiteral("Something went wrong. Please try again.");

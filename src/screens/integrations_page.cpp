@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -378,13 +379,17 @@ QString phpQuoted(const QString& text)
 
 namespace {
 
-// A plain decimal number stands bare; anything PHP would read otherwise (a leading zero is
-// octal, long numbers turn into floats) or not as a number at all stands quoted.
+// The user ID stands bare, as a PHP number or constant. Only what could not stand there as the
+// same one token is quoted: text that would break the sample or run as code when pasted, a
+// leading zero (read as octal) and digits beyond PHP's integers (read as a float).
 QString phpUserId(const QString& userId)
 {
-    const bool digits = !userId.isEmpty() && userId.size() <= 18
-                        && std::all_of(userId.begin(), userId.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (digits && (userId.size() == 1 || userId.front() != u'0'))
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("0|[1-9][0-9]*")));
+    bool fits = false;
+    if (number.match(userId).hasMatch())
+        userId.toLongLong(&fits);
+    if (fits || name.match(userId).hasMatch())
         return userId;
     return phpQuoted(userId);
 }
@@ -538,6 +543,11 @@ void IntegrationsPage::build()
     m_eye->setAutoRaise(true);
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setIconSize(QSize(20, 20));
+    // The style's own hover panel is light and would hide the white icon on this dark card.
+    m_eye->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px;"
+                                        " padding: 4px; }"
+                                        "QToolButton:hover { background: rgba(255,255,255,38); }"
+                                        "QToolButton:pressed { background: rgba(255,255,255,60); }"));
     connect(m_eye, &QToolButton::clicked, this, [this] {
         m_revealed = !m_revealed;
         render();

@@ -384,6 +384,8 @@ void NotificationsPage::build()
     column->addLayout(m_cards);
     column->addStretch(1);
     m_scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     body.layout->addWidget(m_scroll, 1);
     m_scaffold->setBody(body.widget);
 }

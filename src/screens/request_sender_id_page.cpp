@@ -83,11 +83,6 @@ std::optional<QString> rekey(const QString& key, int removed)
     return QStringLiteral("sender_ids.") + QString::number(i - 1) + u'.' + m.captured(2);
 }
 
-bool startsWith(const QByteArray& bytes, const QByteArray& magic)
-{
-    return bytes.startsWith(magic);
-}
-
 }
 
 // ---------------------------------------------------------------------------- validator
@@ -231,6 +226,8 @@ void RequestSenderIdPage::build()
     column->addWidget(m_submit);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     m_scaffold->setBody(scroll);
 }
 
@@ -455,18 +452,6 @@ void RequestSenderIdPage::pickNoc()
         [this](data::PickedUpload file) { setNoc(std::move(file)); }, "pick NOC");
 }
 
-std::optional<QString> RequestSenderIdPage::nocProblem(const data::PickedUpload& file)
-{
-    const QByteArray& b = file.bytes;
-    if (b.size() > kUploadMaxBytes)
-        return QStringLiteral("The file must be 5 MB or smaller (this one is ") + file.sizeLabel() + QStringLiteral(").");
-    const bool signature = startsWith(b, QByteArray("%PDF-")) || startsWith(b, QByteArray("\x89PNG\r\n\x1a\n", 8))
-                           || startsWith(b, QByteArray("\xFF\xD8\xFF", 3));
-    if (!kNocExtensions.contains(file.extension()) || b.isEmpty() || !signature)
-        return QStringLiteral("Upload a PDF, PNG, JPG, JPEG file.");
-    return std::nullopt;
-}
-
 void RequestSenderIdPage::submit()
 {
     if (m_busy)
@@ -490,10 +475,10 @@ QCoro::Task<void> RequestSenderIdPage::runSubmit(QPointer<RequestSenderIdPage> p
             seen.insert(id.toLower());
         }
     }
+    // The picker has checked the file's type by its name and its size; its content is the
+    // service's to judge.
     if (!page->m_noc)
         errors.insert(kNocKey, QStringLiteral("NOC document is required."));
-    else if (const auto problem = nocProblem(*page->m_noc))
-        errors.insert(kNocKey, *problem);
     page->m_fieldErrors = errors;
     page->m_serviceErrors.clear();
     page->m_error.reset();

@@ -7,6 +7,7 @@
 #include "screens/sms_form.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
+#include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
@@ -14,14 +15,17 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +68,133 @@ std::optional<int> minutesOf(const QString& text)
 QString slotOf(int minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The two tabs under the title, on the bar's white with its light line at the foot: labels in
+// grey, the shown tab's in blue over a 3 px line.
+QWidget* tabStrip(QTabBar* tabs)
+{
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("scheduleTabStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("QWidget#scheduleTabStrip { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    auto* layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 1);
+    layout->setSpacing(0);
+    tabs->setStyleSheet(QStringLiteral(
+        "QTabBar { background: transparent; }"
+        "QTabBar::tab { background: transparent; color: #64748B; border: none; border-bottom: 3px solid transparent;"
+        " padding: 12px 12px 9px 12px; font-size: 14px; font-weight: 600; }"
+        "QTabBar::tab:selected { color: #1A56DB; border-bottom: 3px solid #1A56DB; }"
+        "QTabBar::tab:!selected:hover { color: #0F172A; background: rgba(26, 86, 219, 12); }"));
+    layout->addWidget(tabs);
+    return strip;
+}
+
+// The date as a field like its neighbours: a calendar icon and the day, in the input's box. A
+// click, Space or Enter opens the calendar.
+QPushButton* dateField()
+{
+    auto* field = new QPushButton;
+    field->setObjectName(QStringLiteral("dateInput"));
+    field->setCursor(Qt::PointingHandCursor);
+    field->setIcon(toolkit::Icons::icon(u"calendar_today", colors::grey));
+    field->setIconSize(QSize(18, 18));
+    field->setMinimumHeight(44);
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    field->setFont(pxFont(14));
+    field->setProperty(kFocusRadiusProperty, 10);
+    field->setStyleSheet(QStringLiteral(
+        "QPushButton#dateInput { background: #F8FAFD; color: #0F172A; border: 1px solid #DDE3EE; border-radius: 10px;"
+        " padding: 0px 12px; text-align: left; }"
+        "QPushButton#dateInput:focus { border: 1.5px solid #1A56DB; }"
+        "QPushButton#dateInput:disabled { color: #B0BDD6; }"));
+    return field;
+}
+
+// Days outside [first, last] look like the other months' days, in the disabled text colour. The
+// calendar already refuses to select them, but Qt draws them as it draws the days on offer.
+void greyOutside(QCalendarWidget* calendar, const QDate& first, const QDate& last)
+{
+    QTextCharFormat off;
+    off.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+    // The pages that can be shown are the months of `first` to `last`: six weeks either side
+    // cover every cell they show.
+    for (int i = 1; i <= 42; ++i) {
+        calendar->setDateTextFormat(first.addDays(-i), off);
+        calendar->setDateTextFormat(last.addDays(i), off);
+    }
+}
+
+// The calendar in a dialog, showing `shown` and offering `first` to `last`. A click on a day,
+// or Enter on the selected one, picks it; "Cancel", Esc and the scrim pick nothing.
+QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate shown, QDate first, QDate last)
+{
+    toolkit::OverlayHost* host = context ? toolkit::OverlayHost::of(context) : nullptr;
+    if (!host)
+        co_return std::nullopt;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("datePickerDialog"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 18, 16, 10);
+    column->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Select date"), content);
+    title->setObjectName(QStringLiteral("datePickerTitle"));
+    title->setFont(pxFont(13, QFont::DemiBold));
+    title->setContentsMargins(4, 0, 0, 0);
+    setTextColor(title, colors::grey);
+    column->addWidget(title);
+
+    auto* calendar = new QCalendarWidget(content);
+    calendar->setObjectName(QStringLiteral("datePicker"));
+    calendar->setLocale(us());
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    calendar->setGridVisible(false);
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(shown);
+    calendar->setFont(pxFont(14));
+    calendar->setMinimumHeight(300);  // day cells big enough to hit
+    QTextCharFormat weekend;
+    weekend.setForeground(colors::nearBlack);
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    greyOutside(calendar, first, last);
+    calendar->setStyleSheet(QStringLiteral(
+        "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #FFFFFF; }"
+        "QCalendarWidget QToolButton { color: #0D2D6B; background: transparent; border: none; border-radius: 8px;"
+        " padding: 6px 8px; font-size: 15px; font-weight: 600; }"
+        "QCalendarWidget QToolButton:hover { background: rgba(26, 86, 219, 20); }"
+        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }"
+        "QCalendarWidget QAbstractItemView { selection-background-color: #1A56DB; selection-color: #FFFFFF; outline: 0; }"));
+    if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(toolkit::Icons::icon(u"chevron_left", colors::navy));
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(toolkit::Icons::icon(u"chevron_right", colors::navy));
+    column->addWidget(calendar);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    cancel->setObjectName(QStringLiteral("datePickerCancel"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    setRole(cancel, "text");
+    row->addWidget(cancel);
+    column->addLayout(row);
+
+    QObject::connect(calendar, &QCalendarWidget::clicked, content, [content](QDate d) { toolkit::closeOverlay(content, d); });
+    QObject::connect(calendar, &QCalendarWidget::activated, content, [content](QDate d) { toolkit::closeOverlay(content, d); });
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { toolkit::closeOverlay(content); });
+
+    toolkit::DialogOptions options;
+    options.minWidth = 300;
+    options.maxWidth = 380;
+    options.focus = calendar;
+    const toolkit::Outcome outcome = co_await host->showDialog(content, options);
+    if (!outcome || outcome->typeId() != QMetaType::QDate)
+        co_return std::nullopt;
+    co_return outcome->toDate();
 }
 
 QLabel* plain(const QString& text, const char* name, const QFont& font, const QColor& colour)
@@ -131,7 +262,7 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_tabs->setDrawBase(false);
     m_tabs->addTab(QStringLiteral("New schedule"));
     m_tabs->addTab(QStringLiteral("Scheduled"));
-    m_scaffold->setBottom(m_tabs);
+    m_scaffold->setBottom(tabStrip(m_tabs));
 
     m_pages = new QStackedWidget;
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
@@ -164,20 +295,12 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_dateEdit = new QDateEdit;
-    m_dateEdit->setObjectName(QStringLiteral("dateInput"));
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setLocale(us());
-    m_dateEdit->setDisplayFormat(QStringLiteral("d MMM yyyy"));
-    m_dateEdit->setMinimumHeight(44);
-    connect(m_dateEdit, &QDateEdit::userDateChanged, this, [this](QDate d) {
-        if (d != m_date)
-            setDate(d);
-    });
+    m_dateField = dateField();
+    connect(m_dateField, &QPushButton::clicked, this, &ScheduleSmsPage::pickDate);
     auto* dateBox = new QWidget;
     auto* dateColumn = new QVBoxLayout(dateBox);
     dateColumn->setContentsMargins(0, 0, 0, 0);
-    dateColumn->addWidget(new LabeledField(QStringLiteral("Date"), m_dateEdit));
+    dateColumn->addWidget(new LabeledField(QStringLiteral("Date"), m_dateField));
     dateColumn->addStretch(1);
     row->addWidget(dateBox, 1);
     m_slotPicker = new PickerField<QString>(QStringLiteral("Time"), [](const QString& s) { return slotLabel(s); });
@@ -314,6 +437,25 @@ void ScheduleSmsPage::setDate(const QDate& date)
     render();
 }
 
+void ScheduleSmsPage::pickDate()
+{
+    if (m_picking || m_submitting || !m_meta)
+        return;
+    m_picking = true;
+    platform::fireAndForget(runPickDate(QPointer<ScheduleSmsPage>(this)), "schedule date");
+}
+
+QCoro::Task<void> ScheduleSmsPage::runPickDate(QPointer<ScheduleSmsPage> page)
+{
+    const QDate today = toolkit::Clock::now().date();
+    const std::optional<QDate> picked = co_await pickDay(page.data(), page->m_date, today, today.addDays(365));
+    if (!page)
+        co_return;
+    page->m_picking = false;
+    if (picked && page->mounted())
+        page->setDate(*picked);
+}
+
 void ScheduleSmsPage::setSlot(std::optional<QString> slot)
 {
     m_slot = std::move(slot);
@@ -430,10 +572,7 @@ void ScheduleSmsPage::render()
     if (!m_meta)
         return;
     const QDate today = toolkit::Clock::now().date();
-    m_dateEdit->blockSignals(true);
-    m_dateEdit->setDateRange(today, today.addDays(365));
-    m_dateEdit->setDate(m_date);
-    m_dateEdit->blockSignals(false);
+    m_dateField->setText(us().toString(m_date, QStringLiteral("d MMM yyyy")));
 
     m_groupPicker->setItems(m_meta->groups);
     m_groupPicker->setValue(m_group);
@@ -469,7 +608,7 @@ void ScheduleSmsPage::render()
     m_groupPicker->setEnabled(!m_submitting);
     m_senderPicker->setEnabled(!m_submitting);
     m_slotPicker->setEnabled(!m_submitting);
-    m_dateEdit->setEnabled(!m_submitting);
+    m_dateField->setEnabled(!m_submitting);
 }
 
 void ScheduleSmsPage::renderList()
@@ -528,6 +667,7 @@ void ScheduleSmsPage::renderList()
     }
     chipRow->addStretch(1);
     chipScroll->setWidget(chips);
+    chips->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
     m_listLayout->addWidget(chipScroll);
 

@@ -264,8 +264,13 @@ void SendSmsPage::render()
 
     const QString message = m_message->editor()->toPlainText();
     m_message->setCount(data::SmsCount::of(message));
-    m_message->setHint(m_promotional ? QStringLiteral("Type your promotional message...")
-                                     : QStringLiteral("Type your message here..."));
+    const QString hint = m_promotional ? QStringLiteral("Type your promotional message...")
+                                       : QStringLiteral("Type your message here...");
+    if (m_message->editor()->placeholderText() != hint) {
+        m_message->setHint(hint);
+        // The editor does not redraw a changed hint by itself, only at its next repaint.
+        m_message->editor()->viewport()->update();
+    }
     m_message->setErrorText(m_attempted && message.trimmed().isEmpty()
                                 ? std::optional<QString>(QStringLiteral("Type a message."))
                                 : std::nullopt);

@@ -195,6 +195,8 @@ void SenderIdPaymentPage::build()
     column->addWidget(panel);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     body.layout->addWidget(scroll, 1);
     m_scaffold->setBody(body.widget);
 }

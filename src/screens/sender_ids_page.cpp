@@ -11,6 +11,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
+#include "widgets/chip_row.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
@@ -200,7 +201,6 @@ void SenderIdsPage::build()
     m_content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("senderContent"));
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -219,22 +219,12 @@ void SenderIdsPage::build()
     column->addLayout(tiles);
     column->addSpacing(14);
 
-    auto* chipScroll = new QScrollArea;
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the wheel scrolls it
-    chipScroll->viewport()->setAutoFillBackground(false);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* chipRow = new QWidget;
-    chipRow->setAutoFillBackground(false);
-    auto* chips = new QHBoxLayout(chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    auto* chipRow = new ChipRow;
+    chipRow->setObjectName(QStringLiteral("statusChips"));
     m_allChip = new CountChip(QStringLiteral("All"), 0, true, kIndigo);
     m_allChip->setObjectName(QStringLiteral("chip_all"));
     connect(m_allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
-    chips->addWidget(m_allChip);
+    chipRow->addChip(m_allChip);
     for (const QString& status : kStatuses) {
         const SenderStatusStyle style = senderStatusStyle(status);
         auto* chip = new CountChip(style.label, 0, false, style.colour);
@@ -242,13 +232,10 @@ void SenderIdsPage::build()
         connect(chip, &QAbstractButton::clicked, this, [this, status] {
             setStatusFilter(m_statusFilter == status ? std::nullopt : std::optional<QString>(status));
         });
-        chips->addWidget(chip);
+        chipRow->addChip(chip);
         m_statusChips << chip;
     }
-    chips->addStretch(1);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 6);
-    column->addWidget(chipScroll);
+    column->addWidget(chipRow);
     column->addSpacing(10);
 
     m_typeControl = new Segmented({{QString(), QStringLiteral("All types")},
@@ -294,6 +281,7 @@ void SenderIdsPage::build()
     column->addLayout(m_cards);
     column->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     body.layout->addWidget(scroll, 1);
     m_scaffold->setBody(body.widget);
 

@@ -6,6 +6,7 @@
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
 #include "widgets/comm_network.h"
 #include "widgets/formats.h"
@@ -158,8 +159,10 @@ QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QStr
         row->setSpacing(8);
         auto* l = plainLabel(sheet, "confirmRowLabel", pxFont(13), colors::grey, label);
         l->setFixedWidth(90);
-        auto* v = plainLabel(sheet, "confirmRowValue", pxFont(13, QFont::DemiBold), colors::nearBlack, value);
-        v->setWordWrap(true);
+        auto* v = new toolkit::WrapLabel(value, sheet);  // a long name wraps inside itself
+        v->setObjectName(QStringLiteral("confirmRowValue"));
+        v->setFont(pxFont(13, QFont::DemiBold));
+        setTextColor(v, colors::nearBlack);
         row->addWidget(l, 0, Qt::AlignTop);
         row->addWidget(v, 1);
         column->addLayout(row);
@@ -171,8 +174,9 @@ QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QStr
     box->setFrameShape(QFrame::NoFrame);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setStyleSheet(QStringLiteral("QScrollArea#confirmMessageBox { background: #F1F5F9; border-radius: 10px; }"));
-    auto* text = plainLabel(nullptr, "confirmMessage", pxFont(13), colors::nearBlack, message);
-    text->setWordWrap(true);
+    auto* text = new toolkit::WrapLabel(message);  // a long link or word wraps inside the box
+    text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setFont(pxFont(13));
     text->setContentsMargins(12, 10, 12, 10);
     text->setStyleSheet(QStringLiteral("color: #0F172A; background: #F1F5F9;"));
     box->setWidget(text);

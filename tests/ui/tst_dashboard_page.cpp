@@ -32,6 +32,14 @@ using vornix::toolkit::Lifecycle;
 
 namespace {
 
+// An answer that never comes: the connection closes under the request.
+FakeResponse dropped()
+{
+    FakeResponse r;
+    r.drop = true;
+    return r;
+}
+
 // The stand-in recharge page's state (coroutines take no captures).
 int s_opened = 0;
 bool s_release = false;
@@ -340,7 +348,7 @@ private Q_SLOTS:
         Dash f;
         if (stored)
             f.api->cache().write(42, QStringLiteral("/dashboard/overview"), overviewAnswer(77));
-        FakeResponse failure = status == 0  ? FakeResponse{.drop = true}
+        FakeResponse failure = status == 0  ? dropped()
                                : status < 0 ? FakeResponse::json(Json{{"message_type_breakdown", Json::array()}})
                                             : errorAnswer(status, nullptr, "Nope");
         f.service.route("GET", path, failure);

@@ -271,8 +271,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("emailError");
         QTest::addColumn<QString>("box");  // empty: hidden
         QTest::newRow("email field") << 422 << R"({"email":["The email is taken."]})" << "The email is taken." << "";
-        QTest::newRow("unknown key in box") << 422 << R"({"avatar":["Too big."],"email":["Bad."],"x":["One.","Two."]})"
-                                            << "Bad." << "Too big.\nOne.";
+        // A key the page has no input for is shown nowhere, not even with nothing else to show.
+        QTest::newRow("unknown keys beside email") << 422 << R"({"avatar":["Too big."],"email":["Bad."],"x":["One.","Two."]})"
+                                                   << "Bad." << "";
+        QTest::newRow("only unknown keys") << 422 << R"({"avatar":["Too big."]})" << "" << "";
         QTest::newRow("401 in box") << 401 << "" << "" << "Unauthenticated.";
         QTest::newRow("server error") << 500 << "" << "" << "VORNIX is having a problem right now. Please try again shortly.";
     }

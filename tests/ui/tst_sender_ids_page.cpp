@@ -4,13 +4,17 @@
 #include "platform/gui/url_launcher.h"
 #include "screens/request_sender_id_page.h"
 #include "screens/sender_id_payment_page.h"
+#include "widgets/chip_row.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/ui_services.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace access_test;
@@ -222,6 +226,31 @@ private Q_SLOTS:
         QTest::mouseClick(child<ui::CountChip>(page, "chip_suspended"), Qt::LeftButton);
         QCOMPARE(page->statusFilter(), std::nullopt);
         QCOMPARE(shownCards(page), (QStringList{"NOSTATUS", "PAIDONE", "SHOPB"}));
+    }
+
+    // At the window's width the five chips need more room than the row has: the wheel over the
+    // row brings "Rejected" whole into view and leaves the page where it was.
+    void wheelScrollsTheChipRow()
+    {
+        open(mixedList());
+        auto* row = page->findChild<ui::ChipRow*>(u"statusChips"_qs);
+        QVERIFY(row && row->overflows());
+        auto* rejected = row->findChild<QWidget*>(u"chip_rejected"_qs);
+        const auto whole = [&] {
+            return row->viewport()->rect().contains(QRect(rejected->mapTo(row->viewport(), QPoint()), rejected->size()));
+        };
+        QVERIFY(!whole());
+        auto* pageScroll = page->findChild<QScrollArea*>(u"senderScroll"_qs);
+        const int pageAt = pageScroll->verticalScrollBar()->value();
+        for (int i = 0; i < 10; ++i) {
+            const QPoint at = row->viewport()->rect().center();
+            QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &e);
+            QVERIFY(e.isAccepted());  // kept by the row: the page does not get it
+        }
+        QVERIFY(whole());
+        QCOMPARE(pageScroll->verticalScrollBar()->value(), pageAt);
     }
 
     void emptyAccount()
