@@ -164,7 +164,7 @@ void BM_UnchangedAndChanged(benchmark::State& state)
         const double unchangedArea = count.paintedArea;
         // A send changes the balance, the counts, the chart, the delivery figures and the activity.
         const QString sentBefore = w->page->overview()->totalSent()->value();
-        const QString newestBefore = w->page->activity()->row(0)->detailText();
+        const QString newestBefore = w->page->activity()->detailText(0);
         test::await(w->api->sendSms(QStringLiteral("Bench"), QStringLiteral("0771234567"), false, 201), 15000);
         runFor(200);
         count.reset();
@@ -172,7 +172,7 @@ void BM_UnchangedAndChanged(benchmark::State& state)
         // The refresh answers from the cache and revalidates it; the new figures follow.
         const bool changed = test::waitUntil([&] {
             return w->page->overview()->totalSent()->value() != sentBefore
-                   && w->page->activity()->row(0)->detailText() != newestBefore;
+                   && w->page->activity()->detailText(0) != newestBefore;
         }, 15000);
         runFor(500);
         qApp->removeEventFilter(&count);

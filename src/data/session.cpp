@@ -461,7 +461,7 @@ QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> 
     if (generation != m_lockGeneration)
         co_return false;
     const std::optional<Json> cached = m_api->cache().read(key->userId, pathMe);
-    if (!cached || !cached->is_object())
+    if (!cached || !SessionInfo::namesUser(*cached))
         co_return false;
     std::optional<SessionInfo> info;
     try {

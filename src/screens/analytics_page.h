@@ -67,9 +67,16 @@ public:
     LineChart* line(const QString& name) const;
     // The empty text a chart panel shows, or "" while it shows its chart.
     QString emptyText(const QString& name) const;
+    // The rows of a list panel ("senders", "recipients", "recharges"): how many, and what a
+    // row shows as a screen reader reads it.
+    int listRowCount(const QString& name) const;
+    QString listRowText(const QString& name, int row) const;
 
 private:
     void build();
+    QWidget* senderList();
+    QWidget* recipientList();
+    QWidget* rechargeList();
     void render();
     static QCoro::Task<void> runLoad(QPointer<AnalyticsPage> page, bool quiet);
     static QCoro::Task<void> loadAnalytics(QPointer<AnalyticsPage> page, bool quiet);

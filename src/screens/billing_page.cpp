@@ -10,6 +10,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
@@ -169,13 +170,13 @@ public:
         p->setFont(titleFont);
         p->setPen(colors::nearBlack);
         p->drawText(QRect(left, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(rowTitle(r), Qt::ElideRight, textWidth));
+                    elideToWidth(p->fontMetrics(), rowTitle(r), textWidth));
         if (!line.isEmpty()) {
             y += titleHeight + 2;
             p->setFont(lineFont);
             p->setPen(colors::grey);
             p->drawText(QRect(left, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                        p->fontMetrics().elidedText(line, Qt::ElideRight, textWidth));
+                        elideToWidth(p->fontMetrics(), line, textWidth));
         }
         p->setFont(amountFont);
         p->setPen(kGreen);

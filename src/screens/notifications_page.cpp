@@ -10,11 +10,13 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/lazy_column.h"
 #include "widgets/live_data.h"
 #include "widgets/picture_fetcher.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <climits>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -382,6 +384,7 @@ void NotificationsPage::build()
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     column->addLayout(m_cards);
+    m_lazyCards = new LazyColumn(m_cards, m_scroll, this);
     column->addStretch(1);
     m_scroll->setWidget(inner);
     // setWidget turns the content's fill on, which hid the page's backdrop.
@@ -400,16 +403,15 @@ void NotificationsPage::render()
     if (!loaded)
         return;
 
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const AppNotice& notice : *m_notices) {
+    // The cards (and their pictures) are built as the page scrolls to them.
+    m_lazyCards->reset(int(std::min<qsizetype>(m_notices->size(), INT_MAX)), [this](int index) -> QWidget* {
+        if (!m_notices || index >= m_notices->size())
+            return nullptr;
+        const AppNotice notice = (*m_notices)[index];
         std::function<void()> onTap;
         if (noticeTarget(notice))
             onTap = [this, notice] { tapped(notice); };
         auto* card = new NoticeCard(notice, std::move(onTap));
-        m_cards->addWidget(card);
         if (NoticePicture* picture = card->picture()) {
             const auto known = m_pictureState.constFind(picture->address());
             if (known != m_pictureState.constEnd() && known->done)
@@ -417,7 +419,8 @@ void NotificationsPage::render()
             else
                 wantPicture(picture->address());
         }
-    }
+        return card;
+    });
 }
 
 void NotificationsPage::tapped(const AppNotice& notice)

@@ -10,6 +10,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/live_data.h"
@@ -56,9 +57,9 @@ QWidget* infoPanel(const char* name, const QString& title, const QString& icon, 
         l->setFixedWidth(120);
         l->setFont(pxFont(13));
         setTextColor(l, colors::grey);
-        auto* v = new QLabel(shown[i].second);
+        // Wraps inside long words too: a value never widens the card.
+        auto* v = new BoundedLabel(shown[i].second);
         v->setObjectName(QStringLiteral("infoValue"));
-        v->setTextFormat(Qt::PlainText);
         v->setWordWrap(true);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setFont(pxFont(13.5, QFont::DemiBold));
@@ -95,23 +96,21 @@ public:
         row->addWidget(avatar);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* name = new QLabel(profile.user.name);
+        auto* name = new BoundedLabel(profile.user.name);
         name->setObjectName(QStringLiteral("profileName"));
-        name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
+        name->setMaxLines(3);
         name->setFont(pxFont(20, QFont::Bold));
         setTextColor(name, Qt::white);
         texts->addWidget(name);
-        auto* user = new QLabel(QStringLiteral("@") + profile.user.username);
+        auto* user = new BoundedLabel(QStringLiteral("@") + profile.user.username);
         user->setObjectName(QStringLiteral("profileUsername"));
-        user->setTextFormat(Qt::PlainText);
         user->setFont(pxFont(13.5));
         setTextColor(user, QColor(255, 255, 255, 190));
         texts->addWidget(user);
         if (profile.companyName) {
-            m_pill = new QLabel;
+            m_pill = new BoundedLabel(m_company);
             m_pill->setObjectName(QStringLiteral("companyPill"));
-            m_pill->setTextFormat(Qt::PlainText);
             m_pill->setFont(pxFont(12, QFont::DemiBold));
             // Style sheets draw square corners when the radius is over half the height: the
             // height is fixed so that the ends stay round.
@@ -124,7 +123,7 @@ public:
         }
         row->addLayout(texts, 1);
     }
-    QString pillText() const { return m_pill ? m_pill->text() : QString(); }
+    QString pillText() const { return m_pill ? m_pill->shownText() : QString(); }
 
 protected:
     void resizeEvent(QResizeEvent*) override
@@ -133,8 +132,6 @@ protected:
             return;
         // One line, cut with an ellipsis to the card's room.
         const int room = qMax(40, width() - 20 - 64 - 16 - 20 - 20);
-        const QString text = QFontMetrics(m_pill->font()).elidedText(m_company, Qt::ElideRight, room);
-        m_pill->setText(text);
         m_pill->setMaximumWidth(room + 20);
     }
     void paintEvent(QPaintEvent*) override
@@ -151,7 +148,7 @@ protected:
 
 private:
     QString m_company;
-    QLabel* m_pill = nullptr;
+    BoundedLabel* m_pill = nullptr;
 };
 
 QCoro::Task<void> snack(QPointer<toolkit::OverlayHost> host, QString text)

@@ -8,6 +8,7 @@
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/lazy_column.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
@@ -16,6 +17,7 @@
 #include "widgets/theme.h"
 
 #include <QCalendarWidget>
+#include <climits>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -332,6 +334,7 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_listState = new LoadState(std::nullopt, [this] { loadHistory(); });
     m_listStack->addWidget(m_listState);
     QScrollArea* listScroll = formScroll(m_listStack, &m_listLayout);
+    m_listScroll = listScroll;
     listScroll->setObjectName(QStringLiteral("scheduleList"));
     m_listContent = listScroll->widget();
     m_listStack->addWidget(listScroll);
@@ -611,6 +614,37 @@ void ScheduleSmsPage::render()
     m_dateField->setEnabled(!m_submitting);
 }
 
+// One scheduled SMS: when, its status, the group and sender, three lines of the message.
+static QWidget* scheduleCard(const data::ScheduledSms& s)
+{
+    auto* card = new DashPanel(14);
+    card->setObjectName(QStringLiteral("scheduleCard"));
+    QVBoxLayout* c = card->contentLayout();
+    c->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel;
+    toolkit::Icons::apply(icon, u"event", 18, colors::navy);
+    top->addWidget(icon);
+    const auto when = s.when();
+    const QString whenText = when ? us().toString(*when, QStringLiteral("ddd, d MMM yyyy · h:mm AP"))
+                                  : s.schDate + u' ' + s.schTime;
+    auto* whenLabel = plain(whenText, "scheduleWhen", pxFont(14, QFont::Bold), colors::nearBlack);
+    whenLabel->setWordWrap(true);
+    top->addWidget(whenLabel, 1);
+    const ScheduleStyle style = scheduleStyle(s.status);
+    top->addWidget(new StatusPill(s.status, style.colour, style.icon));
+    c->addLayout(top);
+    auto* meta = plain(s.groupName + u"  ·  "_qs + s.senderId, "scheduleMeta", pxFont(12), colors::grey);
+    meta->setWordWrap(true);
+    c->addWidget(meta);
+    // Three lines at most; the label wraps, its height is capped.
+    auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
+    msg->setWordWrap(true);
+    msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 3 + 2);
+    c->addWidget(msg);
+    return card;
+}
+
 void ScheduleSmsPage::renderList()
 {
     m_listState->setError(m_listError);
@@ -671,38 +705,23 @@ void ScheduleSmsPage::renderList()
     chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
     m_listLayout->addWidget(chipScroll);
 
-    int shown = 0;
-    for (const auto& s : all) {
-        if (m_statusFilter && s.status != *m_statusFilter)
-            continue;
-        ++shown;
-        auto* card = new DashPanel(14);
-        card->setObjectName(QStringLiteral("scheduleCard"));
-        QVBoxLayout* c = card->contentLayout();
-        c->setSpacing(6);
-        auto* top = new QHBoxLayout;
-        auto* icon = new QLabel;
-        toolkit::Icons::apply(icon, u"event", 18, colors::navy);
-        top->addWidget(icon);
-        const auto when = s.when();
-        const QString whenText = when ? us().toString(*when, QStringLiteral("ddd, d MMM yyyy · h:mm AP"))
-                                      : s.schDate + u' ' + s.schTime;
-        auto* whenLabel = plain(whenText, "scheduleWhen", pxFont(14, QFont::Bold), colors::nearBlack);
-        whenLabel->setWordWrap(true);
-        top->addWidget(whenLabel, 1);
-        const ScheduleStyle style = scheduleStyle(s.status);
-        top->addWidget(new StatusPill(s.status, style.colour, style.icon));
-        c->addLayout(top);
-        auto* meta = plain(s.groupName + u"  ·  "_qs + s.senderId, "scheduleMeta", pxFont(12), colors::grey);
-        meta->setWordWrap(true);
-        c->addWidget(meta);
-        // Three lines at most; the label wraps, its height is capped.
-        auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
-        msg->setWordWrap(true);
-        msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 3 + 2);
-        c->addWidget(msg);
-        m_listLayout->addWidget(card);
-    }
+    // The cards are built as the list scrolls to them: a list of any length costs what shows.
+    QList<qsizetype> passing;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (!m_statusFilter || all[i].status == *m_statusFilter)
+            passing << i;
+    const qsizetype shown = passing.size();
+    auto* cardsHolder = new QWidget;
+    auto* cardsColumn = new QVBoxLayout(cardsHolder);
+    cardsColumn->setContentsMargins(0, 0, 0, 0);
+    cardsColumn->setSpacing(m_listLayout->spacing());
+    m_listLayout->addWidget(cardsHolder);
+    auto* lazy = new LazyColumn(cardsColumn, m_listScroll, cardsHolder);
+    lazy->reset(int(std::min<qsizetype>(shown, INT_MAX)), [this, passing](int index) -> QWidget* {
+        if (!m_schedules || index >= passing.size() || passing[index] >= m_schedules->size())
+            return nullptr;
+        return scheduleCard((*m_schedules)[passing[index]]);
+    });
     if (shown == 0) {
         auto* empty = plain(QStringLiteral("No scheduled SMS yet."), "scheduleEmpty", pxFont(13), colors::grey);
         empty->setAlignment(Qt::AlignCenter);

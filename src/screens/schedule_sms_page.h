@@ -15,6 +15,7 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 class QLabel;
 class QStackedWidget;
 class QTabBar;
@@ -123,6 +124,7 @@ private:
     LoadState* m_listState;
     QWidget* m_listContent;
     QVBoxLayout* m_listLayout;
+    QScrollArea* m_listScroll = nullptr;
 };
 
 }

@@ -9,6 +9,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
+#include "widgets/lazy_column.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -18,6 +19,8 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <climits>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -509,6 +512,7 @@ void SystemUsersPage::build()
 
     m_content = glassScroll(inner);
     m_content->setObjectName(QStringLiteral("usersScroll"));
+    m_lazyCards = new LazyColumn(m_cards, m_content->findChild<QScrollArea*>(), this);
     body.layout->addWidget(m_content, 1);
     m_scaffold->setBody(body.widget);
 
@@ -521,6 +525,75 @@ void SystemUsersPage::build()
     m_fab->setIconSize(QSize(20, 20));
     connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
     m_scaffold->setFloatingButton(m_fab);
+}
+
+QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
+{
+    const bool own = m_list->me && *m_list->me == user.id;
+    auto* card = new TapPanel(16, [this, user] { open(user); });
+    card->setObjectName(QStringLiteral("userCard"));
+    card->setProperty("userId", user.id);
+    card->setProperty("username", user.username);
+    auto* c = card->contentLayout();
+    c->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(new Avatar(user.initials(), user.active()), 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
+    name->setObjectName(QStringLiteral("userName"));
+    name->setText(user.name);
+    nameRow->addWidget(name);
+    if (own) {
+        auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
+        you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
+        you->setFixedHeight(18);
+        nameRow->addWidget(you, 0, Qt::AlignVCenter);
+    }
+    nameRow->addStretch(1);
+    names->addLayout(nameRow);
+    auto* handle = new ElidedText(pxFont(12.5), colors::grey);
+    handle->setObjectName(QStringLiteral("userHandle"));
+    handle->setText(u'@' + user.username);
+    names->addWidget(handle);
+    top->addLayout(names, 1);
+    auto* pill = user.active() ? new StatusPill(kActive, kGreen, QStringLiteral("check_circle"))
+                               : new StatusPill(kDeactivated, kRed, QStringLiteral("remove_circle"));
+    pill->setObjectName(QStringLiteral("statusPill"));
+    top->addWidget(pill, 0, Qt::AlignTop);
+    c->addLayout(top);
+    c->addWidget(line(u"mail_outline", user.email, "emailLine"));
+    c->addWidget(line(u"phone", user.phone, "phoneLine"));
+    c->addWidget(line(u"event", user.createdAt ? QStringLiteral("Added ") + day(*user.createdAt) : QString(),
+                      "addedLine"));
+    if (user.passwordResetRequired) {
+        auto* badge = new QWidget;
+        badge->setObjectName(QStringLiteral("resetBadge"));
+        badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
+                                            " border-radius: 8px; }"));
+        auto* b = new QHBoxLayout(badge);
+        b->setContentsMargins(8, 5, 8, 5);
+        b->setSpacing(6);
+        b->addWidget(iconLabel(u"key", 14, kAmber));
+        b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
+                            QColor(0x92, 0x40, 0x0E)),
+                     1);
+        c->addWidget(badge);
+    }
+    auto* edit = new QPushButton(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("editUser"));
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->setIcon(toolkit::Icons::icon(u"edit", kIndigo));
+    edit->setFixedHeight(38);
+    edit->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #4F46E5; border: 1px solid #C7D2FE;"
+                                       " border-radius: 10px; font-weight: 600; }"
+                                       "QPushButton:hover { background: #EEF2FF; }"));
+    connect(edit, &QPushButton::clicked, this, [this, user] { open(user); });
+    c->addWidget(edit);
+    return card;
 }
 
 void SystemUsersPage::render()
@@ -555,78 +628,11 @@ void SystemUsersPage::render()
     m_tileCounts[2]->setText(fmtCount(reset));
     m_userCount->setText(fmtCount(used));
 
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The cards are built as the page scrolls to them: a list of any length costs what shows.
     const QList<data::SystemUser> shown = filterUsers(users, m_search);
-    for (const data::SystemUser& user : shown) {
-        const bool own = m_list->me && *m_list->me == user.id;
-        auto* card = new TapPanel(16, [this, user] { open(user); });
-        card->setObjectName(QStringLiteral("userCard"));
-        card->setProperty("userId", user.id);
-        card->setProperty("username", user.username);
-        auto* c = card->contentLayout();
-        c->setSpacing(10);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(12);
-        top->addWidget(new Avatar(user.initials(), user.active()), 0, Qt::AlignTop);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        auto* nameRow = new QHBoxLayout;
-        nameRow->setSpacing(6);
-        auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
-        name->setObjectName(QStringLiteral("userName"));
-        name->setText(user.name);
-        nameRow->addWidget(name);
-        if (own) {
-            auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
-            you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
-            you->setFixedHeight(18);
-            nameRow->addWidget(you, 0, Qt::AlignVCenter);
-        }
-        nameRow->addStretch(1);
-        names->addLayout(nameRow);
-        auto* handle = new ElidedText(pxFont(12.5), colors::grey);
-        handle->setObjectName(QStringLiteral("userHandle"));
-        handle->setText(u'@' + user.username);
-        names->addWidget(handle);
-        top->addLayout(names, 1);
-        auto* pill = user.active() ? new StatusPill(kActive, kGreen, QStringLiteral("check_circle"))
-                                   : new StatusPill(kDeactivated, kRed, QStringLiteral("remove_circle"));
-        pill->setObjectName(QStringLiteral("statusPill"));
-        top->addWidget(pill, 0, Qt::AlignTop);
-        c->addLayout(top);
-        c->addWidget(line(u"mail_outline", user.email, "emailLine"));
-        c->addWidget(line(u"phone", user.phone, "phoneLine"));
-        c->addWidget(line(u"event", user.createdAt ? QStringLiteral("Added ") + day(*user.createdAt) : QString(),
-                          "addedLine"));
-        if (user.passwordResetRequired) {
-            auto* badge = new QWidget;
-            badge->setObjectName(QStringLiteral("resetBadge"));
-            badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                                " border-radius: 8px; }"));
-            auto* b = new QHBoxLayout(badge);
-            b->setContentsMargins(8, 5, 8, 5);
-            b->setSpacing(6);
-            b->addWidget(iconLabel(u"key", 14, kAmber));
-            b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
-                                QColor(0x92, 0x40, 0x0E)),
-                         1);
-            c->addWidget(badge);
-        }
-        auto* edit = new QPushButton(QStringLiteral("Edit"));
-        edit->setObjectName(QStringLiteral("editUser"));
-        edit->setCursor(Qt::PointingHandCursor);
-        edit->setIcon(toolkit::Icons::icon(u"edit", kIndigo));
-        edit->setFixedHeight(38);
-        edit->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #4F46E5; border: 1px solid #C7D2FE;"
-                                           " border-radius: 10px; font-weight: 600; }"
-                                           "QPushButton:hover { background: #EEF2FF; }"));
-        connect(edit, &QPushButton::clicked, this, [this, user] { open(user); });
-        c->addWidget(edit);
-        m_cards->addWidget(card);
-    }
+    m_lazyCards->reset(int(std::min<qsizetype>(shown.size(), INT_MAX)), [this, shown](int index) -> QWidget* {
+        return index < shown.size() ? userCard(shown[index]) : nullptr;
+    });
     m_empty->setVisible(shown.isEmpty());
     if (users.isEmpty()) {
         m_emptyTitle->setText(QStringLiteral("No users yet"));

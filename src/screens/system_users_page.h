@@ -25,6 +25,8 @@ class Session;
 
 namespace vornix::ui {
 
+class LazyColumn;
+
 class AlertBox;
 class LoadState;
 class PrimaryButton;
@@ -104,6 +106,7 @@ public:
 private:
     void build();
     void render();
+    QWidget* userCard(const data::SystemUser& user);
     static QCoro::Task<void> runOpen(QPointer<SystemUsersPage> page, std::optional<data::SystemUser> user);
 
     data::Session* m_session;
@@ -125,6 +128,7 @@ private:
     QLabel* m_userCount = nullptr;
     QLineEdit* m_searchField = nullptr;
     QVBoxLayout* m_cards = nullptr;
+    LazyColumn* m_lazyCards = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyText = nullptr;

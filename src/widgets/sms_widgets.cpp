@@ -1,5 +1,7 @@
 #include "widgets/sms_widgets.h"
 
+#include "widgets/bounded_label.h"
+
 #include "data/session.h"
 #include "platform/gui/clipboard.h"
 #include "toolkit/icons.h"
@@ -83,8 +85,8 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& text)
 
 QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
 {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
+    // Bounded: whatever the text holds, the label elides or wraps within the room it is given.
+    auto* l = new BoundedLabel(text);
     l->setFont(pxFont(px, weight));
     setTextColor(l, colour);
     if (name)
@@ -968,8 +970,16 @@ QColor StatusPill::background() const { return m_background.isValid() ? m_backgr
 
 QSize StatusPill::sizeHint() const
 {
+    // A status from the service may be any length: the pill takes at most kMaxTextWidth for it.
     const int icon = m_icon.isEmpty() ? 0 : 12 + 4;
-    return QSize(8 + icon + fontMetrics().horizontalAdvance(m_label) + 8, 22);
+    const int text = std::min(fontMetrics().horizontalAdvance(m_label.left(BoundedLabel::kMeasuredChars)), kMaxTextWidth);
+    return QSize(8 + icon + text + 8, 22);
+}
+
+QSize StatusPill::minimumSizeHint() const
+{
+    const int icon = m_icon.isEmpty() ? 0 : 12 + 4;
+    return QSize(8 + icon + std::min(sizeHint().width() - 16 - icon, fontMetrics().averageCharWidth() * 3) + 8, 22);
 }
 
 void StatusPill::paintEvent(QPaintEvent*)
@@ -986,7 +996,9 @@ void StatusPill::paintEvent(QPaintEvent*)
         x += 16;
     }
     p.setPen(m_colour);
-    p.drawText(QRect(x, 0, width() - x - 6, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
+    const int room = width() - x - 6;
+    p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               elideToWidth(fontMetrics(), m_label, room + 2));
 }
 
 // ---------------------------------------------------------------------------- CountChip

@@ -415,6 +415,9 @@ public:
     QColor colour() const { return m_colour; }
     QColor background() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int kMaxTextWidth = 160;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

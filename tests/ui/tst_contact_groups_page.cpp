@@ -252,6 +252,10 @@ private Q_SLOTS:
         f->service.route("GET", at("/contact-groups/4"),
                          FakeResponse::json(Json{{"name", "x"}, {"members", {94771234567LL, "0771234567"}}}));
         f->service.route("GET", at("/contact-groups/5"), FakeResponse::json(Json{{"members", Json::array()}}));
+        // The sign-in's warm-up may have stored the members of before: these answers replace them.
+        QVERIFY(test::drain(f->api.get()));
+        test::await(f->api->revalidateNow(u"/contact-groups/4"_qs));
+        test::await(f->api->revalidateNow(u"/contact-groups/5"_qs));
         // A tap on the row, off its buttons, views the group.
         const QRect row = page->listView()->visualRect(page->listView()->model()->index(0, 0));
         QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 80, row.center().y()));
@@ -280,6 +284,9 @@ private Q_SLOTS:
     void membersSheet401StaysInSheet()
     {
         open(Json::array());
+        // The sign-in's warm-up ends first: a late one would ask for this group's members in the
+        // background, and its 401 would end the session there.
+        QVERIFY(test::drain(f->api.get()));
         groups = Json{{{"id", 4}, {"name", "G"}, {"count", 2}}};
         f->service.route("GET", at("/contact-groups/4"), errorAnswer(401, nullptr, "Unauthenticated."));
         test::await(page->load(true));

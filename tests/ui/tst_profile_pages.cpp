@@ -165,6 +165,56 @@ private Q_SLOTS:
         QVERIFY2(near(card.pixelColor(r.left(), r.top()), behind), "the pill has square corners");
     }
 
+    // Every card keeps within the window, whatever the service's texts: long words wrap inside
+    // them and the rows after a long value stay on screen.
+    void longTextsStayInTheWindow_data()
+    {
+        QTest::addColumn<QString>("key");  // a top-level key, or "customer.<key>"
+        QTest::addColumn<QString>("text");
+        const QString word(20'000, u'W');
+        const QString words = QStringLiteral("Lake Road ").repeated(2'000);
+        QTest::newRow("name, one word") << "name" << word;
+        QTest::newRow("name, many words") << "name" << words;
+        QTest::newRow("username") << "username" << word;
+        QTest::newRow("email") << "email" << word;
+        QTest::newRow("status") << "status" << word;
+        QTest::newRow("company") << "customer.company_name" << word;
+        QTest::newRow("address") << "customer.address" << words;
+        QTest::newRow("account type") << "customer.account_type" << word;
+    }
+    void longTextsStayInTheWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        Json profile = profileJson();
+        if (key.startsWith(u"customer."))
+            profile["customer"][key.mid(9).toStdString()] = text.toStdString();
+        else
+            profile[key.toStdString()] = text.toStdString();
+        Shown s(profile);
+        QVERIFY(s.page->profile());
+        QWidget* window = s.f.window.get();
+        const auto inWindow = [&](const QWidget* w) {
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            return r.left() >= 0 && r.right() < window->width();
+        };
+        for (const char* name : {"profileHeader", "personalPanel", "companyPanel"}) {
+            auto* card = child<QWidget>(s.page, name);
+            QVERIFY2(card && inWindow(card), name);
+            for (auto* label : card->findChildren<QLabel*>()) {
+                const QRect r(label->mapTo(card, QPoint(0, 0)), label->size());
+                QVERIFY2(card->rect().contains(r) || label->isHidden() || r.isEmpty(),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), label->objectName())));
+            }
+        }
+        // The rows after a long value are still there, on screen.
+        for (auto* row : child<QWidget>(s.page, "personalPanel")->findChildren<QWidget*>(QStringLiteral("infoRow"))) {
+            auto* value = row->findChild<QLabel*>(QStringLiteral("infoValue"));
+            QVERIFY(value && inWindow(value) && value->width() > 0);
+        }
+        QVERIFY(valueOf(s.page, "personalPanel", "Member since").endsWith(QStringLiteral(" 2024")));
+    }
+
     void leavesOutWhatIsMissing_data()
     {
         QTest::addColumn<QString>("drop");  // the key made null or empty

@@ -1,4 +1,6 @@
 #include "widgets/dashboard/common.h"
+
+#include "widgets/bounded_label.h"
 #include "widgets/comm_network.h"
 
 #include "widgets/theme.h"
@@ -35,7 +37,10 @@ bool animationsOn() { return !toolkit::Motion::reduced(); }
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    QLabel* label = plainLabel(parent, font, color);
+    // Bounded: whatever the text holds, the label elides or wraps within the room it is given.
+    auto* label = new BoundedLabel(parent);
+    label->setFont(font);
+    setTextColor(label, color);
     label->setText(text);
     return label;
 }
