@@ -21,6 +21,7 @@
 
 #include "data/api_client.h"
 #include "platform/async.h"
+#include "toolkit/completion.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -261,7 +262,7 @@ template <typename T>
 struct Load {
     work::Call<T> call;
     // Revalidated first (the page's own write made them stale); empty: none. A load started
-    // while one of its sequence revalidates revalidates the same paths.
+    // while one of its sequence revalidates waits for that first.
     QStringList revalidate = {};
     // The newest answer.
     work::Handler<T> apply = {};
@@ -288,17 +289,19 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
 {
     const toolkit::LoadTicket ticket = sequence.next(page);
     const work::Site site(page);
-    QStringList stale = what.revalidate;
-    for (const QString& path : sequence.revalidating()) {
-        if (!stale.contains(path))
-            stale << path;
-    }
+    const std::shared_ptr<toolkit::Completion> running = sequence.revalidation();
     work::Slot<T> answer{};
     std::exception_ptr failure;
     try {
-        if (!stale.isEmpty()) {
-            const auto hold = sequence.holdRevalidating(stale);
-            co_await work::revalidate(session, stale);
+        if (!what.revalidate.isEmpty()) {
+            const auto done = toolkit::Completion::create();
+            sequence.setRevalidation(done);
+            co_await work::revalidate(session, what.revalidate);
+            done->resolve(std::nullopt);
+            if (!ticket.applies())
+                co_return;
+        } else if (running && !running->isResolved()) {
+            co_await *running;
             if (!ticket.applies())
                 co_return;
         }

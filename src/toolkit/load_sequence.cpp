@@ -24,13 +24,4 @@ void LoadSequence::drop()
     ++*m_newest;
 }
 
-std::shared_ptr<void> LoadSequence::holdRevalidating(QStringList paths)
-{
-    *m_revalidating += paths;
-    return std::shared_ptr<void>(nullptr, [list = m_revalidating, paths = std::move(paths)](void*) {
-        for (const QString& path : paths)
-            list->removeOne(path);
-    });
-}
-
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QPointer>
-#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
 
 namespace vornix::toolkit {
 
+class Completion;
 class Page;
 
 // One numbered load of a page. Copy it into the coroutine that runs the load and ask it after
@@ -43,15 +43,15 @@ public:
     // No load under way applies any more: the page drew something newer than they can bring.
     void drop();
 
-    // The service paths a load of this sequence is revalidating after a write: a load started
-    // meanwhile revalidates them too, or it would draw the answer from before the write.
-    const QStringList& revalidating() const { return *m_revalidating; }
-    // Counts `paths` among them while the returned hold lives (also past the sequence).
-    [[nodiscard]] std::shared_ptr<void> holdRevalidating(QStringList paths);
+    // The forced revalidation that the newest load to start one awaits after a write, resolved
+    // once it ends (or none): a load started meanwhile awaits it too, or it would draw the
+    // answer from before the write.
+    const std::shared_ptr<Completion>& revalidation() const { return m_revalidation; }
+    void setRevalidation(std::shared_ptr<Completion> done) { m_revalidation = std::move(done); }
 
 private:
     std::shared_ptr<quint64> m_newest = std::make_shared<quint64>(0);
-    std::shared_ptr<QStringList> m_revalidating = std::make_shared<QStringList>();
+    std::shared_ptr<Completion> m_revalidation;
 };
 
 }

@@ -393,7 +393,6 @@ private Q_SLOTS:
         test::await(std::move(afterWrite));
         test::await(std::move(earlier));
         QCOMPARE(page->applied, QStringList{u"2"_qs});
-        QVERIFY(loads.revalidating().isEmpty());
     }
 };
 
