@@ -41,10 +41,7 @@ ChangePinPage::ChangePinPage(data::Session* session, QWidget* parent) : toolkit:
 
 void ChangePinPage::build()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colors::page);
-    setPalette(pal);
+    const QPalette pal = lightPage(this);
 
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("changePinBar"));

@@ -13,6 +13,7 @@
 #include "widgets/form_page.h"
 #include "widgets/pin_pad.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/tappable.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
@@ -47,11 +48,6 @@ const QColor kPurpleLight{0xA8, 0x55, 0xF7};
 const QColor kCodeBackground{0x0F, 0x17, 0x2A};
 const QColor kCodeText{0xE2, 0xE8, 0xF0};
 const QColor kLightGrey{0xF1, 0xF5, 0xF9};
-
-QString escapeAmp(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
 
 QFont monoFont(double px, int weight = QFont::Normal)
 {
@@ -135,25 +131,6 @@ private:
     QColor m_to;
 };
 
-// A box that runs its action when clicked anywhere on it.
-class TapRow : public Box {
-public:
-    TapRow(QColor fill, double radius, std::function<void()> onTap) : Box(fill, radius), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // Lays its items out left to right and wraps them onto new lines.
 class FlowLayout : public QLayout {
 public:
@@ -217,7 +194,7 @@ QToolButton* chipButton(const QString& text, const QString& icon, const QColor& 
 {
     auto* b = new QToolButton;
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(escapeAmp(text));
+    b->setText(buttonText(text));
     b->setIcon(toolkit::Icons::icon(icon, colour));
     b->setIconSize(QSize(14, 14));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -478,13 +455,10 @@ void IntegrationsPage::build()
 {
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
                                  QStringLiteral("Connect your own systems to the Vornix API"));
-    m_scaffold->setRefreshAction([this] { return load(); });
-
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "integration retry");
-
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("integrationsContent"));
-    auto* column = new QVBoxLayout(inner);
+    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+                                             "integration retry", "integrationsContent", "integrationsScroll");
+    m_content = body.scroll;
+    QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 28);
     column->setSpacing(16);
 
@@ -746,11 +720,6 @@ void IntegrationsPage::build()
     m_endpointSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_endpointSlot);
     column->addStretch(1);
-
-    m_content = glassScroll(inner);
-    m_content->setObjectName(QStringLiteral("integrationsScroll"));
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
 }
 
 void IntegrationsPage::render()
@@ -805,7 +774,7 @@ void IntegrationsPage::renderEndpoint()
     c->addSpacing(4);
 
     const QString url = e.path;
-    auto* urlRow = new TapRow(kLightGrey, 10, [this, url] { copy(url, QStringLiteral("URL")); });
+    auto* urlRow = new Tappable<Box>([this, url] { copy(url, QStringLiteral("URL")); }, kLightGrey, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
     auto* u = new QHBoxLayout(urlRow);
     u->setContentsMargins(10, 10, 10, 10);

@@ -9,6 +9,15 @@
 
 namespace vornix::ui {
 
+QPalette lightPage(QWidget* page)
+{
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, colors::page);
+    page->setPalette(pal);
+    return pal;
+}
+
 QLabel* centredLabel(const char* name, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* l = new CachedLabel(parent);

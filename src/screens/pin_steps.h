@@ -6,12 +6,16 @@
 #include <optional>
 
 class QColor;
+class QPalette;
 class QFont;
 class QLabel;
 
 namespace vornix::ui {
 
 class PinPad;
+
+// Fills `page` with the light page colour; gives the palette.
+QPalette lightPage(QWidget* page);
 
 // A centred plain-text label that wraps; the backdrop's frames don't repaint it.
 QLabel* centredLabel(const char* name, const QFont& font, const QColor& color, QWidget* parent = nullptr);

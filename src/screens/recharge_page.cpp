@@ -59,12 +59,6 @@ QString rateText(double rate)
     return QString::number(rate, 'f', 2);
 }
 
-// Button texts show "&" literally.
-QString buttonText(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 QPushButton* filledButton(const QString& text, const char* name)
 {
     auto* b = new QPushButton(buttonText(text));

@@ -91,10 +91,7 @@ SetupPinPage::SetupPinPage(data::Session* session, bool fromSettings, QWidget* p
 
 void SetupPinPage::build()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colors::page);
-    setPalette(pal);
+    lightPage(this);
 
     // The PIN steps.
     auto* pinView = m_pinView = new QWidget;

@@ -17,6 +17,7 @@
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/tappable.h"
 #include "widgets/theme.h"
 
 #include <climits>
@@ -57,11 +58,6 @@ const QColor kBlue{0x25, 0x63, 0xEB};
 const QColor kInactive{0x94, 0xA3, 0xB8};
 const QColor kBarOff{0xE2, 0xE8, 0xF0};
 
-QString escapeAmp(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 QString day(const QDateTime& t)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
@@ -71,25 +67,6 @@ qint64 codePoints(const QString& text)
 {
     return text.toUcs4().size();
 }
-
-// A panel the whole of which is one tap target.
-class TapPanel : public DashPanel {
-public:
-    TapPanel(int padding, std::function<void()> onTap) : DashPanel(padding), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // The initials in a circle with a status dot at its lower right.
 class Avatar : public QWidget {
@@ -423,13 +400,10 @@ void SystemUsersPage::build()
 {
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
                                  QStringLiteral("People who can sign in to your account"));
-    m_scaffold->setRefreshAction([this] { return load(); });
-
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "system users retry");
-
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("usersContent"));
-    auto* column = new QVBoxLayout(inner);
+    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+                                             "system users retry", "usersContent", "usersScroll");
+    m_content = body.scroll;
+    QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
 
@@ -509,12 +483,7 @@ void SystemUsersPage::build()
     m_cards->setSpacing(12);
     column->addLayout(m_cards);
     column->addStretch(1);
-
-    m_content = glassScroll(inner);
-    m_content->setObjectName(QStringLiteral("usersScroll"));
     m_lazyCards = new LazyColumn(m_cards, m_content->findChild<QScrollArea*>(), this);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addUser"));
@@ -530,7 +499,7 @@ void SystemUsersPage::build()
 QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
 {
     const bool own = m_list->me && *m_list->me == user.id;
-    auto* card = new TapPanel(16, [this, user] { open(user); });
+    auto* card = new Tappable<DashPanel>([this, user] { open(user); }, 16);
     card->setObjectName(QStringLiteral("userCard"));
     card->setProperty("userId", user.id);
     card->setProperty("username", user.username);
@@ -606,7 +575,7 @@ void SystemUsersPage::render()
     const qint64 max = m_list->max;
 
     const bool free = seatFree(used, max);
-    m_fab->setText(escapeAmp(QStringLiteral("Add user (%1/%2)").arg(used).arg(max)));
+    m_fab->setText(buttonText(QStringLiteral("Add user (%1/%2)").arg(used).arg(max)));
     m_fab->setProperty("seatFree", free);
     m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
                                         " padding: 0 18px; }")
