@@ -1,5 +1,7 @@
 #include "screens/notifications_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -463,33 +465,24 @@ void NotificationsPage::showPicture(const QString& address)
 
 QCoro::Task<void> NotificationsPage::load()
 {
-    return runLoad(QPointer<NotificationsPage>(this));
-}
-
-QCoro::Task<void> NotificationsPage::runLoad(QPointer<NotificationsPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<AppNotice> list = co_await session->api().notifications();
-        if (!ticket.applies())
-            co_return;
-        page->m_notices = list;
-        page->m_error.reset();
-        page->render();
-        platform::fireAndForget(session->notices().markSeen(std::move(list)), "notices seen");
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    // A list already on screen stays as it is.
-    if (page->m_notices)
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load notifications."));
-    page->render();
+    data::Session* session = m_session;
+    return ui::load<QList<AppNotice>>(m_loads, this, m_session, {
+        .call = [session] { return session->api().notifications(); },
+        .apply = [this, session](QList<AppNotice> list) {
+            m_notices = list;
+            m_error.reset();
+            render();
+            platform::fireAndForget(session->notices().markSeen(std::move(list)), "notices seen");
+        },
+        .failed = [this](QString error) {
+            // A list already on screen stays as it is.
+            if (m_notices)
+                return;
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load notifications."),
+    });
 }
 
 // ---- NotificationBell ----

@@ -74,7 +74,6 @@ private:
     void tapped(const data::AppNotice& notice);
     void wantPicture(const QString& address);
     void showPicture(const QString& address);
-    static QCoro::Task<void> runLoad(QPointer<NotificationsPage> page);
     static QCoro::Task<void> runPicture(QPointer<NotificationsPage> page, QPointer<PictureFetcher> fetcher,
                                         QString address);
 

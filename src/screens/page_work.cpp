@@ -60,4 +60,16 @@ QString message(const std::exception_ptr& failure, const QString& fallback)
     return failureMessage(failure, fallback);
 }
 
+std::optional<data::ApiException> serviceError(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 }

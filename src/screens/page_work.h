@@ -16,8 +16,12 @@
 //     }), "delete group");
 //
 // The lambdas are not coroutines: they may capture, and run only while the page is shown.
+// Build the Action or Load in a plain function and return its task (or name the task before
+// awaiting it): g++ 12 destroys a braced or lambda temporary inside a co_await twice.
 
+#include "data/api_client.h"
 #include "platform/async.h"
+#include "toolkit/completion.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -116,6 +120,35 @@ QCoro::Task<void> revalidate(data::Session* session, QStringList paths);
 // The service's message of a failure, else `fallback`.
 QString message(const std::exception_ptr& failure, const QString& fallback);
 
+// The service's answer a failure carries, or none for anything else (an unreadable reply, a
+// secure store that refused).
+std::optional<data::ApiException> serviceError(const std::exception_ptr& failure);
+
+// The answer of `task`, or none when it failed in any way: for a call whose failure changes
+// nothing (built-in values stand, the page goes on all the same).
+template <typename T>
+QCoro::Task<std::optional<T>> orNone(QCoro::Task<T> task)
+{
+    std::optional<T> answer;
+    try {
+        answer = co_await std::move(task);
+    } catch (...) {
+    }
+    co_return answer;
+}
+
+// Whether `task` ran to its end without failing; its answer is dropped.
+template <typename T>
+QCoro::Task<bool> succeeded(QCoro::Task<T> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
 template <typename T, typename Call>
 QCoro::Task<void> into(Call call, Slot<T>& slot)
 {
@@ -143,9 +176,11 @@ template <typename T>
 struct Action {
     // Asked first, while nothing is busy yet; false ends the action quietly.
     std::function<QCoro::Task<bool>()> confirm = {};
+    // Told true while the question is open and false after it, while the page lives.
+    std::function<void(bool)> asking = {};
     // The service call (for T void, any call: its answer is dropped).
     work::Call<T> call;
-    // Told true before the call and false after it, while the page is shown.
+    // Told true before the call and false after it, while the page lives.
     std::function<void(bool)> busy = {};
     // Shown in green after success; empty: nothing is shown (`done` may say something itself).
     QString success = {};
@@ -158,16 +193,28 @@ struct Action {
     work::Handler<T> done = {};
     // A failure that is not an ended session, while the page is shown; empty: the red message.
     std::function<void(std::exception_ptr)> failed = {};
+    // A 401 ends the session; false: it is a failure like any other (the call signs in, or the
+    // page shows a 401's message itself).
+    bool endsSession = true;
+    // Success leaves the page (signed in, closed): the busy state stays on while it goes, and
+    // `done` ends it where the page stays after all.
+    bool leaves = false;
 };
 
-// Runs `action` for `site`; true when its call succeeded and the page is still shown.
+// Runs `action` for `site`; true when its call succeeded and the page is still shown. Nothing of
+// it runs once the page (or form) is gone, and nothing after the call once it is not shown.
 template <typename T>
 QCoro::Task<bool> act(work::Site site, data::Session* session, Action<T> action)
 {
-    if (!site.shown())
+    // A page may start one while it is built, before it is shown.
+    if (!site.widget())
         co_return false;
     if (action.confirm) {
+        if (action.asking)
+            action.asking(true);
         const bool confirmed = co_await action.confirm();
+        if (action.asking && site.widget())
+            action.asking(false);
         if (!confirmed || !site.shown())
             co_return false;
     }
@@ -185,12 +232,12 @@ QCoro::Task<bool> act(work::Site site, data::Session* session, Action<T> action)
     if (!site.widget())
         co_return false;
     // The busy state ends while the page (or form) lives, also off the stack.
-    if (action.busy)
+    if (action.busy && (failure || !action.leaves))
         action.busy(false);
     if (!site.shown())
         co_return false;
     if (failure) {
-        if (site.endedSession(session, failure))
+        if (action.endsSession && site.endedSession(session, failure))
             co_return false;
         if (action.failed)
             action.failed(failure);
@@ -214,7 +261,8 @@ QCoro::Task<bool> act(toolkit::Page* page, data::Session* session, Action<T> act
 template <typename T>
 struct Load {
     work::Call<T> call;
-    // Revalidated first (the page's own write made them stale); empty: none.
+    // Revalidated first (the page's own write made them stale); empty: none. A load started
+    // while one of its sequence revalidates waits for that first.
     QStringList revalidate = {};
     // The newest answer.
     work::Handler<T> apply = {};
@@ -247,6 +295,16 @@ void settle(const Site& site, data::Session* session, Load<T>& what, const std::
 }
 
 }  // namespace work
+// The usual drawing of a load, for `apply` and `failed`: the answer into `value` with `error`
+// cleared, a failure's text into `error`; `render` after each.
+template <typename T>
+struct Shows {
+    std::optional<T>& value;
+    std::optional<QString>& error;
+    std::function<void()> render;
+    // A failed reload leaves an answer already shown as it is, and says nothing.
+    bool keepShown = false;
+};
 
 // Runs a numbered load of `page` in `sequence`: only the newest load's answer or failure is
 // handed on, and only while the page is on the stack.
@@ -255,13 +313,22 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
 {
     const toolkit::LoadTicket ticket = sequence.next(page);
     const work::Site site(page);
+    const std::shared_ptr<toolkit::Completion> running = sequence.revalidation();
     work::Slot<T> answer{};
     std::exception_ptr failure;
     try {
-        if (!what.revalidate.isEmpty())
+        if (!what.revalidate.isEmpty()) {
+            const auto done = toolkit::Completion::create();
+            sequence.setRevalidation(done);
             co_await work::revalidate(session, what.revalidate);
-        if (!ticket.applies())
-            co_return;
+            done->resolve(std::nullopt);
+            if (!ticket.applies())
+                co_return;
+        } else if (running && !running->isResolved()) {
+            co_await *running;
+            if (!ticket.applies())
+                co_return;
+        }
         co_await work::into<T>(what.call, answer);
     } catch (...) {
         failure = std::current_exception();
@@ -314,6 +381,24 @@ QCoro::Task<void> load(LoadsInOrder& order, toolkit::Page* page, data::Session* 
     if ((what.current && !what.current()) || !order.take(number))
         co_return;
     work::settle<T>(site, session, what, failure, answer);
+}
+
+template <typename T>
+QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, data::Session* session, Load<T> what,
+                       Shows<T> shows)
+{
+    what.apply = [shows](T value) {
+        shows.value = std::move(value);
+        shows.error.reset();
+        shows.render();
+    };
+    what.failed = [shows](QString error) {
+        if (shows.keepShown && shows.value)
+            return;
+        shows.error = std::move(error);
+        shows.render();
+    };
+    return load<T>(sequence, page, session, std::move(what));
 }
 
 }  // namespace vornix::ui

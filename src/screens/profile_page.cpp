@@ -1,5 +1,7 @@
 #include "screens/profile_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -187,43 +189,20 @@ ProfilePage::ProfilePage(data::Session* session, QWidget* parent) : toolkit::Pag
         bar->addWidget(m_edit);
     connect(m_edit, &QPushButton::clicked, this, [this] { edit(); });
     m_live = new LiveData(this, &session->api(), [this] { load(); });
-    m_scaffold->setRefreshAction([self = QPointer<ProfilePage>(this)]() -> QCoro::Task<void> {
-        if (self)
-            co_await runLoad(self);
-    });
+    m_scaffold->setRefreshAction([this] { return reload(); });
     render();
     whenFirstMounted([this] { load(); });
 }
 
-void ProfilePage::load() { platform::fireAndForget(runLoad(QPointer<ProfilePage>(this)), "profile load"); }
+void ProfilePage::load() { platform::fireAndForget(reload(), "profile load"); }
 
-QCoro::Task<void> ProfilePage::runLoad(QPointer<ProfilePage> self)
+QCoro::Task<void> ProfilePage::reload()
 {
-    data::Session* session = self->m_session;
+    data::ApiClient* api = &m_session->api();
     // Reloads overlap (data changes, pull-to-refresh, a save): only the newest one is drawn.
-    const toolkit::LoadTicket ticket = self->m_loads.next(self);
-    try {
-        data::Profile profile = co_await session->api().profile();
-        if (!self || !ticket.applies())
-            co_return;
-        self->m_profile = std::move(profile);
-        self->m_error.reset();
-    } catch (const data::ApiException& e) {
-        if (!self || !ticket.applies())
-            co_return;
-        if (e.status == 401) {
-            session->lock();
-            openSignIn(self, session);
-            co_return;
-        }
-        self->m_error = e.message;
-    } catch (...) {
-        qWarning("Profile: the answer could not be read");
-        if (!self || !ticket.applies())
-            co_return;
-        self->m_error = QStringLiteral("Failed to load profile.");
-    }
-    self->render();
+    return ui::load<data::Profile>(m_loads, this, m_session,
+                                   {.call = [api] { return api->profile(); }, .failure = u"Failed to load profile."_qs},
+                                   {.value = m_profile, .error = m_error, .render = [this] { render(); }});
 }
 
 void ProfilePage::render()

@@ -40,7 +40,7 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runLoad(QPointer<ProfilePage> self);
+    QCoro::Task<void> reload();
     static QCoro::Task<void> runEdit(QPointer<ProfilePage> self);
 
     data::Session* m_session;

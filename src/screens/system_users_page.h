@@ -107,7 +107,6 @@ private:
     void build();
     void render();
     QWidget* userCard(const data::SystemUser& user);
-    static QCoro::Task<void> runLoad(QPointer<SystemUsersPage> page, bool afterWrite);
     static QCoro::Task<void> runOpen(QPointer<SystemUsersPage> page, std::optional<data::SystemUser> user);
 
     data::Session* m_session;
@@ -115,7 +114,6 @@ private:
     std::optional<QString> m_error;
     QString m_search;
     toolkit::LoadSequence m_loads;
-    int m_refetching = 0;  // loads fetching the list again after a save
     bool m_opening = false;  // a form is open or opening
 
     SmsScaffold* m_scaffold = nullptr;
@@ -161,9 +159,6 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runSave(QPointer<SystemUserForm> self, QString name, QString username, QString email,
-                                     QString phone, QString status, QString password, QString confirmation,
-                                     bool reset);
 
     data::Session* m_session;
     std::optional<data::SystemUser> m_user;

@@ -11,6 +11,7 @@
 #include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
 #include "widgets/comm_network.h"
+#include "widgets/form_page.h"
 #include "widgets/formats.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -434,6 +435,22 @@ LoadingBody loadingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
     return {body, bodyLayout};
 }
 
+ScrollingBody scrollingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
+                            std::function<QCoro::Task<void>()> load, const char* what, const char* name,
+                            const char* scrollName)
+{
+    scaffold->setRefreshAction(load);
+    const LoadingBody body = loadingBody(page, scaffold, state, std::move(load), what);
+    auto* inner = new QWidget;
+    inner->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(inner);
+    QWidget* scroll = glassScroll(inner);
+    scroll->setObjectName(QString::fromLatin1(scrollName));
+    body.layout->addWidget(scroll, 1);
+    scaffold->setBody(body.widget);
+    return {column, scroll};
+}
+
 LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent)
     , m_onRetry(std::move(onRetry))
@@ -477,6 +494,14 @@ void LoadState::setError(std::optional<QString> error)
 }
 
 void LoadState::setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
+
+bool LoadState::showFor(QWidget* content, bool loaded, const std::optional<QString>& error)
+{
+    setVisible(!loaded);
+    setError(error);
+    content->setVisible(loaded);
+    return loaded;
+}
 
 // ---------------------------------------------------------------------------- KindHeader
 

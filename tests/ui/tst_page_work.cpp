@@ -47,6 +47,12 @@ QCoro::Task<QString> after(int ms, QString value, bool fail)
     co_return value;
 }
 
+QCoro::Task<bool> answerLater(bool yes)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    co_return yes;
+}
+
 QString messageText(const Fixture& f)
 {
     auto* m = f.nav->overlays()->message();
@@ -72,7 +78,7 @@ class TestPageWork : public QObject {
         QApplication::processEvents();
     }
 
-    QCoro::Task<bool> remove(bool revalidate, bool withFailed)
+    QCoro::Task<bool> remove(bool revalidate, bool withFailed, bool endsSession = true, bool leaves = false)
     {
         data::ApiClient* api = f->api.get();
         Probe* p = page;
@@ -88,6 +94,8 @@ class TestPageWork : public QObject {
             },
             .failed = withFailed ? std::function<void(std::exception_ptr)>([p](std::exception_ptr) { ++p->failed; })
                                  : std::function<void(std::exception_ptr)>(),
+            .endsSession = endsSession,
+            .leaves = leaves,
         });
     }
 
@@ -103,14 +111,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("signedOut");
+        QTest::addColumn<bool>("endsSession");
 
-        QTest::newRow("success") << 200 << QByteArray() << false << true << u"Group deleted."_qs << false;
-        QTest::newRow("service message") << 400 << QByteArray("Try later.") << false << false << u"Try later."_qs << false;
-        QTest::newRow("blank message") << 400 << QByteArray(" ") << false << false << u"Something went wrong. Please try again."_qs << false;
-        QTest::newRow("offline") << 0 << QByteArray() << false << false << u"Couldn't reach VORNIX. Check your connection."_qs << false;
-        QTest::newRow("field errors go to the page") << 422 << QByteArray("Invalid.") << true << false << QString() << false;
-        QTest::newRow("401 ends the session") << 401 << QByteArray("Unauthenticated.") << false << false << QString() << true;
-        QTest::newRow("401 also when the page handles failures") << 401 << QByteArray("Unauthenticated.") << true << false << QString() << true;
+        QTest::newRow("success") << 200 << QByteArray() << false << true << u"Group deleted."_qs << false << true;
+        QTest::newRow("service message") << 400 << QByteArray("Try later.") << false << false << u"Try later."_qs << false << true;
+        QTest::newRow("blank message") << 400 << QByteArray(" ") << false << false << u"Something went wrong. Please try again."_qs << false << true;
+        QTest::newRow("offline") << 0 << QByteArray() << false << false << u"Couldn't reach VORNIX. Check your connection."_qs << false << true;
+        QTest::newRow("field errors go to the page") << 422 << QByteArray("Invalid.") << true << false << QString() << false << true;
+        QTest::newRow("401 ends the session") << 401 << QByteArray("Unauthenticated.") << false << false << QString() << true << true;
+        QTest::newRow("401 also when the page handles failures") << 401 << QByteArray("Unauthenticated.") << true << false << QString() << true << true;
+        QTest::newRow("401 of a call that doesn't end the session") << 401 << QByteArray("Unauthenticated.") << false << false << u"Unauthenticated."_qs << false << false;
+        QTest::newRow("401 to the page that shows it itself") << 401 << QByteArray("Unauthenticated.") << true << false << QString() << false << false;
     }
 
     void action()
@@ -121,6 +132,7 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QString, shown);
         QFETCH(bool, signedOut);
+        QFETCH(bool, endsSession);
         open();
         FakeResponse answer = status == 0 ? FakeResponse{} : FakeResponse::json(status, Json{{"message", serviceMessage.toStdString()}});
         answer.drop = status == 0;
@@ -128,7 +140,7 @@ private Q_SLOTS:
             answer = errorAnswer(422, nullptr, "Invalid.", Json{{"name", {"Taken."}}});
         f->service.route("DELETE", at("/contact-groups/4"), answer);
 
-        QCOMPARE(test::await(remove(false, withFailed)), ok);
+        QCOMPARE(test::await(remove(false, withFailed, endsSession)), ok);
         QCOMPARE(page ? page->busy : QList<bool>{}, (QList<bool>{true, false}));
         QCOMPARE(page ? page->done : 0, ok ? 1 : 0);
         QCOMPARE(page ? page->failed : 0, withFailed && !ok && !signedOut ? 1 : 0);
@@ -197,6 +209,71 @@ private Q_SLOTS:
         }
         QVERIFY(f->session->info());
         QCOMPARE(messageText(*f), QString());
+    }
+
+    // A page that success leaves keeps its busy state while it goes; a failure ends it.
+    void leavingKeepsBusy_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QList<bool>>("busy");
+        QTest::newRow("success") << 200 << QList<bool>{true};
+        QTest::newRow("failure") << 500 << QList<bool>{true, false};
+    }
+
+    void leavingKeepsBusy()
+    {
+        QFETCH(int, status);
+        QFETCH(QList<bool>, busy);
+        open();
+        f->service.route("DELETE", at("/contact-groups/4"), FakeResponse::json(status, Json{{"message", "No."}}));
+        QCOMPARE(test::await(remove(false, false, true, true)), status == 200);
+        QCOMPARE(page->busy, busy);
+    }
+
+    // The page knows when the question is open, whatever the answer; only a yes calls.
+    void askingWhileTheQuestionIsOpen_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void askingWhileTheQuestionIsOpen()
+    {
+        QFETCH(bool, yes);
+        open();
+        f->service.route("DELETE", at("/contact-groups/4"), FakeResponse::json(Json::object()));
+        data::ApiClient* api = f->api.get();
+        Probe* p = page;
+        QList<bool> asking;
+        QList<bool> askingWhenAsked;
+        const bool ok = test::await(ui::act<void>(p, f->session.get(), {
+            .confirm = [&asking, &askingWhenAsked, yes] {
+                askingWhenAsked = asking;
+                return answerLater(yes);
+            },
+            .asking = [&](bool on) { asking << on; },
+            .call = [api] { return api->deleteContactGroup(4); },
+        }));
+        QCOMPARE(ok, yes);
+        QCOMPARE(askingWhenAsked, QList<bool>{true});
+        QCOMPARE(asking, (QList<bool>{true, false}));
+        QCOMPARE(f->service.count("DELETE", at("/contact-groups/4")), yes ? 1 : 0);
+    }
+
+    // A page may start an action while it is built; the answer reaches it once it is shown.
+    void actionOfAPageNotShownYet()
+    {
+        open();
+        f->service.route("DELETE", at("/contact-groups/4"), held(FakeResponse::json(Json::object())));
+        QPointer<Probe> built = new Probe;
+        std::swap(page, built);
+        auto task = remove(false, false);
+        QVERIFY(test::waitUntil([&] { return f->service.heldCount() == 1; }));
+        f->nav->resetTo(page);
+        f->service.releaseAll();
+        QVERIFY(test::await(std::move(task)));
+        QCOMPARE(page->done, 1);
     }
 
     // From a form in a sheet, a 401 closes the sheet before the sign-in page comes.
@@ -306,6 +383,74 @@ private Q_SLOTS:
             return;
         QCOMPARE(guard->applied, applied);
         QCOMPARE(guard->errors, errors);
+    }
+
+    // The usual drawing: the answer shown, then a failed reload's text, or nothing new while an
+    // answer shows when the page keeps it.
+    void loadShows_data()
+    {
+        QTest::addColumn<bool>("keepShown");
+        QTest::addColumn<QString>("errorAfterReload");
+        QTest::newRow("error shown") << false << u"Down."_qs;
+        QTest::newRow("answer kept quietly") << true << QString();
+    }
+
+    void loadShows()
+    {
+        QFETCH(bool, keepShown);
+        QFETCH(QString, errorAfterReload);
+        open();
+        toolkit::LoadSequence loads;
+        std::optional<QString> value;
+        std::optional<QString> error = u"Earlier."_qs;
+        int renders = 0;
+        auto run = [&](bool fail) {
+            return ui::load<QString>(loads, page, f->session.get(), {.call = [fail] { return after(5, u"Down."_qs, fail); }},
+                                     {.value = value, .error = error, .render = [&] { ++renders; },
+                                      .keepShown = keepShown});
+        };
+        test::await(run(false));
+        QCOMPARE(value, std::optional(u"Down."_qs));
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(renders, 1);
+        test::await(run(true));
+        QCOMPARE(value, std::optional(u"Down."_qs));
+        QCOMPARE(error.value_or(QString()), errorAfterReload);
+        QCOMPARE(renders, keepShown ? 1 : 2);
+    }
+
+    // A load that starts while another revalidates after a write draws the fresh answer, not the
+    // one a fetch sent before the write brings.
+    void loadDuringARevalidationWaitsForIt()
+    {
+        open();
+        const Json before = Json::array({Json{{"id", 1}, {"name", "Old"}}});
+        const Json after = Json::array({Json{{"id", 1}, {"name", "Old"}}, Json{{"id", 2}, {"name", "New"}}});
+        f->service.route("GET", at("/contact-groups"), FakeResponse::json(before));
+        test::await(f->api->contactGroups());
+        // A fetch from before the write is still out.
+        f->service.route("GET", at("/contact-groups"), held(FakeResponse::json(before)));
+        auto earlier = f->api->revalidateNow(u"/contact-groups"_qs);
+        QVERIFY(test::waitUntil([&] { return f->service.heldCount() == 1; }));
+        f->service.route("GET", at("/contact-groups"), FakeResponse::json(after));
+
+        toolkit::LoadSequence loads;
+        Probe* p = page;
+        data::ApiClient* api = f->api.get();
+        auto run = [&](bool afterWrite) {
+            return ui::load<QList<data::ContactGroupRow>>(loads, p, f->session.get(), {
+                .call = [api] { return api->contactGroups(); },
+                .revalidate = afterWrite ? QStringList{u"/contact-groups"_qs} : QStringList{},
+                .apply = [p](QList<data::ContactGroupRow> rows) { p->applied << QString::number(rows.size()); },
+            });
+        };
+        auto afterWrite = run(true);
+        auto meanwhile = run(false);
+        f->service.releaseAll();
+        test::await(std::move(meanwhile));
+        test::await(std::move(afterWrite));
+        test::await(std::move(earlier));
+        QCOMPARE(page->applied, QStringList{u"2"_qs});
     }
 };
 
