@@ -507,7 +507,11 @@ private Q_SLOTS:
         const Answer done = box->get(status, token);
         QCOMPARE(done.json["status"].get<std::string>(), std::string("paid"));
         QCOMPARE(done.json["balance_after"].get<double>(), box->get(u"/billing"_qs, token).json["balance"].get<double>());
-        QCOMPARE(box->get(u"/billing"_qs, token).json["balance"].get<double>(), std::round((before + 2500) * 100) / 100);
+        // The service keeps the balance to four places and shows two, so the shown
+        // balances may each have been rounded the other way: a cent either side.
+        const double after = box->get(u"/billing"_qs, token).json["balance"].get<double>();
+        QVERIFY2(std::abs(after - (before + 2500)) < 0.0101,
+                 qPrintable(u"before %1, after %2"_qs.arg(before, 0, 'f', 2).arg(after, 0, 'f', 2)));
     }
 
     // A new recharge's invoice number follows the seeded ones instead of counting up into them.
