@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/page.h"
+#include "widgets/form_page.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -44,11 +45,10 @@ private:
     std::optional<QString> m_error;
     QMap<QString, QString> m_fieldErrors;
 
-    AlertBox* m_errorBox = nullptr;
+    FormFrame m_form;
     QLineEdit* m_current = nullptr;
     QLineEdit* m_new = nullptr;
     QLineEdit* m_confirm = nullptr;
-    QMap<QString, QLabel*> m_fieldLabels;
     QCheckBox* m_show = nullptr;
     PrimaryButton* m_button = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "data/models.h"
 #include "toolkit/page.h"
+#include "widgets/form_page.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -43,9 +44,8 @@ private:
     std::optional<QString> m_error;
     QMap<QString, QString> m_fieldErrors;
 
-    AlertBox* m_errorBox = nullptr;
+    FormFrame m_form;
     QMap<QString, QLineEdit*> m_fields;
-    QMap<QString, QLabel*> m_fieldLabels;
     PrimaryButton* m_button = nullptr;
 };
 

@@ -24,6 +24,7 @@
 #include "toolkit/completion.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/form_page.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -123,6 +124,12 @@ QString message(const std::exception_ptr& failure, const QString& fallback);
 // The service's answer a failure carries, or none for anything else (an unreadable reply, a
 // secure store that refused).
 std::optional<data::ApiException> serviceError(const std::exception_ptr& failure);
+
+// Spreads a failed save over a form (see spreadFieldErrors); a failure that is not the
+// service's shows `fallback` in the box and is logged as `what`'s.
+void spreadFailure(const std::exception_ptr& failure, const QStringList& keys, QMap<QString, QString>& placed,
+                   std::optional<QString>& box, const QString& fallback, const char* what,
+                   UnplacedErrors unplaced = UnplacedErrors::InBox);
 
 // The answer of `task`, or none when it failed in any way: for a call whose failure changes
 // nothing (built-in values stand, the page goes on all the same).

@@ -3,6 +3,7 @@
 #include "data/sms.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/form_page.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -168,9 +169,8 @@ private:
     std::optional<QString> m_error;
     QMap<QString, QString> m_fieldErrors;
 
-    AlertBox* m_errorBox = nullptr;
+    FormFrame m_form;
     QMap<QString, QLineEdit*> m_fields;
-    QMap<QString, QLabel*> m_fieldLabels;
     Segmented* m_statusControl = nullptr;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_confirm = nullptr;
