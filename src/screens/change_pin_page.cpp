@@ -168,10 +168,8 @@ QCoro::Task<bool> ChangePinPage::send()
         },
         .failed = [this, session](std::exception_ptr failure) {
             const auto e = work::serviceError(failure);
-            if (e && e->deviceGone()) {
-                resetTo(this, new LoginPage(session, e->message));
+            if (e && LoginPage::openWhenDeviceGone(this, session, *e))
                 return;
-            }
             if (e) {
                 fail(e->message, e->code == QStringLiteral("wrong_pin") ? Step::Current : Step::Choose);
             } else {

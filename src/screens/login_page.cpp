@@ -213,6 +213,14 @@ void LoginPage::openRegister()
             "registration");
 }
 
+bool LoginPage::openWhenDeviceGone(const QWidget* context, data::Session* session, const data::ApiException& error)
+{
+    if (!error.deviceGone())
+        return false;
+    resetTo(context, new LoginPage(session, error.message));
+    return true;
+}
+
 QString LoginPage::errorText(const data::ApiException& error)
 {
     if (error.offline || error.status == 403 || error.status == 429

@@ -414,11 +414,8 @@ QCoro::Task<bool> UnlockPage::unlock(const QString* pin)
         },
         .failed = [this, session](std::exception_ptr failure) {
             const auto e = work::serviceError(failure);
-            if (e && e->deviceGone()) {
-                // The session has already dropped this device's quick sign-in data.
-                resetTo(this, new LoginPage(session, e->message));
+            if (e && LoginPage::openWhenDeviceGone(this, session, *e))
                 return;
-            }
             if (e) {
                 m_error = e->message;
                 ++m_failures;
