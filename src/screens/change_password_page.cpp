@@ -109,13 +109,7 @@ void ChangePasswordPage::save()
     data::ApiClient* api = &m_session->api();
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [api, current, next, confirmation] { return api->changePassword(current, next, confirmation); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
-            m_fieldErrors.clear();
-            render();
-        },
+        .busy = busyFlag(m_busy, [this] { m_fieldErrors.clear(); render(); }),
         .done = [this] {
             platform::fireAndForget(snack(overlays(), QStringLiteral("Password changed")), "snack");
             if (auto* nav = navigator())

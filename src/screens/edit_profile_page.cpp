@@ -87,14 +87,11 @@ void EditProfilePage::save()
     const QString phone = m_fields[kKeys[3]]->text().trimmed();
     platform::fireAndForget(act<data::Profile>(this, m_session, {
         .call = [session, name, username, email, phone] { return saved(session, name, username, email, phone); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
+        .busy = busyFlag(m_busy, [this] {
             m_error.reset();
             m_fieldErrors.clear();
             render();
-        },
+        }),
         .done = [this](data::Profile profile) {
             if (auto* nav = navigator())
                 nav->closePage(this, QVariant::fromValue(profile));

@@ -247,11 +247,7 @@ void LoginPage::login()
     data::Session* session = m_session;
     platform::fireAndForget(act<bool>(this, m_session, {
         .call = [session, username, password] { return session->login(username, password); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (on)
-                render();
-        },
+        .busy = busyFlag(m_busy, [this] { render(); }),
         .done = [this, session](bool needsPin) {
             if (needsPin)
                 resetTo(this, new SetupPinPage(session, false));

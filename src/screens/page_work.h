@@ -178,6 +178,17 @@ void hand(const Handler<T>& handler, Slot<T>& slot)
 
 }  // namespace work
 
+// A `busy` that keeps `flag` and runs `starting` (clearing what the last try showed, drawing)
+// when the work starts.
+inline std::function<void(bool)> busyFlag(bool& flag, std::function<void()> starting = {})
+{
+    return [&flag, starting = std::move(starting)](bool on) {
+        flag = on;
+        if (on && starting)
+            starting();
+    };
+}
+
 // What an action says at its call.
 template <typename T>
 struct Action {

@@ -861,14 +861,11 @@ void SystemUserForm::save()
     const bool reset = m_reset->isChecked();
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [=] { return api->saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
+        .busy = busyFlag(m_busy, [this] {
             m_error.reset();
             m_fieldErrors.clear();
             render();
-        },
+        }),
         .done = [this, id] {
             if (auto* nav = navigator())
                 nav->closePage(this, id ? QStringLiteral("User updated successfully.")

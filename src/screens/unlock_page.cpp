@@ -397,13 +397,7 @@ QCoro::Task<bool> UnlockPage::unlock(const QString* pin)
         call = [session] { return session->unlockWithBiometric(); };
     return act<bool>(this, m_session, {
         .call = std::move(call),
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
-            m_error.reset();
-            render();
-        },
+        .busy = busyFlag(m_busy, [this] { m_error.reset(); render(); }),
         .done = [this, session](bool unlocked) {
             if (unlocked) {
                 openHome(this, session);
