@@ -478,11 +478,14 @@ const QStringList& ApiClient::warmPaths()
 QCoro::Task<Json> ApiClient::fetch(QString path)
 {
     const QPointer<ApiClient> self(this);
+    // The answer shows the writes made before it was asked for: one that succeeds while the
+    // request is under way leaves the path due for a forced refresh.
+    const qint64 writes = m_writeCount;
     Json answer = co_await network("GET", path, true);
     if (!self)
         co_return answer;
     m_fetchedAt.insert(path, m_clock.elapsed());
-    m_fetchedWrites.insert(path, m_writeCount);
+    m_fetchedWrites.insert(path, writes);
     co_return answer;
 }
 
@@ -515,10 +518,11 @@ bool ApiClient::storeNewest(qint64 uid, const QString& path, const Json& answer,
     if (path == u"/me" && !SessionInfo::namesUser(answer))
         return false;
     quint64& stored = m_storedTicket[path];
-    if (ticket < stored || !m_cache.write(uid, path, answer))
+    if (ticket < stored)
         return false;
+    // Also when the text was already stored: it is now as new as this answer.
     stored = ticket;
-    return true;
+    return m_cache.write(uid, path, answer);
 }
 
 void ApiClient::revalidate(const QString& path, bool force)

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "widgets/app_drawer.h"
@@ -22,7 +23,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -36,7 +36,6 @@
 namespace vornix::ui {
 namespace {
 
-Q_LOGGING_CATEGORY(lcAnalytics, "vornix.analytics")
 
 const QString kPath = QStringLiteral("/analytics");
 const QString kFailed = QStringLiteral("Failed to load analytics.");
@@ -995,94 +994,70 @@ void AnalyticsPage::setDays(int days)
     platform::fireAndForget(load(), "analytics period");
 }
 
-QCoro::Task<void> AnalyticsPage::load() { return runLoad(QPointer<AnalyticsPage>(this), false); }
-QCoro::Task<void> AnalyticsPage::quietReload() { return runLoad(QPointer<AnalyticsPage>(this), true); }
+QCoro::Task<void> AnalyticsPage::load() { return runLoad(false); }
+QCoro::Task<void> AnalyticsPage::quietReload() { return runLoad(true); }
 
-QCoro::Task<void> AnalyticsPage::runLoad(QPointer<AnalyticsPage> page, bool quiet)
+QCoro::Task<void> AnalyticsPage::runLoad(bool quiet)
 {
-    auto usage = loadAnalytics(page, quiet);
-    auto delivery = loadDelivery(page);
+    auto usage = loadAnalytics(quiet);
+    auto delivery = loadDelivery();
     co_await usage;
     co_await delivery;
 }
 
-QCoro::Task<void> AnalyticsPage::loadAnalytics(QPointer<AnalyticsPage> page, bool quiet)
+QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
 {
-    const int d = page->m_days;
-    const int seq = ++page->m_analyticsAsked;
+    const int d = m_days;
     // Only the newest visible load clears the bar; a quiet one holds no ticket of it.
-    const toolkit::LoadTicket bar = quiet ? toolkit::LoadTicket() : page->m_visibleLoads.next(page);
+    const toolkit::LoadTicket bar = quiet ? toolkit::LoadTicket() : m_visibleLoads.next(this);
     if (!quiet) {
-        page->m_busy = true;
-        page->render();
+        m_busy = true;
+        render();
     }
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    std::optional<data::Analytics> answer;
-    try {
-        answer = co_await session->api().analytics(d);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    // The bar belongs to the latest visible load, whatever its answer.
-    const bool endsBar = bar.applies();
-    if (failure && handleSessionEnded(page, session, failure))
-        co_return;
-    // Anything else counts only for the period still chosen, and never over a newer answer.
-    if (d == page->m_days && seq > page->m_analyticsApplied) {
-        page->m_analyticsApplied = seq;
-        if (answer) {
-            page->m_analytics = std::move(answer);
-            page->m_analyticsDays = d;
-            page->m_reportChanged = true;
-            page->m_error.reset();
-        } else {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const data::ApiException&) {
-            } catch (const std::exception& e) {
-                qCWarning(lcAnalytics) << "usage report unreadable:" << e.what();
-            } catch (...) {
-            }
-            const QString message = failureMessage(failure, kFailed);
-            if (!page->m_analytics)
-                page->m_error = message;
+    data::ApiClient* api = &m_session->api();
+    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    Load<data::Analytics> what{
+        .call = [api, d] { return api->analytics(d); },
+        .apply = [this, d](data::Analytics answer) {
+            m_analytics = std::move(answer);
+            m_analyticsDays = d;
+            m_reportChanged = true;
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString message) {
+            if (!m_analytics)
+                m_error = message;
             else
-                showResult(page, message, true);
-        }
+                showResult(this, message, true);
+            render();
+        },
+        .failure = kFailed,
+        // Anything but a 401 counts only for the period still chosen.
+        .current = [this, d] { return d == m_days; },
+    };
+    co_await ui::load<data::Analytics>(m_analyticsOrder, this, m_session, std::move(what));
+    // The bar belongs to the latest visible load, whatever its answer.
+    if (bar.applies()) {
+        m_busy = false;
+        render();
     }
-    if (endsBar)
-        page->m_busy = false;
-    page->render();
 }
 
-QCoro::Task<void> AnalyticsPage::loadDelivery(QPointer<AnalyticsPage> page)
+QCoro::Task<void> AnalyticsPage::loadDelivery()
 {
-    const int d = page->m_days;
-    const int seq = ++page->m_deliveryAsked;
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    std::optional<data::DeliveryStatus> answer;
-    try {
-        answer = co_await session->api().deliveryStatus(d);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    if (failure) {
-        // Only a 401 counts; any other failure keeps the report on screen.
-        handleSessionEnded(page, session, failure);
-        co_return;
-    }
-    if (d != page->m_days || seq < page->m_deliveryApplied)
-        co_return;
-    page->m_deliveryApplied = seq;
-    page->m_delivery = std::move(answer);
-    page->m_deliveryDays = d;
-    page->render();
+    const int d = m_days;
+    data::ApiClient* api = &m_session->api();
+    // Only a 401 of its failures counts; any other keeps the report on screen.
+    return ui::load<data::DeliveryStatus>(m_deliveryOrder, this, m_session, {
+        .call = [api, d] { return api->deliveryStatus(d); },
+        .apply = [this, d](data::DeliveryStatus answer) {
+            m_delivery = std::move(answer);
+            m_deliveryDays = d;
+            render();
+        },
+        .current = [this, d] { return d == m_days; },
+    });
 }
 
 }

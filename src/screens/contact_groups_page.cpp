@@ -848,6 +848,7 @@ void CreateGroupPage::selectAll()
 {
     if (m_busy)
         return;
+    m_selection.reserve(m_selection.size() + m_model->shownRows().size());
     for (const int row : m_model->shownRows())
         m_selection.add((*m_contacts)[row].id);
     m_saveError.reset();

@@ -56,9 +56,8 @@ private:
     void add();
     void bulk();
     void remove(data::Contact contact);
-    static QCoro::Task<void> runLoad(QPointer<ContactsPage> page, bool afterWrite);
     static QCoro::Task<void> runForm(QPointer<ContactsPage> page, bool upload);
-    static QCoro::Task<void> runRemove(QPointer<ContactsPage> page, data::Contact contact);
+    static QCoro::Task<bool> confirmRemove(QPointer<ContactsPage> page, qint64 id, QString message);
 
     data::Session* m_session;
     std::optional<QList<data::Contact>> m_contacts;

@@ -287,8 +287,32 @@ struct Load {
     // The newest failure's text (the service's message, else `failure`), unless the session ended.
     std::function<void(QString)> failed = {};
     QString failure = {};
+    // Asked when the answer comes: false drops it (what it was asked for is no longer chosen).
+    std::function<bool()> current = {};
+    // Instead of `failed`: the newest failure itself, unless the session ended, for a page that
+    // tells failures apart (offline, a service error, an unreadable answer).
+    std::function<void(std::exception_ptr)> failedWith = {};
 };
 
+namespace work {
+
+// What a load that still counts does with its answer or failure.
+template <typename T>
+void settle(const Site& site, data::Session* session, Load<T>& what, const std::exception_ptr& failure, Slot<T>& answer)
+{
+    if (!failure) {
+        hand<T>(what.apply, answer);
+        return;
+    }
+    if (site.endedSession(session, failure))
+        return;
+    if (what.failedWith)
+        what.failedWith(failure);
+    else if (what.failed)
+        what.failed(message(failure, what.failure));
+}
+
+}  // namespace work
 // The usual drawing of a load, for `apply` and `failed`: the answer into `value` with `error`
 // cleared, a failure's text into `error`; `render` after each.
 template <typename T>
@@ -327,16 +351,54 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!ticket.applies())
+    if (!ticket.applies() || (what.current && !what.current()))
         co_return;
-    if (!failure) {
-        work::hand<T>(what.apply, answer);
-        co_return;
+    work::settle<T>(site, session, what, failure, answer);
+}
+
+// Numbers overlapping loads whose answers draw in the order they come, save one older than an
+// answer already drawn: figures reloaded by a refresh, a resume and a range switched back and
+// forth, where the newest load asked need not answer last.
+class LoadsInOrder {
+public:
+    quint64 next() { return ++m_asked; }
+    // Whether load `number` may still draw; when it may, every older one may not.
+    bool take(quint64 number)
+    {
+        if (number < m_drawn)
+            return false;
+        m_drawn = number;
+        return true;
     }
-    if (site.endedSession(session, failure))
+
+private:
+    quint64 m_asked = 0;
+    quint64 m_drawn = 0;
+};
+
+// Runs a load of `page` numbered by `order`, while the page is on the stack: a 401 ends the session
+// whichever load it answered; any other answer or failure is handed on while `current` holds and no
+// newer load's was (a failure nobody takes leaves the order as it was). `revalidate` is not used.
+template <typename T>
+QCoro::Task<void> load(LoadsInOrder& order, toolkit::Page* page, data::Session* session, Load<T> what)
+{
+    const quint64 number = order.next();
+    const work::Site site(page);
+    work::Slot<T> answer{};
+    std::exception_ptr failure;
+    try {
+        co_await work::into<T>(what.call, answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // `order` lives in the page: asked only while it is shown.
+    if (!site.shown())
         co_return;
-    if (what.failed)
-        what.failed(work::message(failure, what.failure));
+    if (failure && (site.endedSession(session, failure) || !(what.failed || what.failedWith)))
+        co_return;
+    if ((what.current && !what.current()) || !order.take(number))
+        co_return;
+    work::settle<T>(site, session, what, failure, answer);
 }
 
 template <typename T>

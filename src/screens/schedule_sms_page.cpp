@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/sms_form.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
@@ -372,64 +373,48 @@ void ScheduleSmsPage::pastDateToToday()
 
 void ScheduleSmsPage::loadMeta()
 {
-    platform::fireAndForget(runMeta(QPointer<ScheduleSmsPage>(this), m_metaLoads.next(this)), "schedule options");
+    m_metaError.reset();
+    render();
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(ui::load<data::ScheduleMeta>(m_metaLoads, this, m_session, {
+        .call = [api] { return api->scheduleMeta(); },
+        .apply = [this](data::ScheduleMeta meta) {
+            m_meta = std::move(meta);
+            m_group = rebound(m_group, m_meta->groups);
+            m_sender = rebound(m_sender, m_meta->senders);
+            pastDateToToday();
+            const QDate today = toolkit::Clock::now().date();
+            // Only today moves on when its window has passed; a date the user chose stays.
+            if (m_date == today && slotsNow().isEmpty())
+                m_date = today.addDays(1);
+            if (m_slot && !slotsNow().contains(*m_slot))
+                m_slot.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_metaError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load groups / sender IDs."),
+    }), "schedule options");
 }
 
 void ScheduleSmsPage::loadHistory()
 {
-    platform::fireAndForget(runHistory(QPointer<ScheduleSmsPage>(this), m_listLoads.next(this)), "scheduled list");
-}
-
-QCoro::Task<void> ScheduleSmsPage::runMeta(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket)
-{
-    page->m_metaError.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        data::ScheduleMeta meta = co_await session->api().scheduleMeta();
-        if (!ticket.applies())
-            co_return;
-        page->m_meta = std::move(meta);
-        page->m_group = rebound(page->m_group, page->m_meta->groups);
-        page->m_sender = rebound(page->m_sender, page->m_meta->senders);
-        page->pastDateToToday();
-        const QDate today = toolkit::Clock::now().date();
-        // Only today moves on when its window has passed; a date the user chose stays.
-        if (page->m_date == today && page->slotsNow().isEmpty())
-            page->m_date = today.addDays(1);
-        if (page->m_slot && !page->slotsNow().contains(*page->m_slot))
-            page->m_slot.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_metaError = failureMessage(failure, QStringLiteral("Failed to load groups / sender IDs."));
-    page->render();
-}
-
-QCoro::Task<void> ScheduleSmsPage::runHistory(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket)
-{
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<data::ScheduledSms> list = co_await session->api().schedules();
-        if (!ticket.applies())
-            co_return;
-        page->m_schedules = std::move(list);
-        page->m_listError.reset();
-        page->renderList();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_listError = failureMessage(failure, QStringLiteral("Failed to load scheduled SMS."));
-    page->renderList();
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(ui::load<QList<data::ScheduledSms>>(m_listLoads, this, m_session, {
+        .call = [api] { return api->schedules(); },
+        .apply = [this](QList<data::ScheduledSms> list) {
+            m_schedules = std::move(list);
+            m_listError.reset();
+            renderList();
+        },
+        .failed = [this](QString error) {
+            m_listError = std::move(error);
+            renderList();
+        },
+        .failure = QStringLiteral("Failed to load scheduled SMS."),
+    }), "scheduled list");
 }
 
 void ScheduleSmsPage::setDate(const QDate& date)

@@ -81,8 +81,6 @@ public:
     void pickDate();
 
 private:
-    static QCoro::Task<void> runMeta(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket);
-    static QCoro::Task<void> runHistory(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket);
     static QCoro::Task<void> runSubmit(QPointer<ScheduleSmsPage> page);
     static QCoro::Task<void> runPickDate(QPointer<ScheduleSmsPage> page);
     QStringList slotsNow() const;

@@ -6,6 +6,7 @@
 #include "platform/gui/url_launcher.h"
 #include "platform/safe_url.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/request_sender_id_page.h"
 #include "screens/sender_id_payment_page.h"
 #include "toolkit/icons.h"
@@ -463,29 +464,20 @@ void SenderIdsPage::openNoc(const QString& link)
 
 QCoro::Task<void> SenderIdsPage::load()
 {
-    return runLoad(QPointer<SenderIdsPage>(this));
-}
-
-QCoro::Task<void> SenderIdsPage::runLoad(QPointer<SenderIdsPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<data::SenderIdItem> items = co_await session->api().senderIdList();
-        if (!ticket.applies())
-            co_return;
-        page->m_items = std::move(items);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load Sender IDs."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<QList<data::SenderIdItem>>(m_loads, this, m_session, {
+        .call = [api] { return api->senderIdList(); },
+        .apply = [this](QList<data::SenderIdItem> items) {
+            m_items = std::move(items);
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load Sender IDs."),
+    });
 }
 
 void SenderIdsPage::request()

@@ -59,7 +59,6 @@ private:
     void openNoc(const QString& link);
     QWidget* senderCard(const data::SenderIdItem& item);
     QWidget* feeBanner(const data::FeeInvoiceRef& invoice, const QString& names);
-    static QCoro::Task<void> runLoad(QPointer<SenderIdsPage> page);
     static QCoro::Task<void> runRequest(QPointer<SenderIdsPage> page);
     static QCoro::Task<void> runPay(QPointer<SenderIdsPage> page, qint64 invoiceId);
 

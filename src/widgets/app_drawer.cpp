@@ -616,7 +616,7 @@ AppDrawer::AppDrawer(data::Session* session, DrawerPlace place, std::optional<QS
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    connect(session, &data::Session::changed, this, &AppDrawer::scheduleRebuild);
+    connect(session, &data::Session::changed, this, &AppDrawer::sessionChanged);
     connect(&session->notices(), &data::NoticeCenter::unreadChanged, this, [this](qint64 unread) {
         if (auto* tile = findChild<QAbstractButton*>(QStringLiteral("notificationsTile")))
             static_cast<DrawerTile*>(tile)->setBadge(unread);
@@ -667,6 +667,25 @@ void AppDrawer::scheduleRebuild()
     });
 }
 
+void AppDrawer::sessionChanged()
+{
+    // The session notifies on every refresh, mostly with the same account and menus: a rebuild
+    // then would only cut short the entrance of the entries and of an opening section's items.
+    if (shownState() != m_shownState)
+        scheduleRebuild();
+}
+
+QString AppDrawer::shownState() const
+{
+    const QChar gap(0x1F);
+    const auto& menus = m_session->menusJson();
+    QString state = m_session->menus() && menus ? *menus : QStringLiteral("-");
+    if (const auto& info = m_session->info())
+        state += gap + info->user.initials() + gap + info->user.name + gap + info->user.username + gap
+                 + info->companyName.value_or(QString()) + gap + (info->locked() ? u'L' : u'-');
+    return state;
+}
+
 void AppDrawer::openCurrentSection()
 {
     if (m_currentOpened || !m_currentPath || !m_session->menus())
@@ -684,6 +703,7 @@ void AppDrawer::openCurrentSection()
 
 void AppDrawer::rebuild()
 {
+    m_shownState = shownState();
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     if (m_content) {
         // Never deleted under a running click: hidden now, gone later.

@@ -74,6 +74,9 @@ protected:
 
 private:
     void scheduleRebuild();
+    void sessionChanged();
+    // What the entries show of the session: the menus and the account.
+    QString shownState() const;
     void rebuild();
     void openCurrentSection();
     void toggle(qint64 sectionId);
@@ -99,6 +102,7 @@ private:
     bool m_currentOpened = false;
     bool m_navigated = false;
     bool m_rebuildQueued = false;
+    QString m_shownState;  // shownState() at the last build
 
     QWidget* m_network = nullptr;
     QVBoxLayout* m_layout = nullptr;

@@ -522,6 +522,12 @@ void ContactSelection::add(qint64 id)
     }
 }
 
+void ContactSelection::reserve(qsizetype count)
+{
+    m_set.reserve(count);
+    m_order.reserve(count);
+}
+
 void ContactSelection::remove(qint64 id)
 {
     if (m_set.remove(id))

@@ -327,6 +327,64 @@ private Q_SLOTS:
         QCOMPARE(kept->applied, QStringList{u"New"_qs});
     }
 
+    // Loads in order: each answer draws as it comes, save one older than an answer drawn or one
+    // whose period is no longer chosen; a 401 ends the session whichever load it answered.
+    void loadsInOrder_data()
+    {
+        QTest::addColumn<bool>("olderFirst");   // the older load answers before the newer one
+        QTest::addColumn<bool>("olderCurrent");  // what the older load asked for is still chosen
+        QTest::addColumn<int>("olderStatus");    // 200, 500 or 401
+        QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<bool>("signedOut");
+
+        QTest::newRow("older first draws first") << true << true << 200 << QStringList{u"Old"_qs, u"New"_qs} << QStringList{} << false;
+        QTest::newRow("older after newer is dropped") << false << true << 200 << QStringList{u"New"_qs} << QStringList{} << false;
+        QTest::newRow("older of a left period is dropped") << true << false << 200 << QStringList{u"New"_qs} << QStringList{} << false;
+        QTest::newRow("older failure first is told") << true << true << 500 << QStringList{u"New"_qs} << QStringList{u"Down."_qs} << false;
+        QTest::newRow("older failure after newer is dropped") << false << true << 500 << QStringList{u"New"_qs} << QStringList{} << false;
+        QTest::newRow("401 of a left period ends the session") << false << false << 401 << QStringList{u"New"_qs} << QStringList{} << true;
+    }
+
+    void loadsInOrder()
+    {
+        QFETCH(bool, olderFirst);
+        QFETCH(bool, olderCurrent);
+        QFETCH(int, olderStatus);
+        QFETCH(QStringList, applied);
+        QFETCH(QStringList, errors);
+        QFETCH(bool, signedOut);
+        open();
+        ui::LoadsInOrder order;
+        Probe* p = page;
+        QPointer<Probe> guard = page;
+        auto run = [&](int ms, QString value, int status, bool current) {
+            return ui::load<QString>(order, p, f->session.get(), {
+                .call = [=]() -> QCoro::Task<QString> {
+                    QTimer timer;
+                    timer.setSingleShot(true);
+                    timer.start(ms);
+                    co_await timer;
+                    if (status != 200)
+                        throw data::ApiException(value, status);
+                    co_return value;
+                },
+                .apply = [p](QString v) { p->applied << v; },
+                .current = [current] { return current; },
+                .failedWith = [p](std::exception_ptr failure) { p->errors << ui::work::message(failure, QString()); },
+            });
+        };
+        auto older = run(olderFirst ? 10 : 150, olderStatus == 200 ? u"Old"_qs : u"Down."_qs, olderStatus, olderCurrent);
+        auto newer = run(olderFirst ? 150 : 10, u"New"_qs, 200, true);
+        test::await(std::move(older));
+        test::await(std::move(newer));
+        QCOMPARE(!f->session->info(), signedOut);
+        if (signedOut)
+            return;
+        QCOMPARE(guard->applied, applied);
+        QCOMPARE(guard->errors, errors);
+    }
+
     // The usual drawing: the answer shown, then a failed reload's text, or nothing new while an
     // answer shows when the page keeps it.
     void loadShows_data()

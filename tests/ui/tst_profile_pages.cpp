@@ -41,6 +41,8 @@ Json profileJson()
 QList<QPair<QString, QString>> rowsOf(const QWidget* page, const char* panel)
 {
     QList<QPair<QString, QString>> out;
+    // A body the page replaced is deleted later: until then it is found first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* p = child<QWidget>(page, panel);
     if (!p)
         return out;
@@ -290,17 +292,31 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(s.page, "personalPanel"));
     }
 
+    // A load of the page and a refresh of the session that started before the save answer
+    // after it, as a slow service has them: neither brings the old name back.
     void editSavesTrimmedAndShowsAtOnce()
     {
         Shown s;
         Json saved = profileJson();
         saved["name"] = "Ada Lovelace";
+        Json me = authAnswer();
+        me.erase("token");
+        Json savedMe = me;
+        savedMe["user"]["name"] = "Ada Lovelace";
         s.f.service.route("PUT", at("/profile"), FakeResponse::json(saved));
-        // As the service would: later reads give the saved profile (the save triggers one).
-        s.f.service.route("GET", at("/profile"), FakeResponse::json(saved));
         click(s.page, "editButton");
         auto* edit = s.f.waitFor<EditProfilePage>();
         QVERIFY(edit);
+        // Nothing stored, so both reads ask the service, which holds its answers of before.
+        s.f.api->cache().clear();
+        s.f.service.route("GET", at("/profile"), held(FakeResponse::json(profileJson())));
+        s.f.service.route("GET", at("/me"), held(FakeResponse::json(me)));
+        s.page->load();
+        auto refresh = s.f.session->refresh();
+        QVERIFY(test::waitUntil([&] { return s.f.service.heldCount() == 2; }));
+        // Reads from now on give the saved account.
+        s.f.service.route("GET", at("/profile"), FakeResponse::json(saved));
+        s.f.service.route("GET", at("/me"), FakeResponse::json(savedMe));
         child<QLineEdit>(edit, "name")->setText(QStringLiteral("  Ada Lovelace  "));
         click(edit, "saveButton");
         click(edit, "saveButton");  // a second press while busy sends nothing
@@ -311,7 +327,18 @@ private Q_SLOTS:
         QCOMPARE(puts[0].json["phone"], nlohmann::ordered_json("0771234567"));
         QVERIFY(test::waitUntil([&] { return snackText(s.f) == u"Profile updated"_qs; }));
         QCOMPARE(valueOf(s.page, "personalPanel", "Full name"), QStringLiteral("Ada Lovelace"));
+
+        s.f.service.releaseAll();
+        test::await(std::move(refresh));
+        QVERIFY(test::drain(s.f.api.get()));
+        QCOMPARE(valueOf(s.page, "personalPanel", "Full name"), QStringLiteral("Ada Lovelace"));
         QCOMPARE(s.f.session->info()->user.name, QStringLiteral("Ada Lovelace"));
+        QCOMPARE(QString::fromStdString(s.f.api->cached(u"/profile"_qs)->value("name", "")), u"Ada Lovelace"_qs);
+        // The old account the held read stored is refreshed by the next read, as one fetched
+        // before a write.
+        test::await(s.f.api->me());
+        QVERIFY(test::drain(s.f.api.get()));
+        QCOMPARE(QString::fromStdString(s.f.api->cached(u"/me"_qs)->at("user").value("name", "")), u"Ada Lovelace"_qs);
     }
 
     void saveErrors_data()
