@@ -33,8 +33,7 @@ QCoro::Task<void> snack(QPointer<toolkit::OverlayHost> host, QString text)
 }
 
 ChangePasswordPage::ChangePasswordPage(data::Session* session, QWidget* parent)
-    : toolkit::Page(parent)
-    , m_session(session)
+    : AccountForm(session, parent)
 {
     setObjectName(QStringLiteral("ChangePasswordPage"));
     setAutoFillBackground(true);

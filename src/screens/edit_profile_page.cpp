@@ -25,8 +25,7 @@ const QStringList kKeys{QStringLiteral("name"), QStringLiteral("username"), QStr
 }
 
 EditProfilePage::EditProfilePage(data::Session* session, data::Profile profile, QWidget* parent)
-    : toolkit::Page(parent)
-    , m_session(session)
+    : AccountForm(session, parent)
 {
     setObjectName(QStringLiteral("EditProfilePage"));
     m_form = formFrame(this, QStringLiteral("Edit profile"), {}, "editPanel");

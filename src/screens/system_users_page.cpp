@@ -665,8 +665,7 @@ QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
 
 SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::SystemUser> user, bool ownAccount,
                                QWidget* parent)
-    : toolkit::Page(parent)
-    , m_session(session)
+    : AccountForm(session, parent)
     , m_user(std::move(user))
     , m_own(ownAccount)
     , m_status(m_user ? m_user->status : kActive)
