@@ -33,26 +33,15 @@ QCoro::Task<void> snack(QPointer<toolkit::OverlayHost> host, QString text)
 }
 
 ChangePasswordPage::ChangePasswordPage(data::Session* session, QWidget* parent)
-    : toolkit::Page(parent)
-    , m_session(session)
+    : AccountForm(session, parent)
 {
     setObjectName(QStringLiteral("ChangePasswordPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xFB));
     setPalette(pal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Change password"), {}, this);
-    layout->addWidget(scaffold);
-
-    auto* panel = new DashPanel(20);
-    panel->setObjectName(QStringLiteral("passwordPanel"));
-    QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(0);
-    m_errorBox = new AlertBox(false, QString());
-    m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    column->addWidget(m_errorBox);
+    m_form = formFrame(this, QStringLiteral("Change password"), {}, "passwordPanel");
+    QVBoxLayout* column = m_form.column;
     const QStringList captions{QStringLiteral("Current password"), QStringLiteral("New password"),
                                QStringLiteral("Confirm new password")};
     QLineEdit** edits[] = {&m_current, &m_new, &m_confirm};
@@ -60,11 +49,7 @@ ChangePasswordPage::ChangePasswordPage(data::Session* session, QWidget* parent)
         QLineEdit* edit = formInput(kKeys[i]);
         edit->setEchoMode(QLineEdit::Password);
         *edits[i] = edit;
-        column->addWidget(new LabeledField(captions[i], edit));
-        QLabel* err = fieldErrorLabel(kKeys[i]);
-        m_fieldLabels.insert(kKeys[i], err);
-        column->addWidget(err);
-        column->addSpacing(16);
+        m_form.addInput(captions[i], edit, kKeys[i], 16);
     }
     connect(m_current, &QLineEdit::returnPressed, this, [this] { m_new->setFocus(Qt::TabFocusReason); });
     connect(m_new, &QLineEdit::returnPressed, this, [this] { m_confirm->setFocus(Qt::TabFocusReason); });
@@ -86,16 +71,12 @@ ChangePasswordPage::ChangePasswordPage(data::Session* session, QWidget* parent)
     m_button->setObjectName(QStringLiteral("changePasswordButton"));
     m_button->setOnPressed([this] { save(); });
     column->addWidget(m_button);
-    scaffold->setBody(formBody(panel));
     render();
 }
 
 void ChangePasswordPage::render()
 {
-    m_errorBox->setMessage(m_error.value_or(QString()));
-    m_errorBox->setVisible(m_error.has_value());
-    for (auto it = m_fieldLabels.begin(); it != m_fieldLabels.end(); ++it)
-        setFieldError(it.value(), m_fieldErrors.value(it.key()));
+    m_form.showErrors(m_error, m_fieldErrors);
     const auto mode = m_show->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
     for (QLineEdit* edit : {m_current, m_new, m_confirm})
         edit->setEchoMode(mode);
@@ -127,25 +108,15 @@ void ChangePasswordPage::save()
     data::ApiClient* api = &m_session->api();
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [api, current, next, confirmation] { return api->changePassword(current, next, confirmation); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
-            m_fieldErrors.clear();
-            render();
-        },
+        .busy = busyFlag(m_busy, [this] { m_fieldErrors.clear(); render(); }),
         .done = [this] {
             platform::fireAndForget(snack(overlays(), QStringLiteral("Password changed")), "snack");
             if (auto* nav = navigator())
                 nav->closePage(this);
         },
         .failed = [this](std::exception_ptr failure) {
-            if (const auto e = work::serviceError(failure)) {
-                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error, UnplacedErrors::Dropped);
-            } else {
-                qWarning("Password change: failed outside the service call");
-                m_error = QStringLiteral("Something went wrong. Please try again.");
-            }
+            work::spreadFailure(failure, kKeys, m_fieldErrors, m_error, QStringLiteral("Something went wrong. Please try again."),
+                                "Password change", UnplacedErrors::Dropped);
             render();
         },
         // A 401 shows its message like any failure.

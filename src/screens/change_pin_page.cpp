@@ -156,11 +156,7 @@ QCoro::Task<bool> ChangePinPage::send()
     data::Session* session = m_session;
     return act<void>(this, m_session, {
         .call = [session, current = m_currentPin, next = m_newPin] { return session->changePin(current, next); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (on)
-                render();
-        },
+        .busy = busyFlag(m_busy, [this] { render(); }),
         .done = [this] {
             platform::fireAndForget(showMessage(overlays(), QStringLiteral("PIN changed")), "PIN changed message");
             if (auto* nav = navigator())
@@ -168,10 +164,8 @@ QCoro::Task<bool> ChangePinPage::send()
         },
         .failed = [this, session](std::exception_ptr failure) {
             const auto e = work::serviceError(failure);
-            if (e && e->deviceGone()) {
-                resetTo(this, new LoginPage(session, e->message));
+            if (e && LoginPage::openWhenDeviceGone(this, session, *e))
                 return;
-            }
             if (e) {
                 fail(e->message, e->code == QStringLiteral("wrong_pin") ? Step::Current : Step::Choose);
             } else {

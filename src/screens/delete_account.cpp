@@ -461,13 +461,7 @@ void DeletingPage::run()
     data::Session* session = m_session;
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [session] { return session->deleteAccount(); },
-        .busy = [this](bool on) {
-            m_running = on;
-            if (!on)
-                return;
-            m_error.reset();
-            render();
-        },
+        .busy = busyFlag(m_running, [this] { m_error.reset(); render(); }),
         .done = [this] {
             m_done = true;
             render();

@@ -25,22 +25,11 @@ const QStringList kKeys{QStringLiteral("name"), QStringLiteral("username"), QStr
 }
 
 EditProfilePage::EditProfilePage(data::Session* session, data::Profile profile, QWidget* parent)
-    : toolkit::Page(parent)
-    , m_session(session)
+    : AccountForm(session, parent)
 {
     setObjectName(QStringLiteral("EditProfilePage"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Edit profile"), {}, this);
-    layout->addWidget(scaffold);
-
-    auto* panel = new DashPanel(20);
-    panel->setObjectName(QStringLiteral("editPanel"));
-    QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(0);
-    m_errorBox = new AlertBox(false, QString());
-    m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    column->addWidget(m_errorBox);
+    m_form = formFrame(this, QStringLiteral("Edit profile"), {}, "editPanel");
+    QVBoxLayout* column = m_form.column;
     const data::AppUser& user = profile.user;
     const QStringList captions{QStringLiteral("Full name"), QStringLiteral("Username"), QStringLiteral("Email"),
                                QStringLiteral("Phone")};
@@ -52,11 +41,7 @@ EditProfilePage::EditProfilePage(data::Session* session, data::Profile profile, 
         if (kKeys[i] == u"phone")
             edit->setPlaceholderText(QStringLiteral("07XXXXXXXX"));
         m_fields.insert(kKeys[i], edit);
-        column->addWidget(new LabeledField(captions[i], edit));
-        QLabel* err = fieldErrorLabel(kKeys[i]);
-        m_fieldLabels.insert(kKeys[i], err);
-        column->addWidget(err);
-        column->addSpacing(14);
+        m_form.addInput(captions[i], edit, kKeys[i], 14);
         if (previous)
             connect(previous, &QLineEdit::returnPressed, edit, [edit] { edit->setFocus(Qt::TabFocusReason); });
         previous = edit;
@@ -67,16 +52,12 @@ EditProfilePage::EditProfilePage(data::Session* session, data::Profile profile, 
     m_button->setObjectName(QStringLiteral("saveButton"));
     m_button->setOnPressed([this] { save(); });
     column->addWidget(m_button);
-    scaffold->setBody(formBody(panel));
     render();
 }
 
 void EditProfilePage::render()
 {
-    m_errorBox->setMessage(m_error.value_or(QString()));
-    m_errorBox->setVisible(m_error.has_value());
-    for (auto it = m_fieldLabels.begin(); it != m_fieldLabels.end(); ++it)
-        setFieldError(it.value(), m_fieldErrors.value(it.key()));
+    m_form.showErrors(m_error, m_fieldErrors);
     m_button->setBusy(m_busy);
 }
 
@@ -105,25 +86,18 @@ void EditProfilePage::save()
     const QString phone = m_fields[kKeys[3]]->text().trimmed();
     platform::fireAndForget(act<data::Profile>(this, m_session, {
         .call = [session, name, username, email, phone] { return saved(session, name, username, email, phone); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
+        .busy = busyFlag(m_busy, [this] {
             m_error.reset();
             m_fieldErrors.clear();
             render();
-        },
+        }),
         .done = [this](data::Profile profile) {
             if (auto* nav = navigator())
                 nav->closePage(this, QVariant::fromValue(profile));
         },
         .failed = [this](std::exception_ptr failure) {
-            if (const auto e = work::serviceError(failure)) {
-                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error, UnplacedErrors::Dropped);
-            } else {
-                qWarning("Profile save: the answer could not be read");
-                m_error = QStringLiteral("Something went wrong. Please try again.");
-            }
+            work::spreadFailure(failure, kKeys, m_fieldErrors, m_error, QStringLiteral("Something went wrong. Please try again."),
+                                "Profile save", UnplacedErrors::Dropped);
             render();
         },
         // A 401 shows its message like any failure.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models.h"
-#include "toolkit/page.h"
+#include "screens/account_form.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -24,29 +24,17 @@ class PrimaryButton;
 
 // Edits the four personal fields and saves them; closes with the updated profile as result
 // (a QVariant holding data::Profile), or with none when the user goes back.
-class EditProfilePage : public toolkit::Page {
+class EditProfilePage : public AccountForm {
     Q_OBJECT
 public:
     EditProfilePage(data::Session* session, data::Profile profile, QWidget* parent = nullptr);
-
-    bool isBusy() const { return m_busy; }
-    const std::optional<QString>& error() const { return m_error; }
-    const QMap<QString, QString>& fieldErrors() const { return m_fieldErrors; }
 
     void save();
 
 private:
     void render();
 
-    data::Session* m_session;
-    bool m_busy = false;
-    std::optional<QString> m_error;
-    QMap<QString, QString> m_fieldErrors;
-
-    AlertBox* m_errorBox = nullptr;
     QMap<QString, QLineEdit*> m_fields;
-    QMap<QString, QLabel*> m_fieldLabels;
-    PrimaryButton* m_button = nullptr;
 };
 
 }

@@ -887,11 +887,7 @@ void IntegrationsPage::regenerate()
         },
         .asking = [this](bool on) { m_asking = on; },
         .call = [api] { return api->regenerateApiKey(); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (on)
-                render();
-        },
+        .busy = busyFlag(m_busy, [this] { render(); }),
         .done = [this](QString key) {
             // An answer without a key is a failure too: the old key stays.
             if (key.isEmpty()) {

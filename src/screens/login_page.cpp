@@ -213,6 +213,14 @@ void LoginPage::openRegister()
             "registration");
 }
 
+bool LoginPage::openWhenDeviceGone(const QWidget* context, data::Session* session, const data::ApiException& error)
+{
+    if (!error.deviceGone())
+        return false;
+    resetTo(context, new LoginPage(session, error.message));
+    return true;
+}
+
 QString LoginPage::errorText(const data::ApiException& error)
 {
     if (error.offline || error.status == 403 || error.status == 429
@@ -239,11 +247,7 @@ void LoginPage::login()
     data::Session* session = m_session;
     platform::fireAndForget(act<bool>(this, m_session, {
         .call = [session, username, password] { return session->login(username, password); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (on)
-                render();
-        },
+        .busy = busyFlag(m_busy, [this] { render(); }),
         .done = [this, session](bool needsPin) {
             if (needsPin)
                 resetTo(this, new SetupPinPage(session, false));

@@ -40,6 +40,10 @@ public:
 
     // What a failed sign-in shows.
     static QString errorText(const data::ApiException& error);
+    // When `error` says this device's quick sign-in is gone (the session has dropped its data),
+    // makes this page, with the error's message, the only page of `context`'s navigator; true
+    // when it did.
+    static bool openWhenDeviceGone(const QWidget* context, data::Session* session, const data::ApiException& error);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -60,6 +60,17 @@ QString message(const std::exception_ptr& failure, const QString& fallback)
     return failureMessage(failure, fallback);
 }
 
+void spreadFailure(const std::exception_ptr& failure, const QStringList& keys, QMap<QString, QString>& placed,
+                   std::optional<QString>& box, const QString& fallback, const char* what, UnplacedErrors unplaced)
+{
+    if (const auto e = serviceError(failure)) {
+        spreadFieldErrors(e->fieldErrors, e->message, keys, placed, box, unplaced);
+        return;
+    }
+    qWarning("%s: failed outside the service call", what);
+    box = fallback;
+}
+
 std::optional<data::ApiException> serviceError(const std::exception_ptr& failure)
 {
     try {

@@ -24,6 +24,7 @@
 #include "toolkit/completion.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/form_page.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -124,6 +125,12 @@ QString message(const std::exception_ptr& failure, const QString& fallback);
 // secure store that refused).
 std::optional<data::ApiException> serviceError(const std::exception_ptr& failure);
 
+// Spreads a failed save over a form (see spreadFieldErrors); a failure that is not the
+// service's shows `fallback` in the box and is logged as `what`'s.
+void spreadFailure(const std::exception_ptr& failure, const QStringList& keys, QMap<QString, QString>& placed,
+                   std::optional<QString>& box, const QString& fallback, const char* what,
+                   UnplacedErrors unplaced = UnplacedErrors::InBox);
+
 // The answer of `task`, or none when it failed in any way: for a call whose failure changes
 // nothing (built-in values stand, the page goes on all the same).
 template <typename T>
@@ -170,6 +177,17 @@ void hand(const Handler<T>& handler, Slot<T>& slot)
 }
 
 }  // namespace work
+
+// A `busy` that keeps `flag` and runs `starting` (clearing what the last try showed, drawing)
+// when the work starts.
+inline std::function<void(bool)> busyFlag(bool& flag, std::function<void()> starting = {})
+{
+    return [&flag, starting = std::move(starting)](bool on) {
+        flag = on;
+        if (on && starting)
+            starting();
+    };
+}
 
 // What an action says at its call.
 template <typename T>

@@ -658,13 +658,7 @@ void RechargePage::pay()
     data::ApiClient* api = &m_session->api();
     platform::fireAndForget(act<data::RechargeCheckout>(this, m_session, {
         .call = [api, amount] { return api->rechargeCheckout(amount); },
-        .busy = [this](bool on) {
-            m_starting = on;
-            if (!on)
-                return;
-            m_payError.reset();
-            render();
-        },
+        .busy = busyFlag(m_starting, [this] { m_payError.reset(); render(); }),
         .done = [this, amount](data::RechargeCheckout checkout) {
             m_checkout = checkout;
             m_checkoutAmount = amount;

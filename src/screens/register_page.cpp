@@ -520,13 +520,7 @@ void RegisterPage::submit()
     data::ApiClient* api = &m_session->api();
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [api, body] { return api->registerAccount(body); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
-            m_error.reset();
-            renderForm();
-        },
+        .busy = busyFlag(m_busy, [this] { m_error.reset(); renderForm(); }),
         .done = [this] {
             m_submitted = true;
             buildSubmitted();

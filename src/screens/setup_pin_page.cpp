@@ -249,11 +249,7 @@ QCoro::Task<bool> SetupPinPage::registerPin(const QString& pin)
     data::Session* session = m_session;
     return act<data::BiometricKind>(this, m_session, {
         .call = [session, pin] { return registered(session, pin); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (on)
-                render();
-        },
+        .busy = busyFlag(m_busy, [this] { render(); }),
         .done = [this](data::BiometricKind kind) {
             m_biometricKind = kind;
             if (kind == data::BiometricKind::None) {
@@ -290,11 +286,7 @@ void SetupPinPage::enableBiometric()
     data::Session* session = m_session;
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [session] { return session->setBiometric(true); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (on)
-                render();
-        },
+        .busy = busyFlag(m_busy, [this] { render(); }),
         .done = [this] { finish(); },
         // Refused, failed or turned down by the service: the page finishes all the same.
         .failed = [this](std::exception_ptr failure) {

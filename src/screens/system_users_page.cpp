@@ -665,35 +665,16 @@ QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
 
 SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::SystemUser> user, bool ownAccount,
                                QWidget* parent)
-    : toolkit::Page(parent)
-    , m_session(session)
+    : AccountForm(session, parent)
     , m_user(std::move(user))
     , m_own(ownAccount)
     , m_status(m_user ? m_user->status : kActive)
 {
     setObjectName(QStringLiteral("SystemUserForm"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
-                                     editing() ? QStringLiteral("Edit user") : QStringLiteral("Add user"),
-                                     editing() ? u'@' + m_user->username : QStringLiteral("A new login for your company"),
-                                     this);
-    layout->addWidget(scaffold);
-
-    auto* panel = new DashPanel(20);
-    panel->setObjectName(QStringLiteral("userFormPanel"));
-    QVBoxLayout* column = panel->contentLayout();
-    column->setSpacing(0);
-    m_errorBox = new AlertBox(false, QString());
-    m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    column->addWidget(m_errorBox);
-
-    auto addError = [&](const QString& key) {
-        QLabel* err = fieldErrorLabel(key);
-        m_fieldLabels.insert(key, err);
-        column->addWidget(err);
-        column->addSpacing(14);
-    };
+    m_form = formFrame(this, editing() ? QStringLiteral("Edit user") : QStringLiteral("Add user"),
+                       editing() ? u'@' + m_user->username : QStringLiteral("A new login for your company"),
+                       "userFormPanel");
+    QVBoxLayout* column = m_form.column;
     const struct {
         const char* key;
         const char* caption;
@@ -713,8 +694,7 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
         if (key == u"phone")
             edit->setPlaceholderText(QStringLiteral("07XXXXXXXX"));
         m_fields.insert(key, edit);
-        column->addWidget(new LabeledField(QString::fromLatin1(rows[i].caption), edit));
-        addError(key);
+        m_form.addInput(QString::fromLatin1(rows[i].caption), edit, key, 14);
         if (previous)
             connect(previous, &QLineEdit::returnPressed, edit, [edit] { edit->setFocus(Qt::TabFocusReason); });
         previous = edit;
@@ -723,8 +703,7 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     m_statusControl = new Segmented({{kActive, kActive}, {kDeactivated, kDeactivated}}, m_status, true);
     m_statusControl->setObjectName(QStringLiteral("statusControl"));
     connect(m_statusControl, &Segmented::changed, this, [this](const QVariant& v) { chooseStatus(v.toString()); });
-    column->addWidget(new LabeledField(QStringLiteral("Status"), m_statusControl));
-    addError(QStringLiteral("status"));
+    m_form.addInput(QStringLiteral("Status"), m_statusControl, QStringLiteral("status"), 14);
 
     m_password = formInput(QStringLiteral("password"));
     m_password->setPlaceholderText(editing() ? QStringLiteral("Leave blank to keep the current one")
@@ -736,11 +715,9 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     connect(m_password, &QLineEdit::returnPressed, m_confirm, [this] { m_confirm->setFocus(Qt::TabFocusReason); });
     connect(m_confirm, &QLineEdit::returnPressed, this, [this] { save(); });
     connect(m_password, &QLineEdit::textChanged, this, [this] { render(); });
-    column->addWidget(new LabeledField(
-        editing() ? QStringLiteral("New password (optional)") : QStringLiteral("Password"), m_password));
-    addError(QStringLiteral("password"));
-    column->addWidget(new LabeledField(QStringLiteral("Confirm password"), m_confirm));
-    addError(QStringLiteral("password_confirmation"));
+    m_form.addInput(editing() ? QStringLiteral("New password (optional)") : QStringLiteral("Password"), m_password,
+                    QStringLiteral("password"), 14);
+    m_form.addInput(QStringLiteral("Confirm password"), m_confirm, QStringLiteral("password_confirmation"), 14);
 
     m_strength = new PasswordStrength;
     column->addWidget(m_strength);
@@ -795,16 +772,12 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     m_button->setObjectName(QStringLiteral("saveUser"));
     m_button->setOnPressed([this] { save(); });
     column->addWidget(m_button);
-    scaffold->setBody(formBody(panel));
     render();
 }
 
 void SystemUserForm::render()
 {
-    m_errorBox->setMessage(m_error.value_or(QString()));
-    m_errorBox->setVisible(m_error.has_value());
-    for (auto it = m_fieldLabels.begin(); it != m_fieldLabels.end(); ++it)
-        setFieldError(it.value(), m_fieldErrors.value(it.key()));
+    m_form.showErrors(m_error, m_fieldErrors);
     m_statusControl->setCurrent(m_status);
     const QString password = m_password->text();
     m_strength->setPassword(password);
@@ -887,24 +860,19 @@ void SystemUserForm::save()
     const bool reset = m_reset->isChecked();
     platform::fireAndForget(act<void>(this, m_session, {
         .call = [=] { return api->saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset); },
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
+        .busy = busyFlag(m_busy, [this] {
             m_error.reset();
             m_fieldErrors.clear();
             render();
-        },
+        }),
         .done = [this, id] {
             if (auto* nav = navigator())
                 nav->closePage(this, id ? QStringLiteral("User updated successfully.")
                                         : QStringLiteral("User created successfully."));
         },
         .failed = [this](std::exception_ptr failure) {
-            if (const auto e = work::serviceError(failure))
-                spreadFieldErrors(e->fieldErrors, e->message, kFormKeys, m_fieldErrors, m_error);
-            else
-                m_error = QStringLiteral("Save failed. Please try again.");
+            work::spreadFailure(failure, kFormKeys, m_fieldErrors, m_error, QStringLiteral("Save failed. Please try again."),
+                                "System user save");
             render();
         },
     }), "system user save");

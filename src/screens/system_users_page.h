@@ -2,6 +2,7 @@
 
 #include "data/sms.h"
 #include "toolkit/load_sequence.h"
+#include "screens/account_form.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -136,17 +137,14 @@ private:
 
 // Adds a system user or edits one. Closes with the success text as result (a QString), or
 // with none when the user goes back.
-class SystemUserForm : public toolkit::Page {
+class SystemUserForm : public AccountForm {
     Q_OBJECT
 public:
     SystemUserForm(data::Session* session, std::optional<data::SystemUser> user, bool ownAccount,
                    QWidget* parent = nullptr);
 
     bool editing() const { return m_user.has_value(); }
-    bool isBusy() const { return m_busy; }
     const QString& status() const { return m_status; }
-    const std::optional<QString>& error() const { return m_error; }
-    const QMap<QString, QString>& fieldErrors() const { return m_fieldErrors; }
     bool canPop() override { return !m_busy; }
 
     void chooseStatus(const QString& status);
@@ -160,17 +158,11 @@ public:
 private:
     void render();
 
-    data::Session* m_session;
     std::optional<data::SystemUser> m_user;
     bool m_own;
     QString m_status;
-    bool m_busy = false;
-    std::optional<QString> m_error;
-    QMap<QString, QString> m_fieldErrors;
 
-    AlertBox* m_errorBox = nullptr;
     QMap<QString, QLineEdit*> m_fields;
-    QMap<QString, QLabel*> m_fieldLabels;
     Segmented* m_statusControl = nullptr;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_confirm = nullptr;
@@ -178,7 +170,6 @@ private:
     QCheckBox* m_show = nullptr;
     QCheckBox* m_reset = nullptr;
     QWidget* m_signOutNote = nullptr;
-    PrimaryButton* m_button = nullptr;
 };
 
 }

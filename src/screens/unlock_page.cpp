@@ -397,13 +397,7 @@ QCoro::Task<bool> UnlockPage::unlock(const QString* pin)
         call = [session] { return session->unlockWithBiometric(); };
     return act<bool>(this, m_session, {
         .call = std::move(call),
-        .busy = [this](bool on) {
-            m_busy = on;
-            if (!on)
-                return;
-            m_error.reset();
-            render();
-        },
+        .busy = busyFlag(m_busy, [this] { m_error.reset(); render(); }),
         .done = [this, session](bool unlocked) {
             if (unlocked) {
                 openHome(this, session);
@@ -414,11 +408,8 @@ QCoro::Task<bool> UnlockPage::unlock(const QString* pin)
         },
         .failed = [this, session](std::exception_ptr failure) {
             const auto e = work::serviceError(failure);
-            if (e && e->deviceGone()) {
-                // The session has already dropped this device's quick sign-in data.
-                resetTo(this, new LoginPage(session, e->message));
+            if (e && LoginPage::openWhenDeviceGone(this, session, *e))
                 return;
-            }
             if (e) {
                 m_error = e->message;
                 ++m_failures;

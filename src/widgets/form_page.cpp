@@ -1,6 +1,8 @@
 #include "widgets/form_page.h"
 
+#include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -91,6 +93,40 @@ QWidget* glassScroll(QWidget* content)
     auto* glass = new PanelGlass(0.86);
     glass->setContent(scroll);
     return glass;
+}
+
+FormFrame formFrame(QWidget* page, const QString& title, const QString& subtitle, const char* panelName)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, title, subtitle, page);
+    layout->addWidget(scaffold);
+    auto* panel = new DashPanel(20);
+    panel->setObjectName(QString::fromLatin1(panelName));
+    QVBoxLayout* column = panel->contentLayout();
+    column->setSpacing(0);
+    auto* box = new AlertBox(false, QString());
+    box->setObjectName(QStringLiteral("errorBox"));
+    column->addWidget(box);
+    scaffold->setBody(formBody(panel));
+    return {scaffold, column, box, {}};
+}
+
+void FormFrame::addInput(const QString& caption, QWidget* input, const QString& key, int gap)
+{
+    column->addWidget(new LabeledField(caption, input));
+    QLabel* line = fieldErrorLabel(key);
+    lines.insert(key, line);
+    column->addWidget(line);
+    column->addSpacing(gap);
+}
+
+void FormFrame::showErrors(const std::optional<QString>& error, const QMap<QString, QString>& fieldErrors) const
+{
+    errorBox->setMessage(error.value_or(QString()));
+    errorBox->setVisible(error.has_value());
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        setFieldError(it.value(), fieldErrors.value(it.key()));
 }
 
 }

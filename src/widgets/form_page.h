@@ -12,11 +12,14 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 namespace vornix::ui {
 
+class AlertBox;
 class DashPanel;
+class SmsScaffold;
 
 // The red message under an input; hidden while empty.
 QLabel* fieldErrorLabel(const QString& key);
@@ -48,5 +51,21 @@ QWidget* glassScroll(QWidget* content);
 
 // `panel` in a scroll area, centred and at most 520 px wide, with the page's margins.
 QWidget* formBody(DashPanel* panel);
+
+// A form page's frame: `page` holds a scaffold titled `title` over a panel (named `panelName`)
+// in a form body. The form's widgets go into `column`, under the red box of its errors
+// ("errorBox"); `lines` keeps the error line of each input it adds.
+struct FormFrame {
+    SmsScaffold* scaffold = nullptr;
+    QVBoxLayout* column = nullptr;
+    AlertBox* errorBox = nullptr;
+    QMap<QString, QLabel*> lines;
+
+    // `input` under `caption`, its error line for `key` and `gap` px after them.
+    void addInput(const QString& caption, QWidget* input, const QString& key, int gap);
+    // The box shows `error`, each line its key's message; hidden while empty.
+    void showErrors(const std::optional<QString>& error, const QMap<QString, QString>& fieldErrors) const;
+};
+FormFrame formFrame(QWidget* page, const QString& title, const QString& subtitle, const char* panelName);
 
 }

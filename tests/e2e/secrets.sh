@@ -90,6 +90,7 @@ check "no device secret" device_secret_like "${files[@]}"
 check "no app key" absent "app key" "$app_key" "${files[@]}"
 check "no API key" absent "API key" "$api_key|(lsk|key)_[0-9a-f]{32}" "${files[@]}"
 check "no PIN as JSON" absent PIN "\"pin\" *: *\"$pin\"" "${files[@]}"
-check "no PIN in the output" absent PIN "(^|[^0-9])$pin([^0-9]|$)" "$out/vornix.log"
+# Not inside a hex word: Qt's debug lines print object addresses, which may hold the digits.
+check "no PIN in the output" absent PIN "(^|[^0-9a-fx])$pin([^0-9a-f]|$)" "$out/vornix.log"
 
 finish
