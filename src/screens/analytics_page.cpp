@@ -617,6 +617,9 @@ void AnalyticsPage::build()
     auto* periodRow = new QHBoxLayout;
     m_periodText = textLabel({}, pxFont(12.5), colors::grey, inner);
     m_periodText->setObjectName(QStringLiteral("periodText"));
+    // Wraps when the toggle leaves it too little: one line would make the whole column wider
+    // than a narrow window, cutting the cards at its right edge.
+    m_periodText->setWordWrap(true);
     periodRow->addWidget(m_periodText, 1);
     m_toggle = new DaysToggle(m_days, inner);
     m_toggle->setObjectName(QStringLiteral("analyticsDays"));

@@ -35,6 +35,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcDashboard, "vornix.dashboard")
 
 const QString kFailed = QStringLiteral("Failed to load dashboard.");
+const QString kSubtitle = QStringLiteral("Here's what's happening with your messages");
 
 // Sets a label's text only when it differs (a same text is free, but visibility is not).
 void setShown(QWidget* w, bool shown)
@@ -63,8 +64,11 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     strip->setAttribute(Qt::WA_StyledBackground);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(14, 10, 14, 10);
-    stripRow->addWidget(textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8),
-                                  colors::grey, strip), 1);
+    // Wraps beside the badge in a narrow window rather than widen the card past it.
+    auto* caption =
+        textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8), colors::grey, strip);
+    caption->setWordWrap(true);
+    stripRow->addWidget(caption, 1);
     m_badge = textLabel({}, pxFont(11, QFont::Bold), colors::grey, strip);
     m_badge->setObjectName(QStringLiteral("feeBadge"));
     stripRow->addWidget(m_badge);
@@ -180,7 +184,7 @@ void SetupFeeCard::render()
     if (inv.slip && inv.slip->rejected() && inv.slip->reviewNote)
         lines << QStringLiteral("Slip not accepted: ") + *inv.slip->reviewNote;
     if (inv.slip && inv.slip->pending())
-        lines << QStringLiteral("We\u2019ve received your bank slip and are verifying the payment.");
+        lines << QStringLiteral("We've received your bank slip and are verifying the payment.");
     if (inv.invoice.status == u"paid")
         lines << QStringLiteral("Setup fee received. Our team will activate your account shortly.");
     m_lines->setText(lines.join(QLatin1Char('\n')));
@@ -235,10 +239,28 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new SmsScaffold(session, DrawerPlace::dashboard, std::nullopt, QString(),
-                                 QStringLiteral("Here\u2019s what\u2019s happening with your messages"), this);
+    m_scaffold = new SmsScaffold(session, DrawerPlace::dashboard, std::nullopt, QString(), kSubtitle, this);
     layout->addWidget(m_scaffold);
     m_scaffold->setRefreshAction([this]() -> QCoro::Task<void> { return runRefresh(this); });
+    // The title line and the subtitle, one line each, cut with an ellipsis at any width (the
+    // bar's own labels are clipped once the bell and the refresh button leave them too little).
+    QWidget* bar = m_scaffold->titleBar();
+    m_title = new ElidedText(pxFont(18, QFont::Bold), colors::navy, Qt::AlignLeft | Qt::AlignVCenter, bar);
+    m_title->setObjectName(QStringLiteral("dashboardTitle"));
+    auto* subtitle = new ElidedText(pxFont(11.5), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, bar);
+    subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
+    subtitle->setText(kSubtitle);
+    const auto stand = [bar](const char* label, ElidedText* text) {
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        if (auto* old = bar->findChild<QLabel*>(QString::fromLatin1(label))) {
+            delete bar->layout()->replaceWidget(old, text);
+            old->hide();
+        }
+    };
+    stand("titleText", m_title);
+    stand("subtitleText", subtitle);
+    if (auto* refresh = bar->findChild<QWidget*>(QStringLiteral("refreshButton")))
+        refresh->setToolTip(QStringLiteral("Refresh"));
     if (routes().notificationBell) {
         if (QWidget* bell = routes().notificationBell(session, m_scaffold->titleBar())) {
             auto* row = static_cast<QHBoxLayout*>(m_scaffold->titleBar()->layout());
@@ -724,7 +746,7 @@ QCoro::Task<void> DashboardPage::openSendSms(QPointer<DashboardPage> self)
 void DashboardPage::render()
 {
     const bool isLocked = locked();
-    m_scaffold->setTitle(titleLine());
+    m_title->setText(titleLine());
     if (auto* refresh = m_scaffold->titleBar()->findChild<QWidget*>(QStringLiteral("refreshButton")))
         refresh->setEnabled(!m_loading);
     m_stack->setCurrentIndex(m_loading ? 0 : 1);

@@ -24,6 +24,7 @@ class Session;
 namespace vornix::ui {
 
 class DeliveryStatusSection;
+class ElidedText;
 class LiveActivity;
 class LiveData;
 class MessageStatistics;
@@ -169,6 +170,7 @@ private:
     toolkit::LoadSequence m_activityLoads;
 
     SmsScaffold* m_scaffold;
+    ElidedText* m_title;
     QStackedWidget* m_stack;
     QWidget* m_banner;
     QLabel* m_bannerText;

@@ -18,6 +18,7 @@
 #include "screens/recharge_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
+#include "screens/sender_id_payment_page.h"
 #include "screens/sender_ids_page.h"
 #include "screens/settings_page.h"
 #include "screens/system_users_page.h"
@@ -190,6 +191,7 @@ PageRoutes& routes()
         PageRoutes t;
         t.sendSms = [](data::Session* session) -> toolkit::Page* { return new SendSmsPage(session); };
         t.recharge = &RechargePage::open;
+        t.setupFeePayment = &SenderIdPaymentPage::openSetupFee;
         t.notificationBell = [](data::Session* session, QWidget* parent) -> QWidget* {
             return new NotificationBell(session, parent);
         };

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "screens/nav.h"
 #include "toolkit/icons.h"
+#include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -127,6 +128,14 @@ SenderIdPaymentPage::SenderIdPaymentPage(bool setupFee, data::Session* session, 
 SenderIdPaymentPage* SenderIdPaymentPage::forSetupFee(data::Session* session)
 {
     return new SenderIdPaymentPage(true, session, 0, false);
+}
+
+QCoro::Task<void> SenderIdPaymentPage::openSetupFee(const QWidget* context, data::Session* session)
+{
+    auto* nav = toolkit::Navigator::of(context);
+    if (!nav)
+        co_return;
+    co_await nav->push(forSetupFee(session));
 }
 
 QString SenderIdPaymentPage::slipHint(const QStringList& extensions, qint64 maxKb)

@@ -35,8 +35,10 @@ class SenderIdPaymentPage : public toolkit::Page {
 public:
     SenderIdPaymentPage(bool setupFee, data::Session* session, qint64 invoiceId = 0, bool fromRequest = false,
                         QWidget* parent = nullptr);
-    // The set-up fee page, as the route table opens it.
+    // The set-up fee page: set-up fee mode, no invoice id, not after a request.
     static SenderIdPaymentPage* forSetupFee(data::Session* session);
+    // Pushes the set-up fee page over the page of `context`; resumes once it has closed.
+    static QCoro::Task<void> openSetupFee(const QWidget* context, data::Session* session);
 
     const std::optional<data::FeeInvoice>& invoice() const { return m_invoice; }
     const std::optional<QString>& loadError() const { return m_loadError; }

@@ -1,28 +1,59 @@
 #include "widgets/brand_logo.h"
 
+#include <QImage>
 #include <QPainter>
+#ifdef VORNIX_HAVE_SVG
 #include <QSvgRenderer>
+#endif
 
 #include <cmath>
 
 // The logo lives in a static library's resources; register them before the first use.
-static void initAssets() { Q_INIT_RESOURCE(assets); }
+static void initAssets()
+{
+    Q_INIT_RESOURCE(assets);
+    Q_INIT_RESOURCE(logo_picture);
+}
 
 namespace vornix::ui {
 namespace {
 
-QSvgRenderer& renderer()
+void registerAssets()
 {
     static const bool registered = (initAssets(), true);
     Q_UNUSED(registered);
+}
+
+// The logo rendered at build time, large enough for its largest use (210 px) at 2x.
+const QImage& picture()
+{
+    registerAssets();
+    static const QImage image(QStringLiteral(":/assets/images/logo_icon.png"));
+    return image;
+}
+
+#ifdef VORNIX_HAVE_SVG
+QSvgRenderer& renderer()
+{
+    registerAssets();
     static QSvgRenderer* r = new QSvgRenderer(BrandLogo::assetPath());
     return *r;
 }
+#endif
 
 double aspect()
 {
+#ifdef VORNIX_HAVE_SVG
     const QSizeF s = renderer().defaultSize();
+#else
+    const QSizeF s = picture().size();
+#endif
     return s.height() > 0 ? s.width() / s.height() : 1.0;
+}
+
+QSize pixelSize(double height, double aspect, qreal dpr)
+{
+    return QSize(int(std::ceil(height * aspect * dpr)), int(std::ceil(height * dpr)));
 }
 
 }
@@ -51,13 +82,28 @@ QSize BrandLogo::sizeHint() const
 
 QPixmap BrandLogo::pixmap(double height, qreal dpr)
 {
-    const QSize px(int(std::ceil(height * aspect() * dpr)), int(std::ceil(height * dpr)));
+#ifdef VORNIX_HAVE_SVG
+    const QSize px = pixelSize(height, aspect(), dpr);
     QPixmap pm(px);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     renderer().render(&p, QRectF(QPointF(0, 0), QSizeF(px)));
     p.end();
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+#else
+    return picturePixmap(height, dpr);
+#endif
+}
+
+QPixmap BrandLogo::picturePixmap(double height, qreal dpr)
+{
+    const QImage& image = picture();
+    if (image.isNull() || image.height() <= 0)
+        return {};
+    const QSize px = pixelSize(height, double(image.width()) / image.height(), dpr);
+    QPixmap pm = QPixmap::fromImage(image.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pm.setDevicePixelRatio(dpr);
     return pm;
 }

@@ -17,8 +17,11 @@ public:
 
     QSize sizeHint() const override;
 
-    // The logo rendered at `height` logical pixels for a display with `dpr`.
+    // The logo rendered at `height` logical pixels for a display with `dpr`: from the SVG where
+    // Qt Svg is present, else from the picture below.
     static QPixmap pixmap(double height, qreal dpr = 1.0);
+    // The same from the PNG rendered at build time (sharp up to 420 pixels high).
+    static QPixmap picturePixmap(double height, qreal dpr = 1.0);
     static QString assetPath();
     // The logo centred on square pixmaps of the usual icon sizes: the window's icon.
     static QIcon icon();

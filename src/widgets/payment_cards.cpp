@@ -24,7 +24,8 @@
 namespace vornix::ui {
 namespace {
 
-constexpr int kLabelColumn = 110;
+constexpr int kLabelColumn = 100;
+constexpr int kCopySize = 30;
 const QColor kDarkGrey{0x37, 0x41, 0x51};
 
 QString rowName(const QString& label)
@@ -87,8 +88,15 @@ BankDetailsCard::BankDetailsCard(data::BankAccount account, std::optional<double
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setFont(pxFont(14, QFont::Bold));
         setTextColor(value, colors::nearBlack);
+        if (row.copy) {
+            // As tall as the copy button and centred in it, so label, value and button share a line.
+            for (QLabel* l : {label, value}) {
+                l->setMinimumHeight(kCopySize);
+                l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            }
+        }
         h->addWidget(label, 0, Qt::AlignTop);
-        h->addWidget(value, 1);
+        h->addWidget(value, 1, Qt::AlignTop);
         if (row.copy) {
             auto* copy = new QToolButton;
             copy->setObjectName(QStringLiteral("copy") + rowName(row.label));
@@ -97,13 +105,13 @@ BankDetailsCard::BankDetailsCard(data::BankAccount account, std::optional<double
             copy->setCursor(Qt::PointingHandCursor);
             copy->setIcon(toolkit::Icons::icon(u"content_copy", colors::primary));
             copy->setIconSize(QSize(16, 16));
-            copy->setFixedSize(30, 30);
+            copy->setFixedSize(kCopySize, kCopySize);
             const QString labelText = row.label;
             const QString valueText = row.value;
             connect(copy, &QToolButton::clicked, this, [this, labelText, valueText] { copyToClipboard(this, valueText, labelText, 1500); });
-            h->addWidget(copy);
+            h->addWidget(copy, 0, Qt::AlignTop);
         } else {
-            h->addSpacing(30);
+            h->addSpacing(kCopySize);
         }
         layout->addWidget(line);
     }

@@ -246,19 +246,21 @@ setup_row=392
 unlock_row=473
 
 # On the sign-in page of window $win (or the splash before it): signs in as the sandbox's demo
-# user. The splash stays until the session store answers, which takes seconds on a loaded
-# machine: keys typed before the sign-in page is up are lost or land half in the username,
-# and the service answers 401.
-sign_in_demo() {
+# user (sign_in_as: as the username $1 with the password $2). The splash stays until the session
+# store answers, which takes seconds on a loaded machine: keys typed before the sign-in page is
+# up are lost or land half in the username, and the service answers 401.
+sign_in_demo() { sign_in_as "$demo_user" "$demo_password"; }
+sign_in_as() {
   check "sign-in page" wait_light 01-sign-in
   # The username field sits under the card's heading; Enter moves on to the password.
   click_at 240 434
   sleep 0.3
-  xdotool type --delay 25 "$demo_user"
+  xdotool type --delay 25 "$1"
   xdotool key Return
-  xdotool type --delay 25 "$demo_password"
+  xdotool type --delay 25 "$2"
   xdotool key Return
   check "sign-in request" wait_log '^POST /api/app/v1/auth/login 200'
+  signed_in_ms="$(date +%s%3N)"
   wait_shot 01-signed-in 10 left_sign_in || true
 }
 # The sign-in page has gone: its dark "Sign In" button no longer sits where the next page
@@ -280,6 +282,11 @@ start_signed_in() {
   win="$(wait_window)"
   sign_in_demo
   skip_pin
+  # The sign-in's warm-up stored every page's answers, and a page opened less than 4 s after it
+  # shows them without asking the service again: the tests that wait for a page's read start later.
+  local left=$((4500 - ($(date +%s%3N) - signed_in_ms)))
+  [ "$left" -gt 0 ] && sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"
+  return 0
 }
 
 # On the PIN set-up page: enters the PIN twice (screenshots $1-pin-setup and $1-pin-confirm)

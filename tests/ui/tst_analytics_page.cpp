@@ -13,10 +13,9 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
-#include <QChart>
 #include <QLabel>
+#include <QScrollArea>
 #include <QUrlQuery>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -328,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(shown, labelled);
         if (chart == u"hourly") {
             QCOMPARE(bars->bottomLabel(20), QStringLiteral("20:00"));
-            QVERIFY(bars->tooltipText(3).contains(QStringLiteral(">3 messages<")));
+            QVERIFY(bars->tooltipText(3).endsWith(QStringLiteral("\n3 messages")));
         }
     }
 
@@ -415,9 +414,8 @@ private Q_SLOTS:
         QCOMPARE(page->emptyText(QStringLiteral("volume")), QString());
     }
 
-    // Qt Charts makes an item for every grid line as soon as the axis changes: a range of
-    // millions under the empty chart's 0.5 step would build millions of them before the new step
-    // applied. Every line chart of the page goes from empty to millions and back to a few.
+    // Every line chart of the page goes from empty to millions and back to a few: each axis
+    // keeps at most five grid lines and its top covers the largest value shown.
     void axisNeverHoldsMoreThanItsLines()
     {
         Analytics f;
@@ -431,21 +429,20 @@ private Q_SLOTS:
             return FakeResponse::json(a);
         });
         f.page = new AnalyticsPage(f.session.get());
-        double most = 0;
-        for (auto* chart : f.page->findChildren<vornix::ui::LineChart*>()) {
-            auto* y = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
-            QVERIFY(y);
-            auto note = [&most, y] { most = std::max(most, (y->max() - y->min()) / y->tickInterval()); };
-            connect(y, &QValueAxis::rangeChanged, this, note);
-            connect(y, &QValueAxis::tickIntervalChanged, this, note);
-        }
         f.nav->resetTo(f.page);
         QVERIFY(f.loaded());
+        auto fewLines = [&] {
+            for (auto* chart : f.page->findChildren<vornix::ui::LineChart*>())
+                if (chart->axis().lines().size() > 5)
+                    return false;
+            return true;
+        };
+        QVERIFY(fewLines());
         QVERIFY(f.page->line(QStringLiteral("cumulativeSent"))->axis().top >= 2'340'029);
         f.choose(f.page->daysToggle(), 7);
         QVERIFY(vornix::test::waitUntil([&] { return f.page->reportDays() == 7 && !f.page->busy(); }));
         QVERIFY(f.page->line(QStringLiteral("cumulativeSent"))->axis().top <= 10);
-        QVERIFY2(most <= 4, qPrintable(QString::number(most)));
+        QVERIFY(fewLines());
     }
 
     void senderBadges_data()
@@ -489,6 +486,38 @@ private Q_SLOTS:
         auto* p = page->findChild<QWidget*>(QStringLiteral("typeRow:Promotional"));
         QCOMPARE(child<QLabel>(p, "typeShare")->text(), QStringLiteral("Promotional · 100.0%"));
         QCOMPARE(child<QLabel>(p, "typeCount")->text(), QStringLiteral("2,999 msgs"));
+    }
+
+    // A 360 px window: the column fits the view, so every key figure's card stands whole in it
+    // and a label too long for its card is cut there (with an ellipsis), not at the window's edge.
+    void keyFiguresFitANarrowWindow()
+    {
+        Analytics f;
+        f.window->resize(360, 760);
+        f.nav->resize(360, 760);
+        AnalyticsPage* page = f.open();
+        QVERIFY(f.loaded());
+        vornix::test::spin(50);
+        auto* scroll = child<QScrollArea>(page, "analyticsScroll");
+        QWidget* view = scroll->viewport();
+        QVERIFY(scroll->widget()->width() <= view->width());
+        int cut = 0;
+        const QStringList labels{"Avg. Cost / SMS", "Active Sending Days", "Total Contacts", "Contact Groups",
+                                 "Total Recharged", "Recharges Made", "Avg. Daily Spend"};
+        for (const QString& label : labels) {
+            auto* value = child<vornix::ui::ElidedText>(page, ("stat:" + label).toLatin1().constData());
+            QWidget* card = value->parentWidget();
+            const QRect inView(card->mapTo(view, QPoint(0, 0)), card->size());
+            QVERIFY2(inView.left() >= 0 && inView.right() < view->width(), qPrintable(label));
+            vornix::ui::ElidedText* name = nullptr;
+            for (auto* t : card->findChildren<vornix::ui::ElidedText*>())
+                if (t->text() == label)
+                    name = t;
+            QVERIFY2(name, qPrintable(label));
+            QVERIFY(name->geometry().right() < card->width());
+            cut += name->naturalWidth() > name->width();
+        }
+        QVERIFY(cut > 0);  // at this width some labels are too long for their half of the row
     }
 
     // The panel controls switch what is drawn without asking the service again.

@@ -1,3 +1,4 @@
+#include "support/wait.h"
 #include "toolkit/motion.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/theme.h"
@@ -89,10 +90,9 @@ private Q_SLOTS:
         LineChart::Style style;
         style.value = LineChart::Value::money;
         chart.setData({QStringLiteral("<i>a</i>"), QStringLiteral("b")}, {line}, style);
-        QVERIFY(chart.tooltipText(0).contains(QStringLiteral("&lt;i&gt;a&lt;/i&gt;</b><br/>")));
-        QVERIFY(chart.tooltipText(0).contains(QStringLiteral("LKR 1.00")));
-        QVERIFY(!chart.tooltipText(2).contains(QStringLiteral("<b")));
-        QVERIFY(chart.tooltipText(2).contains(QStringLiteral("LKR 3.00")));
+        QCOMPARE(chart.tooltipText(0), QStringLiteral("<i>a</i>\nLKR 1.00"));
+        QCOMPARE(chart.tooltipText(2), QStringLiteral("LKR 3.00"));
+        QCOMPARE(chart.tooltipLines(2).first().color, line.color);
         QVERIFY(chart.bottomLabel(2).isEmpty());
         QCOMPARE(chart.indexAt(chart.plotRect().topRight()), 2);
     }
@@ -185,8 +185,8 @@ private Q_SLOTS:
                 shown << i;
         QCOMPARE(shown, labelled);
         const int last = counts - 1;
-        QCOMPARE(chart.tooltipText(last).contains(QStringLiteral("<b")), last < labels);
-        QVERIFY(chart.tooltipText(last).contains(QStringLiteral("Messages Sent: %1").arg(last)));
+        QCOMPARE(chart.tooltipLines(last).size(), last < labels ? 2 : 1);
+        QCOMPARE(chart.tooltipLines(last).last().text, QStringLiteral("Messages Sent: %1").arg(last));
     }
 
     void barEdgeCases()
@@ -200,12 +200,167 @@ private Q_SLOTS:
         QCOMPARE(chart.barRect(1).height(), 0.0);
         QVERIFY(chart.barRect(2).height() > 0);
         QCOMPARE(chart.barRect(2).width(), 6.0);
-        QVERIFY(chart.tooltipText(0).contains(QStringLiteral("&lt;b&gt;Mon&lt;/b&gt;")));
-        QVERIFY(chart.tooltipText(0).contains(QStringLiteral("Messages Sent: 0")));
+        QCOMPARE(chart.tooltipText(0), QStringLiteral("<b>Mon</b>\nMessages Sent: 0"));  // plain text
         QCOMPARE(chart.barAt(chart.barRect(2).center()), 2);
         // All zero: nothing drawn, 0 to 1 axis.
         chart.setData({"a", "b"}, {0, 0}, style);
         QCOMPARE(chart.axis().top, 1.0);
+    }
+
+    // The tooltip is a white box with a light grey border: the label dark and bold over the
+    // count in the bar's colour, both readable on the white.
+    void tooltipLook()
+    {
+        BarChart chart;
+        chart.resize(400, 220);
+        chart.setData({"Tue", "Wed", "Thu"}, {3, 10, 5}, BarChart::Style{});
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QTest::mouseMove(&chart, chart.barRect(1).center().toPoint());
+        QVERIFY(vornix::test::waitUntil([&] { return chart.tooltip()->isVisible(); }));
+        const QList<ChartTip::Line> lines = chart.tooltip()->lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].text, QStringLiteral("Wed"));
+        QCOMPARE(lines[0].color, colors::nearBlack);
+        QVERIFY(lines[0].bold);
+        QCOMPARE(lines[1].text, QStringLiteral("Messages Sent: 10"));
+        QCOMPARE(lines[1].color, BarChart::Style{}.color);
+
+        const QRect box = chart.tooltip()->geometry();
+        const QImage shot = chart.grab().toImage();
+        QCOMPARE(shot.pixelColor(box.center().x(), box.top()), QColor(0xE2, 0xE8, 0xF0));  // the border
+        QCOMPARE(shot.pixelColor(box.left() + 3, box.center().y()), QColor(Qt::white));
+        // The darkest pixel of each row is its text colour, on white.
+        const int rowHeight = int(QFontMetricsF(pxFont(11, QFont::Bold)).height());
+        auto darkest = [&](int top) {
+            QColor most(Qt::white);
+            for (int y = top; y < top + rowHeight; ++y)
+                for (int x = box.left() + 1; x < box.right(); ++x)
+                    if (shot.pixelColor(x, y).lightness() < most.lightness())
+                        most = shot.pixelColor(x, y);
+            return most;
+        };
+        const QColor label = darkest(box.top() + 6);
+        QVERIFY2(label.lightness() < 80, qPrintable(label.name()));
+        const QColor count = darkest(box.top() + 6 + rowHeight);
+        QVERIFY2(std::abs(count.hueF() - lines[1].color.hueF()) < 0.05 && count.saturationF() > 0.4, qPrintable(count.name()));
+        QTest::mouseMove(&chart, QPoint(2, 2));  // off the bars
+        QVERIFY(vornix::test::waitUntil([&] { return !chart.tooltip()->isVisible(); }));
+    }
+
+    // Hovering anywhere keeps the tooltip inside the chart; a bar's tooltip is centred over the
+    // bar unless that would take it out of the chart.
+    void tooltipStaysInside_data()
+    {
+        QTest::addColumn<bool>("bars");
+        QTest::addColumn<QPointF>("where");  // share of the plot's width and height
+        QTest::addColumn<QString>("label");
+        for (bool bars : {true, false}) {
+            const char* kind = bars ? "bars" : "lines";
+            auto row = [&](const char* name, QPointF where, const QString& label = QStringLiteral("05-17")) {
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(kind, name))) << bars << where << label;
+            };
+            row("left edge, tall", {0.0, 0.5});
+            row("right edge, tall", {0.999, 0.5});
+            row("top left corner", {0.0, 0.0});
+            row("top right corner", {0.999, 0.0});
+            row("bottom left corner", {0.0, 1.0});
+            row("middle, low", {0.5, 1.0});
+            row("second from the left", {0.2, 0.5});
+            row("long label on the left", {0.0, 0.5}, QStringLiteral("A day label from the service that runs on and on"));
+            row("long label in the middle", {0.5, 0.5}, QStringLiteral("Averyveryverylongwordwithoutanyspaceatall"));
+        }
+    }
+    void tooltipStaysInside()
+    {
+        QFETCH(bool, bars);
+        QFETCH(QPointF, where);
+        QFETCH(QString, label);
+        QWidget holder;
+        holder.resize(320, 240);
+        QStringList labels;
+        for (int i = 0; i < 7; ++i)
+            labels << label;
+        const QList<qint64> counts{100, 5, 50, 3, 50, 5, 100};
+        BarChart* barChart = nullptr;
+        LineChart* lineChart = nullptr;
+        QWidget* chart;
+        QRectF plot;
+        if (bars) {
+            barChart = new BarChart(&holder);
+            barChart->resize(320, 220);
+            barChart->setData(labels, counts, BarChart::Style{});
+            chart = barChart;
+            plot = barChart->plotRect();
+        } else {
+            lineChart = new LineChart(&holder);
+            lineChart->resize(320, 220);
+            LineChart::Line a{QStringLiteral("Delivered"), {}, QColor(0x05, 0x96, 0x69)};
+            LineChart::Line b{QStringLiteral("Undelivered"), {}, QColor(0xE0, 0x8E, 0x00)};
+            for (qint64 n : counts) {
+                a.values << double(n);
+                b.values << double(n) / 2;
+            }
+            lineChart->setData(labels, {a, b}, LineChart::Style{});
+            chart = lineChart;
+            plot = lineChart->plotRect();
+        }
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const QPointF pos(plot.left() + where.x() * plot.width(), plot.top() + where.y() * plot.height());
+        ChartTip* tip = bars ? barChart->tooltip() : lineChart->tooltip();
+        if (bars)
+            barChart->hover(pos);
+        else
+            lineChart->hover(pos);
+        QVERIFY(tip->isVisible());
+        const QRect box = tip->geometry();
+        QVERIFY2(chart->rect().contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        QCOMPARE(tip->lines().first().text, label);
+        if (bars) {
+            QVERIFY(box.width() <= BarChart::kTipMaxWidth);
+            const QRectF bar = barChart->barRect(barChart->barAt(pos));
+            const double centred = bar.center().x() - box.width() / 2.0;
+            if (centred >= 0 && centred + box.width() <= chart->width())
+                QVERIFY2(std::abs(box.x() + box.width() / 2.0 - bar.center().x()) <= 1, qPrintable(QString::number(box.x())));
+            else
+                QVERIFY(box.left() == 0 || box.right() == chart->width() - 1);
+            // Above the bar where there is room, never over the axis labels below the plot.
+            if (bar.top() - box.height() - 8 >= 0)
+                QVERIFY(box.bottom() < bar.top());
+        } else {
+            QVERIFY(box.width() <= LineChart::kTipMaxWidth);
+        }
+    }
+
+    // After a resize the whole picture is drawn at the new size: the grid and the line both reach
+    // the plot's new right end.
+    void lineChartRedrawsAtANewWidth()
+    {
+        LineChart chart;
+        chart.resize(300, 220);
+        LineChart::Line line{{}, {5, 20, 10, 40}, QColor(0x10, 0xB9, 0x81)};
+        chart.setData({"a", "b", "c", "d"}, {line}, LineChart::Style{});
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        chart.grab();  // the picture at the first size
+        chart.resize(520, 220);
+        QImage picture(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        chart.render(&picture, {}, {}, QWidget::DrawChildren);
+        const QRectF plot = chart.plotRect();
+        QCOMPARE(plot.right(), 512.0);
+        for (double v : chart.axis().lines()) {
+            const int y = int(std::round(plot.bottom() - v / chart.axis().top * plot.height()));
+            int lit = 0;
+            for (int x = 505; x < 512; ++x)
+                lit += qAlpha(picture.pixel(x, y)) > 0;
+            QVERIFY2(lit > 0, qPrintable(QString::number(v)));
+        }
+        const QPointF last = chart.pointAt(0, 3);
+        QCOMPARE(last.x(), 512.0);
+        const QColor end = picture.pixelColor(int(last.x()) - 1, int(last.y()));
+        QVERIFY2(end.alpha() > 200 && std::abs(end.hueF() - line.color.hueF()) < 0.03, qPrintable(end.name(QColor::HexArgb)));
     }
 
     void sparklineAxis_data()

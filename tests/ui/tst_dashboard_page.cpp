@@ -9,17 +9,21 @@
 #include "screens/login_page.h"
 #include "screens/nav.h"
 #include "screens/recharge_page.h"
+#include "screens/sender_id_payment_page.h"
 #include "toolkit/clock.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/dashboard/charts.h"
+#include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/dashboard/overview_section.h"
+#include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace access_test;
 using vornix::ui::DashboardPage;
@@ -188,6 +192,58 @@ private Q_SLOTS:
         QCOMPARE(daysOf(f.requestsTo("GET", at("/dashboard/delivery-status")).front()), 30);
     }
 
+    // A 360 px window: the title line and the subtitle stay one line each, cut inside the room
+    // the bell and the refresh button leave them (never clipped by the bar mid-letter), and the
+    // column, the locked panel with its setup-fee card included, is no wider than the view.
+    void narrowWindow_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("active") << "active";
+        QTest::newRow("pending, with the setup-fee card") << "pending";
+    }
+    void narrowWindow()
+    {
+        QFETCH(QString, status);
+        vornix::toolkit::Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(15, 0)); });
+        Dash f;
+        f.service.route("GET", at("/me"),
+                        FakeResponse::json(meAnswer(status.toLatin1().constData(), "Bartholomew-Maximilian Byron")));
+        const Json due = {{"id", 9}, {"invoice_number", "SET-2026-0059"}, {"amount", 5000}, {"status", "unpaid"}};
+        f.service.route("GET", at("/setup-fee"), FakeResponse::json(Json{{"invoice", due}}));
+        f.window->resize(360, 760);
+        f.nav->resize(360, 760);
+        DashboardPage* page = f.open();
+        QVERIFY(f.settled());
+        if (status == u"pending")
+            QVERIFY(vornix::test::waitUntil([&] { return page->setupFeeCard() && page->setupFeeCard()->isVisible(); }));
+        vornix::test::spin(50);
+        QWidget* bar = page->findChild<QWidget*>(QStringLiteral("titleBar"));
+        auto* title = child<vornix::ui::ElidedText>(bar, "dashboardTitle");
+        auto* subtitle = child<vornix::ui::ElidedText>(bar, "dashboardSubtitle");
+        auto* bell = child<QWidget>(bar, "notificationBell");
+        QCOMPARE(title->text(), QStringLiteral("Good afternoon, Bartholomew-Maximilian"));
+        QCOMPARE(subtitle->text(), QStringLiteral("Here's what's happening with your messages"));
+        QCOMPARE(child<QWidget>(bar, "refreshButton")->toolTip(), QStringLiteral("Refresh"));
+        QVERIFY(bar->width() <= 360);
+        for (auto* text : {title, subtitle}) {
+            QVERIFY(text->isVisible());
+            QVERIFY2(text->naturalWidth() > text->width(), "the text is cut, not given all it asks for");
+            QVERIFY(text->geometry().right() < bell->geometry().left());
+        }
+        auto* scroll = child<QScrollArea>(page, "dashboardScroll");
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        if (SetupFeeCard* card = page->setupFeeCard()) {
+            const QRect inView(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+            QVERIFY(inView.left() >= 0 && inView.right() < scroll->viewport()->width());
+        }
+        // At full width both stand whole.
+        f.window->resize(900, 760);
+        f.nav->resize(900, 760);
+        vornix::test::spin(50);
+        QVERIFY(title->naturalWidth() <= title->width());
+        QVERIFY(subtitle->naturalWidth() <= subtitle->width());
+    }
+
     // The same answers again: no widget is rebuilt and nothing asks for a new layout.
     void unchangedAnswersChangeNothing()
     {
@@ -248,7 +304,7 @@ private Q_SLOTS:
             QCOMPARE(page->chartDays(), first);
             QCOMPARE(page->statistics()->subtitle(), QStringLiteral("Last %1 days performance").arg(first));
             QCOMPARE(page->statistics()->chart()->bottomLabel(0), QStringLiteral("D0"));
-            QVERIFY(page->statistics()->chart()->tooltipText(0).contains(QStringLiteral("Messages Sent: 1<")));
+            QVERIFY(page->statistics()->chart()->tooltipText(0).endsWith(QStringLiteral("\nMessages Sent: 1")));
         } else {
             QCOMPARE(page->deliveryDays(), first);
             QCOMPARE(page->delivery()->caption(), QStringLiteral("DELIVERY STATUS · LAST %1 DAYS").arg(first));
@@ -385,7 +441,7 @@ private Q_SLOTS:
         QTest::newRow("paid") << body(paid) << true << "Paid"
                               << QStringList{"Setup fee received. Our team will activate your account shortly."} << "View payment";
         QTest::newRow("under review") << body(due, R"({"status":"pending"})") << true << "Under review"
-                                      << QStringList{"We\u2019ve received your bank slip and are verifying the payment."}
+                                      << QStringList{"We've received your bank slip and are verifying the payment."}
                                       << "View payment";
         QTest::newRow("slip rejected with a note")
             << body(due, R"({"status":"rejected","review_note":"Amount <b>wrong</b>"})") << true << "Slip rejected"
@@ -395,7 +451,7 @@ private Q_SLOTS:
         QTest::newRow("payment due") << body(due) << true << "Payment due" << QStringList{} << "Pay LKR 5,000.00";
         QTest::newRow("paid with a pending slip")
             << body(paid, R"({"status":"pending"})") << true << "Paid"
-            << QStringList{"We\u2019ve received your bank slip and are verifying the payment.",
+            << QStringList{"We've received your bank slip and are verifying the payment.",
                            "Setup fee received. Our team will activate your account shortly."}
             << "View payment";
         QTest::newRow("no invoice") << QByteArray("{}") << false << "" << QStringList{} << "";
@@ -424,6 +480,43 @@ private Q_SLOTS:
         QCOMPARE(card->buttonText(), button);
         QCOMPARE(child<QLabel>(card, "feeLines")->textFormat(), Qt::PlainText);
         QCOMPARE(child<QLabel>(card, "feePackage")->text(), QStringLiteral("Package · Setup fee"));
+    }
+
+    // The app's own route: the card's button pushes the payment page in setup-fee mode (a second
+    // click while it is open pushes nothing), and when that page closes, here without an upload,
+    // the card reads the fee again.
+    void setupFeeButtonOpensThePaymentPage()
+    {
+        Dash f;
+        f.service.route("GET", at("/me"), FakeResponse::json(meAnswer("pending")));
+        const Json due = {{"id", 9}, {"invoice_number", "SET-1"}, {"amount", 5000}, {"status", "unpaid"}};
+        f.service.route("GET", at("/setup-fee"), FakeResponse::json(Json{{"invoice", due}}));
+        DashboardPage* page = f.open();
+        QVERIFY(f.settled());
+        QVERIFY(vornix::test::waitUntil([&] { return page->setupFeeCard() && page->setupFeeCard()->isVisible(); }));
+        SetupFeeCard* card = page->setupFeeCard();
+        QCOMPARE(card->badgeText(), QStringLiteral("Payment due"));
+
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        QVERIFY(vornix::test::waitUntil([&] { return qobject_cast<vornix::ui::SenderIdPaymentPage*>(f.nav->top()); }));
+        auto* payment = qobject_cast<vornix::ui::SenderIdPaymentPage*>(f.nav->top());
+        QCOMPARE(f.nav->depth(), 2);
+        QVERIFY(vornix::test::waitUntil([&] { return payment->invoice().has_value(); }));
+        QCOMPARE(child<QLabel>(payment->scaffold()->titleBar(), "titleText")->text(), QStringLiteral("Pay setup fee"));
+        QCOMPARE(payment->invoice()->invoice.invoiceNumber, QStringLiteral("SET-1"));
+        // Not opened after a request: an unpaid invoice without a slip shows no "Request received".
+        QVERIFY(!payment->findChild<QWidget*>(QStringLiteral("requestReceived")));
+        for (const RecordedRequest& r : f.service.requests())
+            QVERIFY2(!r.path.contains(QStringLiteral("/sender-id-fees/")), qPrintable(r.path));
+
+        Json pending = {{"invoice", due}, {"slip", {{"status", "pending"}}}};
+        f.service.route("GET", at("/setup-fee"), FakeResponse::json(pending));
+        f.api->cache().clear();
+        QVERIFY(f.nav->maybePop());
+        QVERIFY(vornix::test::waitUntil([&] { return card->badgeText() == QStringLiteral("Under review"); }));
+        QCOMPARE(card->buttonText(), QStringLiteral("View payment"));
+        QCOMPARE(f.nav->depth(), 1);
     }
 
     void activityTimer_data()

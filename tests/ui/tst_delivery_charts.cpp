@@ -16,15 +16,12 @@
 #include "widgets/ui_services.h"
 
 #include <QApplication>
-#include <QChart>
 #include <QLabel>
-#include <QLineSeries>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <numeric>
 
 using namespace vornix::ui;
@@ -159,11 +156,18 @@ private Q_SLOTS:
         LineChart* c = chart.chart();
         QCOMPARE(c->bottomLabel(0), QStringLiteral("05-17"));
         QCOMPARE(c->bottomLabel(1), QStringLiteral("<b>"));
-        const QString tip = c->tooltipText(0);
-        QVERIFY(tip.contains(QStringLiteral(">2024-05-17</b><br/>")));
-        QVERIFY(tip.contains(QStringLiteral("Delivered: 12,500")));
-        QVERIFY(tip.contains(QStringLiteral("color:#dc2626")));
-        QVERIFY(c->tooltipText(1).contains(QStringLiteral(">&lt;b&gt;</b>")));
+        const QList<ChartTip::Line> tip = c->tooltipLines(0);
+        QCOMPARE(tip.first().text, QStringLiteral("2024-05-17"));
+        QVERIFY(tip.first().bold);
+        QCOMPARE(tip.first().color, colors::nearBlack);
+        QCOMPARE(tip.size(), 7);  // the day, then every line on show in order
+        QCOMPARE(tip[1].text, QStringLiteral("Delivered: 12,500"));
+        QCOMPARE(tip[5].text, QStringLiteral("Failed: 2"));
+        for (int i = 1; i < 7; ++i) {
+            QCOMPARE(tip[i].color, statusColor(vornix::data::kDeliveryStatuses[size_t(i - 1)]));
+            QVERIFY(!tip[i].bold);
+        }
+        QCOMPARE(c->tooltipLines(1).first().text, QStringLiteral("<b>"));  // shown as plain text
         QVERIFY(c->tooltipText(2).isEmpty());
         // Whole-number labels through the section's short form: 12,500 reads 13k, 1,500 as counted.
         QCOMPARE(shortNumber(12500, false), QStringLiteral("13k"));
@@ -176,38 +180,124 @@ private Q_SLOTS:
     {
         DailyDeliveryChart chart;
         chart.setStatus(dailyReport(7));
-        const auto series = chart.chart()->chart()->series();
-        QPen sent;
-        for (QAbstractSeries* s : series)
-            if (auto* line = qobject_cast<QLineSeries*>(s); line && line->pen().color() == statusColor(u"Sent"))
-                sent = line->pen();
+        const QPen sent = chart.chart()->linePen(vornix::data::deliveryStatusIndex(QStringLiteral("Sent")));
+        QCOMPARE(sent.color(), statusColor(u"Sent"));
         QCOMPARE(sent.widthF(), 1.5);
         QCOMPARE(sent.dashPattern(), (QList<qreal>{5 / 1.5, 4 / 1.5}));
+        QCOMPARE(chart.chart()->linePen(0).style(), Qt::SolidLine);
+        QCOMPARE(chart.chart()->linePen(0).widthF(), 2.0);
     }
 
+    // Each chip is as wide as its text, whatever counts it showed before; chips never overlap.
+    void chipsFollowTheirCounts_data()
+    {
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::newRow("growing") << QList<qint64>{3, 97, 110, 12'345, 1'234'567};
+        QTest::newRow("shrinking") << QList<qint64>{1'234'567, 110, 11, 0};
+    }
+    void chipsFollowTheirCounts()
+    {
+        QFETCH(QList<qint64>, counts);
+        DailyDeliveryChart chart;
+        chart.resize(448, 500);
+        chart.setStatus(dailyReport(7));
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        int lastWidth = 0;
+        for (qint64 n : counts) {
+            DeliveryStatus s = dailyReport(7);
+            s.totals = {n, n, n, 0, n, 1};
+            chart.setStatus(s);
+            for (QStringView status : vornix::data::kDeliveryStatuses) {
+                Chip* chip = chart.chip(status.toString());
+                QVERIFY(vornix::test::waitUntil([&] { return chip->size() == chip->sizeHint(); }));
+                const QFontMetricsF name(pxFont(11, QFont::DemiBold));
+                const QFontMetricsF count(pxFont(11));
+                QVERIFY(chip->width() >= 10 + 14 + 6 + name.horizontalAdvance(chip->status()) + 5 +
+                                             count.horizontalAdvance(chip->countText()));
+            }
+            const int width = chart.chip("Delivered")->width();
+            QVERIFY(width != lastWidth);
+            lastWidth = width;
+            for (int i = 0; i + 1 < 6; ++i) {
+                const QRect a = chart.chip(vornix::data::kDeliveryStatuses[size_t(i)].toString())->geometry();
+                const QRect b = chart.chip(vornix::data::kDeliveryStatuses[size_t(i + 1)].toString())->geometry();
+                QVERIFY(b.top() > a.top() || b.left() >= a.right() + 1 + 6);
+            }
+        }
+    }
+
+    // After the panel is widened the chart is drawn anew at its new width: the grid reaches the
+    // new right end of the plot.
+    void gridFollowsAWiderPanel()
+    {
+        DailyDeliveryChart panel;
+        panel.resize(448, 500);
+        panel.setStatus(dailyReport(30));
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        LineChart* chart = panel.chart();
+        const int narrow = chart->width();
+        chart->grab();
+        panel.resize(800, 500);
+        QVERIFY(vornix::test::waitUntil([&] { return chart->width() > narrow + 300; }));
+        QImage picture(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        chart->render(&picture, {}, {}, QWidget::DrawChildren);
+        const QRectF plot = chart->plotRect();
+        const AxisRule& axis = chart->axis();
+        for (double v : axis.lines()) {
+            const int y = int(std::round(plot.bottom() - v / axis.top * plot.height()));
+            int lit = 0;
+            for (int x = int(plot.right()) - 7; x < int(plot.right()); ++x)
+                lit += qAlpha(picture.pixel(x, y)) > 0;
+            QVERIFY2(lit > 0, qPrintable(QStringLiteral("grid line %1 ends short of %2").arg(v).arg(plot.right())));
+        }
+    }
+
+    // One whole ring for a single status; straight gaps between two, the first from twelve o'clock.
     void donut_data()
     {
         QTest::addColumn<Counts>("counts");
         QTest::addColumn<int>("slices");
-        QTest::addColumn<bool>("borders");
-        QTest::newRow("only Failed: one whole ring") << Counts{0, 0, 0, 0, 3, 0} << 1 << false;
-        QTest::newRow("two statuses: gaps as borders") << Counts{5, 0, 0, 0, 3, 0} << 2 << true;
+        QTest::newRow("only Failed: one whole ring") << Counts{0, 0, 0, 0, 3, 0} << 1;
+        QTest::newRow("two statuses: gaps between them") << Counts{5, 0, 0, 0, 3, 0} << 2;
     }
     void donut()
     {
         QFETCH(Counts, counts);
         QFETCH(int, slices);
-        QFETCH(bool, borders);
         DeliveryStatus s;
         s.totals = counts;
         s.total = std::accumulate(counts.begin(), counts.end(), qint64(0));
         Distribution d;
         d.setStatus(s);
         QVERIFY(!d.showsEmpty());
-        QCOMPARE(d.donut()->series()->count(), slices);
-        QCOMPARE(d.donut()->series()->slices().first()->color(), statusColor(slices == 1 ? u"Failed" : u"Delivered"));
-        QCOMPARE(d.donut()->series()->slices().first()->pen().style() != Qt::NoPen, borders);
-        QCOMPARE(d.donut()->series()->pieStartAngle(), 0.0);
+        DonutChart* donut = d.donut();
+        QCOMPARE(donut->shownSlices().size(), slices);
+        QCOMPARE(donut->size(), QSize(190, 190));
+        QImage picture(donut->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        donut->render(&picture, {}, {}, QWidget::DrawChildren);
+        // The ring runs from radius 60 to 88; angles clockwise from twelve o'clock.
+        auto at = [&](double degrees, double radius) {
+            const double a = qDegreesToRadians(degrees);
+            return picture.pixelColor(int(95 + radius * std::sin(a)), int(95 - radius * std::cos(a)));
+        };
+        const QColor failed = statusColor(u"Failed");
+        const QColor delivered = statusColor(u"Delivered");
+        QCOMPARE(at(45, 50).alpha(), 0);  // the hole
+        if (slices == 1) {
+            QCOMPARE(at(0, 74), failed);
+            QCOMPARE(at(180, 74), failed);
+        } else {
+            QCOMPARE(at(0, 74).alpha(), 0);  // the gap at twelve o'clock
+            QCOMPARE(at(225, 74).alpha(), 0);  // Delivered's 5 of 8 end here
+            QCOMPARE(at(10, 74), delivered);
+            QCOMPARE(at(200, 74), delivered);
+            QCOMPARE(at(250, 74), failed);
+            QCOMPARE(at(350, 74), failed);
+        }
         QCOMPARE(d.donut()->centreFigure(), fmtCount(s.total));
         QCOMPARE(d.legendCount("Expired"), QStringLiteral("0"));
         QCOMPARE(d.legendShare("Expired"), QStringLiteral("0.0%"));

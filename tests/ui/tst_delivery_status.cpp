@@ -92,7 +92,7 @@ private Q_SLOTS:
             << "0.0%" << "0";
         QTest::newRow("reports not in yet")
             << std::optional(report({0, 1, 0, 0, 0, 0}, 1, 0))
-            << "Delivery reports for these messages haven\u2019t come in yet. Their status will update as reports arrive."
+            << "Delivery reports for these messages haven't come in yet. Their status will update as reports arrive."
             << "0.0%" << "0 of 1 messages delivered" << "Of 0 reported, 0.0% delivered" << "0.0%" << "0";
         QTest::newRow("one awaiting")
             << std::optional(report({4, 1, 0, 0, 0, 0}, 5, 5, 100))

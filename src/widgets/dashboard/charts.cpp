@@ -4,24 +4,11 @@
 #include "widgets/formats.h"
 #include "widgets/theme.h"
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
 #include <QEasingCurve>
-#include <QEvent>
-#include <QGraphicsScene>
-#include <QGraphicsLayout>
-#include <QHelpEvent>
-#include <QLabel>
-#include <QLineSeries>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPieSeries>
-#include <QPieSlice>
-#include <QScatterSeries>
-#include <QToolTip>
-#include <QValueAxis>
+#include <QTextLayout>
 #include <QVariantAnimation>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +170,125 @@ QList<QPointF> sampleCurve(const QList<QPointF>& points, double smoothness, doub
     return out;
 }
 
+// ---- ChartTip ----
+
+namespace {
+
+constexpr double kTipPadX = 8;
+constexpr double kTipPadY = 6;
+constexpr double kTipGap = 8;  // between the box and the point it tells of
+constexpr double kTipRadius = 8;
+const QColor kTipBorder(0xE2, 0xE8, 0xF0);
+
+QFont tipFont(bool bold) { return pxFont(11, bold ? QFont::Bold : QFont::DemiBold); }
+
+// At most two rows of `text` in `width`, the second cut with "…" when the text goes on.
+QStringList twoRows(QString text, const QFont& font, double width)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList rows;
+    for (int n = 0; n < 2; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (n == 1 && line.textStart() + line.textLength() < text.size())
+            rows << QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+        else
+            rows << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (rows.isEmpty())
+        rows << QString();
+    return rows;
+}
+
+}
+
+ChartTip::ChartTip(QWidget* chart) : QWidget(chart)
+{
+    setObjectName(QStringLiteral("chartTooltip"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+QString ChartTip::text() const
+{
+    QStringList texts;
+    for (const Line& line : m_lines)
+        texts << line.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+void ChartTip::showAt(const QList<Line>& lines, QPointF anchor, double maxWidth)
+{
+    const QWidget* chart = parentWidget();
+    if (lines.isEmpty() || !chart || chart->width() <= 0) {
+        hide();
+        return;
+    }
+    const double limit = std::max(2 * kTipPadX + 8, std::min(maxWidth, double(chart->width())));
+    const double room = limit - 2 * kTipPadX;
+    m_lines = lines;
+    m_rows.clear();
+    double y = kTipPadY;
+    double widest = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QFont font = tipFont(lines[i].bold);
+        const QFontMetricsF fm(font);
+        for (const QString& row : twoRows(lines[i].text, font, room)) {
+            m_rows << Row{row, int(i), y};
+            widest = std::max(widest, fm.horizontalAdvance(row));
+            y += fm.height();
+        }
+    }
+    const int w = int(std::ceil(std::min(limit, widest + 2 * kTipPadX)));
+    const int h = int(std::ceil(y + kTipPadY));
+    // Centred above the point (below it when there is no room above, so it does not hide the
+    // point), then moved as little as needed to stay inside the chart.
+    int x = int(std::lround(anchor.x() - w / 2.0));
+    int top = int(std::lround(anchor.y() - kTipGap - h));
+    if (top < 0 && anchor.y() + kTipGap + h <= chart->height())
+        top = int(std::lround(anchor.y() + kTipGap));
+    x = std::clamp(x, 0, std::max(0, chart->width() - w));
+    top = std::clamp(top, 0, std::max(0, chart->height() - h));
+    setGeometry(x, top, w, h);
+    quint64 key = qHashMulti(0, w, h);
+    for (const Row& row : m_rows)
+        key = qHashMulti(key, row.text, m_lines[row.line].color.rgba(), m_lines[row.line].bold, row.y);
+    if (key != m_key) {
+        m_key = key;
+        update();
+    }
+    show();
+    raise();
+}
+
+void ChartTip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_key, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(kTipBorder, 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(box, kTipRadius, kTipRadius);
+        for (const Row& row : m_rows) {
+            const Line& line = m_lines[row.line];
+            const QFont font = tipFont(line.bold);
+            p.setFont(font);
+            p.setPen(line.color);
+            p.drawText(QRectF(kTipPadX, row.y, width() - 2 * kTipPadX, QFontMetricsF(font).height()),
+                       Qt::AlignCenter | Qt::TextSingleLine, row.text);
+        }
+    });
+}
+
 // ---- BarChart ----
 
 namespace {
@@ -203,8 +309,10 @@ BarChart::BarChart(QWidget* parent) : QWidget(parent)
     m_anim->setEndValue(1.0);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_t = v.toDouble();
+        ++m_version;
         update();
     });
+    m_tip = new ChartTip(this);
 }
 
 void BarChart::setData(const QStringList& labels, const QList<qint64>& counts, const Style& style)
@@ -243,7 +351,9 @@ void BarChart::setValues(const QStringList& labels, const QList<double>& values,
         m_t = 0;
         m_anim->start();
     }
+    ++m_version;
     update();
+    refreshTip();
 }
 
 double BarChart::shownValue(int index) const
@@ -282,17 +392,23 @@ QString BarChart::bottomLabel(int index) const
     return m_labels.at(index);
 }
 
-QString BarChart::tooltipText(int index) const
+QList<ChartTip::Line> BarChart::tooltipLines(int index) const
 {
     if (index < 0 || index >= m_counts.size())
         return {};
-    QString html = QStringLiteral("<div style='max-width:120px'>");
-    if (index < m_labels.size())
-        html += QStringLiteral("<b style='color:#0F172A;font-size:11px'>%1</b><br/>").arg(m_labels.at(index).toHtmlEscaped());
-    html += QStringLiteral("<span style='color:%1;font-weight:600'>%2</span></div>")
-                .arg(m_style.color.name(),
-                     (m_style.valueCaption + fmtCount(m_counts.at(index)) + m_style.valueSuffix).toHtmlEscaped());
-    return html;
+    QList<ChartTip::Line> lines;
+    if (index < m_labels.size() && !m_labels.at(index).isEmpty())
+        lines << ChartTip::Line{m_labels.at(index), colors::nearBlack, true};
+    lines << ChartTip::Line{m_style.valueCaption + fmtCount(m_counts.at(index)) + m_style.valueSuffix, m_style.color, false};
+    return lines;
+}
+
+QString BarChart::tooltipText(int index) const
+{
+    QStringList texts;
+    for (const ChartTip::Line& line : tooltipLines(index))
+        texts << line.text;
+    return texts.join(QLatin1Char('\n'));
 }
 
 int BarChart::barAt(QPointF pos) const
@@ -304,28 +420,47 @@ int BarChart::barAt(QPointF pos) const
     return std::clamp(int((pos.x() - plot.left()) / slot), 0, int(m_counts.size()) - 1);
 }
 
-bool BarChart::event(QEvent* event)
+void BarChart::hover(QPointF pos)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const int index = barAt(help->pos());
-        if (index < 0) {
-            QToolTip::hideText();
-            event->ignore();
-            return true;
-        }
-        const QRectF bar = barRect(index);
-        const QRect area = QRectF(bar.left() - 4, plotRect().top(), bar.width() + 8, plotRect().height()).toAlignedRect();
-        QToolTip::showText(mapToGlobal(QPoint(int(bar.center().x()), int(std::max(bar.top(), plotRect().top())))),
-                           tooltipText(index), this, area);
-        return true;
+    m_pointer = pos;
+    refreshTip();
+}
+
+void BarChart::refreshTip()
+{
+    const int index = m_pointer ? barAt(*m_pointer) : -1;
+    if (index < 0) {
+        m_tip->hide();
+        return;
     }
-    return QWidget::event(event);
+    const QRectF bar = barRect(index);
+    m_tip->showAt(tooltipLines(index), QPointF(bar.center().x(), bar.top()), kTipMaxWidth);
+}
+
+void BarChart::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }
+void BarChart::mousePressEvent(QMouseEvent* event) { hover(event->position()); }
+
+void BarChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_pointer.reset();
+    m_tip->hide();
+}
+
+void BarChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshTip();
 }
 
 void BarChart::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+}
+
+void BarChart::draw(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
     const QFont font = pxFont(10);
@@ -382,236 +517,34 @@ void BarChart::paintEvent(QPaintEvent*)
     }
 }
 
-// ---- Sparkline ----
-
-namespace {
-
-// A chart with nothing of its own around the plot: no legend, background, margins or roundness.
-QChart* bareChart()
-{
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
-    return chart;
-}
-
-// A transparent, frameless view of `chart` without scroll bars.
-QChartView* bareView(QChart* chart, const QString& name, QWidget* parent)
-{
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(name);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return view;
-}
-
-}
-
-Sparkline::Sparkline(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
-{
-    setObjectName(QStringLiteral("sparkline"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(30);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_scene = new QGraphicsScene(this);
-    m_chart = bareChart();
-    m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_scene->addItem(m_chart);
-    connect(m_scene, &QGraphicsScene::changed, this, [this] {
-        ++m_sceneVersion;
-        update();
-    });
-}
-
-double Sparkline::axisTop() const
-{
-    qint64 largest = 0;
-    for (qint64 n : m_counts)
-        largest = std::max(largest, n);
-    return largest > 0 ? double(largest) * 1.1 : 1.0;
-}
-
-void Sparkline::setCounts(const QList<qint64>& counts)
-{
-    if (counts == m_counts && !m_chart->series().isEmpty())
-        return;
-    m_counts = counts;
-    rebuild();
-}
-
-void Sparkline::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size())));
-    m_scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(size())));
-    rebuild();  // the curve's flat-step rule is in pixels
-}
-
-void Sparkline::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    m_picture.draw(this, painter, m_sceneVersion, [this](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF area(QPointF(0, 0), QSizeF(size()));
-        m_scene->render(&p, area, area);
-    });
-}
-
-void Sparkline::rebuild()
-{
-    ++m_sceneVersion;
-    update();
-    m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes())
-        m_chart->removeAxis(axis), delete axis;
-    if (!drawable(m_counts) || width() <= 0)
-        return;
-    const double top = axisTop();
-    const double w = std::max(1, width());
-    const double h = std::max(1, height());
-    const double n = double(m_counts.size() - 1);
-    // The curve is worked out in pixels, then handed to the chart in data units.
-    QList<QPointF> pixels;
-    for (qsizetype i = 0; i < m_counts.size(); ++i)
-        pixels << QPointF(double(i) / n * w, h - std::max<double>(0, m_counts[i]) / top * h);
-    auto* line = new QLineSeries;
-    auto* floor = new QLineSeries;
-    for (const QPointF& p : sampleCurve(pixels)) {
-        const QPointF data(p.x() / w * n, std::clamp((h - p.y()) / h * top, 0.0, top));
-        line->append(data);
-        floor->append(data.x(), 0);
-    }
-    auto* area = new QAreaSeries(line, floor);
-    line->setParent(area);
-    floor->setParent(area);
-    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
-    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    fill.setColorAt(0, withOpacity(m_color, 0.22));
-    fill.setColorAt(1, withOpacity(m_color, 0.0));
-    area->setBrush(fill);
-    area->setPen(Qt::NoPen);
-    auto* stroke = new QLineSeries;
-    stroke->append(line->points());
-    QPen pen(withOpacity(m_color, 0.55), 2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    stroke->setPen(pen);
-    auto* dot = new QScatterSeries;
-    dot->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-    dot->setMarkerSize(7);
-    dot->setColor(m_color);
-    dot->setBorderColor(Qt::transparent);
-    dot->setPen(Qt::NoPen);
-    dot->append(n, double(std::max<qint64>(0, m_counts.last())));
-    m_chart->addSeries(area);
-    m_chart->addSeries(stroke);
-    m_chart->addSeries(dot);
-    auto* x = new QValueAxis;
-    auto* y = new QValueAxis;
-    x->setRange(0, n);
-    y->setRange(0, top);
-    for (QValueAxis* axis : {x, y}) {
-        axis->setVisible(false);
-        axis->setGridLineVisible(false);
-        axis->setLabelsVisible(false);
-    }
-    m_chart->addAxis(x, Qt::AlignBottom);
-    m_chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries* s : m_chart->series()) {
-        s->attachAxis(x);
-        s->attachAxis(y);
-    }
-}
-
-
 // ---- LineChart ----
 
 namespace {
 constexpr double kLineTopPad = 10;
 constexpr double kLineRightPad = 8;
+constexpr double kLineBottomReserved = 22;
 const QColor kGridGrey(0xE2, 0xE8, 0xF0);
+
+double cleanValue(double v) { return std::isfinite(v) ? std::max(0.0, v) : 0.0; }
 }
-
-// The axis labels and the grid's text, painted over the chart view.
-class LineChart::Labels : public QWidget {
-public:
-    explicit Labels(LineChart* chart) : QWidget(chart), m_chart(chart)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QFont font = pxFont(10);
-        p.setFont(font);
-        p.setPen(colors::grey);
-        const QFontMetricsF fm(font);
-        const QRectF plot = m_chart->plotRect();
-        const AxisRule& axis = m_chart->m_axis;
-        for (double v : axis.lines()) {
-            if (!axis.labelled(v))
-                continue;
-            const double y = plot.bottom() - v / axis.top * plot.height();
-            const QRectF box(0, y - fm.height() / 2, m_chart->m_style.leftReserved - 8, fm.height());
-            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, axisNumber(v, m_chart->m_style.numbers));
-        }
-        const int n = m_chart->pointCount();
-        for (int i = 0; i < n; ++i) {
-            const QString text = m_chart->bottomLabel(i);
-            if (text.isEmpty())
-                continue;
-            const double x = n > 1 ? plot.left() + plot.width() * i / (n - 1) : plot.left();
-            const double w = fm.horizontalAdvance(text) + 2;
-            const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, width() - w));
-            p.drawText(QRectF(left, plot.bottom() + 6, w, fm.height()), Qt::AlignCenter, text);
-        }
-    }
-
-private:
-    LineChart* m_chart;
-};
 
 LineChart::LineChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("lineChart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_chart = bareChart();
-    m_chart->setAnimationDuration(150);
-    m_chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-    m_x = new QValueAxis;
-    m_y = new QValueAxis;
-    for (QValueAxis* axis : {m_x, m_y}) {
-        axis->setLineVisible(false);
-        axis->setLabelsVisible(false);
-        axis->setMinorGridLineVisible(false);
-        axis->setGridLineVisible(false);
-    }
-    QPen grid(kGridGrey, 1);
-    grid.setDashPattern({3, 3});
-    m_y->setGridLineVisible(true);
-    m_y->setGridLinePen(grid);
-    m_y->setTickType(QValueAxis::TicksDynamic);
-    m_y->setTickAnchor(0);
-    m_chart->addAxis(m_x, Qt::AlignBottom);
-    m_chart->addAxis(m_y, Qt::AlignLeft);
-    m_view = bareView(m_chart, QStringLiteral("lineChartView"), this);
-    m_view->setMouseTracking(true);
-    m_view->viewport()->setMouseTracking(true);
-    m_view->viewport()->installEventFilter(this);
-    m_overlay = new Labels(this);
-    m_overlay->raise();
-    setData({}, {}, Style{});
-    m_hasData = false;
+    setMouseTracking(true);
+    m_anim = new QVariantAnimation(this);
+    m_anim->setDuration(150);
+    m_anim->setEasingCurve(QEasingCurve::Linear);
+    m_anim->setStartValue(0.0);
+    m_anim->setEndValue(1.0);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_t = v.toDouble();
+        ++m_version;
+        update();
+    });
+    m_tip = new ChartTip(this);
+    m_axis = AxisRule::covering(0);
 }
 
 int LineChart::pointCount() const
@@ -625,7 +558,7 @@ int LineChart::pointCount() const
 QRectF LineChart::plotRect() const
 {
     return QRectF(m_style.leftReserved, kLineTopPad, std::max(1.0, width() - m_style.leftReserved - kLineRightPad),
-                  std::max(1.0, height() - kLineTopPad - 22));
+                  std::max(1.0, height() - kLineTopPad - kLineBottomReserved));
 }
 
 QString LineChart::bottomLabel(int index) const
@@ -656,18 +589,38 @@ bool LineChart::dotsShown(int line) const
     return lineShown(line) && m_lines[line].dots && m_lines[line].values.size() <= 31;
 }
 
+QPen LineChart::linePen(int line) const
+{
+    if (line < 0 || line >= m_lines.size())
+        return {};
+    const Line& l = m_lines[line];
+    QPen pen(l.color, l.width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (!l.dashPx.isEmpty() && l.width > 0) {
+        // Dash patterns count in pen widths.
+        QList<qreal> pattern;
+        for (qreal px : l.dashPx)
+            pattern << px / l.width;
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
 void LineChart::setData(const QStringList& labels, const QList<Line>& lines, const Style& style)
 {
     if (m_hasData && labels == m_labels && lines == m_lines && style == m_style)
         return;
-    m_hasData = true;
+    const bool had = std::exchange(m_hasData, true);
+    const Shown was = shown();
     const bool sameShape = lines.size() == m_lines.size();
     m_labels = labels;
     m_lines = lines;
     m_style = style;
     if (!sameShape)
         m_hidden = QList<bool>(lines.size(), false);
-    rebuild();
+    changed(was, had);
 }
 
 void LineChart::setHidden(const QList<bool>& hidden)
@@ -676,131 +629,82 @@ void LineChart::setHidden(const QList<bool>& hidden)
     next.resize(m_lines.size(), false);
     if (next == m_hidden)
         return;
+    const Shown was = shown();
     m_hidden = next;
-    rebuild();
+    changed(was, true);
 }
 
-void LineChart::resizeEvent(QResizeEvent* event)
+LineChart::Shown LineChart::shown() const
 {
-    QWidget::resizeEvent(event);
-    m_view->setGeometry(rect());
-    m_overlay->setGeometry(rect());
-    rebuild();  // the curve's flat-step rule is in pixels
+    Shown s;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        QList<double> values;
+        for (qsizetype k = 0; k < m_lines[i].values.size(); ++k)
+            values << shownValue(int(i), int(k));
+        s.values << values;
+    }
+    s.top = shownTop();
+    s.span = shownSpan();
+    return s;
 }
 
-void LineChart::rebuild()
+// Works out the new axis, then moves from what was on screen.
+void LineChart::changed(const Shown& was, bool move)
 {
     // The axis counts the lines on show.
     double largest = 0;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
         if (lineShown(int(i)))
             for (double v : m_lines[i].values)
-                if (std::isfinite(v))
-                    largest = std::max(largest, v);
+                largest = std::max(largest, cleanValue(v));
     m_axis = AxisRule::covering(largest);
     m_axis.topLabelled = m_style.topLabelled;
-    const int n = pointCount();
-    const double span = n > 1 ? double(n - 1) : 1.0;
-    m_x->setRange(0, span);
-    // Qt Charts makes an item for every grid line at once: with the old step and the new range
-    // (or the reverse) the axis would pass through millions of them, so the change whose
-    // in-between state has fewer lines goes first.
-    if (m_axis.step >= m_y->tickInterval()) {
-        m_y->setTickInterval(m_axis.step);
-        m_y->setRange(0, m_axis.top);
-    } else {
-        m_y->setRange(0, m_axis.top);
-        m_y->setTickInterval(m_axis.step);
-    }
-    const QRectF plot = plotRect();
-    m_chart->setPlotArea(plot);
-    m_chart->setAnimationOptions(isVisible() && !toolkit::Motion::reduced() ? QChart::SeriesAnimations
-                                                                            : QChart::NoAnimation);
 
-    // Series are kept between changes so a reload moves them rather than drawing anew.
-    while (m_drawn.size() > m_lines.size()) {
-        Drawn d = m_drawn.takeLast();
-        for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{d.area, d.line, d.dots}) {
-            if (series) {
-                m_chart->removeSeries(series);
-                delete series;
-            }
-        }
-        delete d.floor;
+    m_anim->stop();
+    m_from = was;
+    m_t = 1;
+    if (move && isVisible() && !toolkit::Motion::reduced()) {
+        m_t = 0;
+        m_anim->start();
     }
-    while (m_drawn.size() < m_lines.size()) {
-        Drawn d;
-        d.floor = new QLineSeries(this);
-        d.line = new QLineSeries;
-        d.dots = new QScatterSeries;
-        d.dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-        d.dots->setMarkerSize(4.4);
-        d.dots->setBorderColor(Qt::transparent);
-        d.dots->setPen(Qt::NoPen);
-        // The area goes in first so it lies under its line.
-        d.area = new QAreaSeries(d.line, d.floor);
-        d.area->setPen(Qt::NoPen);
-        d.area->setVisible(false);
-        m_chart->addSeries(d.area);
-        m_chart->addSeries(d.line);
-        m_chart->addSeries(d.dots);
-        for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{d.area, d.line, d.dots}) {
-            series->attachAxis(m_x);
-            series->attachAxis(m_y);
-        }
-        m_drawn << d;
-    }
-    const double pw = std::max(1.0, plot.width());
-    const double ph = std::max(1.0, plot.height());
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        Drawn& d = m_drawn[i];
-        const bool shown = lineShown(int(i));
-        // The curve is worked out in pixels, then handed to the chart in data units.
-        QList<QPointF> pixels;
-        for (qsizetype k = 0; k < line.values.size(); ++k) {
-            const double v = std::isfinite(line.values[k]) ? std::max(0.0, line.values[k]) : 0.0;
-            pixels << QPointF(double(k) / span * pw, ph - v / m_axis.top * ph);
-        }
-        QList<QPointF> data;
-        for (const QPointF& p : sampleCurve(pixels))
-            data << QPointF(p.x() / pw * span, std::max(0.0, (ph - p.y()) / ph * m_axis.top));
-        QList<QPointF> floor;
-        for (const QPointF& p : data)
-            floor << QPointF(p.x(), 0);
-        d.line->replace(data);
-        d.floor->replace(floor);
-        QPen pen(line.color, line.width);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        if (!line.dashPx.isEmpty()) {
-            // Dash patterns count in pen widths.
-            QList<qreal> pattern;
-            for (qreal px : line.dashPx)
-                pattern << px / line.width;
-            pen.setCapStyle(Qt::FlatCap);
-            pen.setDashPattern(pattern);
-        }
-        d.line->setPen(pen);
-        d.line->setVisible(shown);
-        if (line.filled) {
-            QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
-            fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-            fill.setColorAt(0, withOpacity(line.color, 0.35));
-            fill.setColorAt(1, withOpacity(line.color, 0.02));
-            d.area->setBrush(fill);
-            d.area->setPen(Qt::NoPen);
-        }
-        d.area->setVisible(shown && line.filled);
-        QList<QPointF> points;
-        if (dotsShown(int(i)))
-            for (qsizetype k = 0; k < line.values.size(); ++k)
-                points << QPointF(double(k), std::isfinite(line.values[k]) ? std::max(0.0, line.values[k]) : 0.0);
-        d.dots->setColor(line.color);
-        d.dots->replace(points);
-        d.dots->setVisible(!points.isEmpty());
-    }
-    m_overlay->update();
+    ++m_version;
+    update();
+    refreshTip();
+}
+
+double LineChart::shownValue(int line, int index) const
+{
+    const double to = cleanValue(m_lines[line].values[index]);
+    if (m_t >= 1)
+        return to;
+    const double from = m_from.values.value(line).value(index, to);
+    return from + (to - from) * m_t;
+}
+
+double LineChart::shownTop() const { return m_t >= 1 ? m_axis.top : m_from.top + (m_axis.top - m_from.top) * m_t; }
+
+double LineChart::shownSpan() const
+{
+    const double span = std::max(1, pointCount() - 1);
+    return m_t >= 1 ? span : m_from.span + (span - m_from.span) * m_t;
+}
+
+QPointF LineChart::shownPoint(int line, int index) const
+{
+    const QRectF plot = plotRect();
+    const double top = std::max(1e-12, shownTop());
+    const double v = std::clamp(shownValue(line, index) / top, 0.0, 1.0);
+    return QPointF(plot.left() + index / shownSpan() * plot.width(), plot.bottom() - v * plot.height());
+}
+
+QPointF LineChart::pointAt(int line, int index) const
+{
+    if (line < 0 || line >= m_lines.size() || index < 0 || index >= m_lines[line].values.size())
+        return {};
+    const QRectF plot = plotRect();
+    const double span = std::max(1, pointCount() - 1);
+    const double v = std::clamp(cleanValue(m_lines[line].values[index]) / m_axis.top, 0.0, 1.0);
+    return QPointF(plot.left() + index / span * plot.width(), plot.bottom() - v * plot.height());
 }
 
 int LineChart::indexAt(QPointF pos) const
@@ -814,92 +718,162 @@ int LineChart::indexAt(QPointF pos) const
     return std::clamp(int(std::lround((pos.x() - plot.left()) / plot.width() * (n - 1))), 0, n - 1);
 }
 
-QString LineChart::tooltipText(int index) const
+QList<ChartTip::Line> LineChart::tooltipLines(int index) const
 {
     if (index < 0 || index >= pointCount())
         return {};
-    QString html;
+    QList<ChartTip::Line> out;
     bool first = true;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
         if (!lineShown(int(i)) || index >= line.values.size())
             continue;
+        if (first && index < m_labels.size() && !m_labels.at(index).isEmpty())
+            out << ChartTip::Line{m_labels.at(index), colors::nearBlack, true};
+        first = false;
         const double v = line.values[index];
         const QString value = m_style.value == Value::money ? fmtLkr(v) : fmtCount(v);
-        const QString text = line.name.isEmpty() ? value : line.name + QStringLiteral(": ") + value;
-        if (first && index < m_labels.size())
-            html += QStringLiteral("<b style='color:#0F172A;font-size:11px'>%1</b><br/>").arg(m_labels.at(index).toHtmlEscaped());
-        else if (!first)
-            html += QStringLiteral("<br/>");
-        html += QStringLiteral("<span style='color:%1;font-size:11px;font-weight:600'>%2</span>")
-                    .arg(line.color.name(), text.toHtmlEscaped());
-        first = false;
+        out << ChartTip::Line{line.name.isEmpty() ? value : line.name + QStringLiteral(": ") + value, line.color, false};
     }
-    return html;
+    return out;
 }
 
-bool LineChart::eventFilter(QObject* watched, QEvent* event)
+QString LineChart::tooltipText(int index) const
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QPoint pos = m_view->viewport()->mapTo(this, help->pos());
-        const QString text = tooltipText(indexAt(pos));
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-            return true;
-        }
-        QToolTip::showText(help->globalPos(), text, this, rect());
-        return true;
+    QStringList texts;
+    for (const ChartTip::Line& line : tooltipLines(index))
+        texts << line.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+void LineChart::hover(QPointF pos)
+{
+    m_pointer = pos;
+    refreshTip();
+}
+
+void LineChart::refreshTip()
+{
+    const int index = m_pointer ? indexAt(*m_pointer) : -1;
+    const QList<ChartTip::Line> lines = tooltipLines(index);
+    if (lines.isEmpty()) {
+        m_tip->hide();
+        return;
     }
-    return QWidget::eventFilter(watched, event);
+    // Over the highest of the day's points.
+    std::optional<QPointF> anchor;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (!lineShown(int(i)) || index >= m_lines[i].values.size())
+            continue;
+        const QPointF p = pointAt(int(i), index);
+        if (!anchor || p.y() < anchor->y())
+            anchor = p;
+    }
+    m_tip->showAt(lines, anchor.value_or(QPointF()), kTipMaxWidth);
+}
+
+void LineChart::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }
+void LineChart::mousePressEvent(QMouseEvent* event) { hover(event->position()); }
+
+void LineChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_pointer.reset();
+    m_tip->hide();
+}
+
+void LineChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshTip();
+}
+
+void LineChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+}
+
+void LineChart::draw(QPainter& p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect();
+    const QFont font = pxFont(10);
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    const double top = std::max(1e-12, shownTop());
+
+    // Grid and left labels.
+    QPen grid(kGridGrey, 1);
+    grid.setDashPattern({3, 3});
+    for (double v : m_axis.lines()) {
+        if (v > top * (1 + 1e-9))
+            continue;
+        const double y = std::round(plot.bottom() - v / top * plot.height()) + 0.5;
+        p.setPen(grid);
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        if (m_axis.labelled(v)) {
+            p.setPen(colors::grey);
+            const QRectF box(0, y - fm.height() / 2, m_style.leftReserved - 8, fm.height());
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, axisNumber(v, m_style.numbers));
+        }
+    }
+
+    // Lines in order, each with its area under it and its dots over it.
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (!lineShown(int(i)) || m_lines[i].values.isEmpty())
+            continue;
+        const Line& line = m_lines[i];
+        QList<QPointF> points;
+        for (qsizetype k = 0; k < line.values.size(); ++k)
+            points << shownPoint(int(i), int(k));
+        const QPainterPath curve = smoothCurve(points);
+        if (line.filled && points.size() > 1) {
+            QPainterPath area = curve;
+            area.lineTo(points.last().x(), plot.bottom());
+            area.lineTo(points.first().x(), plot.bottom());
+            area.closeSubpath();
+            QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
+            fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+            fill.setColorAt(0, withOpacity(line.color, 0.35));
+            fill.setColorAt(1, withOpacity(line.color, 0.02));
+            p.fillPath(area, fill);
+        }
+        if (points.size() > 1) {
+            p.setPen(linePen(int(i)));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(curve);
+        }
+        if (dotsShown(int(i))) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(line.color);
+            for (const QPointF& pt : points)
+                p.drawEllipse(pt, 2.2, 2.2);
+        }
+    }
+
+    // Bottom labels, kept inside the widget.
+    p.setPen(colors::grey);
+    const int n = pointCount();
+    const double span = std::max(1, n - 1);
+    for (int i = 0; i < n; ++i) {
+        const QString text = bottomLabel(i);
+        if (text.isEmpty())
+            continue;
+        const double x = plot.left() + i / span * plot.width();
+        const double w = fm.horizontalAdvance(text) + 2;
+        const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, width() - w));
+        p.drawText(QRectF(left, plot.bottom() + 6, w, fm.height()), Qt::AlignCenter, text);
+    }
 }
 
 // ---- DonutChart ----
 
 DonutChart::DonutChart(int size, int holeRadius, int thickness, int gap, QWidget* parent)
-    : QWidget(parent), m_gap(gap)
+    : QWidget(parent), m_hole(holeRadius), m_thickness(thickness), m_gap(gap)
 {
     setObjectName(QStringLiteral("donutChart"));
     setFixedSize(size, size);
-    m_chart = bareChart();
-    m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_series = new QPieSeries;
-    // Qt's angles run clockwise from twelve o'clock. The border that makes the gaps takes half
-    // its width off each edge, so the ring is drawn that much wider to keep hole and thickness.
-    const double inset = gap / 2.0;
-    m_series->setPieStartAngle(0);
-    m_series->setPieEndAngle(360);
-    m_series->setPieSize((2.0 * (holeRadius + thickness + inset)) / size);
-    m_series->setHoleSize((2.0 * (holeRadius - inset)) / size);
-    m_chart->addSeries(m_series);
-    m_chart->setPlotArea(QRectF(0, 0, size, size));
-    m_view = bareView(m_chart, QStringLiteral("donutView"), this);
-    m_view->setGeometry(0, 0, size, size);
-    m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    auto* centre = new QWidget(this);
-    centre->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* column = new QVBoxLayout(centre);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addStretch(1);
-    m_figure = new QLabel(centre);
-    m_figure->setObjectName(QStringLiteral("donutFigure"));
-    m_figure->setTextFormat(Qt::PlainText);
-    m_figure->setFont(pxFont(20, QFont::Bold));
-    setTextColor(m_figure, colors::nearBlack);
-    m_figure->setAlignment(Qt::AlignCenter);
-    m_caption = new QLabel(centre);
-    m_caption->setObjectName(QStringLiteral("donutCaption"));
-    m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setFont(pxFont(10));
-    setTextColor(m_caption, colors::grey);
-    m_caption->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_figure);
-    column->addWidget(m_caption);
-    column->addStretch(1);
-    const int inner = int(holeRadius * 1.6);
-    centre->setGeometry((size - inner) / 2, (size - inner) / 2, inner, inner);
 }
 
 void DonutChart::setSlices(const QList<Slice>& slices)
@@ -908,30 +882,154 @@ void DonutChart::setSlices(const QList<Slice>& slices)
     for (const Slice& s : slices)
         if (std::isfinite(s.value) && s.value > 0)
             shown << s;
-    if (shown == m_slices && m_series->count() == shown.size())
+    if (shown == m_slices)
         return;
     m_slices = shown;
-    m_series->clear();
-    for (const Slice& s : shown) {
-        auto* slice = m_series->append(s.name, s.value);
-        slice->setColor(s.color);
-        slice->setLabelVisible(false);
-        // One slice is a whole ring: a border would cut it at twelve o'clock.
-        if (shown.size() > 1 && m_gap > 0)
-            slice->setPen(QPen(Qt::white, m_gap));
-        else
-            slice->setPen(Qt::NoPen);
-    }
+    ++m_version;
+    update();
 }
-
-QList<DonutChart::Slice> DonutChart::shownSlices() const { return m_slices; }
 
 void DonutChart::setCentre(const QString& figure, const QString& caption)
 {
-    m_figure->setText(figure);
-    m_caption->setText(caption);
+    if (figure == m_figure && caption == m_caption)
+        return;
+    m_figure = figure;
+    m_caption = caption;
+    ++m_version;
+    update();
 }
 
-QString DonutChart::centreFigure() const { return m_figure->text(); }
+void DonutChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+}
+
+void DonutChart::draw(QPainter& p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const double outer = m_hole + m_thickness;
+    const QRectF outerBox(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer);
+    const QRectF innerBox(c.x() - m_hole, c.y() - m_hole, 2.0 * m_hole, 2.0 * m_hole);
+    double sum = 0;
+    for (const Slice& s : m_slices)
+        sum += s.value;
+    if (sum > 0) {
+        // Qt's angles run anticlockwise from three o'clock: twelve o'clock is 90°, clockwise is negative.
+        double start = 90;
+        QList<double> edges;
+        p.setPen(Qt::NoPen);
+        for (const Slice& s : m_slices) {
+            const double sweep = s.value / sum * 360;
+            QPainterPath section;
+            if (m_slices.size() == 1) {
+                section.addEllipse(outerBox);
+                section.addEllipse(innerBox);
+            } else {
+                section.arcMoveTo(outerBox, start);
+                section.arcTo(outerBox, start, -sweep);
+                section.arcTo(innerBox, start - sweep, sweep);
+                section.closeSubpath();
+            }
+            p.setBrush(s.color);
+            p.drawPath(section);
+            edges << start;
+            start -= sweep;
+        }
+        // Straight gaps of even width between the sections, cut out so the panel shows through.
+        if (m_slices.size() > 1 && m_gap > 0) {
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::black, m_gap, Qt::SolidLine, Qt::FlatCap));
+            for (double a : edges) {
+                const double rad = qDegreesToRadians(a);
+                p.drawLine(c, c + QPointF(std::cos(rad), -std::sin(rad)) * (outer + 2));
+            }
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
+    // The centre: the figure over its caption.
+    const QFont figureFont = pxFont(20, QFont::Bold);
+    const QFont captionFont = pxFont(10);
+    const QFontMetricsF ff(figureFont);
+    const QFontMetricsF cf(captionFont);
+    const double room = std::max(1.0, 2.0 * m_hole - 8);
+    double y = c.y() - (ff.height() + cf.height()) / 2;
+    p.setFont(figureFont);
+    p.setPen(colors::nearBlack);
+    p.drawText(QRectF(c.x() - room / 2, y, room, ff.height()), Qt::AlignCenter,
+               ff.elidedText(m_figure, Qt::ElideRight, room));
+    y += ff.height();
+    p.setFont(captionFont);
+    p.setPen(colors::grey);
+    p.drawText(QRectF(c.x() - room / 2, y, room, cf.height()), Qt::AlignCenter,
+               cf.elidedText(m_caption, Qt::ElideRight, room));
+}
+
+// ---- Sparkline ----
+
+Sparkline::Sparkline(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
+{
+    setObjectName(QStringLiteral("sparkline"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(30);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+double Sparkline::axisTop() const
+{
+    qint64 largest = 0;
+    for (qint64 n : m_counts)
+        largest = std::max(largest, n);
+    return largest > 0 ? double(largest) * 1.1 : 1.0;
+}
+
+void Sparkline::setCounts(const QList<qint64>& counts)
+{
+    if (counts == m_counts)
+        return;
+    m_counts = counts;
+    ++m_version;
+    update();
+}
+
+void Sparkline::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+}
+
+void Sparkline::draw(QPainter& p) const
+{
+    if (!drawable(m_counts))
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = std::max(1, width());
+    const double h = std::max(1, height());
+    const double top = axisTop();
+    const double n = double(m_counts.size() - 1);
+    QList<QPointF> points;
+    for (qsizetype i = 0; i < m_counts.size(); ++i)
+        points << QPointF(double(i) / n * w, h - double(std::max<qint64>(0, m_counts[i])) / top * h);
+    const QPainterPath curve = smoothCurve(points);
+    QPainterPath area = curve;
+    area.lineTo(w, h);
+    area.lineTo(0, h);
+    area.closeSubpath();
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
+    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+    fill.setColorAt(0, withOpacity(m_color, 0.22));
+    fill.setColorAt(1, withOpacity(m_color, 0.0));
+    p.fillPath(area, fill);
+    QPen pen(withOpacity(m_color, 0.55), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(curve);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_color);
+    p.drawEllipse(points.last(), 3.5, 3.5);
+}
 
 }

@@ -2,22 +2,16 @@
 
 #include <QColor>
 #include <QList>
+#include <QPen>
 #include <QPainterPath>
 #include <QPointF>
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 #include "widgets/paint_cache.h"
 
-class QAreaSeries;
-class QChart;
-class QChartView;
-class QGraphicsScene;
-class QLabel;
-class QLineSeries;
-class QPieSeries;
-class QScatterSeries;
-class QValueAxis;
 class QVariantAnimation;
 
 namespace vornix::ui {
@@ -62,9 +56,45 @@ QPainterPath smoothCurve(const QList<QPointF>& points, double smoothness = 0.35,
 QList<QPointF> sampleCurve(const QList<QPointF>& points, double smoothness = 0.35, double flatStep = 10,
                            int stepsPerSegment = 12);
 
+// A chart's hover tooltip: a white box with a light grey border and lines of text, which its
+// chart places inside its own rectangle. Drawn once per content.
+class ChartTip : public QWidget {
+    Q_OBJECT
+public:
+    struct Line {
+        QString text;   // plain text
+        QColor color;
+        bool bold = false;  // 11 px bold, else 11 px semi-bold
+        bool operator==(const Line&) const = default;
+    };
+
+    explicit ChartTip(QWidget* chart);
+
+    // Shows the lines centred above `anchor` (the chart's coordinates), or below it where there
+    // is no room above, moved as little as needed to stay inside the chart. The box is at most `maxWidth` wide (and never wider than
+    // the chart); a longer line wraps, each line to two rows at most.
+    void showAt(const QList<Line>& lines, QPointF anchor, double maxWidth);
+    const QList<Line>& lines() const { return m_lines; }
+    QString text() const;  // the lines, one a row
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Row {
+        QString text;
+        int line;
+        double y;
+    };
+    QList<Line> m_lines;
+    QList<Row> m_rows;
+    PaintCache m_picture;
+    quint64 m_key = 0;
+};
+
 // Bars from 0, one per count, with rounded top corners and a vertical gradient; dashed
 // horizontal grid, left labels by AxisRule, bottom labels every `labelStep` bars. Hovering a bar
-// shows its label and count. A change of data moves the bars over 150 ms.
+// shows its label and count over it. A change of data moves the bars over 150 ms.
 class BarChart : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +112,7 @@ public:
         double fadeTo = -1;         // bar gradient: the colour at this opacity at the foot; < 0: lighter
         bool operator==(const Style&) const = default;
     };
+    static constexpr double kTipMaxWidth = 120;
 
     explicit BarChart(QWidget* parent = nullptr);
 
@@ -94,19 +125,28 @@ public:
     QRectF plotRect() const;
     QRectF barRect(int index) const;           // as drawn once any move has finished
     QString bottomLabel(int index) const;      // empty where none is drawn
-    QString tooltipText(int index) const;      // escaped rich text
+    QList<ChartTip::Line> tooltipLines(int index) const;
+    QString tooltipText(int index) const;      // the tooltip's lines, one a row
     int barAt(QPointF pos) const;              // -1 off the bars
+    // What the pointer at `pos` shows: the tooltip of the bar under it, or none.
+    void hover(QPointF pos);
+    ChartTip* tooltip() const { return m_tip; }
 
     QSize sizeHint() const override { return {320, 220}; }
     QSize minimumSizeHint() const override { return {120, 220}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double shownValue(int index) const;
     QRectF barRectFor(int index, double value) const;
+    void draw(QPainter& p) const;
+    void refreshTip();
 
     QStringList m_labels;
     QList<double> m_counts;
@@ -115,12 +155,16 @@ private:
     AxisRule m_axis;
     double m_t = 1;
     QVariantAnimation* m_anim = nullptr;
+    ChartTip* m_tip;
+    std::optional<QPointF> m_pointer;
+    PaintCache m_picture;
+    quint64 m_version = 1;
 };
 
-// A line chart on Qt Charts: smooth lines (the curve of smoothCurve), optional dashes, dots and
-// a fading area; the dashed horizontal grid of an AxisRule::covering axis; left and bottom labels
-// drawn by the widget itself (so service labels are never read as HTML and repeats are kept);
-// hovering shows the nearest point's label and values. Data changes move over 150 ms.
+// A line chart: smooth lines (smoothCurve), optional dashes, dots and a fading area; the dashed
+// horizontal grid of an AxisRule::covering axis; left and bottom labels (service labels are
+// plain text and repeats are kept). Hovering shows the nearest day's label and values. Data
+// changes move over 150 ms.
 class LineChart : public QWidget {
     Q_OBJECT
 public:
@@ -144,6 +188,7 @@ public:
         Value value = Value::count;
         bool operator==(const Style&) const = default;
     };
+    static constexpr double kTipMaxWidth = 220;
 
     explicit LineChart(QWidget* parent = nullptr);
 
@@ -157,23 +202,41 @@ public:
     QRectF plotRect() const;
     QString bottomLabel(int index) const;    // empty where none is drawn
     QStringList leftLabels() const;          // bottom up
-    QString tooltipText(int index) const;    // escaped rich text; empty off the points
+    QList<ChartTip::Line> tooltipLines(int index) const;  // empty off the points
+    QString tooltipText(int index) const;    // the tooltip's lines, one a row
     int indexAt(QPointF pos) const;          // the nearest point's index, -1 off the plot
+    QPointF pointAt(int line, int index) const;  // where a point is drawn once any move has finished
     bool dotsShown(int line) const;
     bool lineShown(int line) const;
-    QChart* chart() const { return m_chart; }
+    QPen linePen(int line) const;
+    void hover(QPointF pos);
+    ChartTip* tooltip() const { return m_tip; }
 
     QSize sizeHint() const override { return {320, 220}; }
     QSize minimumSizeHint() const override { return {120, 120}; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Labels;
-    void rebuild();
-    void place();
+    // What is on screen: values per line, the axis top and the x span, mid-move included.
+    struct Shown {
+        QList<QList<double>> values;
+        double top = 1;
+        double span = 1;
+    };
+    Shown shown() const;
+    void changed(const Shown& was, bool move);
+    double shownValue(int line, int index) const;
+    double shownTop() const;
+    double shownSpan() const;
+    QPointF shownPoint(int line, int index) const;
+    void draw(QPainter& p) const;
+    void refreshTip();
 
     QStringList m_labels;
     QList<Line> m_lines;
@@ -181,22 +244,17 @@ private:
     Style m_style;
     AxisRule m_axis;
     bool m_hasData = false;
-    QChart* m_chart;
-    QChartView* m_view;
-    QValueAxis* m_x;
-    QValueAxis* m_y;
-    Labels* m_overlay;
-    struct Drawn {
-        QLineSeries* line = nullptr;
-        QAreaSeries* area = nullptr;
-        QLineSeries* floor = nullptr;
-        QScatterSeries* dots = nullptr;
-    };
-    QList<Drawn> m_drawn;
+    Shown m_from;  // where the current move started
+    double m_t = 1;
+    QVariantAnimation* m_anim;
+    ChartTip* m_tip;
+    std::optional<QPointF> m_pointer;
+    PaintCache m_picture;
+    quint64 m_version = 1;
 };
 
-// A donut on Qt Charts' pie: one slice per value above 0, from twelve o'clock clockwise, with
-// gaps drawn as slice borders in the panel colour; a single slice is a whole ring.
+// A donut: one section per value above 0, from twelve o'clock clockwise, with straight gaps
+// between sections (none around a single section, which is a whole ring), and two centre texts.
 class DonutChart : public QWidget {
     Q_OBJECT
 public:
@@ -210,20 +268,26 @@ public:
 
     // Slices of 0 or less are left out.
     void setSlices(const QList<Slice>& slices);
-    QList<Slice> shownSlices() const;
-    QPieSeries* series() const { return m_series; }
+    QList<Slice> shownSlices() const { return m_slices; }
     // Centre texts.
     void setCentre(const QString& figure, const QString& caption);
-    QString centreFigure() const;
+    QString centreFigure() const { return m_figure; }
+    QString centreCaption() const { return m_caption; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void draw(QPainter& p) const;
+
     QList<Slice> m_slices;
+    int m_hole;
+    int m_thickness;
     int m_gap;
-    QChart* m_chart;
-    QChartView* m_view;
-    QPieSeries* m_series;
-    QLabel* m_figure;
-    QLabel* m_caption;
+    QString m_figure;
+    QString m_caption;
+    PaintCache m_picture;
+    quint64 m_version = 1;
 };
 
 // A small line chart without axes, grid or touch: the smooth curve of the counts at 55 %, an area
@@ -243,20 +307,15 @@ public:
     QSize minimumSizeHint() const override { return {40, 30}; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
+    void draw(QPainter& p) const;
 
     QColor m_color;
     QList<qint64> m_counts;
-    // The chart lives in a scene of its own, without a view: its picture is kept and copied
-    // while the backdrop behind it animates, and drawn again only when the scene changed.
-    QGraphicsScene* m_scene;
-    QChart* m_chart;
     PaintCache m_picture;
-    quint64 m_sceneVersion = 0;
+    quint64 m_version = 1;
 };
 
 }

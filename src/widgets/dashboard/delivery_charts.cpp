@@ -108,42 +108,45 @@ void Chip::setDimmed(bool dimmed)
 
 QSize Chip::sizeHint() const
 {
-    const QFontMetrics name(pxFont(11, QFont::DemiBold));
-    const QFontMetrics count(pxFont(11));
-    return QSize(10 + 14 + 6 + name.horizontalAdvance(m_status) + 5 + count.horizontalAdvance(countText()) + 10, 26);
+    const QFontMetricsF name(pxFont(11, QFont::DemiBold));
+    const QFontMetricsF count(pxFont(11));
+    return QSize(int(std::ceil(10 + 14 + 6 + name.horizontalAdvance(m_status) + 5 + count.horizontalAdvance(countText()) + 10)), 26);
 }
 
 void Chip::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(colors::border, 1));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    const QColor color = colorOf(m_status);
-    const double cy = height() / 2.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    if (m_status == u"Sent") {
-        // The dashed line's sample: three short dashes.
-        for (int i = 0; i < 3; ++i)
-            p.drawRect(QRectF(10 + i * 5.0, cy - 1.5, 3.5, 3));
-    } else {
-        p.drawRoundedRect(QRectF(10, cy - 1.5, 14, 3), 2, 2);
-    }
-    const QFont nameFont = pxFont(11, QFont::DemiBold);
-    const QFont countFont = pxFont(11);
-    double x = 10 + 14 + 6;
-    p.setFont(nameFont);
-    p.setPen(colors::nearBlack);
-    const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_status);
-    p.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_status);
-    x += nameWidth + 5;
-    p.setFont(countFont);
-    p.setPen(colors::grey);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, countText());
+    QPainter painter(this);
+    const quint64 key = qHashMulti(0, m_count, m_opacity);
+    m_picture.draw(this, painter, key, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(colors::border, 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        const QColor color = colorOf(m_status);
+        const double cy = height() / 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        if (m_status == u"Sent") {
+            // The dashed line's sample: three short dashes.
+            for (int i = 0; i < 3; ++i)
+                p.drawRect(QRectF(10 + i * 5.0, cy - 1.5, 3.5, 3));
+        } else {
+            p.drawRoundedRect(QRectF(10, cy - 1.5, 14, 3), 2, 2);
+        }
+        const QFont nameFont = pxFont(11, QFont::DemiBold);
+        const QFont countFont = pxFont(11);
+        double x = 10 + 14 + 6;
+        p.setFont(nameFont);
+        p.setPen(colors::nearBlack);
+        const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(m_status);
+        p.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_status);
+        x += nameWidth + 5;
+        p.setFont(countFont);
+        p.setPen(colors::grey);
+        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, countText());
+    });
 }
 
 // ---- DailyDeliveryChart ----
@@ -172,6 +175,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    void showEvent(QShowEvent*) override { relayout(); }
+    bool event(QEvent* event) override
+    {
+        // A child's size hint changed (a chip's count): its width follows its text.
+        if (event->type() == QEvent::LayoutRequest)
+            relayout();
+        return QWidget::event(event);
+    }
 
 private:
     void relayout()

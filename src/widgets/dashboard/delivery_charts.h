@@ -5,6 +5,7 @@
 
 #include "data/dashboard.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/paint_cache.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -45,6 +46,7 @@ private:
     bool m_dimmed = false;
     double m_opacity = 1;
     QVariantAnimation* m_fade;
+    PaintCache m_picture;
 };
 
 // Messages per day, one line per status; chips and "All" / "Problems only" hide lines. The hidden

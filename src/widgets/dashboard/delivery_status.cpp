@@ -559,7 +559,7 @@ QString DeliveryStatusSection::awaitingText(const data::DeliveryStatus& status)
     if (status.total <= 0 || n <= 0)
         return {};
     if (status.reported == 0)
-        return QStringLiteral("Delivery reports for these messages haven\u2019t come in yet. Their status will update as reports arrive.");
+        return QStringLiteral("Delivery reports for these messages haven't come in yet. Their status will update as reports arrive.");
     return fmtCount(n) + QStringLiteral(" message") + (n == 1 ? QStringLiteral(" is") : QStringLiteral("s are"))
            + QStringLiteral(" still awaiting a delivery report. Their status will update as reports arrive.");
 }
