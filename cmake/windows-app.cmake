@@ -55,7 +55,13 @@ target_link_libraries(vornix_toolkit PUBLIC vornix_app_options Qt6::Core Qt6::Gu
 file(GLOB_RECURSE _ui CONFIGURE_DEPENDS ${_src}/widgets/*.cpp ${_src}/widgets/*.h ${_src}/screens/*.cpp
   ${_src}/screens/*.h ${_src}/app/*.cpp ${_src}/app/*.h)
 list(FILTER _ui EXCLUDE REGEX ".*/app/(app_entry|win32_entry|win32_engine)\\.cpp$")
-add_library(vornix_ui STATIC ${_ui} ${VORNIX_ROOT}/assets/assets.qrc)
+# No Qt Svg in the kit: the logo comes from the PNG the Linux build rendered.
+if(NOT EXISTS "${VORNIX_LOGO_PNG}")
+  message(FATAL_ERROR "VORNIX_LOGO_PNG must name the logo's PNG")
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/logo_picture.qrc CONTENT
+  "<RCC><qresource prefix=\"/assets\"><file alias=\"images/logo_icon.png\">${VORNIX_LOGO_PNG}</file></qresource></RCC>\n")
+add_library(vornix_ui STATIC ${_ui} ${VORNIX_ROOT}/assets/assets.qrc ${CMAKE_BINARY_DIR}/generated/logo_picture.qrc)
 target_include_directories(vornix_ui PUBLIC ${_src})
 target_link_libraries(vornix_ui PUBLIC vornix_data vornix_toolkit vornix_platform_gui Qt6::Widgets)
 

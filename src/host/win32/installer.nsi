@@ -7,7 +7,8 @@
 ;                                starts the updated program again
 ; Given by cmake/win32-installer.cmake: VERSION (1.0.1), BUILD (2), FILES (the generated list
 ; of files to install and remove), ICON, OUTFILE.
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine prefixes without 32-bit support run it).
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
