@@ -11,23 +11,27 @@ installer="${VORNIX_INSTALLER:?}"
 appdir="$local_appdata/Programs/Vornix"
 shortcut="$roaming_appdata/Microsoft/Windows/Start Menu/Programs/Vornix.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vornix'
-registered() { "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1; }
-not_registered() { ! registered; }
+registered() { timeout 30 "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1; }
+not_registered() {
+  local code=0
+  timeout 30 "$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || code=$?
+  [ "$code" -eq 1 ]
+}
 installed() { [ -f "$appdir/vornix.exe" ] && [ -f "$appdir/data/app.so" ] && [ -f "$appdir/platforms/qwindows.dll" ] && [ -f "$appdir/Uninstall.exe" ]; }
 removed() { [ ! -e "$appdir" ] && [ ! -e "$shortcut" ]; }
-wait_for() {  # seconds, test...
-  local seconds="$1"
+wait_for() {  # seconds, test...: by the clock, since a test under Wine may itself take seconds
+  local end=$((SECONDS + $1))
   shift
-  for _ in $(seq $((seconds * 4))); do
+  while [ "$SECONDS" -lt "$end" ]; do
     "$@" && return 0
     sleep 0.25
   done
-  return 1
+  "$@"
 }
 
 # ---- silent install ----
 code=0
-"$wine" "$installer" /S >>"$out/installer.log" 2>&1 || code=$?
+timeout 120 "$wine" "$installer" /S >>"$out/installer.log" 2>&1 || code=$?
 check "installer ends with 0" test "$code" -eq 0
 check "program installed under Programs\\Vornix" wait_for 30 installed
 check "Start-menu entry" test -f "$shortcut"
@@ -42,9 +46,10 @@ close_window "$win"
 check "installed program ends with 0" wait_win_exit 30 0
 
 # ---- uninstall (the uninstaller runs on from a copy of itself and returns at once) ----
-"$wine" "$appdir/Uninstall.exe" /S >>"$out/installer.log" 2>&1 || true
-check "uninstaller removes the program and its entry" wait_for 60 removed
+timeout 60 "$wine" "$appdir/Uninstall.exe" /S >>"$out/installer.log" 2>&1 || true
+check "uninstaller removes the program and its Start-menu entry" wait_for 60 removed
 check "uninstall entry removed" wait_for 30 not_registered
+removed || import -window root "$out/uninstall-stuck.png" || true
 
 # ---- the update path: a newer release whose installer is this one ----
 stop_sandbox

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QCoroTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -191,6 +193,32 @@ TEST_F(QtEngine, aPageThatLeavesTheStackIsDeleted)
     ASSERT_TRUE(pumpUntil([&] { return navigator->top() == page; }));
     EXPECT_TRUE(navigator->pop());
     EXPECT_TRUE(pumpUntil([&] { return !page; }, std::chrono::seconds(5)));
+}
+
+// Counts the font changes a widget is told of.
+class FontChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(QtEngine, systemFontChangesReachTheWidgetsAndKeepTheProgramsFonts)
+{
+    auto* label = new QLabel(QStringLiteral("Vornix"), root());
+    FontChanges changes;
+    label->installEventFilter(&changes);
+    SendMessageW(s_window->GetHandle(), WM_FONTCHANGE, 0, 0);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")));
+    EXPECT_EQ(QFontInfo(label->font()).family(), QStringLiteral("DejaVu Sans"));
+    delete label;
 }
 
 TEST_F(QtEngine, minimisingPausesTheApp)
