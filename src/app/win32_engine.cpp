@@ -236,6 +236,7 @@ public:
         // The system's fonts changed: Qt's font database reads them again (the fonts the program
         // brings stay), and every widget lays out its text anew.
         QFontDatabasePrivate::instance()->invalidate();
+        QApplication::setFont(QApplication::font());
         for (QWidget* widget : QApplication::allWidgets()) {
             QEvent change(QEvent::FontChange);
             QCoreApplication::sendEvent(widget, &change);
@@ -277,8 +278,22 @@ private:
             return;
         }
         m_started = true;
+        useTheAppsFontEverywhere();
         if (m_frameWanted)
             QMetaObject::invokeMethod(this, [this] { produceFrame(); }, Qt::QueuedConnection);
+    }
+
+    // Qt's Windows theme gives item views, menus, tool tips and the like fonts of their own
+    // (the system's dialog font: "MS Shell Dlg", which Wine does not have, so lists came out in a
+    // serif), and every change of style, the app's style sheet included, sets them again. On
+    // Linux those widgets take the app's font; here too.
+    void useTheAppsFontEverywhere()
+    {
+        QApplication::setFont(QApplication::font());
+        for (QWidget* widget : QApplication::allWidgets()) {
+            QEvent change(QEvent::ApplicationFontChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
     }
 
     void publish(const VornixRegistrar& entry)

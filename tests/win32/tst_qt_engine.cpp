@@ -17,6 +17,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -32,6 +34,12 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+// Texts in failure messages as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace pw = vornix::platform::win32;
 using vornix::platform::HostContext;
@@ -57,6 +65,8 @@ int startTestApp(const HostContext& host)
     navigator->setObjectName(QStringLiteral("navigator"));
     layout->addWidget(navigator);
     navigator->resetTo(new vornix::toolkit::Page);
+    // As the app's theme does: a style sheet, whose style sets the Windows theme's fonts again.
+    qApp->setStyleSheet(QStringLiteral("QLabel { color: #0D2D6B; }"));
     return 0;
 }
 
@@ -150,6 +160,18 @@ TEST_F(QtEngine, showsTheAppInTheHostWindow)
                                                "url_launcher"};
     EXPECT_EQ(g_registered, services);
     EXPECT_EQ(QGuiApplication::font().family(), QStringLiteral("DejaVu Sans"));
+}
+
+// Before any font change, which would hide this.
+TEST_F(QtEngine, listsAndMenusUseTheProgramsFont)
+{
+    QListView list(root());
+    QFont row;  // as a list's delegate makes its font
+    row.setPixelSize(15);
+    row.setWeight(QFont::DemiBold);
+    EXPECT_EQ(QFontInfo(row.resolve(list.viewport()->font())).family(), QStringLiteral("DejaVu Sans"));
+    for (const char* type : {"QAbstractItemView", "QMenu", "QTipLabel", "QHeaderView"})
+        EXPECT_EQ(QApplication::font(type).family(), QStringLiteral("DejaVu Sans")) << type;
 }
 
 TEST_F(QtEngine, followsTheHostWindowsSize)
