@@ -1,16 +1,27 @@
 // Cost of the animated backdrop at a phone-sized 480 x 860: one frame painted into an image,
 // ten seconds of each bare backdrop shown, and each page that stands on one taking turns with
 // its bare backdrop. The figures to watch: cpu_pct of the bare backdrops, the share of one core
-// they take at their 30 frames a second (aim: at most 10), and ratio_to_backdrop of each page,
+// they take at their 30 frames a second (aim: at most 5), and ratio_to_backdrop of each page,
 // its CPU against its bare backdrop's in the same run (aim: at most 1.3), since the backdrop's
 // frames must not repaint what stands in front of it.
+//
+// CPU is counted per frame drawn (the process's CPU time over the frames its backdrop drew in
+// that time) and given at 30 frames a second: on a loaded machine the ticker falls behind and
+// draws fewer frames, which would otherwise read as a cheaper backdrop. Instruction counts
+// (callgrind) agree with these figures and are steady under load; see docs/architecture.md.
 #include "widgets/theme.h"
 #include "toolkit/motion.h"
+#include "screens/change_password_page.h"
+#include "screens/change_pin_page.h"
 #include "screens/login_page.h"
+#include "screens/recharge_page.h"
+#include "screens/register_page.h"
+#include "screens/settings_page.h"
 #include "screens/setup_pin_page.h"
 #include "screens/unlock_page.h"
 #include "ui/access_fixture.h"
 #include "widgets/comm_network.h"
+#include "widgets/paint_cache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,33 +71,42 @@ void BM_PaintFrame(benchmark::State& state)
 BENCHMARK(BM_PaintFrame)->Unit(benchmark::kMillisecond);
 
 // CPU time the process used (all threads: the raster engine can hand large fills to a pool)
-// over `ms` of real waiting, as a share of one core; the frames `network` drew meanwhile.
+// over `ms` of real waiting, per frame `network` drew meanwhile, as the share of one core it
+// takes at 30 frames a second; the frames drawn.
 double cpuShare(int ms, CommNetwork* network, int* frames = nullptr)
 {
     int count = 0;
     auto counting = QObject::connect(network, &CommNetwork::timeChanged, [&count] { ++count; });
     const double cpu0 = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
     QEventLoop loop;  // a real wait, so idle time is not spent polling
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(counting);
     if (frames)
         *frames = count;
-    return (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100.0;
+    return count > 0 ? (processCpuSeconds() - cpu0) / count * 30.0 * 100.0 : 0.0;
 }
 
-// Ten seconds of `page` shown with its backdrop ticking.
+// Ten seconds of `page` shown with its backdrop ticking, in five turns of two seconds:
+// cpu_pct is the cheapest turn's CPU per frame (on a shared machine other processes' use of
+// the caches and of the core's other thread inflates CPU time, least so in the quietest
+// turn), cpu_pct_median the median turn's.
 double measure(benchmark::State& state, CommNetwork* network)
 {
     QTest::qWait(300);  // layouts, first paints and caches settle
+    std::vector<double> turns;
     int frames = 0;
-    const double pct = cpuShare(10000, network, &frames);
+    for (int turn = 0; turn < 5; ++turn) {
+        int shown = 0;
+        turns.push_back(cpuShare(2000, network, &shown));
+        frames += shown;
+    }
+    std::sort(turns.begin(), turns.end());
     state.counters["frames"] = frames;
     state.counters["fps"] = frames / 10.0;
-    state.counters["cpu_pct"] = pct;
-    return pct;
+    state.counters["cpu_pct"] = turns.front();
+    state.counters["cpu_pct_median"] = turns[turns.size() / 2];
+    return turns.front();
 }
 
 double runShown(benchmark::State& state, QWidget& page, CommNetwork* network)
@@ -146,7 +166,7 @@ BENCHMARK(BM_ShownDarkBackground)->Iterations(1)->Unit(benchmark::kSecond)->UseR
 // that the load of a shared machine weighs on both alike; ratio_to_backdrop is the median of the
 // five ratios (aim: at most 1.3).
 template <typename MakePage>
-void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn = false)
+void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn = false, bool signedIn = false)
 {
     constexpr int kTurns = 5;
     constexpr int kTurnMs = 2000;
@@ -154,6 +174,8 @@ void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn
         access_test::Fixture f;
         if (quickSignIn)
             f.arrangeQuickSignIn({}, QStringLiteral("1234"));
+        if (signedIn)
+            f.signIn();
         vornix::toolkit::Motion::setOverride(true);  // no transition in
         vornix::toolkit::Page* page = make(f);
         f.nav->resetTo(page);
@@ -213,6 +235,37 @@ void BM_ShownPinSetupPage(benchmark::State& state)
 }
 BENCHMARK(BM_ShownPinSetupPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+void BM_ShownRegisterPage(benchmark::State& state)
+{
+    runPage(state, [](access_test::Fixture& f) { return new RegisterPage(f.session.get()); }, false);
+}
+BENCHMARK(BM_ShownRegisterPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ShownPinChangePage(benchmark::State& state)
+{
+    runPage(state, [](access_test::Fixture& f) { return new ChangePinPage(f.session.get()); }, false, false, true);
+}
+BENCHMARK(BM_ShownPinChangePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ShownPasswordChangePage(benchmark::State& state)
+{
+    runPage(state, [](access_test::Fixture& f) { return new ChangePasswordPage(f.session.get()); }, false, false, true);
+}
+BENCHMARK(BM_ShownPasswordChangePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Pages in the screen frame (a title bar over the backdrop).
+void BM_ShownSettingsPage(benchmark::State& state)
+{
+    runPage(state, [](access_test::Fixture& f) { return new SettingsPage(f.session.get()); }, false, false, true);
+}
+BENCHMARK(BM_ShownSettingsPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ShownRechargePage(benchmark::State& state)
+{
+    runPage(state, [](access_test::Fixture& f) { return new RechargePage(f.session.get()); }, false, false, true);
+}
+BENCHMARK(BM_ShownRechargePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }
 
 int main(int argc, char** argv)
@@ -221,6 +274,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     applyTheme(app);
+    installLabelPictures(&app);  // as the program does
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,8 +4,8 @@
 //   repaint_ratio        area the page's widgets painted during that unchanged tick and refresh,
 //                        over the area they painted while one refresh after a send changed every
 //                        figure, with reduced motion (aim ≤ 0.1);
-//   idle_cpu_ratio       CPU time of ten seconds of the dashboard shown, over that of the bare
-//                        animated backdrop shown as long, in turns (aim ≤ 2).
+//   idle_cpu_ratio       CPU per frame of the dashboard shown, over that of the bare animated
+//                        backdrop at the same size, in turns (aim ≤ 1.3).
 // Nothing is counted before every section shows the sandbox's figures: an empty section would
 // take its first answer in the "unchanged" tick and make the figures meaningless.
 #include "data/api_client.h"
@@ -32,7 +32,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 #include <memory>
 
 using namespace vornix;
@@ -164,7 +166,7 @@ void BM_UnchangedAndChanged(benchmark::State& state)
         const double unchangedArea = count.paintedArea;
         // A send changes the balance, the counts, the chart, the delivery figures and the activity.
         const QString sentBefore = w->page->overview()->totalSent()->value();
-        const QString newestBefore = w->page->activity()->row(0)->detailText();
+        const QString newestBefore = w->page->activity()->detailText(0);
         test::await(w->api->sendSms(QStringLiteral("Bench"), QStringLiteral("0771234567"), false, 201), 15000);
         runFor(200);
         count.reset();
@@ -172,7 +174,7 @@ void BM_UnchangedAndChanged(benchmark::State& state)
         // The refresh answers from the cache and revalidates it; the new figures follow.
         const bool changed = test::waitUntil([&] {
             return w->page->overview()->totalSent()->value() != sentBefore
-                   && w->page->activity()->row(0)->detailText() != newestBefore;
+                   && w->page->activity()->detailText(0) != newestBefore;
         }, 15000);
         runFor(500);
         qApp->removeEventFilter(&count);
@@ -191,19 +193,21 @@ void BM_UnchangedAndChanged(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedAndChanged)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// CPU time over `ms` of real waiting (idle time is not spent polling), in seconds, and the
-// wall time it took.
-std::pair<double, double> cpuOver(int ms)
+// CPU time over `ms` of real waiting (idle time is not spent polling) per frame `network`
+// drew meanwhile, in seconds: on a loaded machine the ticker falls behind and draws fewer
+// frames, which would otherwise read as a cheaper page.
+double cpuPerFrame(int ms, ui::CommNetwork* network)
 {
+    int frames = 0;
+    auto counting = QObject::connect(network, &ui::CommNetwork::timeChanged, [&frames] { ++frames; });
     const double cpu0 = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
     runFor(ms);
-    return {processCpuSeconds() - cpu0, wall.elapsed() / 1000.0};
+    QObject::disconnect(counting);
+    return frames > 0 ? (processCpuSeconds() - cpu0) / frames : 0.0;
 }
 
-// Ten seconds each of the bare backdrop and of the dashboard, in five turns of two seconds, so
-// that the load of a shared machine weighs on both alike.
+// The bare backdrop and the dashboard shown in turns, five of two seconds each, so that the
+// load of a shared machine weighs on both alike; the ratio is the median of the turns' ratios.
 void BM_IdleCpu(benchmark::State& state)
 {
     toolkit::Motion::setOverride(false);
@@ -212,31 +216,35 @@ void BM_IdleCpu(benchmark::State& state)
         state.SkipWithError(qPrintable(w->error));
         return;
     }
+    auto* network = w->page->findChild<ui::CommNetwork*>();
+    if (!network) {
+        state.SkipWithError("the dashboard has no backdrop");
+        return;
+    }
     for (auto _ : state) {
         ui::NetworkBackground bare;
-        bare.resize(480, 860);
-        double backdropCpu = 0, backdropWall = 0, dashboardCpu = 0, dashboardWall = 0;
+        bare.resize(network->size());
+        std::vector<double> ratios;
+        double backdropSum = 0, dashboardSum = 0;
         for (int turn = 0; turn < 5; ++turn) {
             w->window->hide();
             bare.show();
             (void)QTest::qWaitForWindowExposed(&bare);
             runFor(300);  // the first full paint is not idle
-            const auto [cpu, wall] = cpuOver(2000);
-            backdropCpu += cpu;
-            backdropWall += wall;
+            const double backdrop = cpuPerFrame(2000, bare.network());
             bare.hide();
             w->window->show();
             (void)QTest::qWaitForWindowExposed(w->window.get());
             runFor(300);
-            const auto [pageCpu, pageWall] = cpuOver(2000);
-            dashboardCpu += pageCpu;
-            dashboardWall += pageWall;
+            const double dashboard = cpuPerFrame(2000, network);
+            backdropSum += backdrop;
+            dashboardSum += dashboard;
+            ratios.push_back(backdrop > 0 ? dashboard / backdrop : 0.0);
         }
-        const double backdrop = backdropCpu / backdropWall;
-        const double dashboard = dashboardCpu / dashboardWall;
-        state.counters["backdrop_cpu_pct"] = backdrop * 100;
-        state.counters["dashboard_cpu_pct"] = dashboard * 100;
-        state.counters["idle_cpu_ratio"] = backdrop > 0 ? dashboard / backdrop : 0.0;
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["backdrop_cpu_pct"] = backdropSum / 5 * 30 * 100;  // at 30 frames a second
+        state.counters["dashboard_cpu_pct"] = dashboardSum / 5 * 30 * 100;
+        state.counters["idle_cpu_ratio"] = ratios[ratios.size() / 2];
     }
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,7 +1,7 @@
 // Start-up: the time from process start to the program's first frame, and its memory (PSS)
 // once that frame shows, each against a bare Qt Widgets window (minimal_window) launched and
 // detected the same way in the same run, so the detection's own delay cancels in the ratios.
-// Aims: ratio_to_minimal at most 1.5, pss_ratio_to_minimal at most 2.
+// Aims: ratio_to_minimal at most 1.3, pss_ratio_to_minimal at most 1.6.
 //
 // Every launch runs on a private Xvfb display (black root, no window manager) with a throw-away
 // HOME and XDG folders and an unreachable session bus, so nothing of the machine's user is read

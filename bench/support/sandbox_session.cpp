@@ -7,6 +7,7 @@
 #include "platform/secure_store.h"
 #include "support/wait.h"
 #include "toolkit/navigator.h"
+#include "widgets/paint_cache.h"
 #include "widgets/theme.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& shutdown)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ui::applyTheme(app);
+    ui::installLabelPictures(&app);  // as the program does
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

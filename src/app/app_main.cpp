@@ -12,6 +12,7 @@
 #include "platform/secure_store.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/brand_logo.h"
+#include "widgets/paint_cache.h"
 #include "widgets/ui_services.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/file_chooser.h"
@@ -41,6 +42,9 @@ int appMain(const platform::HostContext& host)
     if (!host.window || !host.registrar)
         return 1;
     applyTheme(*qApp);
+    // Plain labels keep their pictures: in front of the animated backdrop they repaint with
+    // every frame, and laying their text out again each time cost more than the frame.
+    installLabelPictures(qApp);
     // The logo in the title bar, the task switcher and the window list.
     const QIcon icon = BrandLogo::icon();
     QApplication::setWindowIcon(icon);

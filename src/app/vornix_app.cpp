@@ -1,5 +1,7 @@
 #include "app/vornix_app.h"
 
+#include "app/memory_release.h"
+
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/notifications.h"
@@ -32,6 +34,8 @@ VornixApp::VornixApp(data::Session* session, data::PushNotifications* push, Vorn
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
+    // Pages that leave hand their memory back to the system.
+    new FreedMemoryRelease(m_navigator, this);
 
     toolkit::Lifecycle* lifecycle = m_options.lifecycle ? m_options.lifecycle : &toolkit::Lifecycle::instance();
     connect(lifecycle, &toolkit::Lifecycle::paused, this, &VornixApp::paused);

@@ -395,12 +395,12 @@ std::vector<platform::SharedTask<void>> ApiClient::startSync()
     std::vector<platform::SharedTask<void>> runs;
     if (!userId)
         return runs;
-    QStringList paths = m_touched;
+    QStringList paths = touchedPaths();
     if (!paths.contains(u"/me"))
         paths << QStringLiteral("/me");
     for (const QString& path : paths) {
         revalidate(path, true);
-        if (const auto running = m_inFlight.value(path); running.valid())
+        if (const auto running = m_inFlight.value(flightKey(*userId, path)); running.valid())
             runs.push_back(running);
     }
     return runs;
@@ -431,14 +431,14 @@ QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString 
     // for, then the path is fetched once more.
     // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
     std::vector<platform::SharedTask<void>> earlier;
-    if (const auto running = self->m_inFlight.value(path); running.valid())
+    if (const auto running = self->m_inFlight.value(flightKey(*self->userId, path)); running.valid())
         earlier.push_back(running);
     co_await awaitAll(std::move(earlier));
     if (!self || !self->userId)
         co_return;
     self->revalidate(path, true);
     std::vector<platform::SharedTask<void>> fresh;
-    if (const auto running = self->m_inFlight.value(path); running.valid())
+    if (const auto running = self->m_inFlight.value(flightKey(*self->userId, path)); running.valid())
         fresh.push_back(running);
     co_await awaitAll(std::move(fresh));
 }
@@ -478,11 +478,14 @@ const QStringList& ApiClient::warmPaths()
 QCoro::Task<Json> ApiClient::fetch(QString path)
 {
     const QPointer<ApiClient> self(this);
+    // The answer shows the writes made before it was asked for: one that succeeds while the
+    // request is under way leaves the path due for a forced refresh.
+    const qint64 writes = m_writeCount;
     Json answer = co_await network("GET", path, true);
     if (!self)
         co_return answer;
     m_fetchedAt.insert(path, m_clock.elapsed());
-    m_fetchedWrites.insert(path, m_writeCount);
+    m_fetchedWrites.insert(path, writes);
     co_return answer;
 }
 
@@ -491,7 +494,7 @@ QCoro::Task<Json> ApiClient::cacheFirst(QString path)
     const QPointer<ApiClient> self(this);
     touch(path);
     const qint64 uid = *userId;
-    if (const auto running = m_inFlight.value(path); running.valid())
+    if (const auto running = m_inFlight.value(flightKey(uid, path)); running.valid())
         co_await running.wait();
     if (!self)
         throw ApiException::offlineError();
@@ -511,11 +514,15 @@ bool ApiClient::storeNewest(qint64 uid, const QString& path, const Json& answer,
 {
     // Fetches of one path overlap (reads, revalidations, prefetch) and may answer out of
     // order: an answer from a fetch started before the stored one's would bring back old data.
-    quint64& stored = m_storedTicket[path];
-    if (ticket < stored || !m_cache.write(uid, path, answer))
+    // A "/me" that names no user would become the session's user on the next read.
+    if (path == u"/me" && !SessionInfo::namesUser(answer))
         return false;
+    quint64& stored = m_storedTicket[path];
+    if (ticket < stored)
+        return false;
+    // Also when the text was already stored: it is now as new as this answer.
     stored = ticket;
-    return true;
+    return m_cache.write(uid, path, answer);
 }
 
 void ApiClient::revalidate(const QString& path, bool force)
@@ -527,30 +534,45 @@ void ApiClient::revalidate(const QString& path, bool force)
         if (at != m_fetchedAt.cend() && m_clock.elapsed() - *at < m_options.freshnessMs)
             return;
     }
-    if (m_inFlight.contains(path))
+    const QString key = flightKey(*userId, path);
+    if (m_inFlight.contains(key))
         return;
     // A revalidation that ended without suspending has already tried to remove itself: only
     // a running one is kept, or the path would never be fetched again.
     auto run = platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId));
     if (!run.done())
-        m_inFlight.insert(path, run);
+        m_inFlight.insert(key, run);
+}
+
+QString ApiClient::flightKey(qint64 uid, const QString& path)
+{
+    return QString::number(uid) + u':' + path;
+}
+
+QStringList ApiClient::touchedPaths() const
+{
+    return userId ? m_touched.value(*userId) : QStringList();
 }
 
 void ApiClient::touch(const QString& path)
 {
-    m_touched.removeOne(path);
-    m_touched << path;
+    if (!userId)
+        return;
+    // Each user's own: another user's paths would be asked with this user's token.
+    QStringList& touched = m_touched[*userId];
+    touched.removeOne(path);
+    touched << path;
     // Every search is a path of its own: a path keeps only its last few query variants.
     const qsizetype mark = path.indexOf(u'?');
     if (mark < 0)
         return;
     const QStringView base = QStringView(path).left(mark + 1);
     qsizetype variants = 0;
-    for (qsizetype i = m_touched.size() - 1; i >= 0; --i) {
-        if (!m_touched[i].startsWith(base))
+    for (qsizetype i = touched.size() - 1; i >= 0; --i) {
+        if (!touched[i].startsWith(base))
             continue;
         if (++variants > maxQueryVariants)
-            m_touched.removeAt(i);
+            touched.removeAt(i);
     }
 }
 
@@ -576,7 +598,7 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
         // A background refresh never fails its readers; the stored answer stays.
     }
     if (self)
-        self->m_inFlight.remove(path);
+        self->m_inFlight.remove(flightKey(uid, path));
 }
 
 QCoro::Task<void> ApiClient::prefetch(QStringList paths)
@@ -596,10 +618,12 @@ QCoro::Task<void> ApiClient::prefetchRun(QPointer<ApiClient> self, QStringList p
             co_return;
         std::vector<platform::SharedTask<void>> chunk;
         for (const QString& p : wanted.mid(at, width)) {
-            if (!self->m_touched.contains(p))
+            if (!self->userId)
+                co_return;
+            if (!self->touchedPaths().contains(p))
                 self->touch(p);
             self->revalidate(p);
-            if (const auto running = self->m_inFlight.value(p); running.valid())
+            if (const auto running = self->m_inFlight.value(flightKey(*self->userId, p)); running.valid())
                 chunk.push_back(running);
         }
         for (const auto& running : chunk)

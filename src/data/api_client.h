@@ -118,7 +118,8 @@ public:
     // Fetches the cacheable `path` again now (after any fetch already running) and stores the answer; never fails.
     QCoro::Task<void> revalidateNow(QString path);
 
-    const QStringList& touchedPaths() const { return m_touched; }
+    // The paths the current user read this run (none without a user).
+    QStringList touchedPaths() const;
 
     // Query values and path segments built from input or from the service.
     // A blank becomes "+", everything outside the unreserved set is %-encoded ("+" is %2B).
@@ -256,6 +257,8 @@ private:
     bool storeNewest(qint64 uid, const QString& path, const Json& answer, quint64 ticket);
     // Marks `path` as read, for syncNow.
     void touch(const QString& path);
+    // Revalidations run per user and path: one user's never stands in for another's.
+    static QString flightKey(qint64 uid, const QString& path);
     static constexpr int maxQueryVariants = 4;
     std::vector<platform::SharedTask<void>> startSync();
     static QCoro::Task<void> awaitAll(std::vector<platform::SharedTask<void>> runs);
@@ -271,7 +274,7 @@ private:
     qint64 m_writeCount = 0;
     QTimer* m_retryTimer = nullptr;
 
-    QStringList m_touched;
+    QHash<qint64, QStringList> m_touched;     // per user id
     QHash<QString, qint64> m_fetchedAt;       // monotonic ms
     QHash<QString, qint64> m_fetchedWrites;
     QHash<QString, platform::SharedTask<void>> m_inFlight;

@@ -46,10 +46,7 @@ AuthResult ApiClient::signedIn(const Json& answer)
     // A 2xx page that is not a sign-in (a proxy's or a maintenance page) must not sign in
     // as nobody: no token or no user is the generic failure, and nothing is stored.
     const Json* token = jr::find(answer, "token");
-    const Json* user = jr::find(answer, "user");
-    const Json* id = user && user->is_object() ? jr::find(*user, "id") : nullptr;
-    if (!token || !token->is_string() || token->get_ref<const std::string&>().empty() || !id || !id->is_number()
-        || jr::strictId(*user, "id") <= 0)
+    if (!token || !token->is_string() || token->get_ref<const std::string&>().empty() || !SessionInfo::namesUser(answer))
         throw unreadableAnswer();
     AuthResult result = AuthResult::fromJson(answer);
     // An offline unlock rebuilds the session from this entry; the token never reaches the store.
@@ -90,7 +87,11 @@ QCoro::Task<Json> ApiClient::logout(int timeoutMs)
 
 QCoro::Task<SessionInfo> ApiClient::me()
 {
-    co_return SessionInfo::fromJson(co_await send("GET", u"/me"_qs));
+    // As at sign-in: an answer that names no user is a failure, never a user with id 0.
+    const Json answer = co_await sendRaw("GET", u"/me"_qs);
+    if (!SessionInfo::namesUser(answer))
+        throw unreadableAnswer();
+    co_return SessionInfo::fromJson(answer);
 }
 
 QCoro::Task<Json> ApiClient::menusRaw()

@@ -58,6 +58,16 @@ SessionInfo SessionInfo::fromJson(const Json& json) {
     return s;
 }
 
+bool SessionInfo::namesUser(const Json& json) {
+    if (!json.is_object())
+        return false;
+    const auto user = json.find("user");
+    if (user == json.end() || !user->is_object())
+        return false;
+    const auto id = user->find("id");
+    return id != user->end() && id->is_number() && jr::strictId(*user, "id") > 0;
+}
+
 SessionInfo SessionInfo::copyWith(std::optional<bool> biometricEnabled_, std::optional<bool> deviceRegistered_,
                                   std::optional<AppUser> user_) const {
     SessionInfo c = *this;

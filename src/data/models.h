@@ -51,6 +51,9 @@ struct SessionInfo {
     bool biometricEnabled = false;        // "device" -> "biometric_enabled" flag
 
     static SessionInfo fromJson(const Json& json);
+    // The answer names a user: an object whose "user" holds a positive numeric "id". An
+    // answer without one (an HTML page, null, a list, a proxy's "{}") signs nobody in.
+    static bool namesUser(const Json& json);
 
     // A copy with the given fields replaced and the others kept.
     SessionInfo copyWith(std::optional<bool> biometricEnabled = std::nullopt,

@@ -142,7 +142,7 @@ QCoro::Task<bool> Session::login(QString username, QString password)
 void Session::apply(const AuthResult& result)
 {
     m_api->token = result.token;
-    m_info = result.info;
+    setInfo(result.info);
     m_api->userId = result.info.user.id;
     m_api->resetFreshness();
     platform::fireAndForget(warmUp(m_api), "warm-up");
@@ -185,7 +185,7 @@ void Session::lock()
 {
     ++m_lockGeneration;
     m_api->token.reset();
-    m_info.reset();
+    setInfo(std::nullopt);
     m_heldPin.reset();
     Q_EMIT changed();
 }
@@ -224,11 +224,11 @@ void Session::sessionEnded()
 
 QCoro::Task<void> Session::refresh()
 {
-    const quint64 generation = m_lockGeneration;
+    const quint64 generation = m_infoGeneration;
     const SessionInfo info = co_await m_api->me();
-    if (generation != m_lockGeneration || !m_info)
+    if (generation != m_infoGeneration || !m_info)
         co_return;
-    m_info = info;
+    setInfo(info);
     if (m_savedAccount)
         co_await saveAccount(info.biometricEnabled);
     Q_EMIT changed();
@@ -273,10 +273,16 @@ void Session::setMenus(const Json& answer)
     Q_EMIT changed();
 }
 
+void Session::setInfo(std::optional<SessionInfo> info)
+{
+    m_info = std::move(info);
+    ++m_infoGeneration;
+}
+
 void Session::updateUser(AppUser user)
 {
     if (m_info)
-        m_info = m_info->copyWith(std::nullopt, std::nullopt, user);
+        setInfo(m_info->copyWith(std::nullopt, std::nullopt, user));
     if (m_savedAccount)
         platform::fireAndForget(saveAccount(), "saving the quick sign-in account");
     Q_EMIT changed();
@@ -332,7 +338,7 @@ QCoro::Task<bool> Session::setBiometric(bool on)
     }
     co_await guardDevice(m_api->setBiometric(on));
     if (m_info)
-        m_info = m_info->copyWith(on);
+        setInfo(m_info->copyWith(on));
     co_await saveAccount(on);
     co_return on;
 }
@@ -388,7 +394,7 @@ QCoro::Task<void> Session::setupPin(QString pin)
     m_savedAccount = account;
     co_await saveOfflineKey(secret, pin);
     if (m_info)
-        m_info = m_info->copyWith(false, true);
+        setInfo(m_info->copyWith(false, true));
     Q_EMIT changed();
 }
 
@@ -461,7 +467,7 @@ QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> 
     if (generation != m_lockGeneration)
         co_return false;
     const std::optional<Json> cached = m_api->cache().read(key->userId, pathMe);
-    if (!cached || !cached->is_object())
+    if (!cached || !SessionInfo::namesUser(*cached))
         co_return false;
     std::optional<SessionInfo> info;
     try {
@@ -479,7 +485,7 @@ QCoro::Task<bool> Session::unlockOffline(QString secret, std::optional<QString> 
     m_api->token.reset();
     m_api->userId = key->userId;
     m_heldPin = pin;
-    m_info = info;
+    setInfo(info);
     Q_EMIT changed();
     co_return true;
 }

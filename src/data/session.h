@@ -99,6 +99,7 @@ private:
     QCoro::Task<void> guardDevice(QCoro::Task<Json> action);
     QCoro::Task<void> doSyncMenus();
     void setMenus(const Json& answer);
+    void setInfo(std::optional<SessionInfo> info);
 
     QCoro::Task<void> unlock(std::optional<QString> pin);
     QCoro::Task<bool> unlockOffline(QString secret, std::optional<QString> pin, quint64 generation);
@@ -124,6 +125,9 @@ private:
     std::optional<QString> m_heldPin;
     // Raised by every lock: a result that finishes after a lock made since it started is dropped.
     quint64 m_lockGeneration = 0;
+    // Raised by every change of m_info: a refresh that read the account before a newer change
+    // (a profile save, a sign-in) finishes after it is dropped, or it would bring the old back.
+    quint64 m_infoGeneration = 0;
 
     platform::SharedTask<void> m_reauthRun;
     platform::SharedTask<void> m_menuSyncRun;

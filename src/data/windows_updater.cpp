@@ -227,9 +227,28 @@ QCoro::Task<std::optional<WindowsRelease>> WindowsUpdater::check()
         if (reply)
             reply->abort();
     });
+    // The feed is read whole into memory: an answer past the cap is stopped as it arrives.
+    const qint64 cap = m_options.maxFeedBytes;
+    auto tooLarge = std::make_shared<bool>(false);
+    const auto refuse = [reply, tooLarge] {
+        *tooLarge = true;
+        if (reply)
+            reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [cap, refuse](qint64 received, qint64) {
+        if (received > cap)
+            refuse();
+    });
     co_await reply.get();
     reply->deleteLater();
 
+    if (*tooLarge)
+        throw UpdateError("Update check failed (the feed is too large)");
     const int status = statusOf(reply);
     if (status == 0)
         throw UpdateError("Update check failed (no answer)");

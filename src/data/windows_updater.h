@@ -65,6 +65,7 @@ struct WindowsUpdaterOptions {
     std::function<void(int)> exit;         // empty: ends the application with the code
     int idleTimeoutMs = 30'000;            // a download that receives nothing this long fails
     qint64 minSizeCap = qint64(512) << 20; // a download is stopped past max(4 × the feed's size, this)
+    qint64 maxFeedBytes = 256 << 10;       // the feed is a few hundred bytes; a longer one fails the check
 };
 
 // Reads the release feed, downloads and verifies the installer and starts it. The program

@@ -16,6 +16,20 @@ namespace vornix::platform {
 // exception is caught here and logged by its kind only (never its content).
 void fireAndForget(QCoro::Task<void> task, const char* what);
 
+namespace detail {
+template <typename T>
+QCoro::Task<void> withoutResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+}
+// The same for a task whose result nobody needs.
+template <typename T>
+void fireAndForget(QCoro::Task<T> task, const char* what)
+{
+    fireAndForget(detail::withoutResult(std::move(task)), what);
+}
+
 class CompletionNotifier : public QObject {
     Q_OBJECT
 Q_SIGNALS:

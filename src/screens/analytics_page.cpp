@@ -4,22 +4,25 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "widgets/app_drawer.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
+#include "widgets/painted_list.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -27,12 +30,12 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 
 namespace vornix::ui {
 namespace {
 
-Q_LOGGING_CATEGORY(lcAnalytics, "vornix.analytics")
 
 const QString kPath = QStringLiteral("/analytics");
 const QString kFailed = QStringLiteral("Failed to load analytics.");
@@ -333,86 +336,182 @@ private:
     LineChart* m_chart;
 };
 
-// A list that rebuilds its rows from data, or shows its empty text.
+// A list of the report's rows, or its empty text: one painted list whatever the number of rows.
 class RowList : public QWidget {
 public:
-    RowList(const QString& name, const QString& empty, int spacing)
+    RowList(const QString& name, const QString& empty, int rowHeight)
     {
         setObjectName(QStringLiteral("list:") + name);
         m_stack = new QStackedLayout(this);
         m_empty = new EmptyView(empty);
         m_stack->addWidget(m_empty);
-        auto* list = new QWidget;
-        m_rows = new QVBoxLayout(list);
-        m_rows->setContentsMargins(0, 0, 0, 0);
-        m_rows->setSpacing(spacing);
-        m_stack->addWidget(list);
+        m_list = new PaintedList(rowHeight);
+        m_list->setObjectName(QStringLiteral("rows:") + name);
+        m_stack->addWidget(m_list);
     }
-    // Removes the rows; `empty` shows the empty text instead.
-    QVBoxLayout* reset(bool empty)
+    PaintedList* list() const { return m_list; }
+    void setRows(qsizetype rows, QList<double> fractions = {})
     {
-        while (QLayoutItem* item = m_rows->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        m_stack->setCurrentIndex(empty ? 0 : 1);
-        return m_rows;
+        m_list->setRowCount(int(std::min<qsizetype>(rows, INT_MAX)));
+        m_list->setFractions(std::move(fractions));
+        m_stack->setCurrentIndex(rows == 0 ? 0 : 1);
     }
 
 private:
     QStackedLayout* m_stack;
     EmptyView* m_empty;
-    QVBoxLayout* m_rows;
+    PaintedList* m_list;
 };
 
-QWidget* senderRow(const data::SenderUsage& s, bool first)
+const QFont& font(double px, int weight = QFont::Normal)
 {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("senderUsageRow"));
-    auto* outer = new QVBoxLayout(row);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(10);
-    if (!first) {
-        auto* rule = new QWidget(row);
-        rule->setFixedHeight(1);
-        rule->setStyleSheet(QStringLiteral("background: #F1F5F9"));
-        outer->addWidget(rule);
-    }
-    auto* line = new QHBoxLayout;
-    line->setSpacing(10);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(4);
-    auto* id = textLabel(s.senderId, pxFont(14, QFont::Bold), colors::nearBlack, row);
-    id->setObjectName(QStringLiteral("senderUsageId"));
-    left->addWidget(id);
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(8);
-    auto* type = textLabel(s.type, pxFont(12), colors::grey, row);
-    type->setObjectName(QStringLiteral("senderUsageType"));
-    meta->addWidget(type);
+    // The rows' few fonts, made once.
+    static QHash<QPair<int, int>, QFont> fonts;
+    const QPair<int, int> key(int(px * 10), weight);
+    auto it = fonts.find(key);
+    if (it == fonts.end())
+        it = fonts.insert(key, pxFont(px, weight));
+    return *it;
+}
+
+void drawLine(QPainter& p, const QRect& box, const QString& text, const QFont& f, const QColor& c,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(box, int(align) | Qt::TextSingleLine, elideToWidth(QFontMetrics(f), text, box.width()));
+}
+
+int textWidth(const QFont& f, const QString& text) { return QFontMetrics(f).horizontalAdvance(text.left(200)) + 1; }
+
+// Sender ID Performance: a rule above every row but the first; the sender ID over its type and
+// badge; "N sent" over the cost at the right.
+constexpr int kPillHeight = 20;
+int senderRowHeight()
+{
+    const int left = QFontMetrics(font(14, QFont::Bold)).height() + 4
+                     + std::max(QFontMetrics(font(12)).height(), kPillHeight);
+    const int right = QFontMetrics(font(13.5, QFont::DemiBold)).height() + 2 + QFontMetrics(font(12)).height();
+    return 1 + 10 + std::max(left, right) + 10;
+}
+
+void paintSenderRow(QPainter& p, const QRect& rect, const data::SenderUsage& s, bool first)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!first)
+        p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), QColor(0xF1, 0xF5, 0xF9));
+    const QRect box = rect.adjusted(0, 11, 0, -10);
+    const QString sent = fmtCount(s.count) + QStringLiteral(" sent");
+    const QString cost = fmtLkr(s.cost);
+    const int rightWidth = std::max(textWidth(font(13.5, QFont::DemiBold), sent), textWidth(font(12), cost));
+    const int sentHeight = QFontMetrics(font(13.5, QFont::DemiBold)).height();
+    drawLine(p, QRect(box.right() + 1 - rightWidth, box.top(), rightWidth, sentHeight), sent, font(13.5, QFont::DemiBold),
+             colors::nearBlack, Qt::AlignRight | Qt::AlignVCenter);
+    drawLine(p, QRect(box.right() + 1 - rightWidth, box.top() + sentHeight + 2, rightWidth, QFontMetrics(font(12)).height()),
+             cost, font(12), colors::grey, Qt::AlignRight | Qt::AlignVCenter);
+    const int leftWidth = std::max(0, box.width() - rightWidth - 10);
+    const int idHeight = QFontMetrics(font(14, QFont::Bold)).height();
+    drawLine(p, QRect(box.left(), box.top(), leftWidth, idHeight), s.senderId, font(14, QFont::Bold), colors::nearBlack);
+    const int metaTop = box.top() + idHeight + 4;
+    const int metaHeight = std::max(QFontMetrics(font(12)).height(), kPillHeight);
     const auto badge = SenderIdUsagePanel::badgeFor(s.status, true);
-    auto* pill = new StatusPill(badge.label, badge.text, {}, row);
-    pill->setObjectName(QStringLiteral("senderUsageBadge"));
-    pill->setFont(pxFont(10.5, QFont::DemiBold));
-    pill->setBackground(badge.background);
-    pill->setRadius(20);
-    meta->addWidget(pill);
-    meta->addStretch(1);
-    left->addLayout(meta);
-    line->addLayout(left, 1);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(2);
-    auto* sent = textLabel(fmtCount(s.count) + QStringLiteral(" sent"), pxFont(13.5, QFont::DemiBold), colors::nearBlack, row);
-    sent->setObjectName(QStringLiteral("senderUsageSent"));
-    sent->setAlignment(Qt::AlignRight);
-    auto* cost = textLabel(fmtLkr(s.cost), pxFont(12), colors::grey, row);
-    cost->setObjectName(QStringLiteral("senderUsageCost"));
-    cost->setAlignment(Qt::AlignRight);
-    right->addWidget(sent);
-    right->addWidget(cost);
-    line->addLayout(right);
-    outer->addLayout(line);
-    return row;
+    const QFont& pillFont = font(10.5, QFont::DemiBold);
+    const int pillText = std::min(textWidth(pillFont, badge.label), std::max(0, leftWidth / 2));
+    const int pillWidth = pillText + 16;
+    const int typeWidth = std::min(textWidth(font(12), s.type), std::max(0, leftWidth - pillWidth - 8));
+    int x = box.left();
+    if (!s.type.isEmpty()) {
+        drawLine(p, QRect(x, metaTop, typeWidth, metaHeight), s.type, font(12), colors::grey);
+        x += typeWidth + 8;
+    }
+    const QRectF pill(x, metaTop + (metaHeight - kPillHeight) / 2.0, pillWidth, kPillHeight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(badge.background);
+    p.drawRoundedRect(pill, kPillHeight / 2.0, kPillHeight / 2.0);
+    drawLine(p, pill.toRect().adjusted(8, 0, -8, 0), badge.label, pillFont, badge.text, Qt::AlignCenter);
+}
+
+QString senderRowText(const data::SenderUsage& s)
+{
+    return s.senderId + QStringLiteral(", ") + s.type + QStringLiteral(", ") + SenderIdUsagePanel::badgeFor(s.status, true).label
+           + QStringLiteral(", ") + fmtCount(s.count) + QStringLiteral(" sent, ") + fmtLkr(s.cost);
+}
+
+// Most Messaged Numbers: the number and its count, a bar against the largest under them.
+int recipientRowHeight()
+{
+    return std::max(QFontMetrics(font(13.5, QFont::Medium)).height(), QFontMetrics(font(13.5, QFont::Bold)).height()) + 5 + 6
+           + 12;
+}
+
+void paintRecipientRow(QPainter& p, const QRect& rect, const data::Recipient& r, double shown)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const int line = std::max(QFontMetrics(font(13.5, QFont::Medium)).height(), QFontMetrics(font(13.5, QFont::Bold)).height());
+    const QString count = fmtCount(r.count);
+    const int countWidth = textWidth(font(13.5, QFont::Bold), count);
+    drawLine(p, QRect(rect.right() + 1 - countWidth, rect.top(), countWidth, line), count, font(13.5, QFont::Bold),
+             colors::nearBlack, Qt::AlignRight | Qt::AlignVCenter);
+    drawLine(p, QRect(rect.left(), rect.top(), std::max(0, rect.width() - countWidth - 8), line), r.phoneNumber,
+             font(13.5, QFont::Medium), colors::nearBlack);
+    const QRectF track(rect.left(), rect.top() + line + 5, rect.width(), 6);
+    QPainterPath clip;
+    clip.addRoundedRect(track, 3, 3);
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::track);
+    p.drawRect(track);
+    const double w = shown * track.width();
+    if (w > 0) {
+        const QRectF bar(track.left(), track.top(), w, track.height());
+        QLinearGradient g(bar.topLeft(), bar.topRight());
+        g.setColorAt(0, QColor(0x14, 0xB8, 0xA6));
+        g.setColorAt(1, QColor(0x22, 0xC5, 0x5E));
+        p.setBrush(g);
+        p.drawRoundedRect(bar, 3, 3);
+    }
+}
+
+// Recent Recharges: a coin tile, the amount over the description, the time over the balance.
+int rechargeRowHeight() { return 40 + 12; }
+
+void paintRechargeRow(QPainter& p, const QRect& rect, const data::analytics::Recharge& r)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(rect.left(), rect.top() + (rect.height() - 12 - 40) / 2.0, 40, 40);
+    QLinearGradient g(tile.topLeft(), tile.bottomRight());
+    g.setColorAt(0, QColor(0xF5, 0x9E, 0x0B));
+    g.setColorAt(1, QColor(0xEA, 0x58, 0x0C));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(tile, 12, 12);
+    const int glyph = int(std::lround(0.48 * 40));
+    p.drawPixmap(tile.topLeft() + QPointF((40 - glyph) / 2.0, (40 - glyph) / 2.0),
+                 toolkit::Icons::pixmap(QStringLiteral("monetization_on"), glyph, Qt::white, p.device()->devicePixelRatioF()));
+    const QRect box(rect.left() + 52, int(tile.top()), std::max(0, rect.width() - 52), 40);
+    const QString when = timeAgo(r.createdAt);
+    const QString balance = QStringLiteral("Bal: ") + fmtLkr(r.balanceAfter);
+    const int rightWidth = std::max(when.isEmpty() ? 0 : textWidth(font(11.5), when), textWidth(font(11), balance));
+    const int top = QFontMetrics(font(14, QFont::Bold)).height();
+    const int bottom = QFontMetrics(font(12)).height();
+    const int y = box.top() + (box.height() - top - 2 - bottom) / 2;
+    if (!when.isEmpty())
+        drawLine(p, QRect(box.right() + 1 - rightWidth, y, rightWidth, top), when, font(11.5), kLightGrey,
+                 Qt::AlignRight | Qt::AlignVCenter);
+    drawLine(p, QRect(box.right() + 1 - rightWidth, y + top + 2, rightWidth, bottom), balance, font(11), kLightGrey,
+             Qt::AlignRight | Qt::AlignVCenter);
+    const int leftWidth = std::max(0, box.width() - rightWidth - 12);
+    drawLine(p, QRect(box.left(), y, leftWidth, top), QStringLiteral("+") + fmtLkr(r.amount), font(14, QFont::Bold),
+             colors::nearBlack);
+    drawLine(p, QRect(box.left(), y + top + 2, leftWidth, bottom),
+             r.description.isEmpty() ? QStringLiteral("Balance recharge") : r.description, font(12), colors::grey);
+}
+
+QString rechargeRowText(const data::analytics::Recharge& r)
+{
+    return QStringLiteral("+") + fmtLkr(r.amount) + QStringLiteral(", ")
+           + (r.description.isEmpty() ? QStringLiteral("Balance recharge") : r.description) + QStringLiteral(", ")
+           + timeAgo(r.createdAt) + QStringLiteral(", Bal: ") + fmtLkr(r.balanceAfter);
 }
 
 QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, double cost)
@@ -438,62 +537,6 @@ QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, do
     lkr->setAlignment(Qt::AlignRight);
     right->addWidget(msgs);
     right->addWidget(lkr);
-    line->addLayout(right);
-    return row;
-}
-
-QWidget* recipientRow(const data::Recipient& r, qint64 largest)
-{
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("recipientRow"));
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    auto* line = new QHBoxLayout;
-    auto* phone = textLabel(r.phoneNumber, pxFont(13.5, QFont::Medium), colors::nearBlack, row);
-    phone->setObjectName(QStringLiteral("recipientPhone"));
-    auto* count = textLabel(fmtCount(r.count), pxFont(13.5, QFont::Bold), colors::nearBlack, row);
-    count->setObjectName(QStringLiteral("recipientCount"));
-    line->addWidget(phone, 1);
-    line->addWidget(count);
-    column->addLayout(line);
-    auto* bar = new GrowBar(largest < 1 ? 0.0 : double(std::max<qint64>(0, r.count)) / double(largest), 6, row);
-    bar->setObjectName(QStringLiteral("recipientBar"));
-    bar->setGradient({{0, QColor(0x14, 0xB8, 0xA6)}, {1, QColor(0x22, 0xC5, 0x5E)}});
-    column->addWidget(bar);
-    return row;
-}
-
-QWidget* rechargeRow(const data::analytics::Recharge& r)
-{
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("rechargeRow"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
-    line->addWidget(new IconTile(QStringLiteral("monetization_on"), QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C), 40, row),
-                    0, Qt::AlignVCenter);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(2);
-    auto* amount = textLabel(QStringLiteral("+") + fmtLkr(r.amount), pxFont(14, QFont::Bold), colors::nearBlack, row);
-    amount->setObjectName(QStringLiteral("rechargeAmount"));
-    auto* what = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, row);
-    what->setObjectName(QStringLiteral("rechargeDescription"));
-    what->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    what->setText(r.description.isEmpty() ? QStringLiteral("Balance recharge") : r.description);
-    left->addWidget(amount);
-    left->addWidget(what);
-    line->addLayout(left, 1);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(2);
-    auto* when = textLabel(timeAgo(r.createdAt), pxFont(11.5), kLightGrey, row);
-    when->setObjectName(QStringLiteral("rechargeTime"));
-    when->setAlignment(Qt::AlignRight);
-    auto* balance = textLabel(QStringLiteral("Bal: ") + fmtLkr(r.balanceAfter), pxFont(11), kLightGrey, row);
-    balance->setObjectName(QStringLiteral("rechargeBalance"));
-    balance->setAlignment(Qt::AlignRight);
-    right->addWidget(when);
-    right->addWidget(balance);
     line->addLayout(right);
     return row;
 }
@@ -704,7 +747,7 @@ void AnalyticsPage::build()
     };
     addSection(new Section(u"badge", QColor(0x0E, 0xA5, 0xE9), QColor(0x63, 0x66, 0xF1), QStringLiteral("Sender ID Performance"),
                            QStringLiteral("senders")),
-               new RowList(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), 10));
+               senderList());
     auto* split = new QWidget;
     split->setObjectName(QStringLiteral("typeSplit"));
     auto* splitStack = new QStackedLayout(split);
@@ -733,7 +776,7 @@ void AnalyticsPage::build()
     addSection(weekday, new Bars(QStringLiteral("weekday"), kRose, QStringLiteral("messages"), 180));
     addSection(new Section(u"phone", QColor(0x14, 0xB8, 0xA6), QColor(0x22, 0xC5, 0x5E), QStringLiteral("Most Messaged Numbers"),
                            QStringLiteral("recipients")),
-               new RowList(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), 12));
+               recipientList());
     grid({statCard(u"account_balance_wallet", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69), QStringLiteral("Total Recharged")),
           statCard(u"history", QColor(0x63, 0x66, 0xF1), QColor(0x3B, 0x82, 0xF6), QStringLiteral("Recharges Made")),
           statCard(u"speed", QColor(0xF5, 0x9E, 0x0B), QColor(0xEF, 0x44, 0x44), QStringLiteral("Avg. Daily Spend"))},
@@ -744,15 +787,14 @@ void AnalyticsPage::build()
                new TrendLine(QStringLiteral("recharge"), kAmber, true, true, false));
     addSection(new Section(u"receipt_long", QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C), QStringLiteral("Recent Recharges"),
                            QStringLiteral("recharges")),
-               new RowList(QStringLiteral("recharges"),
-                           QStringLiteral("No recharges recorded yet \u2014 top-ups are added by our team once your payment "
-                                          "is confirmed."),
-                           12));
+               rechargeList());
     addSection(new Section(u"group_add", QColor(0x8B, 0x5C, 0xF6), QColor(0xC0, 0x26, 0xD3), QStringLiteral("Contacts Growth"),
                            QStringLiteral("contacts")),
                new TrendLine(QStringLiteral("contacts"), kViolet, false, false, true), 0);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     bodyLayout->addWidget(scroll, 1);
     m_scaffold->setBody(body);
 }
@@ -851,9 +893,7 @@ void AnalyticsPage::render()
     if (!std::exchange(m_reportChanged, false))
         return;
     auto listOf = [this](const QString& name) { return static_cast<RowList*>(m_sections->findChild<QWidget*>(QStringLiteral("list:") + name)); };
-    QVBoxLayout* rows = listOf(QStringLiteral("senders"))->reset(a.senders.isEmpty());
-    for (qsizetype i = 0; i < a.senders.size(); ++i)
-        rows->addWidget(senderRow(a.senders[i], i == 0));
+    listOf(QStringLiteral("senders"))->setRows(a.senders.size());
 
     const qint64 t = std::max<qint64>(0, a.transactional.count);
     const qint64 pr = std::max<qint64>(0, a.promotional.count);
@@ -873,15 +913,76 @@ void AnalyticsPage::render()
         typeRows->addWidget(typeRow(QStringLiteral("Promotional"), QColor(0xE8, 0x79, 0xF9), pr, total, a.promotional.cost));
     }
 
-    rows = listOf(QStringLiteral("recipients"))->reset(a.topRecipients.isEmpty());
     qint64 largest = 0;
     for (const auto& r : a.topRecipients)
         largest = std::max(largest, r.count);
+    QList<double> fractions;
+    fractions.reserve(a.topRecipients.size());
     for (const auto& r : a.topRecipients)
-        rows->addWidget(recipientRow(r, largest));
-    rows = listOf(QStringLiteral("recharges"))->reset(a.recentRecharges.isEmpty());
-    for (const auto& r : a.recentRecharges)
-        rows->addWidget(rechargeRow(r));
+        fractions << (largest < 1 ? 0.0 : double(std::max<qint64>(0, r.count)) / double(largest));
+    listOf(QStringLiteral("recipients"))->setRows(a.topRecipients.size(), std::move(fractions));
+    listOf(QStringLiteral("recharges"))->setRows(a.recentRecharges.size());
+}
+
+QWidget* AnalyticsPage::senderList()
+{
+    auto* list = new RowList(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), senderRowHeight());
+    list->list()->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
+        if (m_analytics && row < m_analytics->senders.size())
+            paintSenderRow(p, rect, m_analytics->senders[row], row == 0);
+    });
+    list->list()->setText([this](int row) {
+        return m_analytics && row < m_analytics->senders.size() ? senderRowText(m_analytics->senders[row]) : QString();
+    });
+    return list;
+}
+
+QWidget* AnalyticsPage::recipientList()
+{
+    auto* list = new RowList(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), recipientRowHeight());
+    PaintedList* rows = list->list();
+    rows->setPainter([this, rows](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
+        if (m_analytics && row < m_analytics->topRecipients.size())
+            paintRecipientRow(p, rect, m_analytics->topRecipients[row], rows->shownFraction(row));
+    });
+    rows->setText([this](int row) {
+        if (!m_analytics || row >= m_analytics->topRecipients.size())
+            return QString();
+        const data::Recipient& r = m_analytics->topRecipients[row];
+        return r.phoneNumber + QStringLiteral(", ") + fmtCount(r.count);
+    });
+    return list;
+}
+
+QWidget* AnalyticsPage::rechargeList()
+{
+    auto* list = new RowList(QStringLiteral("recharges"),
+                             QStringLiteral("No recharges recorded yet \u2014 top-ups are added by our team once your payment "
+                                            "is confirmed."),
+                             rechargeRowHeight());
+    list->list()->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
+        if (m_analytics && row < m_analytics->recentRecharges.size())
+            paintRechargeRow(p, rect, m_analytics->recentRecharges[row]);
+    });
+    list->list()->setText([this](int row) {
+        return m_analytics && row < m_analytics->recentRecharges.size() ? rechargeRowText(m_analytics->recentRecharges[row])
+                                                                         : QString();
+    });
+    return list;
+}
+
+QString AnalyticsPage::listRowText(const QString& name, int row) const
+{
+    auto* list = m_sections ? m_sections->findChild<PaintedList*>(QStringLiteral("rows:") + name) : nullptr;
+    if (!list || row < 0 || row >= list->rowCount())
+        return {};
+    return list->model()->index(row, 0).data().toString();
+}
+
+int AnalyticsPage::listRowCount(const QString& name) const
+{
+    auto* list = m_sections ? m_sections->findChild<PaintedList*>(QStringLiteral("rows:") + name) : nullptr;
+    return list ? list->rowCount() : 0;
 }
 
 void AnalyticsPage::setDays(int days)
@@ -893,94 +994,70 @@ void AnalyticsPage::setDays(int days)
     platform::fireAndForget(load(), "analytics period");
 }
 
-QCoro::Task<void> AnalyticsPage::load() { return runLoad(QPointer<AnalyticsPage>(this), false); }
-QCoro::Task<void> AnalyticsPage::quietReload() { return runLoad(QPointer<AnalyticsPage>(this), true); }
+QCoro::Task<void> AnalyticsPage::load() { return runLoad(false); }
+QCoro::Task<void> AnalyticsPage::quietReload() { return runLoad(true); }
 
-QCoro::Task<void> AnalyticsPage::runLoad(QPointer<AnalyticsPage> page, bool quiet)
+QCoro::Task<void> AnalyticsPage::runLoad(bool quiet)
 {
-    auto usage = loadAnalytics(page, quiet);
-    auto delivery = loadDelivery(page);
+    auto usage = loadAnalytics(quiet);
+    auto delivery = loadDelivery();
     co_await usage;
     co_await delivery;
 }
 
-QCoro::Task<void> AnalyticsPage::loadAnalytics(QPointer<AnalyticsPage> page, bool quiet)
+QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
 {
-    const int d = page->m_days;
-    const int seq = ++page->m_analyticsAsked;
+    const int d = m_days;
     // Only the newest visible load clears the bar; a quiet one holds no ticket of it.
-    const toolkit::LoadTicket bar = quiet ? toolkit::LoadTicket() : page->m_visibleLoads.next(page);
+    const toolkit::LoadTicket bar = quiet ? toolkit::LoadTicket() : m_visibleLoads.next(this);
     if (!quiet) {
-        page->m_busy = true;
-        page->render();
+        m_busy = true;
+        render();
     }
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    std::optional<data::Analytics> answer;
-    try {
-        answer = co_await session->api().analytics(d);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    // The bar belongs to the latest visible load, whatever its answer.
-    const bool endsBar = bar.applies();
-    if (failure && handleSessionEnded(page, session, failure))
-        co_return;
-    // Anything else counts only for the period still chosen, and never over a newer answer.
-    if (d == page->m_days && seq > page->m_analyticsApplied) {
-        page->m_analyticsApplied = seq;
-        if (answer) {
-            page->m_analytics = std::move(answer);
-            page->m_analyticsDays = d;
-            page->m_reportChanged = true;
-            page->m_error.reset();
-        } else {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const data::ApiException&) {
-            } catch (const std::exception& e) {
-                qCWarning(lcAnalytics) << "usage report unreadable:" << e.what();
-            } catch (...) {
-            }
-            const QString message = failureMessage(failure, kFailed);
-            if (!page->m_analytics)
-                page->m_error = message;
+    data::ApiClient* api = &m_session->api();
+    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    Load<data::Analytics> what{
+        .call = [api, d] { return api->analytics(d); },
+        .apply = [this, d](data::Analytics answer) {
+            m_analytics = std::move(answer);
+            m_analyticsDays = d;
+            m_reportChanged = true;
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString message) {
+            if (!m_analytics)
+                m_error = message;
             else
-                showResult(page, message, true);
-        }
+                showResult(this, message, true);
+            render();
+        },
+        .failure = kFailed,
+        // Anything but a 401 counts only for the period still chosen.
+        .current = [this, d] { return d == m_days; },
+    };
+    co_await ui::load<data::Analytics>(m_analyticsOrder, this, m_session, std::move(what));
+    // The bar belongs to the latest visible load, whatever its answer.
+    if (bar.applies()) {
+        m_busy = false;
+        render();
     }
-    if (endsBar)
-        page->m_busy = false;
-    page->render();
 }
 
-QCoro::Task<void> AnalyticsPage::loadDelivery(QPointer<AnalyticsPage> page)
+QCoro::Task<void> AnalyticsPage::loadDelivery()
 {
-    const int d = page->m_days;
-    const int seq = ++page->m_deliveryAsked;
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    std::optional<data::DeliveryStatus> answer;
-    try {
-        answer = co_await session->api().deliveryStatus(d);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    if (failure) {
-        // Only a 401 counts; any other failure keeps the report on screen.
-        handleSessionEnded(page, session, failure);
-        co_return;
-    }
-    if (d != page->m_days || seq < page->m_deliveryApplied)
-        co_return;
-    page->m_deliveryApplied = seq;
-    page->m_delivery = std::move(answer);
-    page->m_deliveryDays = d;
-    page->render();
+    const int d = m_days;
+    data::ApiClient* api = &m_session->api();
+    // Only a 401 of its failures counts; any other keeps the report on screen.
+    return ui::load<data::DeliveryStatus>(m_deliveryOrder, this, m_session, {
+        .call = [api, d] { return api->deliveryStatus(d); },
+        .apply = [this, d](data::DeliveryStatus answer) {
+            m_delivery = std::move(answer);
+            m_deliveryDays = d;
+            render();
+        },
+        .current = [this, d] { return d == m_days; },
+    });
 }
 
 }

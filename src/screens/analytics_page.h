@@ -2,6 +2,7 @@
 
 #include "data/analytics.h"
 #include "data/dashboard.h"
+#include "screens/page_work.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -67,13 +68,20 @@ public:
     LineChart* line(const QString& name) const;
     // The empty text a chart panel shows, or "" while it shows its chart.
     QString emptyText(const QString& name) const;
+    // The rows of a list panel ("senders", "recipients", "recharges"): how many, and what a
+    // row shows as a screen reader reads it.
+    int listRowCount(const QString& name) const;
+    QString listRowText(const QString& name, int row) const;
 
 private:
     void build();
+    QWidget* senderList();
+    QWidget* recipientList();
+    QWidget* rechargeList();
     void render();
-    static QCoro::Task<void> runLoad(QPointer<AnalyticsPage> page, bool quiet);
-    static QCoro::Task<void> loadAnalytics(QPointer<AnalyticsPage> page, bool quiet);
-    static QCoro::Task<void> loadDelivery(QPointer<AnalyticsPage> page);
+    QCoro::Task<void> runLoad(bool quiet);
+    QCoro::Task<void> loadAnalytics(bool quiet);
+    QCoro::Task<void> loadDelivery();
 
     data::Session* m_session;
     int m_days = 30;
@@ -86,13 +94,11 @@ private:
     bool m_showCost = false;
     bool m_showSpend = false;
     bool m_reportChanged = false;
-    // Request numbers: answers older than the one applied are dropped (an older load that
-    // answers first still draws, so a newer start alone does not drop it).
-    int m_analyticsAsked = 0;
-    int m_analyticsApplied = 0;
+    // Answers older than the one applied are dropped (an older load that answers first still
+    // draws, so a newer start alone does not drop it).
+    LoadsInOrder m_analyticsOrder;
     toolkit::LoadSequence m_visibleLoads;  // only the newest clears the bar
-    int m_deliveryAsked = 0;
-    int m_deliveryApplied = 0;
+    LoadsInOrder m_deliveryOrder;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/slip_upload.h"
 #include "toolkit/icons.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
@@ -11,6 +12,7 @@
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
 #include "widgets/payment_cards.h"
+#include "widgets/slip_upload_panel.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/upload_picker.h"
@@ -139,6 +141,10 @@ BankRechargePage::BankRechargePage(data::Session* session, std::optional<qint64>
     whenFirstMounted([this] { platform::fireAndForget(load(), "bank info load"); });
 }
 
+const std::optional<data::PickedUpload>& BankRechargePage::slip() const { return m_upload->slip(); }
+const std::optional<QString>& BankRechargePage::slipError() const { return m_upload->slipError(); }
+bool BankRechargePage::busy() const { return m_upload->busy(); }
+
 void BankRechargePage::build()
 {
     m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
@@ -156,17 +162,10 @@ void BankRechargePage::build()
     m_top->setSpacing(14);
     column->addLayout(m_top);
 
-    auto* panel = new DashPanel(18);
-    panel->setObjectName(QStringLiteral("uploadPanel"));
-    auto* p = panel->contentLayout();
-    p->setSpacing(12);
-    auto* header = new PanelHeader(QStringLiteral("Upload bank slip"),
-                                   QStringLiteral("The amount you transferred and a photo or PDF of the slip"));
-    header->setIcon(toolkit::Icons::icon(u"upload", colors::primary));
-    p->addWidget(header);
+    m_upload = new SlipUploadPanel(QStringLiteral("The amount you transferred and a photo or PDF of the slip"));
     m_formBox = new AlertBox(false, QString());
     m_formBox->setObjectName(QStringLiteral("formError"));
-    p->addWidget(m_formBox);
+    m_upload->addField(m_formBox);
 
     auto* amountColumn = new QWidget;
     auto* ac = new QVBoxLayout(amountColumn);
@@ -180,20 +179,9 @@ void BankRechargePage::build()
     ac->addWidget(m_amount);
     m_amountLine = plain(QString(), pxFont(12), colors::grey, "amountLine");
     ac->addWidget(m_amountLine);
-    p->addWidget(new LabeledField(QStringLiteral("Amount transferred (LKR)"), amountColumn));
-
-    m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), QString());
-    m_uploadBox->setObjectName(QStringLiteral("slipBox"));
-    m_uploadBox->setOnPick([this] { pick(); });
-    p->addWidget(m_uploadBox);
-    m_note = new SlipNoteField;
-    p->addWidget(m_note);
-    m_uploadButton = new PrimaryButton(QStringLiteral("Upload slip"), QStringLiteral("Uploading..."));
-    m_uploadButton->setObjectName(QStringLiteral("uploadSlip"));
-    m_uploadButton->setOnPressed([this] { upload(); });
-    p->addWidget(m_uploadButton);
-    m_uploadPanel = panel;
-    column->addWidget(panel);
+    m_upload->addField(new LabeledField(QStringLiteral("Amount transferred (LKR)"), amountColumn));
+    m_upload->setOnUpload([this] { upload(); });
+    column->addWidget(m_upload);
 
     m_recent = new QVBoxLayout;
     m_recent->setSpacing(10);
@@ -240,32 +228,13 @@ void BankRechargePage::render()
     m_formBox->setMessage(m_formError.value_or(QString()));
     m_amountLine->setText(m_amountError.value_or(QStringLiteral("Minimum ") + fmtLkr(m_info->minAmount)));
     setTextColor(m_amountLine, m_amountError ? kRed : colors::grey);
-    m_uploadBox->showFile(m_slip, !m_busy, [this] {
-        m_slip.reset();
-        render();
-    });
-    m_uploadBox->setErrorText(m_slipError);
-    m_amount->setReadOnly(m_busy);
-    m_note->setReadOnly(m_busy);
-    m_uploadButton->setBusy(m_busy);
+    m_amount->setReadOnly(m_upload->busy());
 }
 
 void BankRechargePage::renderInfo()
 {
     const data::RechargeBankInfo& info = *m_info;
-    // UploadBox takes its hint when built: a new one only when the hint changes.
-    const QString hint = slipRuleHint(slipExtensions(info), info.maxKb);
-    if (m_uploadBox->property("shownHint").toString() != hint) {
-        auto* old = m_uploadBox;
-        m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), hint);
-        m_uploadBox->setObjectName(QStringLiteral("slipBox"));
-        m_uploadBox->setProperty("shownHint", hint);
-        m_uploadBox->setOnPick([this] { pick(); });
-        // The layout hands back the old box's item, which is ours to delete.
-        delete static_cast<DashPanel*>(m_uploadPanel)->contentLayout()->replaceWidget(old, m_uploadBox);
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
+    m_upload->setRules(slipExtensions(info), slipRuleHint(slipExtensions(info), info.maxKb));
 
     // The information parts, rebuilt only when what they show changed.
     QStringList key{info.bankAccount.accountName, info.bankAccount.bankName, info.bankAccount.branch,
@@ -310,125 +279,78 @@ void BankRechargePage::renderInfo()
 
 QCoro::Task<void> BankRechargePage::load(bool afterWrite)
 {
-    return runLoad(QPointer<BankRechargePage>(this), afterWrite);
-}
-
-QCoro::Task<void> BankRechargePage::runLoad(QPointer<BankRechargePage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        if (afterWrite)
-            co_await api->revalidateNow(kInfoPath);
-        data::RechargeBankInfo info = co_await api->rechargeBankInfo();
-        if (!ticket.applies())
-            co_return;
-        page->m_info = std::move(info);
-        page->m_loadError.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load the bank details."));
-    page->render();
-}
-
-void BankRechargePage::pick()
-{
-    if (m_busy || !m_info)
-        return;
-    m_slipChooser.open(
-        this, slipExtensions(*m_info), QStringLiteral("Bank slip"),
-        [this](data::PickedUpload file) {
-            m_slip = std::move(file);
-            m_slipError.reset();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<data::RechargeBankInfo>(m_loads, this, m_session, {
+        .call = [api] { return api->rechargeBankInfo(); },
+        .revalidate = afterWrite ? QStringList{kInfoPath} : QStringList{},
+        .apply = [this](data::RechargeBankInfo info) {
+            m_info = std::move(info);
+            m_loadError.reset();
             render();
         },
-        "pick recharge slip");
+        .failed = [this](QString error) {
+            m_loadError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load the bank details."),
+    });
 }
 
 void BankRechargePage::upload()
 {
-    if (m_busy || !m_info)
+    if (m_upload->busy() || !m_info)
         return;
-    platform::fireAndForget(runUpload(QPointer<BankRechargePage>(this)), "upload recharge slip");
-}
-
-QCoro::Task<void> BankRechargePage::runUpload(QPointer<BankRechargePage> page)
-{
-    if (QWidget* focused = QApplication::focusWidget(); focused && page->isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    const data::RechargeBankInfo& info = *page->m_info;
-    const std::optional<double> amount = parseAmount(page->m_amount->text());
+    const data::RechargeBankInfo& info = *m_info;
+    const std::optional<double> amount = parseAmount(m_amount->text());
     if (!amount || *amount <= 0)
-        page->m_amountError = QStringLiteral("Enter the amount you transferred.");
+        m_amountError = QStringLiteral("Enter the amount you transferred.");
     else if (*amount < info.minAmount)
-        page->m_amountError = QStringLiteral("The minimum is ") + fmtLkr(info.minAmount) + QStringLiteral(".");
+        m_amountError = QStringLiteral("The minimum is ") + fmtLkr(info.minAmount) + QStringLiteral(".");
     // No maximum when the service sends none.
     else if (info.maxAmount > 0 && *amount > info.maxAmount)
-        page->m_amountError =
-            QStringLiteral("For more than ") + fmtLkr(info.maxAmount) + QStringLiteral(", please contact VORNIX.");
+        m_amountError = QStringLiteral("For more than ") + fmtLkr(info.maxAmount) + QStringLiteral(", please contact VORNIX.");
     else
-        page->m_amountError.reset();
-    if (page->m_slip)
-        page->m_slipError.reset();
-    else
-        page->m_slipError = QStringLiteral("Please attach your bank slip.");
-    page->m_formError.reset();
-    page->m_note->setErrorText(std::nullopt);
-    if (page->m_amountError || !page->m_slip) {
-        page->render();
-        co_return;
+        m_amountError.reset();
+    m_upload->setSlipError(m_upload->slip() ? std::nullopt : std::optional(QStringLiteral("Please attach your bank slip.")));
+    m_formError.reset();
+    m_upload->setNoteError(std::nullopt);
+    if (m_amountError || !m_upload->slip()) {
+        render();
+        return;
     }
-    page->m_busy = true;
-    page->render();
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    const data::PickedUpload slip = *page->m_slip;
-    const QString note = page->m_note->text();
-    std::exception_ptr failure;
-    try {
-        const QString message = co_await api->uploadRechargeSlip(slip, note, *amount);
-        if (!page || !page->mounted())
-            co_return;
-        showResult(page, messageOr(message, QStringLiteral("Bank slip uploaded.")));
-        page->m_slip.reset();
-        page->m_slipError.reset();
-        page->m_amount->clear();
-        page->m_note->clear();
-        co_await page->load(true);
-        if (page && page->mounted()) {
-            page->m_busy = false;
-            page->render();
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    page->m_busy = false;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        QMap<QString, QString> placed;
-        spreadFieldErrors(e.fieldErrors, e.message, {QStringLiteral("amount"), QStringLiteral("slip")}, placed,
-                          page->m_formError);
-        if (placed.contains(u"amount"_qs))
-            page->m_amountError = placed.value(u"amount"_qs);
-        if (placed.contains(u"slip"_qs))
-            page->m_slipError = placed.value(u"slip"_qs);
-    } catch (...) {
-        page->m_formError = QStringLiteral("Upload failed. Please try again.");
-    }
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    const data::PickedUpload slip = *m_upload->slip();
+    const QString note = m_upload->note();
+    const double sum = *amount;
+    platform::fireAndForget(sendSlip(this, m_session, {
+        .call = [api, slip, note, sum] { return api->uploadRechargeSlip(slip, note, sum); },
+        .busy = [this](bool on) {
+            m_upload->setBusy(on);
+            render();
+        },
+        .sent = [this] {
+            m_upload->clearSent();
+            m_amount->clear();
+        },
+        .reload = [this] { return load(true); },
+        .failed = [this](const data::ApiException* e) {
+            if (!e) {
+                m_formError = QStringLiteral("Upload failed. Please try again.");
+                render();
+                return;
+            }
+            QMap<QString, QString> placed;
+            spreadFieldErrors(e->fieldErrors, e->message, {QStringLiteral("amount"), QStringLiteral("slip")}, placed,
+                              m_formError);
+            if (placed.contains(u"amount"_qs))
+                m_amountError = placed.value(u"amount"_qs);
+            if (placed.contains(u"slip"_qs))
+                m_upload->setSlipError(placed.value(u"slip"_qs));
+            render();
+        },
+    }), "upload recharge slip");
 }
 
 }

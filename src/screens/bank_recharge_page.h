@@ -3,7 +3,7 @@
 #include "data/billing.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
-#include "widgets/upload_picker.h"
+#include "data/sender_ids.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -23,10 +23,8 @@ namespace vornix::ui {
 
 class AlertBox;
 class LoadState;
-class PrimaryButton;
-class SlipNoteField;
+class SlipUploadPanel;
 class SmsScaffold;
-class UploadBox;
 
 // Recharges by bank deposit or transfer: the service's account, the amount transferred and a
 // photo or PDF of the slip for the service's staff to confirm, and the recent slips with their
@@ -38,11 +36,11 @@ public:
 
     const std::optional<data::RechargeBankInfo>& info() const { return m_info; }
     const std::optional<QString>& loadError() const { return m_loadError; }
-    const std::optional<data::PickedUpload>& slip() const { return m_slip; }
-    const std::optional<QString>& slipError() const { return m_slipError; }
+    const std::optional<data::PickedUpload>& slip() const;
+    const std::optional<QString>& slipError() const;
     const std::optional<QString>& amountError() const { return m_amountError; }
     const std::optional<QString>& formError() const { return m_formError; }
-    bool busy() const { return m_busy; }
+    bool busy() const;
     QLineEdit* amountField() const { return m_amount; }
     SmsScaffold* scaffold() const { return m_scaffold; }
 
@@ -56,20 +54,13 @@ private:
     void build();
     void render();
     void renderInfo();
-    void pick();
     void amountEdited(const QString& text);
-    static QCoro::Task<void> runLoad(QPointer<BankRechargePage> page, bool afterWrite);
-    static QCoro::Task<void> runUpload(QPointer<BankRechargePage> page);
 
     data::Session* m_session;
     std::optional<data::RechargeBankInfo> m_info;
     std::optional<QString> m_loadError;
-    std::optional<data::PickedUpload> m_slip;
-    std::optional<QString> m_slipError;
     std::optional<QString> m_amountError;
     std::optional<QString> m_formError;
-    bool m_busy = false;
-    UploadChooser m_slipChooser;
     toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold = nullptr;
@@ -77,13 +68,10 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_top = nullptr;     // pending card, steps and bank details
     QVBoxLayout* m_recent = nullptr;  // recent slips
-    QWidget* m_uploadPanel = nullptr; // kept, so the fields keep their text and focus
+    SlipUploadPanel* m_upload = nullptr; // kept, so the fields keep their text and focus
     AlertBox* m_formBox = nullptr;
     QLineEdit* m_amount = nullptr;
     QLabel* m_amountLine = nullptr;
-    UploadBox* m_uploadBox = nullptr;
-    SlipNoteField* m_note = nullptr;
-    PrimaryButton* m_uploadButton = nullptr;
     QString m_shownKey;  // what m_top and m_recent show, to rebuild them only when that changes
 };
 

@@ -1,5 +1,7 @@
 #include "screens/billing_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -8,6 +10,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
@@ -167,13 +170,13 @@ public:
         p->setFont(titleFont);
         p->setPen(colors::nearBlack);
         p->drawText(QRect(left, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(rowTitle(r), Qt::ElideRight, textWidth));
+                    elideToWidth(p->fontMetrics(), rowTitle(r), textWidth));
         if (!line.isEmpty()) {
             y += titleHeight + 2;
             p->setFont(lineFont);
             p->setPen(colors::grey);
             p->drawText(QRect(left, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                        p->fontMetrics().elidedText(line, Qt::ElideRight, textWidth));
+                        elideToWidth(p->fontMetrics(), line, textWidth));
         }
         p->setFont(amountFont);
         p->setPen(kGreen);
@@ -439,11 +442,7 @@ void BillingPage::build()
 
 void BillingPage::render()
 {
-    const bool held = m_summary.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(held);
-    if (!held)
+    if (!m_loadState->showFor(m_content, m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
 
@@ -511,33 +510,10 @@ void BillingPage::openDetails(int row)
 
 QCoro::Task<void> BillingPage::load()
 {
-    return runLoad(QPointer<BillingPage>(this));
-}
-
-QCoro::Task<void> BillingPage::runLoad(QPointer<BillingPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        data::BillingSummary summary = co_await api->billing();
-        if (!ticket.applies())
-            co_return;
-        page->m_summary = std::move(summary);
-        page->m_loadError.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    // A held summary stays as it is: a failed reload says nothing.
-    if (page->m_summary)
-        co_return;
-    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load billing."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<data::BillingSummary>(
+        m_loads, this, m_session, {.call = [api] { return api->billing(); }, .failure = u"Failed to load billing."_qs},
+        {.value = m_summary, .error = m_loadError, .render = [this] { render(); }, .keepShown = true});
 }
 
 void BillingPage::recharge()

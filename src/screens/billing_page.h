@@ -55,7 +55,6 @@ private:
     void build();
     void render();
     void renderHistory();
-    static QCoro::Task<void> runLoad(QPointer<BillingPage> page);
     static QCoro::Task<void> runRecharge(QPointer<BillingPage> page);
 
     data::Session* m_session;

@@ -1,5 +1,7 @@
 #include "screens/change_password_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -122,37 +124,33 @@ void ChangePasswordPage::save()
         render();
         return;
     }
-    m_busy = true;
-    m_fieldErrors.clear();
-    render();
-    platform::fireAndForget(runSave(QPointer<ChangePasswordPage>(this), current, next, confirmation), "password change");
-}
-
-QCoro::Task<void> ChangePasswordPage::runSave(QPointer<ChangePasswordPage> self, QString current, QString next,
-                                              QString confirmation)
-{
-    data::Session* session = self->m_session;
-    try {
-        co_await session->api().changePassword(current, next, confirmation);
-        if (!self || !self->mounted())
-            co_return;
-        self->m_busy = false;
-        platform::fireAndForget(snack(self->overlays(), QStringLiteral("Password changed")), "snack");
-        if (auto* nav = self->navigator())
-            nav->closePage(self);
-        co_return;
-    } catch (const data::ApiException& e) {
-        if (self)
-            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error);
-    } catch (...) {
-        qWarning("Password change: failed outside the service call");
-        if (self)
-            self->m_error = QStringLiteral("Something went wrong. Please try again.");
-    }
-    if (self) {
-        self->m_busy = false;
-        self->render();
-    }
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<void>(this, m_session, {
+        .call = [api, current, next, confirmation] { return api->changePassword(current, next, confirmation); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_fieldErrors.clear();
+            render();
+        },
+        .done = [this] {
+            platform::fireAndForget(snack(overlays(), QStringLiteral("Password changed")), "snack");
+            if (auto* nav = navigator())
+                nav->closePage(this);
+        },
+        .failed = [this](std::exception_ptr failure) {
+            if (const auto e = work::serviceError(failure)) {
+                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error, UnplacedErrors::Dropped);
+            } else {
+                qWarning("Password change: failed outside the service call");
+                m_error = QStringLiteral("Something went wrong. Please try again.");
+            }
+            render();
+        },
+        // A 401 shows its message like any failure.
+        .endsSession = false,
+    }), "password change");
 }
 
 }

@@ -38,8 +38,6 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runSave(QPointer<ChangePasswordPage> self, QString current, QString next,
-                                     QString confirmation);
 
     data::Session* m_session;
     bool m_busy = false;

@@ -1,5 +1,8 @@
 #include "screens/change_pin_page.h"
 
+#include "screens/page_work.h"
+#include "screens/pin_steps.h"
+
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
@@ -21,20 +24,6 @@
 namespace vornix::ui {
 namespace {
 
-QLabel* label(const char* name, const QFont& font, const QColor& color)
-{
-    auto* l = new QLabel;
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 QCoro::Task<void> showMessage(QPointer<toolkit::OverlayHost> host, QString text)
 {
     if (host)
@@ -52,10 +41,7 @@ ChangePinPage::ChangePinPage(data::Session* session, QWidget* parent) : toolkit:
 
 void ChangePinPage::build()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colors::page);
-    setPalette(pal);
+    const QPalette pal = lightPage(this);
 
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("changePinBar"));
@@ -92,15 +78,9 @@ void ChangePinPage::build()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_title = label("changeTitle", pxFont(21, QFont::Bold), colors::navy);
-    column->addWidget(m_title);
-    column->addSpacing(6);
-    m_subtitle = label("changeSubtitle", pxFont(13.5), colors::grey);
-    column->addWidget(m_subtitle);
-    column->addSpacing(22);
-    m_pad = new PinPad(false);
-    m_pad->setOnCompleted([this](QString pin) { return onPin(QPointer<ChangePinPage>(this), std::move(pin)); });
-    column->addWidget(m_pad);  // full width: its status line wraps at the text width
+    m_steps = new PinSteps(QStringLiteral("change"));
+    m_steps->pad()->setOnCompleted([this](QString pin) { return onPin(QPointer<ChangePinPage>(this), std::move(pin)); });
+    column->addWidget(m_steps);
 
     auto* background = new NetworkBackground;
     background->setContent(centredScroll(content, 16));
@@ -115,95 +95,95 @@ void ChangePinPage::render()
 {
     switch (m_step) {
     case Step::Current:
-        m_title->setText(QStringLiteral("Enter current PIN"));
-        m_subtitle->setText(QStringLiteral("The PIN you use to sign in"));
+        m_steps->showStep(int(m_step), QStringLiteral("Enter current PIN"), QStringLiteral("The PIN you use to sign in"),
+                          m_busy, m_error, m_failures);
         break;
     case Step::Choose:
-        m_title->setText(QStringLiteral("Choose a new PIN"));
-        m_subtitle->setText(QStringLiteral("4 digits, not easy to guess"));
+        m_steps->showStep(int(m_step), QStringLiteral("Choose a new PIN"), QStringLiteral("4 digits, not easy to guess"),
+                          m_busy, m_error, m_failures);
         break;
     case Step::Confirm:
-        m_title->setText(QStringLiteral("Confirm new PIN"));
-        m_subtitle->setText(QStringLiteral("Enter the new PIN again"));
+        m_steps->showStep(int(m_step), QStringLiteral("Confirm new PIN"), QStringLiteral("Enter the new PIN again"),
+                          m_busy, m_error, m_failures);
         break;
     }
-    // Each step gets a fresh pad; a failure that keeps the step shakes the same one.
-    if (m_padStep != m_step) {
-        m_pad->reset(m_failures);
-        m_padStep = m_step;
-    }
-    m_pad->setBusy(m_busy);
-    m_pad->setError(m_error);
-    m_pad->setFailures(m_failures);
+}
+
+void ChangePinPage::fail(QString message, Step step)
+{
+    m_error = std::move(message);
+    ++m_failures;
+    m_step = step;
 }
 
 QCoro::Task<void> ChangePinPage::onPin(QPointer<ChangePinPage> page, QString pin)
 {
-    if (!page)
-        co_return;
-    switch (page->m_step) {
+    // The dots stay filled while the change is sent.
+    if (page && page->enter(pin))
+        co_await page->send();
+}
+
+bool ChangePinPage::enter(const QString& pin)
+{
+    switch (m_step) {
     case Step::Current:
         // Checked only when the change is sent.
-        page->m_currentPin = pin;
-        page->m_error.reset();
-        page->m_step = Step::Choose;
-        page->render();
-        co_return;
+        m_currentPin = pin;
+        m_error.reset();
+        m_step = Step::Choose;
+        break;
     case Step::Choose:
-        if (pin == page->m_currentPin) {
-            page->m_error = QStringLiteral("Choose a different PIN.");
-            ++page->m_failures;
+        if (pin == m_currentPin) {
+            fail(QStringLiteral("Choose a different PIN."), Step::Choose);
         } else {
-            page->m_newPin = pin;
-            page->m_error.reset();
-            page->m_step = Step::Confirm;
+            m_newPin = pin;
+            m_error.reset();
+            m_step = Step::Confirm;
         }
-        page->render();
-        co_return;
+        break;
     case Step::Confirm:
+        if (pin == m_newPin)
+            return true;
+        fail(QStringLiteral("PINs didn't match. Choose your new PIN again."), Step::Choose);
         break;
     }
-    if (pin != page->m_newPin) {
-        page->m_error = QStringLiteral("PINs didn't match. Choose your new PIN again.");
-        ++page->m_failures;
-        page->m_step = Step::Choose;
-        page->render();
-        co_return;
-    }
+    render();
+    return false;
+}
 
-    page->m_busy = true;
-    page->render();
-    data::Session* session = page->m_session;
-    try {
-        co_await session->changePin(page->m_currentPin, page->m_newPin);
-        if (!page || !page->mounted())
-            co_return;
-        platform::fireAndForget(showMessage(page->overlays(), QStringLiteral("PIN changed")), "PIN changed message");
-        if (auto* nav = page->navigator())
-            nav->closePage(page);
-    } catch (const data::ApiException& e) {
-        if (page && page->mounted()) {
-            if (e.deviceGone()) {
-                resetTo(page, new LoginPage(session, e.message));
-            } else {
-                page->m_error = e.message;
-                ++page->m_failures;
-                page->m_step = e.code == QStringLiteral("wrong_pin") ? Step::Current : Step::Choose;
+QCoro::Task<bool> ChangePinPage::send()
+{
+    data::Session* session = m_session;
+    return act<void>(this, m_session, {
+        .call = [session, current = m_currentPin, next = m_newPin] { return session->changePin(current, next); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (on)
+                render();
+        },
+        .done = [this] {
+            platform::fireAndForget(showMessage(overlays(), QStringLiteral("PIN changed")), "PIN changed message");
+            if (auto* nav = navigator())
+                nav->closePage(this);
+        },
+        .failed = [this, session](std::exception_ptr failure) {
+            const auto e = work::serviceError(failure);
+            if (e && e->deviceGone()) {
+                resetTo(this, new LoginPage(session, e->message));
+                return;
             }
-        }
-    } catch (...) {
-        // Not a service answer (an unreadable reply, say): the user tries again.
-        qWarning("PIN change: failed outside the service call");
-        if (page && page->mounted()) {
-            page->m_error = QStringLiteral("Something went wrong. Please try again.");
-            ++page->m_failures;
-            page->m_step = Step::Choose;
-        }
-    }
-    if (page && page->mounted()) {
-        page->m_busy = false;
-        page->render();
-    }
+            if (e) {
+                fail(e->message, e->code == QStringLiteral("wrong_pin") ? Step::Current : Step::Choose);
+            } else {
+                // Not a service answer (an unreadable reply, say): the user tries again.
+                qWarning("PIN change: failed outside the service call");
+                fail(QStringLiteral("Something went wrong. Please try again."), Step::Choose);
+            }
+            render();
+        },
+        .endsSession = false,
+        .leaves = true,
+    });
 }
 
 }

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QLabel;
 class QToolButton;
 
 namespace vornix::data {
@@ -17,7 +16,7 @@ class Session;
 
 namespace vornix::ui {
 
-class PinPad;
+class PinSteps;
 
 // Changes the PIN of a registered device: current PIN, new PIN, confirmation. Pushed by the
 // settings page; closes itself with the message "PIN changed".
@@ -37,6 +36,11 @@ private:
     void build();
     void render();
     static QCoro::Task<void> onPin(QPointer<ChangePinPage> page, QString pin);
+    // Takes the PIN of the step; true once the new one is confirmed.
+    bool enter(const QString& pin);
+    QCoro::Task<bool> send();
+    // Shows `message` and goes to `step`.
+    void fail(QString message, Step step);
 
     data::Session* m_session;
     Step m_step = Step::Current;
@@ -45,12 +49,9 @@ private:
     std::optional<QString> m_error;
     int m_failures = 0;
     bool m_busy = false;
-    std::optional<Step> m_padStep;  // the step the pad was last reset for
 
     QToolButton* m_back = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
-    PinPad* m_pad = nullptr;
+    PinSteps* m_steps = nullptr;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "screens/contact_groups_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -59,24 +61,6 @@ QWidget* groupNameField(QLineEdit*& input, QLabel*& error)
     // Capitalised words are a keyboard hint only; the name goes as typed.
     input->setInputMethodHints(Qt::ImhNoPredictiveText);
     return fieldWithError(QStringLiteral("Group Name"), input, "groupNameError", error);
-}
-
-bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,
-                        const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const data::ApiException& e) {
-        if (e.status != 401)
-            return false;
-        toolkit::closeOverlay(form);
-        if (page)
-            handleSessionEnded(page, session, e);
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------- group list
@@ -424,7 +408,7 @@ public:
     }
 
 private:
-    void save() { platform::fireAndForget(runSave(QPointer<BulkGroupForm>(this)), "group from file"); }
+    void save() { runSave(); }
 
     void render()
     {
@@ -454,36 +438,35 @@ private:
         form->render();
     }
 
-    static QCoro::Task<void> runSave(QPointer<BulkGroupForm> form)
+    void runSave()
     {
-        const QString name = form ? form->m_name->text().trimmed() : QString();
-        if (!form || form->m_busy || name.isEmpty() || !form->m_picked)
-            co_return;
-        if (QWidget* focus = QApplication::focusWidget(); focus && form->isAncestorOf(focus))
+        const QString name = m_name->text().trimmed();
+        if (m_busy || name.isEmpty() || !m_picked)
+            return;
+        if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
             focus->clearFocus();
-        form->m_busy = true;
-        form->m_errors.clear();
-        form->m_nameErrorText.reset();
-        form->render();
-        data::Session* session = form->m_session;
-        const QPointer<toolkit::Page> page = form->m_page;
-        std::exception_ptr failure;
-        try {
-            const QString message = co_await session->api().createGroupFromFile(name, *form->m_picked);
-            if (form)
-                toolkit::closeOverlay(form, messageOr(message, QStringLiteral("Group created.")));
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!form || endSessionFromForm(form, page, session, failure))
-            co_return;
-        const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(), QStringLiteral("Failed to create group."));
-        if (errors.byKey.contains(u"name"_qs))
-            form->m_nameErrorText = errors.byKey.value(u"name"_qs);
-        form->m_errors = errors.others;
-        form->m_busy = false;
-        form->render();
+        data::ApiClient* api = &m_session->api();
+        const data::PickedUpload file = *m_picked;
+        platform::fireAndForget(act<QString>(work::Site(this, m_page), m_session, {
+            .call = [api, name, file] { return api->createGroupFromFile(name, file); },
+            .busy = [this](bool on) {
+                m_busy = on;
+                if (!on)
+                    return;
+                m_errors.clear();
+                m_nameErrorText.reset();
+                render();
+            },
+            .done = [this](QString message) { toolkit::closeOverlay(this, messageOr(message, QStringLiteral("Group created."))); },
+            .failed = [this](std::exception_ptr failure) {
+                const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(),
+                                                     QStringLiteral("Failed to create group."));
+                if (errors.byKey.contains(u"name"_qs))
+                    m_nameErrorText = errors.byKey.value(u"name"_qs);
+                m_errors = errors.others;
+                render();
+            },
+        }), "group from file");
     }
 
     data::Session* m_session;
@@ -664,32 +647,21 @@ void ContactGroupsPage::render()
 
 QCoro::Task<void> ContactGroupsPage::load(bool afterWrite)
 {
-    return runLoad(QPointer<ContactGroupsPage>(this), afterWrite || std::exchange(m_wrote, false));
-}
-
-QCoro::Task<void> ContactGroupsPage::runLoad(QPointer<ContactGroupsPage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        if (afterWrite)
-            co_await api->revalidateNow(kGroupsPath);
-        QList<data::ContactGroupRow> groups = co_await api->contactGroups();
-        if (!ticket.applies())
-            co_return;
-        page->m_groups = std::move(groups);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load contact groups."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<QList<data::ContactGroupRow>>(m_loads, this, m_session, {
+        .call = [api] { return api->contactGroups(); },
+        .revalidate = afterWrite || std::exchange(m_wrote, false) ? QStringList{kGroupsPath} : QStringList{},
+        .apply = [this](QList<data::ContactGroupRow> groups) {
+            m_groups = std::move(groups);
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load contact groups."),
+    });
 }
 
 QCoro::Task<void> ContactGroupsPage::runManual(QPointer<ContactGroupsPage> page)
@@ -735,44 +707,23 @@ void ContactGroupsPage::remove(data::ContactGroupRow group)
 {
     if (m_removing.contains(group.id))
         return;
-    platform::fireAndForget(runRemove(QPointer<ContactGroupsPage>(this), std::move(group)), "delete group");
-}
-
-QCoro::Task<void> ContactGroupsPage::runRemove(QPointer<ContactGroupsPage> page, data::ContactGroupRow group)
-{
-    page->m_removing.insert(group.id);
     const QString message = u"\""_qs + group.name + u"\" and its "_qs + fmtCount(group.count)
         + u" number(s) will be deleted. This can't be undone."_qs;
-    const bool confirmed = co_await confirmDelete(page, message, QStringLiteral("Delete group?"));
-    if (!page)
-        co_return;
-    if (!confirmed || !page->mounted()) {
-        page->m_removing.remove(group.id);
-        co_return;
-    }
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        co_await session->api().deleteContactGroup(group.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page)
-        co_return;
-    page->m_removing.remove(group.id);
-    if (!page->mounted())
-        co_return;
-    if (!failure) {
-        page->m_wrote = true;
-        if (page->m_groups)
-            page->m_groups->removeIf([&](const data::ContactGroupRow& g) { return g.id == group.id; });
-        page->render();
-        showResult(page, QStringLiteral("Group deleted."));
-        co_return;
-    }
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    showResult(page, failureMessage(failure, QStringLiteral("Failed to delete group.")), true);
+    data::ApiClient* api = &m_session->api();
+    const qint64 id = group.id;
+    platform::fireAndForget(act<void>(this, m_session, {
+        .confirm = [this, message] { return confirmDelete(this, message, QStringLiteral("Delete group?")); },
+        .call = [api, id] { return api->deleteContactGroup(id); },
+        .busy = [this, id](bool on) { on ? void(m_removing.insert(id)) : void(m_removing.remove(id)); },
+        .success = QStringLiteral("Group deleted."),
+        .failure = QStringLiteral("Failed to delete group."),
+        .done = [this, id] {
+            m_wrote = true;
+            if (m_groups)
+                m_groups->removeIf([&](const data::ContactGroupRow& g) { return g.id == id; });
+            render();
+        },
+    }), "delete group");
 }
 
 // ================================================================ CreateGroupPage
@@ -897,6 +848,7 @@ void CreateGroupPage::selectAll()
 {
     if (m_busy)
         return;
+    m_selection.reserve(m_selection.size() + m_model->shownRows().size());
     for (const int row : m_model->shownRows())
         m_selection.add((*m_contacts)[row].id);
     m_saveError.reset();
@@ -963,77 +915,64 @@ void CreateGroupPage::render()
         m_saveButton->setAction({});
 }
 
-QCoro::Task<void> CreateGroupPage::load() { return runLoad(QPointer<CreateGroupPage>(this)); }
-
-QCoro::Task<void> CreateGroupPage::runLoad(QPointer<CreateGroupPage> page)
+QCoro::Task<void> CreateGroupPage::load()
 {
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<data::Contact> contacts = co_await session->api().contacts();
-        if (!ticket.applies())
-            co_return;
-        // The selection names only contacts that are still there.
-        page->m_selection.keepOnly(contacts);
-        page->m_contacts = std::move(contacts);
-        page->m_loadError.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load contacts."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<QList<data::Contact>>(m_loads, this, m_session, {
+        .call = [api] { return api->contacts(); },
+        .apply = [this](QList<data::Contact> contacts) {
+            // The selection names only contacts that are still there.
+            m_selection.keepOnly(contacts);
+            m_contacts = std::move(contacts);
+            m_loadError.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_loadError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load contacts."),
+    });
 }
 
 void CreateGroupPage::save()
 {
-    platform::fireAndForget(runSave(QPointer<CreateGroupPage>(this)), "create group");
-}
-
-QCoro::Task<void> CreateGroupPage::runSave(QPointer<CreateGroupPage> page)
-{
-    if (!page || page->m_busy || !page->m_contacts)
-        co_return;
-    if (QWidget* focus = QApplication::focusWidget(); focus && page->isAncestorOf(focus))
+    if (m_busy || !m_contacts)
+        return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
-    const QString name = page->m_name->text().trimmed();
+    const QString name = m_name->text().trimmed();
     if (name.isEmpty())
-        co_return;
-    if (page->m_selection.isEmpty()) {
-        page->m_saveError = QStringLiteral("Please select at least one contact.");
-        page->render();
-        co_return;
+        return;
+    if (m_selection.isEmpty()) {
+        m_saveError = QStringLiteral("Please select at least one contact.");
+        render();
+        return;
     }
-    page->m_busy = true;
-    page->m_saveError.reset();
-    page->m_nameError.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        const QString message = co_await session->api().createGroup(name, page->m_selection.ids());
-        if (page && page->mounted()) {
-            page->m_busy = false;
-            if (auto* nav = page->navigator())
-                nav->closePage(page, messageOr(message, QStringLiteral("Group created.")));
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    page->m_busy = false;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(), QStringLiteral("Failed to create group."));
-    page->m_nameError = errors.byKey.contains(u"name"_qs) ? std::optional(errors.byKey.value(u"name"_qs)) : std::nullopt;
-    page->m_saveError = errors.others.isEmpty() ? std::nullopt : std::optional(errors.others.join(u'\n'));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    const QList<qint64> ids = m_selection.ids();
+    platform::fireAndForget(act<QString>(this, m_session, {
+        .call = [api, name, ids] { return api->createGroup(name, ids); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_saveError.reset();
+            m_nameError.reset();
+            render();
+        },
+        .done = [this](QString message) {
+            if (auto* nav = navigator())
+                nav->closePage(this, messageOr(message, QStringLiteral("Group created.")));
+        },
+        .failed = [this](std::exception_ptr failure) {
+            const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(),
+                                                 QStringLiteral("Failed to create group."));
+            m_nameError = errors.byKey.contains(u"name"_qs) ? std::optional(errors.byKey.value(u"name"_qs)) : std::nullopt;
+            m_saveError = errors.others.isEmpty() ? std::nullopt : std::optional(errors.others.join(u'\n'));
+            render();
+        },
+    }), "create group");
 }
 
 }

@@ -55,12 +55,10 @@ private:
     void render();
     void view(data::ContactGroupRow group);
     void remove(data::ContactGroupRow group);
-    static QCoro::Task<void> runLoad(QPointer<ContactGroupsPage> page, bool afterWrite);
     static QCoro::Task<void> runManual(QPointer<ContactGroupsPage> page);
     static QCoro::Task<void> runBulk(QPointer<ContactGroupsPage> page);
     static QCoro::Task<void> done(QPointer<ContactGroupsPage> page, toolkit::Outcome outcome);
     static QCoro::Task<void> runView(QPointer<ContactGroupsPage> page, data::ContactGroupRow group);
-    static QCoro::Task<void> runRemove(QPointer<ContactGroupsPage> page, data::ContactGroupRow group);
 
     data::Session* m_session;
     std::optional<QList<data::ContactGroupRow>> m_groups;
@@ -105,8 +103,6 @@ private:
     void selectAll();
     void clearSelection();
     void save();
-    static QCoro::Task<void> runLoad(QPointer<CreateGroupPage> page);
-    static QCoro::Task<void> runSave(QPointer<CreateGroupPage> page);
 
     data::Session* m_session;
     std::optional<QList<data::Contact>> m_contacts;

@@ -5,6 +5,7 @@
 #include "data/sms.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
@@ -104,26 +105,6 @@ private:
     QPoint m_hover;
 };
 
-// Takes the page out of a busy form's hands when the service ended the session: the sheet
-// closes (deleting the form), then the page opens the sign-in.
-bool endSessionFromForm(QWidget* form, const QPointer<toolkit::Page>& page, data::Session* session,
-                        const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const data::ApiException& e) {
-        if (e.status != 401)
-            return false;
-        toolkit::closeOverlay(form);
-        if (page)
-            handleSessionEnded(page, session, e);
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 // The add form: one number, checked as typed.
 class AddContactForm : public QWidget {
 public:
@@ -207,30 +188,33 @@ private:
             form->render();
             co_return;
         }
-        form->m_busy = true;
-        form->m_error.reset();
-        form->m_others.clear();
-        form->render();
-        data::Session* session = form->m_session;
-        const QPointer<toolkit::Page> page = form->m_page;
-        std::exception_ptr failure;
-        try {
-            const QString message = co_await session->api().addContact(number);
-            if (form)
-                toolkit::closeOverlay(form, messageOr(message, QStringLiteral("Contact added.")));
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!form || endSessionFromForm(form, page, session, failure))
-            co_return;
-        const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")), QStringLiteral("phone_number"),
-                                             QStringLiteral("Failed to add contact."));
-        if (errors.byKey.contains(u"phone_number"_qs))
-            form->m_error = errors.byKey.value(u"phone_number"_qs);
-        form->m_others = errors.others;
-        form->m_busy = false;
-        form->render();
+        data::ApiClient* api = &form->m_session->api();
+        AddContactForm* f = form;
+        // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+        Action<QString> action{
+            .call = [api, number] { return api->addContact(number); },
+            .busy = [f](bool on) {
+                f->m_busy = on;
+                if (!on)
+                    return;
+                f->m_error.reset();
+                f->m_others.clear();
+                f->render();
+            },
+            .done = [f](QString message) {
+                f->m_busy = true;  // while the sheet closes
+                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contact added.")));
+            },
+            .failed = [f](std::exception_ptr failure) {
+                const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")),
+                                                     QStringLiteral("phone_number"), QStringLiteral("Failed to add contact."));
+                if (errors.byKey.contains(u"phone_number"_qs))
+                    f->m_error = errors.byKey.value(u"phone_number"_qs);
+                f->m_others = errors.others;
+                f->render();
+            },
+        };
+        co_await act<QString>(work::Site(f, form->m_page), form->m_session, std::move(action));
     }
 
     data::Session* m_session;
@@ -302,25 +286,29 @@ private:
     {
         if (!form || form->m_busy || !form->m_picked)
             co_return;
-        form->m_busy = true;
-        form->m_errors.clear();
-        form->render();
-        data::Session* session = form->m_session;
-        const QPointer<toolkit::Page> page = form->m_page;
-        std::exception_ptr failure;
-        try {
-            const QString message = co_await session->api().uploadContacts(*form->m_picked);
-            if (form)
-                toolkit::closeOverlay(form, messageOr(message, QStringLiteral("Contacts uploaded.")));
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!form || endSessionFromForm(form, page, session, failure))
-            co_return;
-        form->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;
-        form->m_busy = false;
-        form->render();
+        data::ApiClient* api = &form->m_session->api();
+        const data::PickedUpload file = *form->m_picked;
+        BulkUploadForm* f = form;
+        // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+        Action<QString> action{
+            .call = [api, file] { return api->uploadContacts(file); },
+            .busy = [f](bool on) {
+                f->m_busy = on;
+                if (!on)
+                    return;
+                f->m_errors.clear();
+                f->render();
+            },
+            .done = [f](QString message) {
+                f->m_busy = true;  // while the sheet closes
+                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contacts uploaded.")));
+            },
+            .failed = [f](std::exception_ptr failure) {
+                f->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;
+                f->render();
+            },
+        };
+        co_await act<QString>(work::Site(f, form->m_page), form->m_session, std::move(action));
     }
 
     data::Session* m_session;
@@ -372,6 +360,8 @@ void ContactsPage::build()
 
     auto* panel = new DashPanel(16);
     panel->setObjectName(QStringLiteral("contactsPanel"));
+    m_panel = panel;
+    m_contentLayout = content;
     auto* panelLayout = panel->contentLayout();
     panelLayout->setSpacing(12);
     auto* headingRow = new QHBoxLayout;
@@ -422,6 +412,8 @@ void ContactsPage::build()
         m_list));
     panelLayout->addWidget(m_list, 1);
     content->addWidget(panel, 1);
+    // Takes the room under a panel that has no rows to show, which then keeps its own height.
+    content->addStretch(0);
     body.layout->addWidget(m_content, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -470,36 +462,31 @@ void ContactsPage::render()
     else if (none)
         m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
     m_list->setVisible(!none);
+    // Only the rows stretch the panel down the page; without them it keeps the height of its
+    // parts, which stay together at its top.
+    QSizePolicy policy = m_panel->sizePolicy();
+    policy.setVerticalPolicy(none ? QSizePolicy::Maximum : QSizePolicy::Preferred);
+    m_panel->setSizePolicy(policy);
+    m_contentLayout->setStretchFactor(m_panel, none ? 0 : 1);
 }
 
 QCoro::Task<void> ContactsPage::load(bool afterWrite)
 {
-    return runLoad(QPointer<ContactsPage>(this), afterWrite || std::exchange(m_wrote, false));
-}
-
-QCoro::Task<void> ContactsPage::runLoad(QPointer<ContactsPage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        if (afterWrite)
-            co_await api->revalidateNow(kPath);
-        QList<data::Contact> contacts = co_await api->contacts();
-        if (!ticket.applies())
-            co_return;
-        page->m_contacts = std::move(contacts);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load contacts."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<QList<data::Contact>>(m_loads, this, m_session, {
+        .call = [api] { return api->contacts(); },
+        .revalidate = afterWrite || std::exchange(m_wrote, false) ? QStringList{kPath} : QStringList{},
+        .apply = [this](QList<data::Contact> contacts) {
+            m_contacts = std::move(contacts);
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load contacts."),
+    });
 }
 
 void ContactsPage::add()
@@ -528,46 +515,33 @@ void ContactsPage::remove(data::Contact contact)
 {
     if (m_removing.contains(contact.id))
         return;
-    platform::fireAndForget(runRemove(QPointer<ContactsPage>(this), std::move(contact)), "remove contact");
+    const qint64 id = contact.id;
+    const QString message = contact.phoneNumber
+        + QStringLiteral(" will be removed from your contacts. Groups that already include it keep their copy.");
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<void>(this, m_session, {
+        .confirm = [this, id, message] { return confirmRemove(this, id, message); },
+        .call = [api, id] { return api->deleteContact(id); },
+        .busy = [this, id](bool on) { on ? void(m_removing.insert(id)) : void(m_removing.remove(id)); },
+        .success = QStringLiteral("Contact removed."),
+        .failure = QStringLiteral("Failed to remove contact."),
+        .done = [this, id] {
+            m_wrote = true;
+            if (m_contacts)
+                m_contacts->removeIf([&](const data::Contact& c) { return c.id == id; });
+            render();
+        },
+    }), "remove contact");
 }
 
-QCoro::Task<void> ContactsPage::runRemove(QPointer<ContactsPage> page, data::Contact contact)
+QCoro::Task<bool> ContactsPage::confirmRemove(QPointer<ContactsPage> page, qint64 id, QString message)
 {
-    page->m_removing.insert(contact.id);
-    const bool confirmed = co_await confirmDelete(
-        page,
-        contact.phoneNumber
-            + QStringLiteral(" will be removed from your contacts. Groups that already include it keep their copy."),
-        QStringLiteral("Remove contact?"), QStringLiteral("Remove"));
-    if (!page)
-        co_return;
-    if (!confirmed || !page->mounted()) {
-        page->m_removing.remove(contact.id);
-        co_return;
-    }
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        co_await session->api().deleteContact(contact.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page)
-        co_return;
-    page->m_removing.remove(contact.id);
-    if (!page->mounted())
-        co_return;
-    if (!failure) {
-        page->m_wrote = true;
-        if (page->m_contacts)
-            page->m_contacts->removeIf([&](const data::Contact& c) { return c.id == contact.id; });
-        page->render();
-        showResult(page, QStringLiteral("Contact removed."));
-        co_return;
-    }
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    showResult(page, failureMessage(failure, QStringLiteral("Failed to remove contact.")), true);
+    // The contact counts as being removed while the question is open: a second tap asks nothing.
+    page->m_removing.insert(id);
+    const bool confirmed = co_await confirmDelete(page, message, QStringLiteral("Remove contact?"), QStringLiteral("Remove"));
+    if (page && (!confirmed || !page->mounted()))
+        page->m_removing.remove(id);
+    co_return confirmed;
 }
 
 }

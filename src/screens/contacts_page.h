@@ -15,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QVBoxLayout;
 
 namespace vornix::data {
 class Session;
@@ -24,6 +25,7 @@ namespace vornix::ui {
 
 class AlertBox;
 class ContactListModel;
+class DashPanel;
 class EmptyNote;
 class FilePickBox;
 class GradientButton;
@@ -54,9 +56,8 @@ private:
     void add();
     void bulk();
     void remove(data::Contact contact);
-    static QCoro::Task<void> runLoad(QPointer<ContactsPage> page, bool afterWrite);
     static QCoro::Task<void> runForm(QPointer<ContactsPage> page, bool upload);
-    static QCoro::Task<void> runRemove(QPointer<ContactsPage> page, data::Contact contact);
+    static QCoro::Task<bool> confirmRemove(QPointer<ContactsPage> page, qint64 id, QString message);
 
     data::Session* m_session;
     std::optional<QList<data::Contact>> m_contacts;
@@ -68,6 +69,8 @@ private:
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+    DashPanel* m_panel = nullptr;
     GradientButton* m_addButton = nullptr;
     GradientButton* m_bulkButton = nullptr;
     QLabel* m_heading = nullptr;

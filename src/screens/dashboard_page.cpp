@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/lifecycle.h"
@@ -118,6 +119,7 @@ QCoro::Task<void> SetupFeeCard::load(QPointer<SetupFeeCard> self)
     const int seq = ++self->m_loadSeq;
     data::ApiClient* api = &self->m_session->api();
     std::optional<data::FeeInvoice> invoice;
+    // A card, not a page: a failure of any kind (a 401 too) leaves it as it was.
     try {
         invoice = co_await api->setupFee();
     } catch (const data::ApiException& e) {
@@ -389,7 +391,7 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     connect(m_delivery, &DeliveryStatusSection::daysChosen, this, &DashboardPage::chooseDeliveryDays);
     connect(m_statistics, &MessageStatistics::daysChosen, this, &DashboardPage::chooseChartDays);
     connect(m_activity, &LiveActivity::refreshClicked, this,
-            [this] { platform::fireAndForget(loadActivity(this), "activity"); });
+            [this] { platform::fireAndForget(loadActivity(), "activity"); });
 
     // Floats over the animated backdrop: its picture is kept between the backdrop's frames.
     m_sendButton = new CachedPushButton(QStringLiteral("Send SMS"));
@@ -454,35 +456,37 @@ void DashboardPage::openParkedNotice()
         routes().openNotice(this, m_session, *notice);
 }
 
-QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
+QCoro::Task<bool> DashboardPage::refreshSession(QPointer<DashboardPage> self, bool offlineBanner)
 {
     data::Session* session = self->m_session;
+    // Not a load of the page's own: most failures of the session's refresh still go on to the figures.
     try {
         co_await session->refresh();
     } catch (const data::ApiException& e) {
         if (!self)
-            co_return;
-        if (e.status == 401) {
-            self->signedOut();
-            co_return;
-        }
-        if (e.offline) {
-            self->m_error = messageOr(e.message, kFailed);
-            ++self->m_failures;
-        }
-    } catch (const std::exception& e) {
+            co_return false;
+        if (e.status == 401 || (offlineBanner && e.offline))
+            self->failed(std::current_exception());
+        if (e.status == 401)
+            co_return false;
+    } catch (const std::exception&) {
         if (!self)
-            co_return;
-        qCWarning(lcDashboard) << "session refresh failed:" << e.what();
-        self->m_error = kFailed;
-        ++self->m_failures;
-        self->finishStart();
-        co_return;
+            co_return false;
+        self->failed(std::current_exception());
+        co_return false;
     }
-    if (!self || !self->mounted())
+    co_return self && self->mounted();
+}
+
+QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
+{
+    data::Session* session = self->m_session;
+    const bool goOn = co_await refreshSession(self, true);
+    if (!goOn)
         co_return;
     platform::fireAndForget(
         [](data::Session* s) -> QCoro::Task<void> {
+            // The menus are a nicety: a failed sync keeps the ones shown.
             try {
                 co_await s->syncMenus();
             } catch (...) {
@@ -511,24 +515,9 @@ QCoro::Task<void> DashboardPage::runRefresh(QPointer<DashboardPage> self)
 {
     if (!self)
         co_return;
-    data::Session* session = self->m_session;
-    try {
-        co_await session->refresh();
-    } catch (const data::ApiException& e) {
-        if (!self)
-            co_return;
-        if (e.status == 401) {
-            self->signedOut();
-            co_return;
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qCWarning(lcDashboard) << "session refresh failed:" << e.what();
-        self->failed(std::current_exception());
-        co_return;
-    }
-    if (!self || !self->mounted())
+    // Offline, the figures' own loads set the banner.
+    const bool goOn = co_await refreshSession(self, false);
+    if (!goOn)
         co_return;
     self->render();  // the locked state and the greeting may have changed
     if (!self->locked())
@@ -537,10 +526,10 @@ QCoro::Task<void> DashboardPage::runRefresh(QPointer<DashboardPage> self)
 
 QCoro::Task<void> DashboardPage::loadAll(QPointer<DashboardPage> self)
 {
-    auto overview = loadOverview(self);
-    auto activity = loadActivity(self);
-    auto chart = loadChart(self, self->m_chartDays);
-    auto delivery = loadDelivery(self, self->m_deliveryDays);
+    auto overview = self->loadOverview();
+    auto activity = self->loadActivity();
+    auto chart = self->loadChart(self->m_chartDays);
+    auto delivery = self->loadDelivery(self->m_deliveryDays);
     co_await overview;
     co_await activity;
     co_await chart;
@@ -591,101 +580,92 @@ void DashboardPage::signedOut()
 
 // Each loader: the answer is applied only while the page is mounted, only when no newer one
 // was applied, and (for the ranges) only when its range is still the one chosen.
-template <typename Answer, typename Call, typename Current, typename Apply>
-QCoro::Task<void> DashboardPage::loadFigures(QPointer<DashboardPage> self, Seq DashboardPage::*seq, Call call,
-                                             Current current, Apply apply)
+template <typename Answer>
+QCoro::Task<void> DashboardPage::loadFigures(LoadsInOrder& order, Load<Answer> what)
 {
-    const int number = ++((*self).*seq).asked;
-    const int since = self->m_failures;
-    data::ApiClient* api = self->m_api;
-    std::exception_ptr error;
-    Answer answer;
-    try {
-        answer = co_await call(api);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !self->mounted() || number < ((*self).*seq).applied || !current(*self))
-        co_return;
-    ((*self).*seq).applied = number;
-    if (error)
-        co_return self->failed(error);
-    apply(*self, std::move(answer));
-    self->succeeded(since);
-    self->render();
+    const int since = m_failures;
+    what.apply = [this, since, apply = std::move(what.apply)](Answer answer) {
+        apply(std::move(answer));
+        succeeded(since);
+        render();
+    };
+    what.failedWith = [this](std::exception_ptr error) { failed(error); };
+    return ui::load<Answer>(order, this, m_session, std::move(what));
 }
 
-QCoro::Task<void> DashboardPage::loadOverview(QPointer<DashboardPage> self)
+QCoro::Task<void> DashboardPage::loadOverview()
 {
-    return loadFigures<data::DashboardOverview>(
-        self, &DashboardPage::m_overviewSeq, [](data::ApiClient* api) { return api->dashboardOverview(); },
-        [](const DashboardPage&) { return true; },
-        [](DashboardPage& page, data::DashboardOverview&& overview) { page.m_overviewData = std::move(overview); });
+    data::ApiClient* api = m_api;
+    return loadFigures<data::DashboardOverview>(m_overviewOrder, {
+        .call = [api] { return api->dashboardOverview(); },
+        .apply = [this](data::DashboardOverview overview) { m_overviewData = std::move(overview); },
+    });
 }
 
-QCoro::Task<void> DashboardPage::loadActivity(QPointer<DashboardPage> self)
+QCoro::Task<void> DashboardPage::loadActivity()
 {
     // One activity load at a time: a tick or refresh while one runs starts none.
-    if (!self || self->m_activityRunning)
+    if (m_activityRunning)
         co_return;
-    self->m_activityRunning = true;
+    m_activityRunning = true;
+    QPointer<DashboardPage> self(this);
+    const int since = m_failures;
+    data::ApiClient* api = m_api;
     // With one load at a time, the newest started is the newest applied.
-    const toolkit::LoadTicket ticket = self->m_activityLoads.next(self);
-    const int since = self->m_failures;
-    data::ApiClient* api = self->m_api;
-    std::exception_ptr error;
-    QList<data::ActivityRow> answer;
-    try {
-        answer = co_await api->dashboardActivity();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    self->m_activityRunning = false;
-    if (!ticket.applies())
-        co_return;
-    if (error)
-        co_return self->failed(error);
-    self->m_activityRows = std::move(answer);
-    self->succeeded(since);
-    self->render();
+    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    Load<QList<data::ActivityRow>> what{
+        .call = [api] { return api->dashboardActivity(); },
+        .apply = [this, since](QList<data::ActivityRow> rows) {
+            m_activityRows = std::move(rows);
+            succeeded(since);
+            render();
+        },
+        .failedWith = [this](std::exception_ptr error) { failed(error); },
+    };
+    co_await ui::load<QList<data::ActivityRow>>(m_activityLoads, this, m_session, std::move(what));
+    // Also off the stack, so a tick after the page's return loads again.
+    if (self)
+        self->m_activityRunning = false;
 }
 
-QCoro::Task<void> DashboardPage::loadChart(QPointer<DashboardPage> self, int days)
+QCoro::Task<void> DashboardPage::loadChart(int days)
 {
-    return loadFigures<data::SendChart>(
-        self, &DashboardPage::m_chartSeq, [days](data::ApiClient* api) { return api->dashboardChart(days); },
-        [days](const DashboardPage& page) { return days == page.m_chartDays; },
-        [days](DashboardPage& page, data::SendChart&& chart) {
-            page.m_chart = std::move(chart);
-            page.m_chartShownDays = days;
-        });
+    data::ApiClient* api = m_api;
+    return loadFigures<data::SendChart>(m_chartOrder, {
+        .call = [api, days] { return api->dashboardChart(days); },
+        .apply = [this, days](data::SendChart chart) {
+            m_chart = std::move(chart);
+            m_chartShownDays = days;
+        },
+        .current = [this, days] { return days == m_chartDays; },
+    });
 }
 
-QCoro::Task<void> DashboardPage::loadDelivery(QPointer<DashboardPage> self, int days)
+QCoro::Task<void> DashboardPage::loadDelivery(int days)
 {
-    return loadFigures<data::DeliveryStatus>(
-        self, &DashboardPage::m_deliverySeq, [days](data::ApiClient* api) { return api->deliveryStatus(days); },
-        [days](const DashboardPage& page) { return days == page.m_deliveryDays; },
-        [days](DashboardPage& page, data::DeliveryStatus&& status) {
-            page.m_deliveryData = std::move(status);
-            page.m_deliveryShownDays = days;
-        });
+    data::ApiClient* api = m_api;
+    return loadFigures<data::DeliveryStatus>(m_deliveryOrder, {
+        .call = [api, days] { return api->deliveryStatus(days); },
+        .apply = [this, days](data::DeliveryStatus status) {
+            m_deliveryData = std::move(status);
+            m_deliveryShownDays = days;
+        },
+        .current = [this, days] { return days == m_deliveryDays; },
+    });
 }
 
 void DashboardPage::chooseChartDays(int days)
 {
     m_chartDays = days;
     render();
-    platform::fireAndForget(loadChart(this, days), "chart");
+    platform::fireAndForget(loadChart(days), "chart");
 }
 
 void DashboardPage::chooseDeliveryDays(int days)
 {
     m_deliveryDays = days;
     render();
-    platform::fireAndForget(loadDelivery(this, days), "delivery status");
+    platform::fireAndForget(loadDelivery(days), "delivery status");
 }
 
 void DashboardPage::updateTimer()
@@ -700,7 +680,7 @@ void DashboardPage::updateTimer()
 void DashboardPage::tick()
 {
     if (!locked())
-        platform::fireAndForget(loadActivity(this), "activity tick");
+        platform::fireAndForget(loadActivity(), "activity tick");
 }
 
 void DashboardPage::resumed()
@@ -709,7 +689,7 @@ void DashboardPage::resumed()
     m_timer.stop();  // restarts the 20 s from now
     updateTimer();
     if (!m_loading && !locked())
-        platform::fireAndForget(loadOverview(this), "overview on resume");
+        platform::fireAndForget(loadOverview(), "overview on resume");
 }
 
 QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
@@ -726,7 +706,7 @@ QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
         co_return;
     self->m_rechargeOpen = false;
     if (recharged && self->mounted())
-        co_await loadOverview(self);
+        co_await self->loadOverview();
 }
 
 QCoro::Task<void> DashboardPage::openSendSms(QPointer<DashboardPage> self)

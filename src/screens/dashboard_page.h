@@ -2,6 +2,7 @@
 
 #include "data/dashboard.h"
 #include "data/sender_ids.h"
+#include "screens/page_work.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -104,28 +105,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Outcome { ok, failed, sessionEnded };
-    // Per loader: the number of the last request and of the answer applied. Overlapping loads
-    // (refresh, resume, a range switched back) draw in the order they answer, dropping only an
-    // answer older than the one applied, so these keep their own numbers.
-    struct Seq {
-        int asked = 0;
-        int applied = 0;
-    };
-
+    // The session's refresh before the figures: false when they are not to load (the session
+    // ended, the answer was unreadable, the page left). A 401 and an unreadable answer go to
+    // `failed`, an unreachable service too when `offlineBanner`.
+    static QCoro::Task<bool> refreshSession(QPointer<DashboardPage> self, bool offlineBanner);
     static QCoro::Task<void> init(QPointer<DashboardPage> self);
     static QCoro::Task<void> runRefresh(QPointer<DashboardPage> self);
     static QCoro::Task<void> loadAll(QPointer<DashboardPage> self);
-    static QCoro::Task<void> loadOverview(QPointer<DashboardPage> self);
-    static QCoro::Task<void> loadActivity(QPointer<DashboardPage> self);
-    static QCoro::Task<void> loadChart(QPointer<DashboardPage> self, int days);
-    static QCoro::Task<void> loadDelivery(QPointer<DashboardPage> self, int days);
-    // One loader of `seq`: `call(api)` asks, and while the page is mounted, no newer answer was
-    // applied and `current(page)` holds, `apply(page, answer)` takes the answer (or `failed` the
-    // failure) and the page renders.
-    template <typename Answer, typename Call, typename Current, typename Apply>
-    static QCoro::Task<void> loadFigures(QPointer<DashboardPage> self, Seq DashboardPage::*seq, Call call,
-                                         Current current, Apply apply);
+    QCoro::Task<void> loadOverview();
+    QCoro::Task<void> loadActivity();
+    QCoro::Task<void> loadChart(int days);
+    QCoro::Task<void> loadDelivery(int days);
+    // One loader of figures in `order`: on its answer `what.apply` and the page renders, on a
+    // failure `failed`.
+    template <typename Answer>
+    QCoro::Task<void> loadFigures(LoadsInOrder& order, Load<Answer> what);
     static QCoro::Task<void> openRecharge(QPointer<DashboardPage> self);
     static QCoro::Task<void> openSendSms(QPointer<DashboardPage> self);
 
@@ -166,7 +160,9 @@ private:
     std::optional<data::DeliveryStatus> m_deliveryData;
     int m_deliveryDays = 30;
     std::optional<int> m_deliveryShownDays;
-    Seq m_overviewSeq, m_chartSeq, m_deliverySeq;
+    // Overlapping loads (refresh, resume, a range switched back) draw in the order they answer,
+    // dropping only an answer older than the one applied.
+    LoadsInOrder m_overviewOrder, m_chartOrder, m_deliveryOrder;
     toolkit::LoadSequence m_activityLoads;
 
     SmsScaffold* m_scaffold;

@@ -1,5 +1,7 @@
 #include "screens/delete_account.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -456,34 +458,27 @@ void DeletingPage::run()
 {
     if (m_running || m_done)
         return;
-    m_running = true;
-    m_error.reset();
-    render();
-    platform::fireAndForget(runDelete(QPointer<DeletingPage>(this)), "account deletion");
-}
-
-QCoro::Task<void> DeletingPage::runDelete(QPointer<DeletingPage> self)
-{
-    data::Session* session = self->m_session;
-    std::optional<QString> error;
-    try {
-        co_await session->deleteAccount();
-    } catch (const data::ApiException& e) {
-        error = e.message;
-    } catch (...) {
-        error = QStringLiteral("Couldn't delete your account. Please try again.");
-    }
-    if (!self)
-        co_return;
-    self->m_running = false;
-    // Once done, a late failure changes nothing.
-    if (!self->m_done) {
-        if (error)
-            self->m_error = error;
-        else
-            self->m_done = true;
-    }
-    self->render();
+    data::Session* session = m_session;
+    platform::fireAndForget(act<void>(this, m_session, {
+        .call = [session] { return session->deleteAccount(); },
+        .busy = [this](bool on) {
+            m_running = on;
+            if (!on)
+                return;
+            m_error.reset();
+            render();
+        },
+        .done = [this] {
+            m_done = true;
+            render();
+        },
+        // A 401 shows its message here like any failure.
+        .failed = [this](std::exception_ptr failure) {
+            m_error = work::message(failure, QStringLiteral("Couldn't delete your account. Please try again."));
+            render();
+        },
+        .endsSession = false,
+    }), "account deletion");
 }
 
 void DeletingPage::finish()

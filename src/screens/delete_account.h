@@ -88,7 +88,6 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runDelete(QPointer<DeletingPage> self);
 
     data::Session* m_session;
     std::optional<QString> m_error;

@@ -1,5 +1,7 @@
 #include "screens/edit_profile_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -78,47 +80,55 @@ void EditProfilePage::render()
     m_button->setBusy(m_busy);
 }
 
+namespace {
+
+// Saves the fields; the session's user follows at once, even when the page has gone.
+QCoro::Task<data::Profile> saved(data::Session* session, QString name, QString username, QString email, QString phone)
+{
+    data::Profile profile = co_await session->api().updateProfile(name, username, email, phone);
+    session->updateUser(profile.user);
+    co_return profile;
+}
+
+}
+
 void EditProfilePage::save()
 {
     if (m_busy)
         return;
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
-    m_busy = true;
-    m_error.reset();
-    m_fieldErrors.clear();
-    render();
-    platform::fireAndForget(runSave(QPointer<EditProfilePage>(this), m_fields[kKeys[0]]->text().trimmed(),
-                                    m_fields[kKeys[1]]->text().trimmed(), m_fields[kKeys[2]]->text().trimmed(),
-                                    m_fields[kKeys[3]]->text().trimmed()),
-                            "profile save");
-}
-
-QCoro::Task<void> EditProfilePage::runSave(QPointer<EditProfilePage> self, QString name, QString username,
-                                           QString email, QString phone)
-{
-    data::Session* session = self->m_session;
-    try {
-        data::Profile profile = co_await session->api().updateProfile(name, username, email, phone);
-        session->updateUser(profile.user);
-        if (!self || !self->mounted())
-            co_return;
-        self->m_busy = false;
-        if (auto* nav = self->navigator())
-            nav->closePage(self, QVariant::fromValue(profile));
-        co_return;
-    } catch (const data::ApiException& e) {
-        if (self)
-            spreadFieldErrors(e.fieldErrors, e.message, kKeys, self->m_fieldErrors, self->m_error);
-    } catch (...) {
-        qWarning("Profile save: the answer could not be read");
-        if (self)
-            self->m_error = QStringLiteral("Something went wrong. Please try again.");
-    }
-    if (self) {
-        self->m_busy = false;
-        self->render();
-    }
+    data::Session* session = m_session;
+    const QString name = m_fields[kKeys[0]]->text().trimmed();
+    const QString username = m_fields[kKeys[1]]->text().trimmed();
+    const QString email = m_fields[kKeys[2]]->text().trimmed();
+    const QString phone = m_fields[kKeys[3]]->text().trimmed();
+    platform::fireAndForget(act<data::Profile>(this, m_session, {
+        .call = [session, name, username, email, phone] { return saved(session, name, username, email, phone); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_error.reset();
+            m_fieldErrors.clear();
+            render();
+        },
+        .done = [this](data::Profile profile) {
+            if (auto* nav = navigator())
+                nav->closePage(this, QVariant::fromValue(profile));
+        },
+        .failed = [this](std::exception_ptr failure) {
+            if (const auto e = work::serviceError(failure)) {
+                spreadFieldErrors(e->fieldErrors, e->message, kKeys, m_fieldErrors, m_error, UnplacedErrors::Dropped);
+            } else {
+                qWarning("Profile save: the answer could not be read");
+                m_error = QStringLiteral("Something went wrong. Please try again.");
+            }
+            render();
+        },
+        // A 401 shows its message like any failure.
+        .endsSession = false,
+    }), "profile save");
 }
 
 }

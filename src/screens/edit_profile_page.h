@@ -37,8 +37,6 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runSave(QPointer<EditProfilePage> self, QString name, QString username, QString email,
-                                     QString phone);
 
     data::Session* m_session;
     bool m_busy = false;

@@ -1,5 +1,7 @@
 #include "screens/integrations_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -11,6 +13,7 @@
 #include "widgets/form_page.h"
 #include "widgets/pin_pad.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/tappable.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
@@ -23,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,11 +48,6 @@ const QColor kPurpleLight{0xA8, 0x55, 0xF7};
 const QColor kCodeBackground{0x0F, 0x17, 0x2A};
 const QColor kCodeText{0xE2, 0xE8, 0xF0};
 const QColor kLightGrey{0xF1, 0xF5, 0xF9};
-
-QString escapeAmp(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
 
 QFont monoFont(double px, int weight = QFont::Normal)
 {
@@ -132,25 +131,6 @@ private:
     QColor m_to;
 };
 
-// A box that runs its action when clicked anywhere on it.
-class TapRow : public Box {
-public:
-    TapRow(QColor fill, double radius, std::function<void()> onTap) : Box(fill, radius), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // Lays its items out left to right and wraps them onto new lines.
 class FlowLayout : public QLayout {
 public:
@@ -214,7 +194,7 @@ QToolButton* chipButton(const QString& text, const QString& icon, const QColor& 
 {
     auto* b = new QToolButton;
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(escapeAmp(text));
+    b->setText(buttonText(text));
     b->setIcon(toolkit::Icons::icon(icon, colour));
     b->setIconSize(QSize(14, 14));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -376,13 +356,17 @@ QString phpQuoted(const QString& text)
 
 namespace {
 
-// A plain decimal number stands bare; anything PHP would read otherwise (a leading zero is
-// octal, long numbers turn into floats) or not as a number at all stands quoted.
+// The user ID stands bare, as a PHP number or constant. Only what could not stand there as the
+// same one token is quoted: text that would break the sample or run as code when pasted, a
+// leading zero (read as octal) and digits beyond PHP's integers (read as a float).
 QString phpUserId(const QString& userId)
 {
-    const bool digits = !userId.isEmpty() && userId.size() <= 18
-                        && std::all_of(userId.begin(), userId.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (digits && (userId.size() == 1 || userId.front() != u'0'))
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("0|[1-9][0-9]*")));
+    bool fits = false;
+    if (number.match(userId).hasMatch())
+        userId.toLongLong(&fits);
+    if (fits || name.match(userId).hasMatch())
         return userId;
     return phpQuoted(userId);
 }
@@ -471,13 +455,10 @@ void IntegrationsPage::build()
 {
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
                                  QStringLiteral("Connect your own systems to the Vornix API"));
-    m_scaffold->setRefreshAction([this] { return load(); });
-
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "integration retry");
-
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("integrationsContent"));
-    auto* column = new QVBoxLayout(inner);
+    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+                                             "integration retry", "integrationsContent", "integrationsScroll");
+    m_content = body.scroll;
+    QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 28);
     column->setSpacing(16);
 
@@ -536,6 +517,11 @@ void IntegrationsPage::build()
     m_eye->setAutoRaise(true);
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setIconSize(QSize(20, 20));
+    // The style's own hover panel is light and would hide the white icon on this dark card.
+    m_eye->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px;"
+                                        " padding: 4px; }"
+                                        "QToolButton:hover { background: rgba(255,255,255,38); }"
+                                        "QToolButton:pressed { background: rgba(255,255,255,60); }"));
     connect(m_eye, &QToolButton::clicked, this, [this] {
         m_revealed = !m_revealed;
         render();
@@ -734,20 +720,11 @@ void IntegrationsPage::build()
     m_endpointSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_endpointSlot);
     column->addStretch(1);
-
-    m_content = glassScroll(inner);
-    m_content->setObjectName(QStringLiteral("integrationsScroll"));
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
 }
 
 void IntegrationsPage::render()
 {
-    const bool loaded = m_credentials.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    if (!loaded)
+    if (!m_loadState->showFor(m_content, m_credentials.has_value(), m_error))
         return;
     m_userId->setText(m_credentials->userId);
     m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));
@@ -797,7 +774,7 @@ void IntegrationsPage::renderEndpoint()
     c->addSpacing(4);
 
     const QString url = e.path;
-    auto* urlRow = new TapRow(kLightGrey, 10, [this, url] { copy(url, QStringLiteral("URL")); });
+    auto* urlRow = new Tappable<Box>([this, url] { copy(url, QStringLiteral("URL")); }, kLightGrey, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
     auto* u = new QHBoxLayout(urlRow);
     u->setContentsMargins(10, 10, 10, 10);
@@ -888,77 +865,52 @@ void IntegrationsPage::copy(const QString& text, const QString& label)
 
 QCoro::Task<void> IntegrationsPage::load()
 {
-    return runLoad(QPointer<IntegrationsPage>(this));
-}
-
-QCoro::Task<void> IntegrationsPage::runLoad(QPointer<IntegrationsPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        data::ApiCredentials credentials = co_await session->api().integration();
-        if (!ticket.applies())
-            co_return;
-        page->m_credentials = std::move(credentials);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load API credentials."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<data::ApiCredentials>(
+        m_loads, this, m_session,
+        {.call = [api] { return api->integration(); }, .failure = u"Failed to load API credentials."_qs},
+        {.value = m_credentials, .error = m_error, .render = [this] { render(); }});
 }
 
 void IntegrationsPage::regenerate()
 {
     if (m_busy || m_asking || !m_credentials)
         return;
-    platform::fireAndForget(runRegenerate(QPointer<IntegrationsPage>(this)), "api key regeneration");
-}
-
-QCoro::Task<void> IntegrationsPage::runRegenerate(QPointer<IntegrationsPage> page)
-{
-    page->m_asking = true;
-    const bool yes = co_await confirmDelete(
-        page, QStringLiteral("This immediately invalidates your current key. Any integration still using it will stop "
-                             "working until you update it with the new key."),
-        QStringLiteral("Generate a new API key?"), QStringLiteral("Yes, Regenerate"), QStringLiteral("gpp_maybe"));
-    if (!page)
-        co_return;
-    page->m_asking = false;
-    if (!yes || !page->mounted())
-        co_return;
-    page->m_busy = true;
-    page->render();
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    QString key;
-    try {
-        key = co_await session->api().regenerateApiKey();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    page->m_busy = false;
-    if (!failure && !key.isEmpty()) {
-        // A load sent before now may still answer with the old key: it is dropped.
-        page->m_loads.drop();
-        page->m_credentials = page->m_credentials->withKey(key);
-        page->m_revealed = true;
-        page->render();
-        showResult(page, QStringLiteral("API key regenerated successfully."));
-        co_return;
-    }
-    if (failure && handleSessionEnded(page, session, failure))
-        co_return;
-    // An answer without a key is a failure too: the old key stays.
-    page->render();
-    showResult(page, failureMessage(failure, QStringLiteral("Failed to regenerate API key.")), true);
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<QString>(this, m_session, {
+        .confirm = [this] {
+            return confirmDelete(this,
+                                 QStringLiteral("This immediately invalidates your current key. Any integration still "
+                                                "using it will stop working until you update it with the new key."),
+                                 QStringLiteral("Generate a new API key?"), QStringLiteral("Yes, Regenerate"),
+                                 QStringLiteral("gpp_maybe"));
+        },
+        .asking = [this](bool on) { m_asking = on; },
+        .call = [api] { return api->regenerateApiKey(); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (on)
+                render();
+        },
+        .done = [this](QString key) {
+            // An answer without a key is a failure too: the old key stays.
+            if (key.isEmpty()) {
+                render();
+                showResult(this, QStringLiteral("Failed to regenerate API key."), true);
+                return;
+            }
+            // A load sent before now may still answer with the old key: it is dropped.
+            m_loads.drop();
+            m_credentials = m_credentials->withKey(key);
+            m_revealed = true;
+            render();
+            showResult(this, QStringLiteral("API key regenerated successfully."));
+        },
+        .failed = [this](std::exception_ptr failure) {
+            render();
+            showResult(this, work::message(failure, QStringLiteral("Failed to regenerate API key.")), true);
+        },
+    }), "api key regeneration");
 }
 
 }

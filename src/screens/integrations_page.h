@@ -55,8 +55,6 @@ private:
     void render();
     void renderEndpoint();
     void copy(const QString& text, const QString& label);
-    static QCoro::Task<void> runLoad(QPointer<IntegrationsPage> page);
-    static QCoro::Task<void> runRegenerate(QPointer<IntegrationsPage> page);
 
     data::Session* m_session;
     QString m_path;

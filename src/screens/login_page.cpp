@@ -1,5 +1,7 @@
 #include "screens/login_page.h"
 
+#include "screens/page_work.h"
+
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/build_settings.h"
@@ -112,8 +114,7 @@ void LoginPage::build()
     m_scaffold->addChild(new LabeledField(QStringLiteral("Password"), m_password));
 
     connect(m_username, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(Qt::TabFocusReason); });
-    connect(m_password, &QLineEdit::returnPressed, this,
-            [this] { platform::fireAndForget(login(QPointer<LoginPage>(this)), "sign-in"); });
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginPage::login);
 
     m_forgot = textButton(QStringLiteral("Forgot password?"), "forgotPassword", 12.5, nullptr);
     connect(m_forgot, &QPushButton::clicked, this, &LoginPage::forgotPassword);
@@ -126,7 +127,7 @@ void LoginPage::build()
 
     m_signIn = new PrimaryButton(QStringLiteral("Sign In"), QStringLiteral("Signing in..."));
     m_signIn->setObjectName(QStringLiteral("signInButton"));
-    m_signIn->setOnPressed([this] { platform::fireAndForget(login(QPointer<LoginPage>(this)), "sign-in"); });
+    m_signIn->setOnPressed([this] { login(); });
     m_scaffold->addChild(m_signIn);
 
     m_backToPin = textButton(QStringLiteral("← Back to PIN sign-in"), "backToPin", 13, nullptr);
@@ -220,46 +221,49 @@ QString LoginPage::errorText(const data::ApiException& error)
     return QStringLiteral("Invalid username or password.");
 }
 
-QCoro::Task<void> LoginPage::login(QPointer<LoginPage> page)
+void LoginPage::login()
 {
-    if (!page || page->m_busy)
-        co_return;
-    const QString username = page->m_username->text().trimmed();
-    const QString password = page->m_password->text();
-    page->m_error.reset();
-    page->m_notice.reset();
+    if (m_busy)
+        return;
+    const QString username = m_username->text().trimmed();
+    const QString password = m_password->text();
+    m_error.reset();
+    m_notice.reset();
     if (username.isEmpty() || password.isEmpty()) {
-        page->m_error = QStringLiteral("Please enter both username and password.");
-        page->render();
-        co_return;
+        m_error = QStringLiteral("Please enter both username and password.");
+        render();
+        return;
     }
-    if (QWidget* focus = QApplication::focusWidget(); focus && page->isAncestorOf(focus))
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
-    page->m_busy = true;
-    page->render();
-
-    data::Session* session = page->m_session;
-    try {
-        const bool needsPin = co_await session->login(username, password);
-        if (!page || !page->mounted())
-            co_return;
-        if (needsPin)
-            resetTo(page, new SetupPinPage(session, false));
-        else
-            openHome(page, session);
-    } catch (const data::ApiException& e) {
-        if (page && page->mounted())
-            page->m_error = errorText(e);
-    } catch (...) {
-        // Not a service answer: typically the secure store refused the quick sign-in data.
-        qWarning("sign-in: failed outside the service call");
-        if (page && page->mounted())
-            page->m_error = QStringLiteral("Something went wrong while signing in. Please try again.");
-    }
-    if (page && page->mounted()) {
-        page->m_busy = false;
-        page->render();
-    }
+    data::Session* session = m_session;
+    platform::fireAndForget(act<bool>(this, m_session, {
+        .call = [session, username, password] { return session->login(username, password); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (on)
+                render();
+        },
+        .done = [this, session](bool needsPin) {
+            if (needsPin)
+                resetTo(this, new SetupPinPage(session, false));
+            else
+                openHome(this, session);
+        },
+        .failed = [this](std::exception_ptr failure) {
+            if (const auto e = work::serviceError(failure)) {
+                m_error = errorText(*e);
+            } else {
+                // Not a service answer: typically the secure store refused the quick sign-in data.
+                qWarning("sign-in: failed outside the service call");
+                m_error = QStringLiteral("Something went wrong while signing in. Please try again.");
+            }
+            render();
+        },
+        // A 401 is a wrong password here.
+        .endsSession = false,
+        .leaves = true,
+    }), "sign-in");
 }
 
 }

@@ -51,7 +51,7 @@ private:
     void forgotPassword();
     void backToPin();
     void openRegister();
-    static QCoro::Task<void> login(QPointer<LoginPage> page);
+    void login();
 
     data::Session* m_session;
     std::optional<QString> m_message;

@@ -1,5 +1,7 @@
 #include "screens/message_history_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/dashboard.h"
 #include "data/session.h"
@@ -558,50 +560,37 @@ void MessageHistoryPage::fetch()
 
 QCoro::Task<void> MessageHistoryPage::startFetch()
 {
-    const toolkit::LoadTicket ticket = m_fetches.next(this);
     m_loading = true;
     m_error.reset();
     render();
-    return runFetch(QPointer<MessageHistoryPage>(this), ticket, m_page + 1, m_loadedRange, m_loadedSearch, m_loadedStatus);
-}
-
-QCoro::Task<void> MessageHistoryPage::runFetch(QPointer<MessageHistoryPage> page, toolkit::LoadTicket ticket,
-                                               qint64 number, QString range, QString search,
-                                               std::optional<QString> status)
-{
-    if (!page)
-        co_return;
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        data::HistoryPage answer = co_await session->api().history(number, range, search, status);
-        if (!ticket.applies())
-            co_return;
-        const qint64 before = page->m_page;
-        const bool added = !answer.rows.isEmpty();
-        page->m_model->append(std::move(answer.rows));
-        page->m_page = answer.page;
-        page->m_lastPage = answer.lastPage;
-        page->m_total = answer.total;
-        page->m_summary = std::move(answer.summary);
-        page->m_loading = false;
-        page->render();
-        // A short list asks for the next page at once (a tall window never scrolls). Only an
-        // answer that moved on does, so a service repeating an empty page is not asked forever.
-        if (added && page->m_page > before)
-            QTimer::singleShot(0, page, [page] {
-                if (page)
-                    page->checkEnd();
-            });
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load message history."));
-    page->m_loading = false;
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    const qint64 number = m_page + 1;
+    return ui::load<data::HistoryPage>(m_fetches, this, m_session, {
+        .call = [api, number, range = m_loadedRange, search = m_loadedSearch, status = m_loadedStatus] {
+            return api->history(number, range, search, status);
+        },
+        .apply = [this](data::HistoryPage answer) {
+            const qint64 before = m_page;
+            const bool added = !answer.rows.isEmpty();
+            m_model->append(std::move(answer.rows));
+            m_page = answer.page;
+            m_lastPage = answer.lastPage;
+            m_total = answer.total;
+            m_summary = std::move(answer.summary);
+            m_loading = false;
+            render();
+            // A short list asks for the next page at once (a tall window never scrolls). Only an
+            // answer that moved on does, so a service repeating an empty page is not asked forever.
+            if (added && m_page > before)
+                QTimer::singleShot(0, this, [this] { checkEnd(); });
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            m_loading = false;
+            render();
+        },
+        .failure = QStringLiteral("Failed to load message history."),
+    });
 }
 
 void MessageHistoryPage::checkEnd()

@@ -101,8 +101,6 @@ private:
     // action waits for it).
     QCoro::Task<void> startReload();
     QCoro::Task<void> startFetch();
-    static QCoro::Task<void> runFetch(QPointer<MessageHistoryPage> page, toolkit::LoadTicket ticket, qint64 number,
-                                      QString range, QString search, std::optional<QString> status);
     static QCoro::Task<void> runDetails(QPointer<MessageHistoryPage> page, data::SmsLog log);
 
     data::Session* m_session;

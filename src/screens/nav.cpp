@@ -24,6 +24,7 @@
 #include "screens/system_users_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/navigator.h"
+#include "widgets/app_drawer.h"
 #include "widgets/ui_services.h"
 
 namespace vornix::ui {
@@ -182,6 +183,22 @@ std::optional<QUrl> portalUrl(const QString& base, const QString& path)
 std::optional<QUrl> portalUrl(const QString& path)
 {
     return portalUrl(portalBaseUrl(), path);
+}
+
+namespace {
+
+// The drawer knows no pages: its entries lead where this table says.
+const bool drawerRoutesSet = [] {
+    DrawerRoutes& r = drawerRoutes();
+    r.notifications = &notificationsPage;
+    r.profile = &profilePage;
+    r.settings = &settingsPage;
+    r.menuItem = &pageForMenu;
+    r.home = &openHome;
+    r.signIn = [](const QWidget* context, data::Session* session) { openSignIn(context, session); };
+    return true;
+}();
+
 }
 
 PageRoutes& routes()

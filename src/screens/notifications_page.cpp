@@ -1,5 +1,7 @@
 #include "screens/notifications_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -8,11 +10,13 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/lazy_column.h"
 #include "widgets/live_data.h"
 #include "widgets/picture_fetcher.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <climits>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -380,8 +384,11 @@ void NotificationsPage::build()
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     column->addLayout(m_cards);
+    m_lazyCards = new LazyColumn(m_cards, m_scroll, this);
     column->addStretch(1);
     m_scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     body.layout->addWidget(m_scroll, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -396,16 +403,15 @@ void NotificationsPage::render()
     if (!loaded)
         return;
 
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const AppNotice& notice : *m_notices) {
+    // The cards (and their pictures) are built as the page scrolls to them.
+    m_lazyCards->reset(int(std::min<qsizetype>(m_notices->size(), INT_MAX)), [this](int index) -> QWidget* {
+        if (!m_notices || index >= m_notices->size())
+            return nullptr;
+        const AppNotice notice = (*m_notices)[index];
         std::function<void()> onTap;
         if (noticeTarget(notice))
             onTap = [this, notice] { tapped(notice); };
         auto* card = new NoticeCard(notice, std::move(onTap));
-        m_cards->addWidget(card);
         if (NoticePicture* picture = card->picture()) {
             const auto known = m_pictureState.constFind(picture->address());
             if (known != m_pictureState.constEnd() && known->done)
@@ -413,7 +419,8 @@ void NotificationsPage::render()
             else
                 wantPicture(picture->address());
         }
-    }
+        return card;
+    });
 }
 
 void NotificationsPage::tapped(const AppNotice& notice)
@@ -458,33 +465,24 @@ void NotificationsPage::showPicture(const QString& address)
 
 QCoro::Task<void> NotificationsPage::load()
 {
-    return runLoad(QPointer<NotificationsPage>(this));
-}
-
-QCoro::Task<void> NotificationsPage::runLoad(QPointer<NotificationsPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<AppNotice> list = co_await session->api().notifications();
-        if (!ticket.applies())
-            co_return;
-        page->m_notices = list;
-        page->m_error.reset();
-        page->render();
-        platform::fireAndForget(session->notices().markSeen(std::move(list)), "notices seen");
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    // A list already on screen stays as it is.
-    if (page->m_notices)
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load notifications."));
-    page->render();
+    data::Session* session = m_session;
+    return ui::load<QList<AppNotice>>(m_loads, this, m_session, {
+        .call = [session] { return session->api().notifications(); },
+        .apply = [this, session](QList<AppNotice> list) {
+            m_notices = list;
+            m_error.reset();
+            render();
+            platform::fireAndForget(session->notices().markSeen(std::move(list)), "notices seen");
+        },
+        .failed = [this](QString error) {
+            // A list already on screen stays as it is.
+            if (m_notices)
+                return;
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load notifications."),
+    });
 }
 
 // ---- NotificationBell ----

@@ -27,6 +27,8 @@ class Session;
 
 namespace vornix::ui {
 
+class LazyColumn;
+
 class LoadState;
 class PictureFetcher;
 class SmsScaffold;
@@ -72,7 +74,6 @@ private:
     void tapped(const data::AppNotice& notice);
     void wantPicture(const QString& address);
     void showPicture(const QString& address);
-    static QCoro::Task<void> runLoad(QPointer<NotificationsPage> page);
     static QCoro::Task<void> runPicture(QPointer<NotificationsPage> page, QPointer<PictureFetcher> fetcher,
                                         QString address);
 
@@ -89,6 +90,7 @@ private:
     QWidget* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_cards = nullptr;
+    LazyColumn* m_lazyCards = nullptr;
 };
 
 // The top bar's bell: follows the unread count with a red badge ("1" to "9", then "9+") and

@@ -5,6 +5,7 @@
 #include "screens/nav.h"
 #include "toolkit/icons.h"
 #include "widgets/app_drawer.h"
+#include "widgets/comm_network.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -18,6 +19,8 @@
 
 namespace vornix::ui {
 namespace {
+
+const QColor kPageBackground{0xF4, 0xF6, 0xFB};
 
 // The 72 px circle behind the area's icon.
 class IconCircle : public QWidget {
@@ -72,12 +75,14 @@ PortalPage::PortalPage(data::Session* session, data::MenuItem item, QWidget* par
     setObjectName(QStringLiteral("PortalPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xFB));
+    pal.setColor(QPalette::Window, kPageBackground);
     setPalette(pal);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(session, DrawerPlace::other, m_item.path, m_item.name, {}, this);
+    // The backdrop fills its area itself: it draws on this page's own grey.
+    m_scaffold->background()->network()->setBackgroundFill(kPageBackground);
     layout->addWidget(m_scaffold);
 
     auto* body = new QWidget;

@@ -1,5 +1,7 @@
 #include "screens/profile_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -8,6 +10,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/live_data.h"
@@ -54,9 +57,9 @@ QWidget* infoPanel(const char* name, const QString& title, const QString& icon, 
         l->setFixedWidth(120);
         l->setFont(pxFont(13));
         setTextColor(l, colors::grey);
-        auto* v = new QLabel(shown[i].second);
+        // Wraps inside long words too: a value never widens the card.
+        auto* v = new BoundedLabel(shown[i].second);
         v->setObjectName(QStringLiteral("infoValue"));
-        v->setTextFormat(Qt::PlainText);
         v->setWordWrap(true);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setFont(pxFont(13.5, QFont::DemiBold));
@@ -93,23 +96,21 @@ public:
         row->addWidget(avatar);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* name = new QLabel(profile.user.name);
+        auto* name = new BoundedLabel(profile.user.name);
         name->setObjectName(QStringLiteral("profileName"));
-        name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
+        name->setMaxLines(3);
         name->setFont(pxFont(20, QFont::Bold));
         setTextColor(name, Qt::white);
         texts->addWidget(name);
-        auto* user = new QLabel(QStringLiteral("@") + profile.user.username);
+        auto* user = new BoundedLabel(QStringLiteral("@") + profile.user.username);
         user->setObjectName(QStringLiteral("profileUsername"));
-        user->setTextFormat(Qt::PlainText);
         user->setFont(pxFont(13.5));
         setTextColor(user, QColor(255, 255, 255, 190));
         texts->addWidget(user);
         if (profile.companyName) {
-            m_pill = new QLabel;
+            m_pill = new BoundedLabel(m_company);
             m_pill->setObjectName(QStringLiteral("companyPill"));
-            m_pill->setTextFormat(Qt::PlainText);
             m_pill->setFont(pxFont(12, QFont::DemiBold));
             // Style sheets draw square corners when the radius is over half the height: the
             // height is fixed so that the ends stay round.
@@ -122,7 +123,7 @@ public:
         }
         row->addLayout(texts, 1);
     }
-    QString pillText() const { return m_pill ? m_pill->text() : QString(); }
+    QString pillText() const { return m_pill ? m_pill->shownText() : QString(); }
 
 protected:
     void resizeEvent(QResizeEvent*) override
@@ -131,8 +132,6 @@ protected:
             return;
         // One line, cut with an ellipsis to the card's room.
         const int room = qMax(40, width() - 20 - 64 - 16 - 20 - 20);
-        const QString text = QFontMetrics(m_pill->font()).elidedText(m_company, Qt::ElideRight, room);
-        m_pill->setText(text);
         m_pill->setMaximumWidth(room + 20);
     }
     void paintEvent(QPaintEvent*) override
@@ -149,7 +148,7 @@ protected:
 
 private:
     QString m_company;
-    QLabel* m_pill = nullptr;
+    BoundedLabel* m_pill = nullptr;
 };
 
 QCoro::Task<void> snack(QPointer<toolkit::OverlayHost> host, QString text)
@@ -190,41 +189,20 @@ ProfilePage::ProfilePage(data::Session* session, QWidget* parent) : toolkit::Pag
         bar->addWidget(m_edit);
     connect(m_edit, &QPushButton::clicked, this, [this] { edit(); });
     m_live = new LiveData(this, &session->api(), [this] { load(); });
-    m_scaffold->setRefreshAction([self = QPointer<ProfilePage>(this)]() -> QCoro::Task<void> {
-        if (self)
-            co_await runLoad(self);
-    });
+    m_scaffold->setRefreshAction([this] { return reload(); });
     render();
     whenFirstMounted([this] { load(); });
 }
 
-void ProfilePage::load() { platform::fireAndForget(runLoad(QPointer<ProfilePage>(this)), "profile load"); }
+void ProfilePage::load() { platform::fireAndForget(reload(), "profile load"); }
 
-QCoro::Task<void> ProfilePage::runLoad(QPointer<ProfilePage> self)
+QCoro::Task<void> ProfilePage::reload()
 {
-    data::Session* session = self->m_session;
-    try {
-        data::Profile profile = co_await session->api().profile();
-        if (!self || !self->mounted())
-            co_return;
-        self->m_profile = std::move(profile);
-        self->m_error.reset();
-    } catch (const data::ApiException& e) {
-        if (!self || !self->mounted())
-            co_return;
-        if (e.status == 401) {
-            session->lock();
-            openSignIn(self, session);
-            co_return;
-        }
-        self->m_error = e.message;
-    } catch (...) {
-        qWarning("Profile: the answer could not be read");
-        if (!self || !self->mounted())
-            co_return;
-        self->m_error = QStringLiteral("Failed to load profile.");
-    }
-    self->render();
+    data::ApiClient* api = &m_session->api();
+    // Reloads overlap (data changes, pull-to-refresh, a save): only the newest one is drawn.
+    return ui::load<data::Profile>(m_loads, this, m_session,
+                                   {.call = [api] { return api->profile(); }, .failure = u"Failed to load profile."_qs},
+                                   {.value = m_profile, .error = m_error, .render = [this] { render(); }});
 }
 
 void ProfilePage::render()
@@ -289,6 +267,8 @@ QCoro::Task<void> ProfilePage::runEdit(QPointer<ProfilePage> self)
     self->m_editing = false;
     if (!self->mounted() || !result || !result->canConvert<data::Profile>())
         co_return;
+    // The saved profile is newer than whatever a load started before the save brings.
+    self->m_loads.drop();
     self->m_profile = result->value<data::Profile>();
     self->render();
     platform::fireAndForget(snack(self->overlays(), QStringLiteral("Profile updated")), "snack");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -39,13 +40,14 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runLoad(QPointer<ProfilePage> self);
+    QCoro::Task<void> reload();
     static QCoro::Task<void> runEdit(QPointer<ProfilePage> self);
 
     data::Session* m_session;
     std::optional<data::Profile> m_profile;
     std::optional<QString> m_error;
     bool m_editing = false;
+    toolkit::LoadSequence m_loads;
     SmsScaffold* m_scaffold;
     LiveData* m_live;
     QPushButton* m_edit;

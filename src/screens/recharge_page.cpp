@@ -1,5 +1,7 @@
 #include "screens/recharge_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -55,12 +57,6 @@ QLabel* plain(const QString& text, const QFont& font, const QColor& colour, cons
 QString rateText(double rate)
 {
     return QString::number(rate, 'f', 2);
-}
-
-// Button texts show "&" literally.
-QString buttonText(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 QPushButton* filledButton(const QString& text, const char* name)
@@ -529,11 +525,7 @@ void RechargePage::renderTiles()
 
 void RechargePage::render()
 {
-    const bool held = m_summary.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_views->setVisible(held);
-    if (!held)
+    if (!m_loadState->showFor(m_views, m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
     const bool active = s.active();
@@ -598,51 +590,56 @@ void RechargePage::render()
                                            : QStringLiteral("No money was added to your balance. You can try again."));
 }
 
-QCoro::Task<void> RechargePage::load()
+namespace {
+
+// The balance and the amounts on offer.
+struct Offer {
+    data::BillingSummary summary;
+    QList<qint64> packages;
+};
+
+QCoro::Task<Offer> offerOf(data::ApiClient* api)
 {
-    return runLoad(QPointer<RechargePage>(this));
+    Offer offer;
+    offer.summary = co_await api->billing();
+    // The built-in amounts stand when the service offers none, whatever went wrong.
+    std::optional<QList<qint64>> offered = co_await work::orNone(api->rechargePackages());
+    offer.packages = offered && !offered->isEmpty() ? std::move(*offered) : kBuiltInPackages;
+    co_return offer;
 }
 
-QCoro::Task<void> RechargePage::runLoad(QPointer<RechargePage> page)
+// Opens the gateway's page for a checkout that has started.
+QCoro::Task<void> openCheckout(QPointer<RechargePage> page, data::RechargeCheckout checkout)
 {
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    if (page->m_loadError) {
-        page->m_loadError.reset();
-        page->render();
+    const bool opened = co_await PaymentLauncher::instance().open(checkout);
+    if (page && page->mounted() && !opened)
+        page->couldNotOpen();
+}
+
+}
+
+QCoro::Task<void> RechargePage::load()
+{
+    if (m_loadError) {
+        m_loadError.reset();
+        render();
     }
-    std::exception_ptr failure;
-    std::optional<data::BillingSummary> summary;
-    try {
-        summary = co_await api->billing();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies())
-        co_return;
-    if (failure) {
-        if (handleSessionEnded(page, session, failure))
-            co_return;
-        if (page->m_summary)
-            co_return;
-        page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load your balance."));
-        page->render();
-        co_return;
-    }
-    QList<qint64> packages = kBuiltInPackages;
-    try {
-        QList<qint64> offered = co_await api->rechargePackages();
-        if (!offered.isEmpty())
-            packages = std::move(offered);
-    } catch (...) {
-        // The built-in amounts stand, whatever went wrong.
-    }
-    if (!ticket.applies())
-        co_return;
-    page->m_summary = std::move(summary);
-    page->m_packages = std::move(packages);
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<Offer>(m_loads, this, m_session, {
+        .call = [api] { return offerOf(api); },
+        .apply = [this](Offer offer) {
+            m_summary = std::move(offer.summary);
+            m_packages = std::move(offer.packages);
+            render();
+        },
+        .failed = [this](QString error) {
+            if (m_summary)
+                return;
+            m_loadError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load your balance."),
+    });
 }
 
 void RechargePage::select(qint64 amount)
@@ -657,44 +654,39 @@ void RechargePage::pay()
 {
     if (!m_selected || m_starting || m_phase != Phase::choose || !m_summary || !m_summary->active())
         return;
-    platform::fireAndForget(runPay(QPointer<RechargePage>(this), *m_selected), "recharge pay");
+    const qint64 amount = *m_selected;
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<data::RechargeCheckout>(this, m_session, {
+        .call = [api, amount] { return api->rechargeCheckout(amount); },
+        .busy = [this](bool on) {
+            m_starting = on;
+            if (!on)
+                return;
+            m_payError.reset();
+            render();
+        },
+        .done = [this, amount](data::RechargeCheckout checkout) {
+            m_checkout = checkout;
+            m_checkoutAmount = amount;
+            ++m_checkoutSeq;
+            m_status.reset();
+            m_phase = Phase::waiting;
+            m_waitingSince = toolkit::Clock::now();
+            render();
+            startPolling();
+            platform::fireAndForget(openCheckout(this, std::move(checkout)), "recharge payment page");
+        },
+        .failed = [this](std::exception_ptr failure) {
+            m_payError = work::message(failure, QStringLiteral("Unable to start payment. Please try again."));
+            render();
+        },
+    }), "recharge pay");
 }
 
-QCoro::Task<void> RechargePage::runPay(QPointer<RechargePage> page, qint64 amount)
+void RechargePage::couldNotOpen()
 {
-    page->m_starting = true;
-    page->m_payError.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        data::RechargeCheckout checkout = co_await api->rechargeCheckout(amount);
-        if (!page || !page->mounted())
-            co_return;
-        page->m_checkout = checkout;
-        page->m_checkoutAmount = amount;
-        ++page->m_checkoutSeq;
-        page->m_status.reset();
-        page->m_phase = Phase::waiting;
-        page->m_waitingSince = toolkit::Clock::now();
-        page->render();
-        page->startPolling();
-        const bool opened = co_await PaymentLauncher::instance().open(checkout);
-        if (page && page->mounted() && !opened)
-            page->m_payError = kCouldNotOpen;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    if (failure && !handleSessionEnded(page, session, failure)) {
-        page->m_payError = failureMessage(failure, QStringLiteral("Unable to start payment. Please try again."));
-    }
-    if (!page || !page->mounted())
-        co_return;
-    page->m_starting = false;
-    page->render();
+    m_payError = kCouldNotOpen;
+    render();
 }
 
 void RechargePage::startPolling()
@@ -721,29 +713,21 @@ void RechargePage::check()
 {
     if (m_phase != Phase::waiting || !m_checkout || m_checkout->orderId().isEmpty())
         return;
-    platform::fireAndForget(runCheck(QPointer<RechargePage>(this)), "recharge status");
-}
-
-QCoro::Task<void> RechargePage::runCheck(QPointer<RechargePage> page)
-{
-    const quint64 seq = page->m_checkoutSeq;
-    const QString orderId = page->m_checkout->orderId();
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        data::RechargeStatus status = co_await api->rechargeStatus(orderId);
-        // Counts only while still waiting on this very checkout.
-        if (!page || !page->mounted() || page->m_phase != Phase::waiting || seq != page->m_checkoutSeq)
-            co_return;
-        page->m_status = std::move(status);
-        page->setOutcome();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (page && page->mounted())
-        handleSessionEnded(page, session, failure);
+    const quint64 seq = m_checkoutSeq;
+    const QString orderId = m_checkout->orderId();
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<data::RechargeStatus>(this, m_session, {
+        .call = [api, orderId] { return api->rechargeStatus(orderId); },
+        .done = [this, seq](data::RechargeStatus status) {
+            // Counts only while still waiting on this very checkout.
+            if (m_phase != Phase::waiting || seq != m_checkoutSeq)
+                return;
+            m_status = std::move(status);
+            setOutcome();
+        },
+        // The next poll asks again.
+        .failed = [](std::exception_ptr) {},
+    }), "recharge status");
 }
 
 void RechargePage::setOutcome()

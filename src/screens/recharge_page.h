@@ -88,6 +88,8 @@ public:
     // What each poll tick does.
     void tick();
     void restart();
+    // The gateway's page did not open.
+    void couldNotOpen();
 
     bool canPop() override;
 
@@ -99,9 +101,6 @@ private:
     void stopPolling();
     void setOutcome();
     void bankTransfer();
-    static QCoro::Task<void> runLoad(QPointer<RechargePage> page);
-    static QCoro::Task<void> runPay(QPointer<RechargePage> page, qint64 amount);
-    static QCoro::Task<void> runCheck(QPointer<RechargePage> page);
     static QCoro::Task<void> runLeave(QPointer<RechargePage> page);
     static QCoro::Task<void> runBank(QPointer<RechargePage> page);
 

@@ -1,5 +1,7 @@
 #include "screens/register_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -323,21 +325,24 @@ RegisterPage::RegisterPage(data::Session* session, QWidget* parent)
     m_views = new QStackedLayout(this);
     buildForm();
     renderForm();
-    platform::fireAndForget(loadPackages(QPointer<RegisterPage>(this)), "registration packages");
+    loadPackages();
 }
 
-QCoro::Task<void> RegisterPage::loadPackages(QPointer<RegisterPage> self)
+void RegisterPage::loadPackages()
 {
-    data::Session* session = self->m_session;
-    try {
-        QList<data::RegisterPackage> list = co_await session->api().registerPackages();
-        if (!self || !self->mounted() || list.isEmpty())
-            co_return;
-        self->m_packages = std::move(list);
-        self->renderPackages();
-    } catch (...) {
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<QList<data::RegisterPackage>>(this, m_session, {
+        .call = [api] { return api->registerPackages(); },
+        .done = [this](QList<data::RegisterPackage> list) {
+            if (list.isEmpty())
+                return;
+            m_packages = std::move(list);
+            renderPackages();
+        },
         // The built-in packages stay.
-    }
+        .failed = [](std::exception_ptr) {},
+        .endsSession = false,
+    }), "registration packages");
 }
 
 void RegisterPage::buildForm()
@@ -506,49 +511,44 @@ void RegisterPage::submit()
         renderForm();
         return;
     }
-    m_error.reset();
-    m_busy = true;
-    renderForm();
     data::Json body = data::Json::object();
     body["package"] = m_package->toStdString();
     for (const QString& key : formKeys()) {
         const QString value = isPasswordKey(key) ? values[key] : values[key].trimmed();
         body[key.toStdString()] = value.toStdString();
     }
-    platform::fireAndForget(runSubmit(QPointer<RegisterPage>(this), std::move(body)), "registration");
-}
-
-QCoro::Task<void> RegisterPage::runSubmit(QPointer<RegisterPage> self, data::Json body)
-{
-    data::Session* session = self->m_session;
-    try {
-        co_await session->api().registerAccount(std::move(body));
-        if (!self || !self->mounted())
-            co_return;
-        self->m_busy = false;
-        self->m_submitted = true;
-        self->buildSubmitted();
-        co_return;
-    } catch (const data::ApiException& e) {
-        if (!self || !self->mounted())
-            co_return;
-        self->m_fieldErrors.clear();
-        QStringList pageKeys = formKeys();
-        pageKeys << QStringLiteral("package");
-        spreadFieldErrors(e.fieldErrors, e.message, pageKeys, self->m_fieldErrors, self->m_error);
-        if (e.status == 429)
-            self->m_error = QStringLiteral("Too many attempts. Please wait a minute and try again.");
-        else if (!self->m_error)
-            self->m_error = QStringLiteral("Please check the highlighted fields.");
-    } catch (...) {
-        qWarning("Registration: failed outside the service call");
-        if (self && self->mounted())
-            self->m_error = QStringLiteral("Something went wrong. Please try again.");
-    }
-    if (self && self->mounted()) {
-        self->m_busy = false;
-        self->renderForm();
-    }
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(act<void>(this, m_session, {
+        .call = [api, body] { return api->registerAccount(body); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_error.reset();
+            renderForm();
+        },
+        .done = [this] {
+            m_submitted = true;
+            buildSubmitted();
+        },
+        .failed = [this](std::exception_ptr failure) {
+            if (const auto e = work::serviceError(failure)) {
+                m_fieldErrors.clear();
+                QStringList pageKeys = formKeys();
+                pageKeys << QStringLiteral("package");
+                spreadFieldErrors(e->fieldErrors, e->message, pageKeys, m_fieldErrors, m_error);
+                if (e->status == 429)
+                    m_error = QStringLiteral("Too many attempts. Please wait a minute and try again.");
+                else if (!m_error)
+                    m_error = QStringLiteral("Please check the highlighted fields.");
+            } else {
+                qWarning("Registration: failed outside the service call");
+                m_error = QStringLiteral("Something went wrong. Please try again.");
+            }
+            renderForm();
+        },
+        .endsSession = false,
+    }), "registration");
 }
 
 void RegisterPage::buildSubmitted()

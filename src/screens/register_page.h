@@ -94,8 +94,7 @@ private:
     void buildSubmitted();
     void renderForm();
     void renderPackages();
-    static QCoro::Task<void> loadPackages(QPointer<RegisterPage> self);
-    static QCoro::Task<void> runSubmit(QPointer<RegisterPage> self, data::Json body);
+    void loadPackages();
 
     data::Session* m_session;
     QList<data::RegisterPackage> m_packages;

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/sender_id_payment_page.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
@@ -81,11 +82,6 @@ std::optional<QString> rekey(const QString& key, int removed)
     if (i < removed)
         return key;
     return QStringLiteral("sender_ids.") + QString::number(i - 1) + u'.' + m.captured(2);
-}
-
-bool startsWith(const QByteArray& bytes, const QByteArray& magic)
-{
-    return bytes.startsWith(magic);
 }
 
 }
@@ -231,6 +227,8 @@ void RequestSenderIdPage::build()
     column->addWidget(m_submit);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     m_scaffold->setBody(scroll);
 }
 
@@ -455,18 +453,6 @@ void RequestSenderIdPage::pickNoc()
         [this](data::PickedUpload file) { setNoc(std::move(file)); }, "pick NOC");
 }
 
-std::optional<QString> RequestSenderIdPage::nocProblem(const data::PickedUpload& file)
-{
-    const QByteArray& b = file.bytes;
-    if (b.size() > kUploadMaxBytes)
-        return QStringLiteral("The file must be 5 MB or smaller (this one is ") + file.sizeLabel() + QStringLiteral(").");
-    const bool signature = startsWith(b, QByteArray("%PDF-")) || startsWith(b, QByteArray("\x89PNG\r\n\x1a\n", 8))
-                           || startsWith(b, QByteArray("\xFF\xD8\xFF", 3));
-    if (!kNocExtensions.contains(file.extension()) || b.isEmpty() || !signature)
-        return QStringLiteral("Upload a PDF, PNG, JPG, JPEG file.");
-    return std::nullopt;
-}
-
 void RequestSenderIdPage::submit()
 {
     if (m_busy)
@@ -490,10 +476,10 @@ QCoro::Task<void> RequestSenderIdPage::runSubmit(QPointer<RequestSenderIdPage> p
             seen.insert(id.toLower());
         }
     }
+    // The picker has checked the file's type by its name and its size; its content is the
+    // service's to judge.
     if (!page->m_noc)
         errors.insert(kNocKey, QStringLiteral("NOC document is required."));
-    else if (const auto problem = nocProblem(*page->m_noc))
-        errors.insert(kNocKey, *problem);
     page->m_fieldErrors = errors;
     page->m_serviceErrors.clear();
     page->m_error.reset();
@@ -501,53 +487,56 @@ QCoro::Task<void> RequestSenderIdPage::runSubmit(QPointer<RequestSenderIdPage> p
         page->render();
         co_return;
     }
-    page->m_busy = true;
-    page->render();
     QList<data::SenderIdRequest> requests;
     for (Row* row : std::as_const(page->m_rows))
         requests.append({row->sender->text().trimmed(), row->typeValue, row->description->text().trimmed()});
     data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        const data::SenderIdRequestResult result = co_await session->api().requestSenderIds(requests, *page->m_noc);
-        if (!page || !stillShown(page))
-            co_return;
-        toolkit::Navigator* nav = page->navigator();
-        if (!result.invoice) {
-            showResult(page, result.message.trimmed().isEmpty()
-                                 ? QStringLiteral("Your request is processing. We will notify you upon approval.")
-                                 : result.message);
-            nav->closePage(page, true);
-        } else {
-            platform::fireAndForget(
-                [](QPointer<toolkit::Navigator> n, toolkit::Page* next) -> QCoro::Task<void> {
-                    if (n)
-                        co_await n->replace(next, true);
-                }(nav, new SenderIdPaymentPage(false, session, result.invoice->id, true)),
-                "sender id payment");
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !stillShown(page))
-        co_return;
-    page->m_busy = false;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        page->m_fieldErrors.clear();
-        for (const auto& [key, text] : e.fieldErrors)
-            if (!page->m_fieldErrors.contains(key))
-                page->m_fieldErrors.insert(key, text);
-        page->m_serviceErrors = e.fieldErrors;
-        page->m_error = e.message;
-    } catch (...) {
-        page->m_error = QStringLiteral("Failed to submit the Sender ID request.");
-    }
-    page->render();
+    data::ApiClient* api = &session->api();
+    const data::PickedUpload noc = *page->m_noc;
+    RequestSenderIdPage* p = page;
+    // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+    Action<data::SenderIdRequestResult> action{
+        .call = [api, requests, noc] { return api->requestSenderIds(requests, noc); },
+        // Off without a redraw: on success the page goes.
+        .busy = [p](bool on) {
+            p->m_busy = on;
+            if (on)
+                p->render();
+        },
+        .done = [p, session](data::SenderIdRequestResult result) {
+            p->m_busy = true;  // while the page goes
+            toolkit::Navigator* nav = p->navigator();
+            if (!result.invoice) {
+                showResult(p, result.message.trimmed().isEmpty()
+                                  ? QStringLiteral("Your request is processing. We will notify you upon approval.")
+                                  : result.message);
+                nav->closePage(p, true);
+            } else {
+                platform::fireAndForget(
+                    [](QPointer<toolkit::Navigator> n, toolkit::Page* next) -> QCoro::Task<void> {
+                        if (n)
+                            co_await n->replace(next, true);
+                    }(nav, new SenderIdPaymentPage(false, session, result.invoice->id, true)),
+                    "sender id payment");
+            }
+        },
+        .failed = [p](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const data::ApiException& e) {
+                p->m_fieldErrors.clear();
+                for (const auto& [key, text] : e.fieldErrors)
+                    if (!p->m_fieldErrors.contains(key))
+                        p->m_fieldErrors.insert(key, text);
+                p->m_serviceErrors = e.fieldErrors;
+                p->m_error = e.message;
+            } catch (...) {
+                p->m_error = QStringLiteral("Failed to submit the Sender ID request.");
+            }
+            p->render();
+        },
+    };
+    co_await act<data::SenderIdRequestResult>(p, session, std::move(action));
 }
 
 }

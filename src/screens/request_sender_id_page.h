@@ -69,9 +69,6 @@ public:
 
     void submit();
 
-    // Why the held NOC file may not be sent, or none.
-    static std::optional<QString> nocProblem(const data::PickedUpload& file);
-
 private:
     struct Row;
     void build();

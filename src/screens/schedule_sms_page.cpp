@@ -4,9 +4,12 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/sms_form.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/lazy_column.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
@@ -14,14 +17,18 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
-#include <QDateEdit>
+#include <QCalendarWidget>
+#include <climits>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +71,133 @@ std::optional<int> minutesOf(const QString& text)
 QString slotOf(int minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The two tabs under the title, on the bar's white with its light line at the foot: labels in
+// grey, the shown tab's in blue over a 3 px line.
+QWidget* tabStrip(QTabBar* tabs)
+{
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("scheduleTabStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("QWidget#scheduleTabStrip { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    auto* layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 1);
+    layout->setSpacing(0);
+    tabs->setStyleSheet(QStringLiteral(
+        "QTabBar { background: transparent; }"
+        "QTabBar::tab { background: transparent; color: #64748B; border: none; border-bottom: 3px solid transparent;"
+        " padding: 12px 12px 9px 12px; font-size: 14px; font-weight: 600; }"
+        "QTabBar::tab:selected { color: #1A56DB; border-bottom: 3px solid #1A56DB; }"
+        "QTabBar::tab:!selected:hover { color: #0F172A; background: rgba(26, 86, 219, 12); }"));
+    layout->addWidget(tabs);
+    return strip;
+}
+
+// The date as a field like its neighbours: a calendar icon and the day, in the input's box. A
+// click, Space or Enter opens the calendar.
+QPushButton* dateField()
+{
+    auto* field = new QPushButton;
+    field->setObjectName(QStringLiteral("dateInput"));
+    field->setCursor(Qt::PointingHandCursor);
+    field->setIcon(toolkit::Icons::icon(u"calendar_today", colors::grey));
+    field->setIconSize(QSize(18, 18));
+    field->setMinimumHeight(44);
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    field->setFont(pxFont(14));
+    field->setProperty(kFocusRadiusProperty, 10);
+    field->setStyleSheet(QStringLiteral(
+        "QPushButton#dateInput { background: #F8FAFD; color: #0F172A; border: 1px solid #DDE3EE; border-radius: 10px;"
+        " padding: 0px 12px; text-align: left; }"
+        "QPushButton#dateInput:focus { border: 1.5px solid #1A56DB; }"
+        "QPushButton#dateInput:disabled { color: #B0BDD6; }"));
+    return field;
+}
+
+// Days outside [first, last] look like the other months' days, in the disabled text colour. The
+// calendar already refuses to select them, but Qt draws them as it draws the days on offer.
+void greyOutside(QCalendarWidget* calendar, const QDate& first, const QDate& last)
+{
+    QTextCharFormat off;
+    off.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+    // The pages that can be shown are the months of `first` to `last`: six weeks either side
+    // cover every cell they show.
+    for (int i = 1; i <= 42; ++i) {
+        calendar->setDateTextFormat(first.addDays(-i), off);
+        calendar->setDateTextFormat(last.addDays(i), off);
+    }
+}
+
+// The calendar in a dialog, showing `shown` and offering `first` to `last`. A click on a day,
+// or Enter on the selected one, picks it; "Cancel", Esc and the scrim pick nothing.
+QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate shown, QDate first, QDate last)
+{
+    toolkit::OverlayHost* host = context ? toolkit::OverlayHost::of(context) : nullptr;
+    if (!host)
+        co_return std::nullopt;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("datePickerDialog"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 18, 16, 10);
+    column->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Select date"), content);
+    title->setObjectName(QStringLiteral("datePickerTitle"));
+    title->setFont(pxFont(13, QFont::DemiBold));
+    title->setContentsMargins(4, 0, 0, 0);
+    setTextColor(title, colors::grey);
+    column->addWidget(title);
+
+    auto* calendar = new QCalendarWidget(content);
+    calendar->setObjectName(QStringLiteral("datePicker"));
+    calendar->setLocale(us());
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    calendar->setGridVisible(false);
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(shown);
+    calendar->setFont(pxFont(14));
+    calendar->setMinimumHeight(300);  // day cells big enough to hit
+    QTextCharFormat weekend;
+    weekend.setForeground(colors::nearBlack);
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    greyOutside(calendar, first, last);
+    calendar->setStyleSheet(QStringLiteral(
+        "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #FFFFFF; }"
+        "QCalendarWidget QToolButton { color: #0D2D6B; background: transparent; border: none; border-radius: 8px;"
+        " padding: 6px 8px; font-size: 15px; font-weight: 600; }"
+        "QCalendarWidget QToolButton:hover { background: rgba(26, 86, 219, 20); }"
+        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }"
+        "QCalendarWidget QAbstractItemView { selection-background-color: #1A56DB; selection-color: #FFFFFF; outline: 0; }"));
+    if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(toolkit::Icons::icon(u"chevron_left", colors::navy));
+    if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(toolkit::Icons::icon(u"chevron_right", colors::navy));
+    column->addWidget(calendar);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    cancel->setObjectName(QStringLiteral("datePickerCancel"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    setRole(cancel, "text");
+    row->addWidget(cancel);
+    column->addLayout(row);
+
+    QObject::connect(calendar, &QCalendarWidget::clicked, content, [content](QDate d) { toolkit::closeOverlay(content, d); });
+    QObject::connect(calendar, &QCalendarWidget::activated, content, [content](QDate d) { toolkit::closeOverlay(content, d); });
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] { toolkit::closeOverlay(content); });
+
+    toolkit::DialogOptions options;
+    options.minWidth = 300;
+    options.maxWidth = 380;
+    options.focus = calendar;
+    const toolkit::Outcome outcome = co_await host->showDialog(content, options);
+    if (!outcome || outcome->typeId() != QMetaType::QDate)
+        co_return std::nullopt;
+    co_return outcome->toDate();
 }
 
 QLabel* plain(const QString& text, const char* name, const QFont& font, const QColor& colour)
@@ -131,7 +265,7 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_tabs->setDrawBase(false);
     m_tabs->addTab(QStringLiteral("New schedule"));
     m_tabs->addTab(QStringLiteral("Scheduled"));
-    m_scaffold->setBottom(m_tabs);
+    m_scaffold->setBottom(tabStrip(m_tabs));
 
     m_pages = new QStackedWidget;
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
@@ -164,20 +298,12 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_dateEdit = new QDateEdit;
-    m_dateEdit->setObjectName(QStringLiteral("dateInput"));
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setLocale(us());
-    m_dateEdit->setDisplayFormat(QStringLiteral("d MMM yyyy"));
-    m_dateEdit->setMinimumHeight(44);
-    connect(m_dateEdit, &QDateEdit::userDateChanged, this, [this](QDate d) {
-        if (d != m_date)
-            setDate(d);
-    });
+    m_dateField = dateField();
+    connect(m_dateField, &QPushButton::clicked, this, &ScheduleSmsPage::pickDate);
     auto* dateBox = new QWidget;
     auto* dateColumn = new QVBoxLayout(dateBox);
     dateColumn->setContentsMargins(0, 0, 0, 0);
-    dateColumn->addWidget(new LabeledField(QStringLiteral("Date"), m_dateEdit));
+    dateColumn->addWidget(new LabeledField(QStringLiteral("Date"), m_dateField));
     dateColumn->addStretch(1);
     row->addWidget(dateBox, 1);
     m_slotPicker = new PickerField<QString>(QStringLiteral("Time"), [](const QString& s) { return slotLabel(s); });
@@ -209,6 +335,7 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_listState = new LoadState(std::nullopt, [this] { loadHistory(); });
     m_listStack->addWidget(m_listState);
     QScrollArea* listScroll = formScroll(m_listStack, &m_listLayout);
+    m_listScroll = listScroll;
     listScroll->setObjectName(QStringLiteral("scheduleList"));
     m_listContent = listScroll->widget();
     m_listStack->addWidget(listScroll);
@@ -246,64 +373,48 @@ void ScheduleSmsPage::pastDateToToday()
 
 void ScheduleSmsPage::loadMeta()
 {
-    platform::fireAndForget(runMeta(QPointer<ScheduleSmsPage>(this), m_metaLoads.next(this)), "schedule options");
+    m_metaError.reset();
+    render();
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(ui::load<data::ScheduleMeta>(m_metaLoads, this, m_session, {
+        .call = [api] { return api->scheduleMeta(); },
+        .apply = [this](data::ScheduleMeta meta) {
+            m_meta = std::move(meta);
+            m_group = rebound(m_group, m_meta->groups);
+            m_sender = rebound(m_sender, m_meta->senders);
+            pastDateToToday();
+            const QDate today = toolkit::Clock::now().date();
+            // Only today moves on when its window has passed; a date the user chose stays.
+            if (m_date == today && slotsNow().isEmpty())
+                m_date = today.addDays(1);
+            if (m_slot && !slotsNow().contains(*m_slot))
+                m_slot.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_metaError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load groups / sender IDs."),
+    }), "schedule options");
 }
 
 void ScheduleSmsPage::loadHistory()
 {
-    platform::fireAndForget(runHistory(QPointer<ScheduleSmsPage>(this), m_listLoads.next(this)), "scheduled list");
-}
-
-QCoro::Task<void> ScheduleSmsPage::runMeta(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket)
-{
-    page->m_metaError.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        data::ScheduleMeta meta = co_await session->api().scheduleMeta();
-        if (!ticket.applies())
-            co_return;
-        page->m_meta = std::move(meta);
-        page->m_group = rebound(page->m_group, page->m_meta->groups);
-        page->m_sender = rebound(page->m_sender, page->m_meta->senders);
-        page->pastDateToToday();
-        const QDate today = toolkit::Clock::now().date();
-        // Only today moves on when its window has passed; a date the user chose stays.
-        if (page->m_date == today && page->slotsNow().isEmpty())
-            page->m_date = today.addDays(1);
-        if (page->m_slot && !page->slotsNow().contains(*page->m_slot))
-            page->m_slot.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_metaError = failureMessage(failure, QStringLiteral("Failed to load groups / sender IDs."));
-    page->render();
-}
-
-QCoro::Task<void> ScheduleSmsPage::runHistory(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket)
-{
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<data::ScheduledSms> list = co_await session->api().schedules();
-        if (!ticket.applies())
-            co_return;
-        page->m_schedules = std::move(list);
-        page->m_listError.reset();
-        page->renderList();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_listError = failureMessage(failure, QStringLiteral("Failed to load scheduled SMS."));
-    page->renderList();
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(ui::load<QList<data::ScheduledSms>>(m_listLoads, this, m_session, {
+        .call = [api] { return api->schedules(); },
+        .apply = [this](QList<data::ScheduledSms> list) {
+            m_schedules = std::move(list);
+            m_listError.reset();
+            renderList();
+        },
+        .failed = [this](QString error) {
+            m_listError = std::move(error);
+            renderList();
+        },
+        .failure = QStringLiteral("Failed to load scheduled SMS."),
+    }), "scheduled list");
 }
 
 void ScheduleSmsPage::setDate(const QDate& date)
@@ -312,6 +423,25 @@ void ScheduleSmsPage::setDate(const QDate& date)
     if (m_slot && !slotsNow().contains(*m_slot))
         m_slot.reset();
     render();
+}
+
+void ScheduleSmsPage::pickDate()
+{
+    if (m_picking || m_submitting || !m_meta)
+        return;
+    m_picking = true;
+    platform::fireAndForget(runPickDate(QPointer<ScheduleSmsPage>(this)), "schedule date");
+}
+
+QCoro::Task<void> ScheduleSmsPage::runPickDate(QPointer<ScheduleSmsPage> page)
+{
+    const QDate today = toolkit::Clock::now().date();
+    const std::optional<QDate> picked = co_await pickDay(page.data(), page->m_date, today, today.addDays(365));
+    if (!page)
+        co_return;
+    page->m_picking = false;
+    if (picked && page->mounted())
+        page->setDate(*picked);
 }
 
 void ScheduleSmsPage::setSlot(std::optional<QString> slot)
@@ -430,10 +560,7 @@ void ScheduleSmsPage::render()
     if (!m_meta)
         return;
     const QDate today = toolkit::Clock::now().date();
-    m_dateEdit->blockSignals(true);
-    m_dateEdit->setDateRange(today, today.addDays(365));
-    m_dateEdit->setDate(m_date);
-    m_dateEdit->blockSignals(false);
+    m_dateField->setText(us().toString(m_date, QStringLiteral("d MMM yyyy")));
 
     m_groupPicker->setItems(m_meta->groups);
     m_groupPicker->setValue(m_group);
@@ -469,7 +596,38 @@ void ScheduleSmsPage::render()
     m_groupPicker->setEnabled(!m_submitting);
     m_senderPicker->setEnabled(!m_submitting);
     m_slotPicker->setEnabled(!m_submitting);
-    m_dateEdit->setEnabled(!m_submitting);
+    m_dateField->setEnabled(!m_submitting);
+}
+
+// One scheduled SMS: when, its status, the group and sender, three lines of the message.
+static QWidget* scheduleCard(const data::ScheduledSms& s)
+{
+    auto* card = new DashPanel(14);
+    card->setObjectName(QStringLiteral("scheduleCard"));
+    QVBoxLayout* c = card->contentLayout();
+    c->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel;
+    toolkit::Icons::apply(icon, u"event", 18, colors::navy);
+    top->addWidget(icon);
+    const auto when = s.when();
+    const QString whenText = when ? us().toString(*when, QStringLiteral("ddd, d MMM yyyy · h:mm AP"))
+                                  : s.schDate + u' ' + s.schTime;
+    auto* whenLabel = plain(whenText, "scheduleWhen", pxFont(14, QFont::Bold), colors::nearBlack);
+    whenLabel->setWordWrap(true);
+    top->addWidget(whenLabel, 1);
+    const ScheduleStyle style = scheduleStyle(s.status);
+    top->addWidget(new StatusPill(s.status, style.colour, style.icon));
+    c->addLayout(top);
+    auto* meta = plain(s.groupName + u"  ·  "_qs + s.senderId, "scheduleMeta", pxFont(12), colors::grey);
+    meta->setWordWrap(true);
+    c->addWidget(meta);
+    // Three lines at most; the label wraps, its height is capped.
+    auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
+    msg->setWordWrap(true);
+    msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 3 + 2);
+    c->addWidget(msg);
+    return card;
 }
 
 void ScheduleSmsPage::renderList()
@@ -528,41 +686,27 @@ void ScheduleSmsPage::renderList()
     }
     chipRow->addStretch(1);
     chipScroll->setWidget(chips);
+    chips->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
     m_listLayout->addWidget(chipScroll);
 
-    int shown = 0;
-    for (const auto& s : all) {
-        if (m_statusFilter && s.status != *m_statusFilter)
-            continue;
-        ++shown;
-        auto* card = new DashPanel(14);
-        card->setObjectName(QStringLiteral("scheduleCard"));
-        QVBoxLayout* c = card->contentLayout();
-        c->setSpacing(6);
-        auto* top = new QHBoxLayout;
-        auto* icon = new QLabel;
-        toolkit::Icons::apply(icon, u"event", 18, colors::navy);
-        top->addWidget(icon);
-        const auto when = s.when();
-        const QString whenText = when ? us().toString(*when, QStringLiteral("ddd, d MMM yyyy · h:mm AP"))
-                                      : s.schDate + u' ' + s.schTime;
-        auto* whenLabel = plain(whenText, "scheduleWhen", pxFont(14, QFont::Bold), colors::nearBlack);
-        whenLabel->setWordWrap(true);
-        top->addWidget(whenLabel, 1);
-        const ScheduleStyle style = scheduleStyle(s.status);
-        top->addWidget(new StatusPill(s.status, style.colour, style.icon));
-        c->addLayout(top);
-        auto* meta = plain(s.groupName + u"  ·  "_qs + s.senderId, "scheduleMeta", pxFont(12), colors::grey);
-        meta->setWordWrap(true);
-        c->addWidget(meta);
-        // Three lines at most; the label wraps, its height is capped.
-        auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
-        msg->setWordWrap(true);
-        msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 3 + 2);
-        c->addWidget(msg);
-        m_listLayout->addWidget(card);
-    }
+    // The cards are built as the list scrolls to them: a list of any length costs what shows.
+    QList<qsizetype> passing;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (!m_statusFilter || all[i].status == *m_statusFilter)
+            passing << i;
+    const qsizetype shown = passing.size();
+    auto* cardsHolder = new QWidget;
+    auto* cardsColumn = new QVBoxLayout(cardsHolder);
+    cardsColumn->setContentsMargins(0, 0, 0, 0);
+    cardsColumn->setSpacing(m_listLayout->spacing());
+    m_listLayout->addWidget(cardsHolder);
+    auto* lazy = new LazyColumn(cardsColumn, m_listScroll, cardsHolder);
+    lazy->reset(int(std::min<qsizetype>(shown, INT_MAX)), [this, passing](int index) -> QWidget* {
+        if (!m_schedules || index >= passing.size() || passing[index] >= m_schedules->size())
+            return nullptr;
+        return scheduleCard((*m_schedules)[passing[index]]);
+    });
     if (shown == 0) {
         auto* empty = plain(QStringLiteral("No scheduled SMS yet."), "scheduleEmpty", pxFont(13), colors::grey);
         empty->setAlignment(Qt::AlignCenter);

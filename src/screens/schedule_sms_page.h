@@ -14,7 +14,8 @@
 
 #include <optional>
 
-class QDateEdit;
+class QPushButton;
+class QScrollArea;
 class QLabel;
 class QStackedWidget;
 class QTabBar;
@@ -75,11 +76,13 @@ public:
     void setGroup(std::optional<data::ContactGroup> group);
     void setSender(std::optional<data::Sender> sender);
     void setStatusFilter(std::optional<QString> status);
+    // Opens the calendar on the chosen day, from today to a year ahead; a picked day becomes
+    // the date, a cancelled calendar changes nothing.
+    void pickDate();
 
 private:
-    static QCoro::Task<void> runMeta(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket);
-    static QCoro::Task<void> runHistory(QPointer<ScheduleSmsPage> page, toolkit::LoadTicket ticket);
     static QCoro::Task<void> runSubmit(QPointer<ScheduleSmsPage> page);
+    static QCoro::Task<void> runPickDate(QPointer<ScheduleSmsPage> page);
     QStringList slotsNow() const;
     void pastDateToToday();
     void render();
@@ -98,6 +101,7 @@ private:
     bool m_attempted = false;
     bool m_submitting = false;
     bool m_busy = false;
+    bool m_picking = false;
     toolkit::LoadSequence m_metaLoads;
     toolkit::LoadSequence m_listLoads;
 
@@ -109,7 +113,7 @@ private:
     LoadState* m_metaState;
     PickerField<data::ContactGroup>* m_groupPicker;
     SenderPicker* m_senderPicker;
-    QDateEdit* m_dateEdit;
+    QPushButton* m_dateField;
     PickerField<QString>* m_slotPicker;
     QLabel* m_windowNote;
     MessageField* m_message;
@@ -118,6 +122,7 @@ private:
     LoadState* m_listState;
     QWidget* m_listContent;
     QVBoxLayout* m_listLayout;
+    QScrollArea* m_listScroll = nullptr;
 };
 
 }

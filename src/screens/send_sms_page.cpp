@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/sms_form.h"
 #include "toolkit/icons.h"
 #include "widgets/auth_card.h"
@@ -107,30 +108,22 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
 
 void SendSmsPage::load()
 {
-    platform::fireAndForget(runLoad(QPointer<SendSmsPage>(this), m_loads.next(this)), "send page load");
-}
-
-QCoro::Task<void> SendSmsPage::runLoad(QPointer<SendSmsPage> page, toolkit::LoadTicket ticket)
-{
-    page->m_loadError.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        data::SenderOptions answer = co_await session->api().senders();
-        if (!ticket.applies())
-            co_return;
-        page->m_senders = std::move(answer);
-        page->m_sender = rebound(page->m_sender, page->kindSenders());
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load sender IDs."));
-    page->render();
+    m_loadError.reset();
+    render();
+    data::ApiClient* api = &m_session->api();
+    platform::fireAndForget(ui::load<data::SenderOptions>(m_loads, this, m_session, {
+        .call = [api] { return api->senders(); },
+        .apply = [this](data::SenderOptions answer) {
+            m_senders = std::move(answer);
+            m_sender = rebound(m_sender, kindSenders());
+            render();
+        },
+        .failed = [this](QString error) {
+            m_loadError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load sender IDs."),
+    }), "send page load");
 }
 
 void SendSmsPage::setPromotional(bool promotional)
@@ -264,8 +257,13 @@ void SendSmsPage::render()
 
     const QString message = m_message->editor()->toPlainText();
     m_message->setCount(data::SmsCount::of(message));
-    m_message->setHint(m_promotional ? QStringLiteral("Type your promotional message...")
-                                     : QStringLiteral("Type your message here..."));
+    const QString hint = m_promotional ? QStringLiteral("Type your promotional message...")
+                                       : QStringLiteral("Type your message here...");
+    if (m_message->editor()->placeholderText() != hint) {
+        m_message->setHint(hint);
+        // The editor does not redraw a changed hint by itself, only at its next repaint.
+        m_message->editor()->viewport()->update();
+    }
     m_message->setErrorText(m_attempted && message.trimmed().isEmpty()
                                 ? std::optional<QString>(QStringLiteral("Type a message."))
                                 : std::nullopt);

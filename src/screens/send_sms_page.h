@@ -50,7 +50,6 @@ public:
     void setPromotional(bool promotional);
 
 private:
-    static QCoro::Task<void> runLoad(QPointer<SendSmsPage> page, toolkit::LoadTicket ticket);
     static QCoro::Task<void> runSend(QPointer<SendSmsPage> page);
     void filterNumber();
     QList<data::Sender> kindSenders() const;

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/nav.h"
+#include "screens/slip_upload.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
@@ -12,6 +13,7 @@
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
 #include "widgets/payment_cards.h"
+#include "widgets/slip_upload_panel.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/upload_picker.h"
@@ -108,6 +110,21 @@ protected:
     }
 };
 
+// Two statements, not a conditional around co_await: g++ 12 mishandles that.
+QCoro::Task<std::optional<data::FeeInvoice>> invoiceOf(data::ApiClient* api, bool setupFee, qint64 id)
+{
+    if (setupFee)
+        co_return co_await api->setupFee();
+    co_return co_await api->senderIdInvoice(id);
+}
+
+QCoro::Task<QString> uploadOf(data::ApiClient* api, bool setupFee, qint64 id, data::PickedUpload slip, QString note)
+{
+    if (setupFee)
+        co_return co_await api->uploadSetupFeeSlip(slip, note);
+    co_return co_await api->uploadSenderIdSlip(id, slip, note);
+}
+
 QString invoicePath(bool setupFee, qint64 id)
 {
     return setupFee ? QStringLiteral("/setup-fee") : QStringLiteral("/sender-id-fees/invoices/") + QString::number(id);
@@ -171,30 +188,13 @@ void SenderIdPaymentPage::build()
     m_top->setSpacing(14);
     column->addLayout(m_top);
 
-    auto* panel = new DashPanel(18);
-    panel->setObjectName(QStringLiteral("uploadPanel"));
-    auto* p = panel->contentLayout();
-    p->setSpacing(12);
-    auto* header = new PanelHeader(QStringLiteral("Upload bank slip"),
-                                   QStringLiteral("A photo or PDF of your deposit slip or transfer receipt"));
-    header->setIcon(toolkit::Icons::icon(u"upload", colors::primary));
-    p->addWidget(header);
-    m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), QString());
-    m_uploadBox->setObjectName(QStringLiteral("slipBox"));
-    m_uploadBox->setOnPick([this] { pick(); });
-    p->addWidget(m_uploadBox);
-
-    m_noteField = new SlipNoteField;
-    p->addWidget(m_noteField);
-
-    m_uploadButton = new PrimaryButton(QStringLiteral("Upload slip"), QStringLiteral("Uploading..."));
-    m_uploadButton->setObjectName(QStringLiteral("uploadSlip"));
-    m_uploadButton->setOnPressed([this] { upload(); });
-    p->addWidget(m_uploadButton);
-    m_uploadPanel = panel;
-    column->addWidget(panel);
+    m_upload = new SlipUploadPanel(QStringLiteral("A photo or PDF of your deposit slip or transfer receipt"));
+    m_upload->setOnUpload([this] { upload(); });
+    column->addWidget(m_upload);
     column->addStretch(1);
     scroll->setWidget(inner);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    inner->setAutoFillBackground(false);
     body.layout->addWidget(scroll, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -209,33 +209,13 @@ void SenderIdPaymentPage::render()
     if (!held)
         return;
     renderBody();
-    m_uploadBox->showFile(m_slip, !m_busy, [this] {
-        m_slip.reset();
-        render();
-    });
-    m_uploadBox->setErrorText(m_slipError);
-    m_noteField->setReadOnly(m_busy);
-    m_noteField->setErrorText(m_noteError);
-    m_uploadButton->setBusy(m_busy);
 }
 
 void SenderIdPaymentPage::renderBody()
 {
     const data::FeeInvoice& inv = *m_invoice;
-    QStringList extensions = inv.mimes.isEmpty() ? data::defaultSlipExtensions() : inv.mimes;
-    // UploadBox takes its hint when built: a new one only when the hint changes.
-    const QString hint = slipHint(extensions, inv.maxKb);
-    if (m_uploadBox->property("shownHint").toString() != hint) {
-        auto* old = m_uploadBox;
-        m_uploadBox = new UploadBox(QStringLiteral("Attach bank slip"), hint);
-        m_uploadBox->setObjectName(QStringLiteral("slipBox"));
-        m_uploadBox->setProperty("shownHint", hint);
-        m_uploadBox->setOnPick([this] { pick(); });
-        // The layout hands back the old box's item, which is ours to delete.
-        delete static_cast<DashPanel*>(m_uploadPanel)->contentLayout()->replaceWidget(old, m_uploadBox);
-        old->deleteLater();
-        old->setObjectName(QString());
-    }
+    const QStringList extensions = inv.mimes.isEmpty() ? data::defaultSlipExtensions() : inv.mimes;
+    m_upload->setRules(extensions, slipHint(extensions, inv.maxKb));
 
     while (QLayoutItem* item = m_top->takeAt(0)) {
         delete item->widget();
@@ -276,143 +256,89 @@ void SenderIdPaymentPage::renderBody()
         m_top->addWidget(new BankDetailsCard(inv.bankAccount, inv.invoice.amount, inv.invoice.invoiceNumber));
         form = true;
     }
-    m_uploadPanel->setVisible(form);
+    m_upload->setVisible(form);
 }
+
+const std::optional<data::PickedUpload>& SenderIdPaymentPage::slip() const { return m_upload->slip(); }
+const std::optional<QString>& SenderIdPaymentPage::slipError() const { return m_upload->slipError(); }
+bool SenderIdPaymentPage::busy() const { return m_upload->busy(); }
 
 QCoro::Task<void> SenderIdPaymentPage::load(bool afterWrite)
 {
-    return runLoad(QPointer<SenderIdPaymentPage>(this), afterWrite);
-}
-
-QCoro::Task<void> SenderIdPaymentPage::runLoad(QPointer<SenderIdPaymentPage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    const bool setupFee = page->m_setupFee;
-    const qint64 id = page->m_invoiceId;
-    std::exception_ptr failure;
-    try {
-        if (afterWrite)
-            co_await api->revalidateNow(invoicePath(setupFee, id));
-        std::optional<data::FeeInvoice> invoice;
-        if (setupFee)
-            invoice = co_await api->setupFee();
-        else
-            invoice = co_await api->senderIdInvoice(id);
-        if (!ticket.applies())
-            co_return;
-        if (!invoice) {
-            // A held invoice stays: this says something only at the first load.
-            if (!page->m_invoice)
-                page->m_loadError = QStringLiteral("No setup fee is due for this account.");
-        } else if (page->m_invoice == invoice && !page->m_loadError) {
-            // Unchanged: rebuilding would only flicker, and drop what the user is doing.
-            co_return;
-        } else {
-            page->m_invoice = std::move(invoice);
-            page->m_loadError.reset();
-        }
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_loadError = failureMessage(failure, QStringLiteral("Failed to load the invoice."));
-    page->render();
-}
-
-void SenderIdPaymentPage::pick()
-{
-    if (m_busy || !m_invoice)
-        return;
-    m_slipChooser.open(
-        this, m_invoice->mimes.isEmpty() ? data::defaultSlipExtensions() : m_invoice->mimes, QStringLiteral("Bank slip"),
-        [this](data::PickedUpload file) {
-            m_slip = std::move(file);
-            m_slipError.reset();
+    data::ApiClient* api = &m_session->api();
+    const bool setupFee = m_setupFee;
+    const qint64 id = m_invoiceId;
+    return ui::load<std::optional<data::FeeInvoice>>(m_loads, this, m_session, {
+        .call = [api, setupFee, id] { return invoiceOf(api, setupFee, id); },
+        .revalidate = afterWrite ? QStringList{invoicePath(setupFee, id)} : QStringList{},
+        .apply = [this](std::optional<data::FeeInvoice> invoice) {
+            if (!invoice) {
+                // A held invoice stays: this says something only at the first load.
+                if (!m_invoice)
+                    m_loadError = QStringLiteral("No setup fee is due for this account.");
+            } else if (m_invoice == invoice && !m_loadError) {
+                // Unchanged: rebuilding would only flicker, and drop what the user is doing.
+                return;
+            } else {
+                m_invoice = std::move(invoice);
+                m_loadError.reset();
+            }
             render();
         },
-        "pick slip");
+        .failed = [this](QString error) {
+            m_loadError = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load the invoice."),
+    });
 }
 
 void SenderIdPaymentPage::upload()
 {
-    if (m_busy)
+    if (m_upload->busy())
         return;
-    platform::fireAndForget(runUpload(QPointer<SenderIdPaymentPage>(this)), "upload slip");
-}
-
-QCoro::Task<void> SenderIdPaymentPage::runUpload(QPointer<SenderIdPaymentPage> page)
-{
-    if (QWidget* focused = QApplication::focusWidget(); focused && page->isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    if (!page->m_slip) {
-        page->m_slipError = QStringLiteral("Please attach your bank slip.");
-        page->render();
-        co_return;
+    if (!m_upload->slip()) {
+        m_upload->setSlipError(QStringLiteral("Please attach your bank slip."));
+        return;
     }
-    page->m_busy = true;
-    page->m_noteError.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    const data::PickedUpload slip = *page->m_slip;
-    const QString note = page->m_noteField->text();
-    std::exception_ptr failure;
-    try {
-        // Two statements, not a conditional around co_await: g++ 12 mishandles that.
-        QString message;
-        if (page->m_setupFee)
-            message = co_await api->uploadSetupFeeSlip(slip, note);
-        else
-            message = co_await api->uploadSenderIdSlip(page->m_invoiceId, slip, note);
-        if (!page || !page->mounted())
-            co_return;
-        showResult(page, messageOr(message, QStringLiteral("Bank slip uploaded.")));
-        page->m_slip.reset();
-        page->m_slipError.reset();
-        page->m_noteField->clear();
-        // Stays busy until the fresh invoice is drawn, so the empty form never shows between.
-        co_await page->load(true);
-        if (page && page->mounted()) {
-            page->m_busy = false;
-            page->render();
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page || !page->mounted())
-        co_return;
-    page->m_busy = false;
-    if (handleSessionEnded(page, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        QStringList others;
-        for (const auto& [key, text] : e.fieldErrors) {
-            if (key == u"note")
-                page->m_noteError = text;
-            else if (key != u"slip" && !others.contains(text))
-                others << text;
-        }
-        const QString slipText = e.fieldError(QStringLiteral("slip"));
-        if (!slipText.isEmpty())
-            page->m_slipError = slipText;
-        else if (!others.isEmpty())
-            page->m_slipError = others.join(u'\n');
-        else if (!page->m_noteError)
-            page->m_slipError = e.message;
-        else
-            page->m_slipError.reset();
-    } catch (...) {
-        page->m_slipError = QStringLiteral("Upload failed. Please try again.");
-    }
-    page->render();
+    m_upload->setNoteError(std::nullopt);
+    data::ApiClient* api = &m_session->api();
+    const data::PickedUpload slip = *m_upload->slip();
+    const QString note = m_upload->note();
+    const bool setupFee = m_setupFee;
+    const qint64 id = m_invoiceId;
+    platform::fireAndForget(sendSlip(this, m_session, {
+        .call = [api, setupFee, id, slip, note] { return uploadOf(api, setupFee, id, slip, note); },
+        .busy = [this](bool on) { m_upload->setBusy(on); },
+        .sent = [this] { m_upload->clearSent(); },
+        .reload = [this] { return load(true); },
+        .failed = [this](const data::ApiException* e) {
+            if (!e) {
+                m_upload->setSlipError(QStringLiteral("Upload failed. Please try again."));
+                return;
+            }
+            std::optional<QString> noteError;
+            QStringList others;
+            for (const auto& [key, text] : e->fieldErrors) {
+                if (key == u"note")
+                    noteError = text;
+                else if (key != u"slip" && !others.contains(text))
+                    others << text;
+            }
+            m_upload->setNoteError(noteError);
+            const QString slipText = e->fieldError(QStringLiteral("slip"));
+            if (!slipText.isEmpty())
+                m_upload->setSlipError(slipText);
+            else if (!others.isEmpty())
+                m_upload->setSlipError(others.join(u'\n'));
+            else if (!noteError)
+                m_upload->setSlipError(e->message);
+            else
+                m_upload->setSlipError(std::nullopt);
+        },
+    }), "upload slip");
 }
 
 }

@@ -3,7 +3,6 @@
 #include "data/sender_ids.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
-#include "widgets/upload_picker.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -21,10 +20,8 @@ class Session;
 namespace vornix::ui {
 
 class LoadState;
-class PrimaryButton;
-class SlipNoteField;
+class SlipUploadPanel;
 class SmsScaffold;
-class UploadBox;
 
 // Pays one fee invoice by bank transfer: the invoice, where to transfer, and the slip upload.
 // In set-up fee mode it shows the account's one-time set-up fee (the invoice id is unused);
@@ -42,9 +39,9 @@ public:
 
     const std::optional<data::FeeInvoice>& invoice() const { return m_invoice; }
     const std::optional<QString>& loadError() const { return m_loadError; }
-    const std::optional<data::PickedUpload>& slip() const { return m_slip; }
-    const std::optional<QString>& slipError() const { return m_slipError; }
-    bool busy() const { return m_busy; }
+    const std::optional<data::PickedUpload>& slip() const;
+    const std::optional<QString>& slipError() const;
+    bool busy() const;
     SmsScaffold* scaffold() const { return m_scaffold; }
 
     // "<EXT, EXT> · up to <n> MB" for the allowed extensions and the limit in KB.
@@ -57,9 +54,6 @@ private:
     void build();
     void render();
     void renderBody();
-    void pick();
-    static QCoro::Task<void> runLoad(QPointer<SenderIdPaymentPage> page, bool afterWrite);
-    static QCoro::Task<void> runUpload(QPointer<SenderIdPaymentPage> page);
 
     bool m_setupFee;
     data::Session* m_session;
@@ -67,22 +61,13 @@ private:
     bool m_fromRequest;
     std::optional<data::FeeInvoice> m_invoice;
     std::optional<QString> m_loadError;
-    std::optional<data::PickedUpload> m_slip;
-    std::optional<QString> m_slipError;
-    std::optional<QString> m_noteError;
-    bool m_busy = false;
-    UploadChooser m_slipChooser;
     toolkit::LoadSequence m_loads;
 
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_top = nullptr;     // notice, invoice card and state: rebuilt on each render
-    QWidget* m_uploadPanel = nullptr; // kept, so the note keeps its text and focus
-    UploadBox* m_uploadBox = nullptr;
-    SlipNoteField* m_noteField = nullptr;
-    PrimaryButton* m_uploadButton = nullptr;
-    QString m_shownKey;  // what m_top shows, to rebuild it only when that changes
+    SlipUploadPanel* m_upload = nullptr; // kept, so the note keeps its text and focus
 };
 
 }

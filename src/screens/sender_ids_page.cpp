@@ -6,12 +6,16 @@
 #include "platform/gui/url_launcher.h"
 #include "platform/safe_url.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/request_sender_id_page.h"
 #include "screens/sender_id_payment_page.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
+#include "widgets/chip_row.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/lazy_column.h"
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
@@ -24,7 +28,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QHash>
 #include <QScrollArea>
+
+#include <climits>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,45 +93,6 @@ private:
     QColor m_fill;
     QColor m_border;
     double m_radius;
-};
-
-// Plain text in at most two lines, the second ending in "…" when the text goes on.
-class TwoLineLabel : public QLabel {
-public:
-    explicit TwoLineLabel(QString text) : m_full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setToolTip(m_full);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        const int w = std::max(1, contentsRect().width());
-        QTextLayout layout(m_full, font());
-        layout.beginLayout();
-        QString shown;
-        for (int n = 0; n < 2; ++n) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(w);
-            const QString part = m_full.mid(line.textStart(), line.textLength());
-            if (n == 1 && line.textStart() + line.textLength() < m_full.size())
-                shown += fontMetrics().elidedText(m_full.mid(line.textStart()), Qt::ElideRight, w);
-            else
-                shown += part;
-        }
-        layout.endLayout();
-        if (text() != shown)
-            setText(shown);
-    }
-
-private:
-    QString m_full;
 };
 
 QWidget* countTile(const QString& status, QLabel** countOut)
@@ -200,7 +168,6 @@ void SenderIdsPage::build()
     m_content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("senderContent"));
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -219,22 +186,12 @@ void SenderIdsPage::build()
     column->addLayout(tiles);
     column->addSpacing(14);
 
-    auto* chipScroll = new QScrollArea;
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the wheel scrolls it
-    chipScroll->viewport()->setAutoFillBackground(false);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* chipRow = new QWidget;
-    chipRow->setAutoFillBackground(false);
-    auto* chips = new QHBoxLayout(chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    auto* chipRow = new ChipRow;
+    chipRow->setObjectName(QStringLiteral("statusChips"));
     m_allChip = new CountChip(QStringLiteral("All"), 0, true, kIndigo);
     m_allChip->setObjectName(QStringLiteral("chip_all"));
     connect(m_allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
-    chips->addWidget(m_allChip);
+    chipRow->addChip(m_allChip);
     for (const QString& status : kStatuses) {
         const SenderStatusStyle style = senderStatusStyle(status);
         auto* chip = new CountChip(style.label, 0, false, style.colour);
@@ -242,13 +199,10 @@ void SenderIdsPage::build()
         connect(chip, &QAbstractButton::clicked, this, [this, status] {
             setStatusFilter(m_statusFilter == status ? std::nullopt : std::optional<QString>(status));
         });
-        chips->addWidget(chip);
+        chipRow->addChip(chip);
         m_statusChips << chip;
     }
-    chips->addStretch(1);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 6);
-    column->addWidget(chipScroll);
+    column->addWidget(chipRow);
     column->addSpacing(10);
 
     m_typeControl = new Segmented({{QString(), QStringLiteral("All types")},
@@ -292,8 +246,11 @@ void SenderIdsPage::build()
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(12);
     column->addLayout(m_cards);
+    m_lazyCards = new LazyColumn(m_cards, scroll, this);
+    m_lazyBanners = new LazyColumn(m_banners, scroll, this);
     column->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     body.layout->addWidget(scroll, 1);
     m_scaffold->setBody(body.widget);
 
@@ -302,6 +259,129 @@ void SenderIdsPage::build()
     connect(fab, &QPushButton::clicked, this, [this] { request(); });
     m_fab = fab;
     m_scaffold->setFloatingButton(fab);
+}
+
+QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QString& names)
+{
+    auto* holder = new QWidget;
+    auto* spaced = new QVBoxLayout(holder);
+    spaced->setContentsMargins(0, 0, 0, 12);
+    auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), QColor(0xFD, 0xBA, 0x74), 14);
+    banner->setObjectName(QStringLiteral("feeDueBanner"));
+    spaced->addWidget(banner);
+    auto* h = new QHBoxLayout(banner);
+    h->setContentsMargins(14, 12, 12, 12);
+    h->setSpacing(12);
+    auto* icon = new QLabel;
+    toolkit::Icons::apply(icon, u"receipt_long", 22, QColor(0xC2, 0x41, 0x0C));
+    h->addWidget(icon, 0, Qt::AlignTop);
+    auto* v = new QVBoxLayout;
+    v->setSpacing(2);
+    auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
+                             QColor(0x9A, 0x34, 0x12), "bannerTitle");
+    title->setWordWrap(true);
+    // At most two lines, the second cut with "…"; the whole text in the tool tip.
+    const QString namesText = names + QStringLiteral(" · ") + invoice.invoiceNumber;
+    auto* names2 = new BoundedLabel(namesText);
+    names2->setWordWrap(true);
+    names2->setMaxLines(2);
+    names2->setToolTip(namesText.left(1000));
+    names2->setObjectName(QStringLiteral("bannerText"));
+    names2->setFont(pxFont(12));
+    setTextColor(names2, QColor(0x9A, 0x34, 0x12));
+    v->addWidget(title);
+    v->addWidget(names2);
+    h->addLayout(v, 1);
+    auto* payButton = filledButton(QStringLiteral("Pay"), QString(), kOrange, 40, "bannerPay");
+    connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
+    h->addWidget(payButton, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
+{
+    const QString base = m_session->api().baseUrl();
+    const SenderStatusStyle style = senderStatusStyle(item.status);
+    auto* card = new DashPanel(16);
+    card->setObjectName(QStringLiteral("senderCard"));
+    card->setProperty("senderId", item.senderId);
+    auto* c = card->contentLayout();
+    c->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    const bool promo = item.type == u"Promotional";
+    const QColor tint = promo ? kRose : kIndigo;
+    auto* tile = new RoundBox(withOpacity(tint, 0.10), Qt::transparent, 12);
+    tile->setFixedSize(42, 42);
+    auto* tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tileIcon = new QLabel;
+    toolkit::Icons::apply(tileIcon, promo ? u"campaign" : u"receipt", 22, tint);
+    tileLayout->addWidget(tileIcon, 0, Qt::AlignCenter);
+    top->addWidget(tile);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* idLabel = namedLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
+    idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
+    names->addWidget(idLabel);
+    names->addWidget(namedLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
+    top->addLayout(names, 1);
+    auto* pill = new StatusPill(style.label, style.colour, style.icon);
+    pill->setObjectName(QStringLiteral("statusPill"));
+    top->addWidget(pill, 0, Qt::AlignVCenter);
+    c->addLayout(top);
+    if (item.description) {
+        c->addSpacing(10);
+        // The record keeps the service's text; the card shows it without its edge blanks.
+        auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
+        d->setWordWrap(true);
+        c->addWidget(d);
+    }
+    QStringList facts;
+    if (item.createdAt)
+        facts << QStringLiteral("Requested ") + day(*item.createdAt);
+    if (item.approvedAt)
+        facts << QStringLiteral("Approved ") + day(*item.approvedAt);
+    if (item.invoice && !item.feeDue())
+        facts << QStringLiteral("Fee ") + item.invoice->status;
+    if (!facts.isEmpty()) {
+        c->addSpacing(10);
+        auto* factRow = new QHBoxLayout;
+        factRow->setSpacing(14);
+        for (const QString& fact : facts)
+            factRow->addWidget(namedLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
+        factRow->addStretch(1);
+        c->addLayout(factRow);
+    }
+    const bool link = item.nocFileUrl && nocLinkAllowed(*item.nocFileUrl, base);
+    const bool payable = item.feeDue();
+    if (link || payable) {
+        c->addSpacing(10);
+        auto* actions = new QHBoxLayout;
+        if (link) {
+            auto* view = new QToolButton;
+            view->setObjectName(QStringLiteral("viewNoc"));
+            view->setText(QStringLiteral("View NOC"));
+            view->setIcon(toolkit::Icons::icon(u"description", colors::primary));
+            view->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            view->setAutoRaise(true);
+            view->setCursor(Qt::PointingHandCursor);
+            setTextColor(view, colors::primary);
+            const QString target = *item.nocFileUrl;
+            connect(view, &QToolButton::clicked, this, [this, target] { openNoc(target); });
+            actions->addWidget(view);
+        }
+        actions->addStretch(1);
+        if (payable) {
+            const data::FeeInvoiceRef invoice = *item.invoice;
+            auto* payButton = filledButton(QStringLiteral("Pay ") + fmtLkr(invoice.amount), QStringLiteral("payments"),
+                                           kOrange, 38, "cardPay");
+            connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
+            actions->addWidget(payButton);
+        }
+        c->addLayout(actions);
+    }
+    return card;
 }
 
 void SenderIdsPage::setStatusFilter(std::optional<QString> status)
@@ -321,53 +401,25 @@ void SenderIdsPage::render()
         return;
     const QList<data::SenderIdItem>& all = *m_items;
 
-    while (QLayoutItem* item = m_banners->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    // One banner per unpaid invoice, where it first appears, with the invoice of its last entry.
+    // One banner per unpaid invoice, where it first appears, with the invoice of its last entry
+    // and the sender IDs of all its entries: one pass over the list, banners built as shown.
     QList<qint64> order;
-    std::map<qint64, data::FeeInvoiceRef> invoices;
+    QHash<qint64, data::FeeInvoiceRef> invoices;
+    QHash<qint64, QStringList> names;
     for (const data::SenderIdItem& item : all) {
-        if (!item.invoice || !item.invoice->unpaid())
-            continue;
-        if (!invoices.count(item.invoice->id))
-            order << item.invoice->id;
-        invoices[item.invoice->id] = *item.invoice;
+        if (item.invoice && item.invoice->unpaid()) {
+            if (!invoices.contains(item.invoice->id))
+                order << item.invoice->id;
+            invoices[item.invoice->id] = *item.invoice;
+        }
     }
-    for (qint64 id : order) {
-        const data::FeeInvoiceRef invoice = invoices[id];
-        QStringList names;
-        for (const data::SenderIdItem& item : all)
-            if (item.invoice && item.invoice->id == id)
-                names << item.senderId;
-        auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), QColor(0xFD, 0xBA, 0x74), 14);
-        banner->setObjectName(QStringLiteral("feeDueBanner"));
-        auto* h = new QHBoxLayout(banner);
-        h->setContentsMargins(14, 12, 12, 12);
-        h->setSpacing(12);
-        auto* icon = new QLabel;
-        toolkit::Icons::apply(icon, u"receipt_long", 22, QColor(0xC2, 0x41, 0x0C));
-        h->addWidget(icon, 0, Qt::AlignTop);
-        auto* v = new QVBoxLayout;
-        v->setSpacing(2);
-        auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
-                                 QColor(0x9A, 0x34, 0x12), "bannerTitle");
-        title->setWordWrap(true);
-        auto* names2 = new TwoLineLabel(names.join(QStringLiteral(", ")) + QStringLiteral(" · ") + invoice.invoiceNumber);
-        names2->setObjectName(QStringLiteral("bannerText"));
-        names2->setFont(pxFont(12));
-        setTextColor(names2, QColor(0x9A, 0x34, 0x12));
-        names2->setMinimumWidth(1);
-        v->addWidget(title);
-        v->addWidget(names2);
-        h->addLayout(v, 1);
-        auto* payButton = filledButton(QStringLiteral("Pay"), QString(), kOrange, 40, "bannerPay");
-        connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
-        h->addWidget(payButton, 0, Qt::AlignVCenter);
-        m_banners->addWidget(banner);
-        m_banners->addSpacing(12);
-    }
+    for (const data::SenderIdItem& item : all)
+        if (item.invoice && invoices.contains(item.invoice->id))
+            names[item.invoice->id] << item.senderId;
+    m_lazyBanners->reset(int(std::min<qsizetype>(order.size(), INT_MAX)), [this, order, invoices, names](int index) {
+        const qint64 id = order[index];
+        return feeBanner(invoices[id], names[id].join(QStringLiteral(", ")));
+    });
 
     auto countOf = [&](const QString& status) {
         return qint64(std::count_if(all.begin(), all.end(), [&](const auto& i) { return i.status == status; }));
@@ -382,98 +434,20 @@ void SenderIdsPage::render()
     m_allChip->setSelected(!m_statusFilter);
     m_typeControl->setCurrent(m_typeFilter.value_or(QString()));
 
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    int shown = 0;
-    const QString base = m_session->api().baseUrl();
-    for (const data::SenderIdItem& item : all) {
+    // The cards are built as the page scrolls to them: a list of any length costs what shows.
+    QList<qsizetype> passing;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const data::SenderIdItem& item = all[i];
         if ((m_statusFilter && item.status != *m_statusFilter) || (m_typeFilter && item.type != *m_typeFilter))
             continue;
-        ++shown;
-        const SenderStatusStyle style = senderStatusStyle(item.status);
-        auto* card = new DashPanel(16);
-        card->setObjectName(QStringLiteral("senderCard"));
-        card->setProperty("senderId", item.senderId);
-        auto* c = card->contentLayout();
-        c->setSpacing(0);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(12);
-        const bool promo = item.type == u"Promotional";
-        const QColor tint = promo ? kRose : kIndigo;
-        auto* tile = new RoundBox(withOpacity(tint, 0.10), Qt::transparent, 12);
-        tile->setFixedSize(42, 42);
-        auto* tileLayout = new QVBoxLayout(tile);
-        tileLayout->setContentsMargins(0, 0, 0, 0);
-        auto* tileIcon = new QLabel;
-        toolkit::Icons::apply(tileIcon, promo ? u"campaign" : u"receipt", 22, tint);
-        tileLayout->addWidget(tileIcon, 0, Qt::AlignCenter);
-        top->addWidget(tile);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        auto* idLabel = namedLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
-        idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
-        names->addWidget(idLabel);
-        names->addWidget(namedLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
-        top->addLayout(names, 1);
-        auto* pill = new StatusPill(style.label, style.colour, style.icon);
-        pill->setObjectName(QStringLiteral("statusPill"));
-        top->addWidget(pill, 0, Qt::AlignVCenter);
-        c->addLayout(top);
-        if (item.description) {
-            c->addSpacing(10);
-            // The record keeps the service's text; the card shows it without its edge blanks.
-            auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
-            d->setWordWrap(true);
-            c->addWidget(d);
-        }
-        QStringList facts;
-        if (item.createdAt)
-            facts << QStringLiteral("Requested ") + day(*item.createdAt);
-        if (item.approvedAt)
-            facts << QStringLiteral("Approved ") + day(*item.approvedAt);
-        if (item.invoice && !item.feeDue())
-            facts << QStringLiteral("Fee ") + item.invoice->status;
-        if (!facts.isEmpty()) {
-            c->addSpacing(10);
-            auto* factRow = new QHBoxLayout;
-            factRow->setSpacing(14);
-            for (const QString& fact : facts)
-                factRow->addWidget(namedLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
-            factRow->addStretch(1);
-            c->addLayout(factRow);
-        }
-        const bool link = item.nocFileUrl && nocLinkAllowed(*item.nocFileUrl, base);
-        const bool payable = item.feeDue();
-        if (link || payable) {
-            c->addSpacing(10);
-            auto* actions = new QHBoxLayout;
-            if (link) {
-                auto* view = new QToolButton;
-                view->setObjectName(QStringLiteral("viewNoc"));
-                view->setText(QStringLiteral("View NOC"));
-                view->setIcon(toolkit::Icons::icon(u"description", colors::primary));
-                view->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-                view->setAutoRaise(true);
-                view->setCursor(Qt::PointingHandCursor);
-                setTextColor(view, colors::primary);
-                const QString target = *item.nocFileUrl;
-                connect(view, &QToolButton::clicked, this, [this, target] { openNoc(target); });
-                actions->addWidget(view);
-            }
-            actions->addStretch(1);
-            if (payable) {
-                const data::FeeInvoiceRef invoice = *item.invoice;
-                auto* payButton = filledButton(QStringLiteral("Pay ") + fmtLkr(invoice.amount), QStringLiteral("payments"),
-                                               kOrange, 38, "cardPay");
-                connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
-                actions->addWidget(payButton);
-            }
-            c->addLayout(actions);
-        }
-        m_cards->addWidget(card);
+        passing << i;
     }
+    const qsizetype shown = passing.size();
+    m_lazyCards->reset(int(std::min<qsizetype>(shown, INT_MAX)), [this, passing](int index) -> QWidget* {
+        if (!m_items || index >= passing.size() || passing[index] >= m_items->size())
+            return nullptr;
+        return senderCard((*m_items)[passing[index]]);
+    });
     m_emptyPanel->setVisible(all.isEmpty());
     m_noMatch->setVisible(!all.isEmpty() && shown == 0);
 }
@@ -490,29 +464,20 @@ void SenderIdsPage::openNoc(const QString& link)
 
 QCoro::Task<void> SenderIdsPage::load()
 {
-    return runLoad(QPointer<SenderIdsPage>(this));
-}
-
-QCoro::Task<void> SenderIdsPage::runLoad(QPointer<SenderIdsPage> page)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    std::exception_ptr failure;
-    try {
-        QList<data::SenderIdItem> items = co_await session->api().senderIdList();
-        if (!ticket.applies())
-            co_return;
-        page->m_items = std::move(items);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load Sender IDs."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    return ui::load<QList<data::SenderIdItem>>(m_loads, this, m_session, {
+        .call = [api] { return api->senderIdList(); },
+        .apply = [this](QList<data::SenderIdItem> items) {
+            m_items = std::move(items);
+            m_error.reset();
+            render();
+        },
+        .failed = [this](QString error) {
+            m_error = std::move(error);
+            render();
+        },
+        .failure = QStringLiteral("Failed to load Sender IDs."),
+    });
 }
 
 void SenderIdsPage::request()

@@ -22,6 +22,7 @@ class Session;
 namespace vornix::ui {
 
 class CountChip;
+class LazyColumn;
 class LoadState;
 class Segmented;
 class SmsScaffold;
@@ -56,7 +57,8 @@ private:
     void request();
     void pay(data::FeeInvoiceRef invoice);
     void openNoc(const QString& link);
-    static QCoro::Task<void> runLoad(QPointer<SenderIdsPage> page);
+    QWidget* senderCard(const data::SenderIdItem& item);
+    QWidget* feeBanner(const data::FeeInvoiceRef& invoice, const QString& names);
     static QCoro::Task<void> runRequest(QPointer<SenderIdsPage> page);
     static QCoro::Task<void> runPay(QPointer<SenderIdsPage> page, qint64 invoiceId);
 
@@ -80,6 +82,8 @@ private:
     QWidget* m_emptyPanel = nullptr;
     QLabel* m_noMatch = nullptr;
     QVBoxLayout* m_cards = nullptr;
+    LazyColumn* m_lazyCards = nullptr;
+    LazyColumn* m_lazyBanners = nullptr;
 };
 
 // Whether a NOC link from the service may be shown and opened: https with a host and no user

@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vornix::ui {
@@ -42,15 +41,17 @@ namespace {
 
 const QColor danger{0xDC, 0x26, 0x26};
 
+}
+
 // One row: icon square, title, optional subtitle, trailing element; a tap runs the action.
-class Row : public QWidget {
+// Built once; the page changes its texts, action and trailing element in place.
+class SettingsRow : public QWidget {
 public:
-    Row(const char* name, const QString& icon, const QString& title, const QString& subtitle,
-        QWidget* trailing, std::function<void()> action, bool isDanger)
-        : m_action(std::move(action))
+    SettingsRow(const char* name, const QString& icon, const QString& title, bool isDanger,
+                QWidget* trailing = nullptr)
+        : m_trailing(trailing)
     {
         setObjectName(QString::fromLatin1(name));
-        setAccessibleName(title);
         setMinimumHeight(58);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);
@@ -65,41 +66,63 @@ public:
         row->addWidget(square);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* titleLabel = new QLabel(title, this);
-        titleLabel->setObjectName(QStringLiteral("rowTitle"));
-        titleLabel->setTextFormat(Qt::PlainText);
-        titleLabel->setFont(pxFont(15, QFont::DemiBold));
-        setTextColor(titleLabel, isDanger ? danger : colors::nearBlack);
-        texts->addWidget(titleLabel);
-        if (!subtitle.isEmpty()) {
-            auto* sub = new QLabel(subtitle, this);
-            sub->setObjectName(QStringLiteral("rowSubtitle"));
-            sub->setTextFormat(Qt::PlainText);
-            sub->setWordWrap(true);
-            sub->setFont(pxFont(12.5));
-            setTextColor(sub, colors::grey);
-            texts->addWidget(sub);
-        }
+        m_title = new QLabel(this);
+        m_title->setObjectName(QStringLiteral("rowTitle"));
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setFont(pxFont(15, QFont::DemiBold));
+        setTextColor(m_title, isDanger ? danger : colors::nearBlack);
+        texts->addWidget(m_title);
+        m_subtitle = new QLabel(this);
+        m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+        m_subtitle->setTextFormat(Qt::PlainText);
+        m_subtitle->setWordWrap(true);
+        m_subtitle->setFont(pxFont(12.5));
+        setTextColor(m_subtitle, colors::grey);
+        m_subtitle->hide();
+        texts->addWidget(m_subtitle);
         row->addLayout(texts, 1);
-        if (!trailing && m_action) {
-            auto* chevron = new QLabel(this);
-            chevron->setObjectName(QStringLiteral("chevron"));
-            chevron->setPixmap(toolkit::Icons::pixmap(u"chevron_right", 22, colors::hint, devicePixelRatioF()));
-            trailing = chevron;
-        }
-        if (trailing)
-            row->addWidget(trailing, 0, Qt::AlignVCenter);
-        if (!trailing && !m_action) {
-            auto* dim = new QGraphicsOpacityEffect(this);
-            dim->setOpacity(0.45);
-            setGraphicsEffect(dim);
-        }
-        if (m_action) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        }
+        m_chevron = new QLabel(this);
+        m_chevron->setObjectName(QStringLiteral("chevron"));
+        m_chevron->setPixmap(toolkit::Icons::pixmap(u"chevron_right", 22, colors::hint, devicePixelRatioF()));
+        row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+        if (m_trailing)
+            row->addWidget(m_trailing, 0, Qt::AlignVCenter);
+        setTitle(title);
+        sync();
+    }
+
+    void setTitle(const QString& title)
+    {
+        m_title->setText(title);
+        setAccessibleName(title);
+    }
+    void setSubtitle(const QString& subtitle)
+    {
+        m_subtitle->setText(subtitle);
+        m_subtitle->setVisible(!subtitle.isEmpty());
+    }
+    void setAction(std::function<void()> action)
+    {
+        m_action = std::move(action);
+        sync();
+    }
+    // Whether the trailing element given at construction shows; else a chevron stands there
+    // when the row has an action.
+    void setTrailingShown(bool shown)
+    {
+        m_trailingShown = shown;
+        sync();
     }
     bool hasAction() const { return bool(m_action); }
+
+    // Whether the page shows the row at all; kept apart from visibility, which also follows
+    // the page's own.
+    void setShown(bool shown)
+    {
+        m_shown = shown;
+        setVisible(shown);
+    }
+    bool shown() const { return m_shown; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -116,40 +139,83 @@ protected:
     }
 
 private:
+    void sync()
+    {
+        const bool trailing = m_trailing && m_trailingShown;
+        if (m_trailing)
+            m_trailing->setVisible(trailing);
+        m_chevron->setVisible(!trailing && m_action);
+        // A row with neither an action nor a trailing element is dimmed.
+        const bool dim = !trailing && !m_action;
+        if (dim && !graphicsEffect()) {
+            auto* effect = new QGraphicsOpacityEffect(this);
+            effect->setOpacity(0.45);
+            setGraphicsEffect(effect);
+        } else if (!dim && graphicsEffect()) {
+            setGraphicsEffect(nullptr);
+        }
+        setCursor(m_action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(m_action ? Qt::StrongFocus : Qt::NoFocus);
+    }
     void run()
     {
-        if (m_action) {
-            // The action may rebuild the page and delete this row: run a copy, later.
-            QTimer::singleShot(0, parentWidget(), [action = m_action] { action(); });
-        }
+        // A copy: the action may change this row's own.
+        if (const std::function<void()> action = m_action)
+            action();
     }
+
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QLabel* m_chevron;
+    QWidget* m_trailing;
+    bool m_trailingShown = true;
+    bool m_shown = true;
     std::function<void()> m_action;
 };
 
-// A group: optional title, then the rows in one panel with thin dividers.
-QWidget* group(const QString& title, const QList<QWidget*>& rows)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    if (!title.isEmpty())
-        column->addWidget(new GroupTitle(title));
-    auto* panel = new DashPanel(0);
-    QVBoxLayout* inside = panel->contentLayout();
-    inside->setSpacing(0);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
+// A group: optional title, then its rows in one panel with thin dividers between the rows
+// shown; the group hides while it shows none.
+class SettingsGroup : public QWidget {
+public:
+    SettingsGroup(const QString& title, const QList<SettingsRow*>& rows)
+        : m_rows(rows)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        if (!title.isEmpty())
+            column->addWidget(new GroupTitle(title));
+        auto* panel = new DashPanel(0);
+        QVBoxLayout* inside = panel->contentLayout();
+        inside->setSpacing(0);
+        for (SettingsRow* row : rows) {
             auto* line = new QWidget;
             line->setFixedHeight(1);
             line->setStyleSheet(QStringLiteral("background: #EEF2F7;"));
             inside->addWidget(line);
+            m_dividers.append(line);
+            inside->addWidget(row);
         }
-        inside->addWidget(rows[i]);
+        column->addWidget(panel);
+        sync();
     }
-    column->addWidget(panel);
-    return box;
-}
+
+    void sync()
+    {
+        bool any = false;
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            m_dividers[i]->setVisible(any && m_rows[i]->shown());
+            any = any || m_rows[i]->shown();
+        }
+        setVisible(any);
+    }
+
+private:
+    QList<SettingsRow*> m_rows;
+    QList<QWidget*> m_dividers;
+};
+
+namespace {
 
 QLabel* greyText(const QString& text, const char* name)
 {
@@ -179,11 +245,14 @@ SettingsPage::SettingsPage(data::Session* session, data::WindowsUpdater* updater
     layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(session, DrawerPlace::settings, std::nullopt, QStringLiteral("Settings"), {}, this);
     layout->addWidget(m_scaffold);
-    connect(session, &data::Session::changed, this, [this] { rebuild(); });
-    if (auto* push = data::PushNotifications::current())
-        connect(push, &data::PushNotifications::statusChanged, this, [this] { rebuild(); });
-    rebuild();
+    build();
+    connect(session, &data::Session::changed, this, [this] { render(); });
+    if (auto* push = data::PushNotifications::current()) {
+        connect(push, &data::PushNotifications::statusChanged, this, [this] { render(); });
+        connect(push, &data::PushNotifications::registeredChanged, this, [this] { render(); });
+    }
     start();
+    render();
 }
 
 void SettingsPage::start()
@@ -206,142 +275,154 @@ QCoro::Task<void> SettingsPage::runStart(QPointer<SettingsPage> self)
     if (!self)
         co_return;
     self->m_kind = kind;
-    self->rebuild();
+    self->render();
 }
 
 QString SettingsPage::label() const { return data::biometricLabel(m_kind); }
 
 bool SettingsPage::quickSignIn() const { return m_session->savedAccount().has_value(); }
 
-void SettingsPage::rebuild()
+void SettingsPage::build()
 {
-    // Rows call back from their own events: build the new list on the next turn.
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildQueued = false;
-        auto* list = new QWidget;
-        list->setObjectName(QStringLiteral("settingsList"));
-        auto* column = new QVBoxLayout(list);
-        column->setContentsMargins(16, 16, 16, 28);
-        column->setSpacing(18);
-        const bool quick = quickSignIn();
-        const auto& info = m_session->info();
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("settingsList"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(16, 16, 16, 28);
+    column->setSpacing(18);
 
-        const std::optional<QString> name = info ? std::optional<QString>(info->user.name) : std::nullopt;
-        column->addWidget(group(QStringLiteral("Account"),
-                                {new Row("myProfileRow", QStringLiteral("person_outline"), QStringLiteral("My Profile"),
-                                         name.value_or(QString()), nullptr,
-                                         [this] { pushPage(new ProfilePage(m_session)); }, false),
-                                 new Row("editProfileRow", QStringLiteral("edit"), QStringLiteral("Edit profile"), {},
-                                         nullptr, [this] { editProfile(); }, false),
-                                 new Row("changePasswordRow", QStringLiteral("lock_outline"),
-                                         QStringLiteral("Change password"), {}, nullptr,
-                                         [this] { pushPage(new ChangePasswordPage(m_session)); }, false)}));
+    m_myProfileRow = new SettingsRow("myProfileRow", QStringLiteral("person_outline"), QStringLiteral("My Profile"), false);
+    m_myProfileRow->setAction([this] { pushPage(new ProfilePage(m_session)); });
+    auto* editProfileRow = new SettingsRow("editProfileRow", QStringLiteral("edit"), QStringLiteral("Edit profile"), false);
+    editProfileRow->setAction([this] { editProfile(); });
+    auto* passwordRow =
+        new SettingsRow("changePasswordRow", QStringLiteral("lock_outline"), QStringLiteral("Change password"), false);
+    passwordRow->setAction([this] { pushPage(new ChangePasswordPage(m_session)); });
+    m_groups << new SettingsGroup(QStringLiteral("Account"), {m_myProfileRow, editProfileRow, passwordRow});
 
-        QList<QWidget*> security;
-        if (m_kind != data::BiometricKind::None) {
-            QWidget* trailing;
-            if (m_biometricBusy) {
-                trailing = new BusySpinner(20, 2.2, colors::primary);
-                trailing->setObjectName(QStringLiteral("biometricSpinner"));
-            } else {
-                auto* box = new QCheckBox;
-                box->setObjectName(QStringLiteral("biometricSwitch"));
-                box->setProperty(kRoleProperty, "switch");
-                box->setAccessibleName(label());
-                box->setChecked(info && info->biometricEnabled);
-                box->setEnabled(quick);
-                box->setCursor(Qt::PointingHandCursor);
-                // The box flips on its own; the state shown comes from the session once the
-                // change has run.
-                connect(box, &QCheckBox::clicked, this, [this](bool on) { toggleBiometric(on); });
-                trailing = box;
-            }
-            security << new Row("biometricRow", QStringLiteral("fingerprint"), label(),
-                                quick ? QStringLiteral("Sign in without your PIN") : QStringLiteral("Set up a PIN first"),
-                                trailing, {}, false);
-        }
-        if (quick) {
-            security << new Row("changePinRow", QStringLiteral("pin"), QStringLiteral("Change PIN"),
-                                QStringLiteral("4-digit sign-in PIN"), nullptr,
-                                [this] { pushPage(new ChangePinPage(m_session)); }, false);
-        } else {
-            security << new Row("setupPinRow", QStringLiteral("pin"), QStringLiteral("Set up PIN"),
-                                m_kind == data::BiometricKind::None
-                                    ? QStringLiteral("Sign in quickly with a 4-digit PIN")
-                                    : QStringLiteral("Sign in quickly with a PIN or ") + label(),
-                                nullptr, [this] { setupPin(); }, false);
-        }
-        security << new Row("removePhoneRow", QStringLiteral("phonelink_erase"), QStringLiteral("Remove this phone"),
-                            QStringLiteral("Turn off PIN sign-in here"), nullptr,
-                            quick ? std::function<void()>([this] { removePhone(); }) : std::function<void()>(), true);
-        column->addWidget(group(QStringLiteral("Sign-in & security"), security));
+    // The biometric switch, or a spinner in its place while a change runs.
+    auto* biometricTrailing = new QWidget;
+    auto* biometricLayout = new QHBoxLayout(biometricTrailing);
+    biometricLayout->setContentsMargins(0, 0, 0, 0);
+    m_biometricSpinner = new BusySpinner(20, 2.2, colors::primary);
+    m_biometricSpinner->setObjectName(QStringLiteral("biometricSpinner"));
+    m_biometricSwitch = new QCheckBox;
+    m_biometricSwitch->setObjectName(QStringLiteral("biometricSwitch"));
+    m_biometricSwitch->setProperty(kRoleProperty, "switch");
+    m_biometricSwitch->setCursor(Qt::PointingHandCursor);
+    // The box flips on its own; the state shown comes from the session once the change has run.
+    connect(m_biometricSwitch, &QCheckBox::clicked, this, [this](bool on) { toggleBiometric(on); });
+    biometricLayout->addWidget(m_biometricSpinner);
+    biometricLayout->addWidget(m_biometricSwitch);
+    m_biometricRow = new SettingsRow("biometricRow", QStringLiteral("fingerprint"), QString(), false, biometricTrailing);
+    m_changePinRow = new SettingsRow("changePinRow", QStringLiteral("pin"), QStringLiteral("Change PIN"), false);
+    m_changePinRow->setSubtitle(QStringLiteral("4-digit sign-in PIN"));
+    m_changePinRow->setAction([this] { pushPage(new ChangePinPage(m_session)); });
+    m_setupPinRow = new SettingsRow("setupPinRow", QStringLiteral("pin"), QStringLiteral("Set up PIN"), false);
+    m_setupPinRow->setAction([this] { setupPin(); });
+    m_removePhoneRow =
+        new SettingsRow("removePhoneRow", QStringLiteral("phonelink_erase"), QStringLiteral("Remove this phone"), true);
+    m_removePhoneRow->setSubtitle(QStringLiteral("Turn off PIN sign-in here"));
+    m_groups << new SettingsGroup(QStringLiteral("Sign-in & security"),
+                                  {m_biometricRow, m_changePinRow, m_setupPinRow, m_removePhoneRow});
 
-        if (auto* push = data::PushNotifications::current()) {
-            QWidget* trailing;
-            if (push->registered()) {
-                auto* check = new QLabel;
-                check->setObjectName(QStringLiteral("pushRegistered"));
-                check->setPixmap(toolkit::Icons::pixmap(u"check_circle", 22, QColor(0x16, 0xA3, 0x4A), devicePixelRatioF()));
-                trailing = check;
-            } else {
-                auto* retry = new QPushButton(QStringLiteral("Retry"));
-                retry->setObjectName(QStringLiteral("pushRetry"));
-                setRole(retry, "text");
-                QPointer<data::PushNotifications> target(push);
-                connect(retry, &QPushButton::clicked, this, [target] {
-                    if (target)
-                        platform::fireAndForget(target->retry(), "push retry");
-                });
-                trailing = retry;
-            }
-            column->addWidget(group(QStringLiteral("Notifications"),
-                                    {new Row("pushRow", QStringLiteral("notifications_none"),
-                                             QStringLiteral("Push notifications"), push->status(), trailing, {}, false)}));
-        }
-
-        QString portal = portalBaseUrl();
-        if (portal.startsWith(QLatin1String("https://")))
-            portal = portal.mid(8);
-        QWidget* checkTrailing = nullptr;
-        if (m_checking) {
-            checkTrailing = new BusySpinner(20, 2.2, colors::primary);
-            checkTrailing->setObjectName(QStringLiteral("updateSpinner"));
-        }
-        column->addWidget(group(
-            QStringLiteral("About"),
-            {new Row("portalRow", QStringLiteral("open_in_browser"), QStringLiteral("Open web portal"), portal, nullptr,
-                     [] {
-                         if (const auto url = portalUrl(QStringLiteral("/")))
-                             platform::fireAndForget(
-                                 [](QUrl u) -> QCoro::Task<void> {
-                                     co_await urlLauncher().open(u, platform::UrlLauncher::Mode::ExternalBrowser);
-                                 }(*url),
-                                 "open portal");
-                     },
-                     false),
-             new Row("versionRow", QStringLiteral("info_outline"), QStringLiteral("App version"), {},
-                     greyText(m_versionLabel, "versionLabel"), {}, false),
-             new Row("updateRow", QStringLiteral("system_update"), QStringLiteral("Check for updates"), {}, checkTrailing,
-                     m_checking ? std::function<void()>() : std::function<void()>([this] { checkForUpdate(); }),
-                     false)}));
-        column->addWidget(group({}, {new Row("signOutRow", QStringLiteral("logout"), QStringLiteral("Sign out"), {},
-                                             nullptr, [this] { signOut(); }, true)}));
-        column->addWidget(group({}, {new Row("deleteAccountRow", QStringLiteral("delete_outline"),
-                                             QStringLiteral("Delete account"), QStringLiteral("Close your VORNIX account"),
-                                             nullptr,
-                                             [this] {
-                                                 runBusy("account deletion", [](QPointer<SettingsPage> self) {
-                                                     return deleteAccountFlow(self, self->m_session);
-                                                 });
-                                             },
-                                             true)}));
-        column->addStretch(1);
-
-        m_scaffold->setBody(glassScroll(list));
+    // The push status: a check mark once registered, else "Retry".
+    auto* pushTrailing = new QWidget;
+    auto* pushLayout = new QHBoxLayout(pushTrailing);
+    pushLayout->setContentsMargins(0, 0, 0, 0);
+    m_pushRegistered = new QLabel;
+    m_pushRegistered->setObjectName(QStringLiteral("pushRegistered"));
+    m_pushRegistered->setPixmap(
+        toolkit::Icons::pixmap(u"check_circle", 22, QColor(0x16, 0xA3, 0x4A), devicePixelRatioF()));
+    m_pushRetry = new QPushButton(QStringLiteral("Retry"));
+    m_pushRetry->setObjectName(QStringLiteral("pushRetry"));
+    setRole(m_pushRetry, "text");
+    connect(m_pushRetry, &QPushButton::clicked, this, [] {
+        if (auto* push = data::PushNotifications::current())
+            platform::fireAndForget(push->retry(), "push retry");
     });
+    pushLayout->addWidget(m_pushRegistered);
+    pushLayout->addWidget(m_pushRetry);
+    m_pushRow = new SettingsRow("pushRow", QStringLiteral("notifications_none"), QStringLiteral("Push notifications"),
+                                false, pushTrailing);
+    m_groups << new SettingsGroup(QStringLiteral("Notifications"), {m_pushRow});
+
+    auto* portalRow =
+        new SettingsRow("portalRow", QStringLiteral("open_in_browser"), QStringLiteral("Open web portal"), false);
+    QString portal = portalBaseUrl();
+    if (portal.startsWith(QLatin1String("https://")))
+        portal = portal.mid(8);
+    portalRow->setSubtitle(portal);
+    portalRow->setAction([] {
+        if (const auto url = portalUrl(QStringLiteral("/")))
+            platform::fireAndForget(
+                [](QUrl u) -> QCoro::Task<void> {
+                    co_await urlLauncher().open(u, platform::UrlLauncher::Mode::ExternalBrowser);
+                }(*url),
+                "open portal");
+    });
+    m_versionText = greyText(QString(), "versionLabel");
+    auto* versionRow = new SettingsRow("versionRow", QStringLiteral("info_outline"), QStringLiteral("App version"),
+                                       false, m_versionText);
+    m_updateSpinner = new BusySpinner(20, 2.2, colors::primary);
+    m_updateSpinner->setObjectName(QStringLiteral("updateSpinner"));
+    m_updateRow = new SettingsRow("updateRow", QStringLiteral("system_update"), QStringLiteral("Check for updates"),
+                                  false, m_updateSpinner);
+    m_groups << new SettingsGroup(QStringLiteral("About"), {portalRow, versionRow, m_updateRow});
+
+    auto* signOutRow = new SettingsRow("signOutRow", QStringLiteral("logout"), QStringLiteral("Sign out"), true);
+    signOutRow->setAction([this] { signOut(); });
+    m_groups << new SettingsGroup({}, {signOutRow});
+    auto* deleteRow =
+        new SettingsRow("deleteAccountRow", QStringLiteral("delete_outline"), QStringLiteral("Delete account"), true);
+    deleteRow->setSubtitle(QStringLiteral("Close your VORNIX account"));
+    deleteRow->setAction([this] {
+        runBusy("account deletion",
+                [](QPointer<SettingsPage> self) { return deleteAccountFlow(self, self->m_session); });
+    });
+    m_groups << new SettingsGroup({}, {deleteRow});
+
+    for (SettingsGroup* g : std::as_const(m_groups))
+        column->addWidget(g);
+    column->addStretch(1);
+    m_scaffold->setBody(glassScroll(list));
+}
+
+void SettingsPage::render()
+{
+    const bool quick = quickSignIn();
+    const auto& info = m_session->info();
+
+    m_myProfileRow->setSubtitle(info ? info->user.name : QString());
+
+    m_biometricRow->setShown(m_kind != data::BiometricKind::None);
+    m_biometricRow->setTitle(label());
+    m_biometricRow->setSubtitle(quick ? QStringLiteral("Sign in without your PIN") : QStringLiteral("Set up a PIN first"));
+    m_biometricSpinner->setVisible(m_biometricBusy);
+    m_biometricSwitch->setVisible(!m_biometricBusy);
+    m_biometricSwitch->setAccessibleName(label());
+    m_biometricSwitch->setChecked(info && info->biometricEnabled);
+    m_biometricSwitch->setEnabled(quick);
+    m_changePinRow->setShown(quick);
+    m_setupPinRow->setShown(!quick);
+    m_setupPinRow->setSubtitle(m_kind == data::BiometricKind::None
+                                   ? QStringLiteral("Sign in quickly with a 4-digit PIN")
+                                   : QStringLiteral("Sign in quickly with a PIN or ") + label());
+    m_removePhoneRow->setAction(quick ? std::function<void()>([this] { removePhone(); }) : std::function<void()>());
+
+    data::PushNotifications* push = data::PushNotifications::current();
+    m_pushRow->setShown(push != nullptr);
+    if (push) {
+        m_pushRow->setSubtitle(push->status());
+        m_pushRegistered->setVisible(push->registered());
+        m_pushRetry->setVisible(!push->registered());
+    }
+
+    m_versionText->setText(m_versionLabel);
+    m_updateRow->setTrailingShown(m_checking);
+    m_updateRow->setAction(m_checking ? std::function<void()>() : std::function<void()>([this] { checkForUpdate(); }));
+
+    for (SettingsGroup* g : std::as_const(m_groups))
+        g->sync();
 }
 
 void SettingsPage::runBusy(const char* what, std::function<QCoro::Task<void>(QPointer<SettingsPage>)> work)
@@ -360,7 +441,7 @@ void SettingsPage::runBusy(const char* what, std::function<QCoro::Task<void>(QPo
             }
             if (self) {
                 self->m_busy = false;
-                self->rebuild();
+                self->render();
             }
         }(QPointer<SettingsPage>(this), std::move(work)),
         what);
@@ -383,7 +464,7 @@ void SettingsPage::pushPage(toolkit::Page* page)
 void SettingsPage::toggleBiometric(bool on)
 {
     if (m_biometricBusy || m_busy) {
-        rebuild();
+        render();
         return;
     }
     platform::fireAndForget(runToggle(QPointer<SettingsPage>(this), on), "biometric switch");
@@ -392,7 +473,7 @@ void SettingsPage::toggleBiometric(bool on)
 QCoro::Task<void> SettingsPage::runToggle(QPointer<SettingsPage> self, bool on)
 {
     self->m_biometricBusy = true;
-    self->rebuild();
+    self->render();
     data::Session* session = self->m_session;
     const QString label = self->label();
     try {
@@ -409,7 +490,7 @@ QCoro::Task<void> SettingsPage::runToggle(QPointer<SettingsPage> self, bool on)
     }
     if (self) {
         self->m_biometricBusy = false;
-        self->rebuild();
+        self->render();
     }
 }
 
@@ -541,7 +622,7 @@ void SettingsPage::checkForUpdate()
 QCoro::Task<void> SettingsPage::runUpdateCheck(QPointer<SettingsPage> self)
 {
     self->m_checking = true;
-    self->rebuild();
+    self->render();
     data::WindowsUpdater* updater = self->m_updater;
     bool failed = false;
     try {
@@ -562,7 +643,7 @@ QCoro::Task<void> SettingsPage::runUpdateCheck(QPointer<SettingsPage> self)
         platform::fireAndForget(snack(self->overlays(), QStringLiteral("Couldn't check for updates. Please try again.")),
                                 "snack");
     self->m_checking = false;
-    self->rebuild();
+    self->render();
 }
 
 }

@@ -4,12 +4,15 @@
 #include "toolkit/page.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
-class QVBoxLayout;
+class QCheckBox;
+class QLabel;
+class QPushButton;
 
 namespace vornix::data {
 class ApiException;
@@ -22,11 +25,15 @@ class Navigator;
 
 namespace vornix::ui {
 
+class BusySpinner;
+class SettingsGroup;
+class SettingsRow;
 class SmsScaffold;
 
 // The account shortcuts, this device's quick sign-in, push status, version and update check,
-// sign-out and account deletion. Loads nothing from the service when it opens; rebuilds from
-// the session after each of its own actions.
+// sign-out and account deletion. Loads nothing from the service when it opens; its rows are
+// built once and redrawn in place from the session after each of its own actions, so the list
+// keeps its scroll position and focus.
 class SettingsPage : public toolkit::Page {
     Q_OBJECT
 public:
@@ -51,7 +58,8 @@ public:
 
 private:
     void start();
-    void rebuild();
+    void build();
+    void render();
     QString label() const;
     bool quickSignIn() const;
     // Runs `work` with the rows inert; nothing while another runs.
@@ -71,10 +79,22 @@ private:
     QString m_versionLabel;
     bool m_checking = false;
     bool m_busy = false;
-    bool m_rebuildQueued = false;
 
     SmsScaffold* m_scaffold;
-    QPointer<QWidget> m_content;
+    QList<SettingsGroup*> m_groups;
+    SettingsRow* m_myProfileRow = nullptr;
+    SettingsRow* m_biometricRow = nullptr;
+    BusySpinner* m_biometricSpinner = nullptr;
+    QCheckBox* m_biometricSwitch = nullptr;
+    SettingsRow* m_changePinRow = nullptr;
+    SettingsRow* m_setupPinRow = nullptr;
+    SettingsRow* m_removePhoneRow = nullptr;
+    SettingsRow* m_pushRow = nullptr;
+    QLabel* m_pushRegistered = nullptr;
+    QPushButton* m_pushRetry = nullptr;
+    QLabel* m_versionText = nullptr;
+    SettingsRow* m_updateRow = nullptr;
+    BusySpinner* m_updateSpinner = nullptr;
 };
 
 }

@@ -1,5 +1,8 @@
 #include "screens/setup_pin_page.h"
 
+#include "screens/page_work.h"
+#include "screens/pin_steps.h"
+
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
@@ -21,20 +24,6 @@
 
 namespace vornix::ui {
 namespace {
-
-QLabel* label(const char* name, const QFont& font, const QColor& color, QWidget* parent = nullptr)
-{
-    auto* l = new CachedLabel(parent);  // the backdrop's frames repaint it
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 QPushButton* textButton(const char* name, QWidget* parent = nullptr)
 {
@@ -102,10 +91,7 @@ SetupPinPage::SetupPinPage(data::Session* session, bool fromSettings, QWidget* p
 
 void SetupPinPage::build()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colors::page);
-    setPalette(pal);
+    lightPage(this);
 
     // The PIN steps.
     auto* pinView = m_pinView = new QWidget;
@@ -115,21 +101,15 @@ void SetupPinPage::build()
     pinColumn->setSpacing(0);
     pinColumn->addWidget(new BrandLogo(52), 0, Qt::AlignHCenter);
     pinColumn->addSpacing(18);
-    m_title = label("setupTitle", pxFont(21, QFont::Bold), colors::navy);
-    pinColumn->addWidget(m_title);
-    pinColumn->addSpacing(6);
-    m_subtitle = label("setupSubtitle", pxFont(13.5), colors::grey);
-    pinColumn->addWidget(m_subtitle);
-    pinColumn->addSpacing(22);
-    m_pad = new PinPad(false);
-    m_pad->setOnCompleted([this](QString pin) { return onPin(QPointer<SetupPinPage>(this), std::move(pin)); });
-    pinColumn->addWidget(m_pad);  // full width: its status line wraps at the text width
+    m_steps = new PinSteps(QStringLiteral("setup"));
+    m_steps->pad()->setOnCompleted([this](QString pin) { return onPin(QPointer<SetupPinPage>(this), std::move(pin)); });
+    pinColumn->addWidget(m_steps);
     pinColumn->addSpacing(8);
     m_finish = textButton("finishButton");
     m_finish->setText(m_fromSettings ? QStringLiteral("Cancel") : QStringLiteral("Skip for now"));
     connect(m_finish, &QPushButton::clicked, this, &SetupPinPage::finish);
     pinColumn->addWidget(m_finish, 0, Qt::AlignHCenter);
-    m_later = label("laterHint", pxFont(12.5), colors::grey);
+    m_later = centredLabel("laterHint", pxFont(12.5), colors::grey);
     m_later->setText(QStringLiteral("You can set up a PIN later in Settings."));
     m_later->setVisible(!m_fromSettings);
     pinColumn->addSpacing(4);
@@ -146,10 +126,10 @@ void SetupPinPage::build()
     m_offerIcon = new IconBadge;
     cardColumn->addWidget(m_offerIcon, 0, Qt::AlignHCenter);
     cardColumn->addSpacing(18);
-    m_offerTitle = label("offerTitle", pxFont(20, QFont::Bold), colors::navy);
+    m_offerTitle = centredLabel("offerTitle", pxFont(20, QFont::Bold), colors::navy);
     cardColumn->addWidget(m_offerTitle);
     cardColumn->addSpacing(8);
-    m_offerText = label("offerText", pxFont(13.5), colors::grey);
+    m_offerText = centredLabel("offerText", pxFont(13.5), colors::grey);
     cardColumn->addWidget(m_offerText);
     cardColumn->addSpacing(22);
     m_enable = new QPushButton;
@@ -158,8 +138,7 @@ void SetupPinPage::build()
     m_enable->setFont(pxFont(14.5, QFont::DemiBold));
     m_enable->setMinimumHeight(48);
     m_enable->setCursor(Qt::PointingHandCursor);
-    connect(m_enable, &QPushButton::clicked, this,
-            [this] { platform::fireAndForget(enableBiometric(QPointer<SetupPinPage>(this)), "turn on biometrics"); });
+    connect(m_enable, &QPushButton::clicked, this, &SetupPinPage::enableBiometric);
     cardColumn->addWidget(m_enable);
     cardColumn->addSpacing(6);
     m_notNow = textButton("notNow");
@@ -192,17 +171,10 @@ void SetupPinPage::render()
     m_offerView->setVisible(offer);
     if (!offer) {
         const bool choose = m_step == Step::Choose;
-        m_title->setText(choose ? QStringLiteral("Create a 4-digit PIN") : QStringLiteral("Confirm your PIN"));
-        m_subtitle->setText(choose ? QStringLiteral("Next time, sign in with this PIN instead of your password")
-                                   : QStringLiteral("Enter the same PIN again"));
-        // Each step gets a fresh pad.
-        if (m_padStep != m_step) {
-            m_pad->reset(m_failures);
-            m_padStep = m_step;
-        }
-        m_pad->setBusy(m_busy);
-        m_pad->setError(m_error);
-        m_pad->setFailures(m_failures);
+        m_steps->showStep(int(m_step), choose ? QStringLiteral("Create a 4-digit PIN") : QStringLiteral("Confirm your PIN"),
+                          choose ? QStringLiteral("Next time, sign in with this PIN instead of your password")
+                                 : QStringLiteral("Enter the same PIN again"),
+                          m_busy, m_error, m_failures);
     } else {
         const QString label = data::biometricLabel(m_biometricKind);
         toolkit::Icons::apply(m_offerIcon, m_biometricKind == data::BiometricKind::Face ? u"face" : u"fingerprint", 40,
@@ -231,84 +203,108 @@ void SetupPinPage::finish()
 
 QCoro::Task<void> SetupPinPage::onPin(QPointer<SetupPinPage> page, QString pin)
 {
-    if (!page)
-        co_return;
-    if (page->m_step == Step::Choose) {
-        page->m_firstPin = pin;
-        page->m_error.reset();
-        page->m_step = Step::Confirm;
-        page->render();
-        co_return;
-    }
-    if (page->m_step != Step::Confirm)
-        co_return;
-    if (pin != page->m_firstPin) {
-        page->m_error = QStringLiteral("PINs didn't match. Choose your PIN again.");
-        ++page->m_failures;
-        page->m_firstPin.reset();
-        page->m_step = Step::Choose;
-        page->render();
-        co_return;
-    }
-
-    page->m_busy = true;
-    page->render();
-    data::Session* session = page->m_session;
-    const auto backToChoose = [](SetupPinPage* p, QString message) {
-        p->m_error = std::move(message);
-        ++p->m_failures;
-        p->m_firstPin.reset();
-        p->m_step = Step::Choose;
-    };
-    try {
-        co_await session->setupPin(pin);
-        if (!page || !page->mounted())
-            co_return;
-        const data::BiometricKind kind = co_await session->biometrics().available();
-        if (!page || !page->mounted())
-            co_return;
-        page->m_biometricKind = kind;
-        if (kind == data::BiometricKind::None)
-            page->finish();
-        else
-            page->m_step = Step::Biometric;
-    } catch (const data::ApiException& e) {
-        if (page && page->mounted()) {
-            if (e.status == 401)
-                openSignIn(page, session, QStringLiteral("Please sign in again."));
-            else
-                backToChoose(page, e.message);
-        }
-    } catch (...) {
-        // The service may have registered the device, but this computer could not keep its
-        // secret: quick sign-in is not usable, so the user chooses again.
-        qWarning("PIN set-up: failed outside the service call");
-        if (page && page->mounted())
-            backToChoose(page, QStringLiteral("Couldn't save your PIN on this computer. Please try again."));
-    }
-    if (page && page->mounted()) {
-        page->m_busy = false;
-        page->render();
-    }
+    // The dots stay filled while the PIN is registered.
+    if (page && page->enter(pin))
+        co_await page->registerPin(pin);
 }
 
-QCoro::Task<void> SetupPinPage::enableBiometric(QPointer<SetupPinPage> page)
+bool SetupPinPage::enter(const QString& pin)
 {
-    if (!page || page->m_busy)
-        co_return;
-    page->m_busy = true;
-    page->render();
-    data::Session* session = page->m_session;
-    try {
-        // Refused, failed or turned down by the service: the page finishes all the same.
-        co_await session->setBiometric(true);
-    } catch (const data::ApiException&) {
-    } catch (...) {
-        qWarning("PIN set-up: turning on biometrics failed outside the service call");
+    if (m_step == Step::Choose) {
+        m_firstPin = pin;
+        m_error.reset();
+        m_step = Step::Confirm;
+    } else if (m_step != Step::Confirm) {
+        return false;
+    } else if (pin == m_firstPin) {
+        return true;
+    } else {
+        backToChoose(QStringLiteral("PINs didn't match. Choose your PIN again."));
     }
-    // Busy stays set: the page is left.
-    if (page)
-        page->finish();
+    render();
+    return false;
+}
+
+void SetupPinPage::backToChoose(QString message)
+{
+    m_error = std::move(message);
+    ++m_failures;
+    m_firstPin.reset();
+    m_step = Step::Choose;
+}
+
+namespace {
+
+// Registers the device, then asks which biometric check this computer offers.
+QCoro::Task<data::BiometricKind> registered(data::Session* session, QString pin)
+{
+    co_await session->setupPin(pin);
+    co_return co_await session->biometrics().available();
+}
+
+}
+
+QCoro::Task<bool> SetupPinPage::registerPin(const QString& pin)
+{
+    data::Session* session = m_session;
+    return act<data::BiometricKind>(this, m_session, {
+        .call = [session, pin] { return registered(session, pin); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (on)
+                render();
+        },
+        .done = [this](data::BiometricKind kind) {
+            m_biometricKind = kind;
+            if (kind == data::BiometricKind::None) {
+                finish();
+                return;
+            }
+            m_step = Step::Biometric;
+            m_busy = false;
+            render();
+        },
+        .failed = [this, session](std::exception_ptr failure) {
+            const auto e = work::serviceError(failure);
+            if (e && e->status == 401) {
+                openSignIn(this, session, QStringLiteral("Please sign in again."));
+                return;
+            }
+            if (!e) {
+                // The service may have registered the device, but this computer could not keep
+                // its secret: quick sign-in is not usable, so the user chooses again.
+                qWarning("PIN set-up: failed outside the service call");
+            }
+            backToChoose(e ? e->message : QStringLiteral("Couldn't save your PIN on this computer. Please try again."));
+            render();
+        },
+        .endsSession = false,
+        .leaves = true,
+    });
+}
+
+void SetupPinPage::enableBiometric()
+{
+    if (m_busy)
+        return;
+    data::Session* session = m_session;
+    platform::fireAndForget(act<void>(this, m_session, {
+        .call = [session] { return session->setBiometric(true); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (on)
+                render();
+        },
+        .done = [this] { finish(); },
+        // Refused, failed or turned down by the service: the page finishes all the same.
+        .failed = [this](std::exception_ptr failure) {
+            if (!work::serviceError(failure))
+                qWarning("PIN set-up: turning on biometrics failed outside the service call");
+            finish();
+        },
+        .endsSession = false,
+        .leaves = true,
+    }), "turn on biometrics");
 }
 
 }

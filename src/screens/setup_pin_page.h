@@ -18,7 +18,7 @@ class Session;
 
 namespace vornix::ui {
 
-class PinPad;
+class PinSteps;
 
 // Registers this device for quick sign-in: choose a 4-digit PIN, confirm it, then the offer
 // to turn on the platform's biometric check. Opened after a sign-in (it is then the only page
@@ -43,7 +43,11 @@ private:
     void render();
     void finish();
     static QCoro::Task<void> onPin(QPointer<SetupPinPage> page, QString pin);
-    static QCoro::Task<void> enableBiometric(QPointer<SetupPinPage> page);
+    // Takes the PIN of the step; true once it is confirmed.
+    bool enter(const QString& pin);
+    void backToChoose(QString message);
+    QCoro::Task<bool> registerPin(const QString& pin);
+    void enableBiometric();
 
     data::Session* m_session;
     bool m_fromSettings;
@@ -53,13 +57,10 @@ private:
     int m_failures = 0;
     bool m_busy = false;
     data::BiometricKind m_biometricKind = data::BiometricKind::None;
-    std::optional<Step> m_padStep;  // the step the pad was last reset for
 
     QWidget* m_pinView = nullptr;
     QWidget* m_offerView = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
-    PinPad* m_pad = nullptr;
+    PinSteps* m_steps = nullptr;
     QPushButton* m_finish = nullptr;
     QLabel* m_later = nullptr;
     QLabel* m_offerIcon = nullptr;

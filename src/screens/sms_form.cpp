@@ -95,11 +95,12 @@ QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("formContent"));
-    content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 24);
     layout->setSpacing(14);
     scroll->setWidget(content);
+    // setWidget turns the content's fill on, which hid the page's backdrop.
+    content->setAutoFillBackground(false);
     *column = layout;
     return scroll;
 }

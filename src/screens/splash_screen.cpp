@@ -1,5 +1,7 @@
 #include "screens/splash_screen.h"
 
+#include "screens/page_work.h"
+
 #include "widgets/theme.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -410,12 +412,9 @@ namespace {
 
 QCoro::Task<void> startSession(data::Session* session)
 {
-    try {
-        co_await session->start();
-    } catch (...) {
-        // Without a readable store the device simply looks signed out.
+    // Without a readable store the device simply looks signed out.
+    if (!co_await work::succeeded(session->start()))
         qWarning("splash: the session could not start");
-    }
 }
 
 // Waits `ms`, or less when `page` goes first: a wait of its own would keep the hand-over

@@ -1,5 +1,7 @@
 #include "screens/system_users_page.h"
 
+#include "screens/page_work.h"
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
@@ -7,6 +9,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
+#include "widgets/lazy_column.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -14,8 +17,11 @@
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/tappable.h"
 #include "widgets/theme.h"
 
+#include <climits>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,11 +58,6 @@ const QColor kBlue{0x25, 0x63, 0xEB};
 const QColor kInactive{0x94, 0xA3, 0xB8};
 const QColor kBarOff{0xE2, 0xE8, 0xF0};
 
-QString escapeAmp(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 QString day(const QDateTime& t)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
@@ -66,25 +67,6 @@ qint64 codePoints(const QString& text)
 {
     return text.toUcs4().size();
 }
-
-// A panel the whole of which is one tap target.
-class TapPanel : public DashPanel {
-public:
-    TapPanel(int padding, std::function<void()> onTap) : DashPanel(padding), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // The initials in a circle with a status dot at its lower right.
 class Avatar : public QWidget {
@@ -418,13 +400,10 @@ void SystemUsersPage::build()
 {
     m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
                                  QStringLiteral("People who can sign in to your account"));
-    m_scaffold->setRefreshAction([this] { return load(); });
-
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "system users retry");
-
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("usersContent"));
-    auto* column = new QVBoxLayout(inner);
+    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+                                             "system users retry", "usersContent", "usersScroll");
+    m_content = body.scroll;
+    QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
 
@@ -504,11 +483,7 @@ void SystemUsersPage::build()
     m_cards->setSpacing(12);
     column->addLayout(m_cards);
     column->addStretch(1);
-
-    m_content = glassScroll(inner);
-    m_content->setObjectName(QStringLiteral("usersScroll"));
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_lazyCards = new LazyColumn(m_cards, m_content->findChild<QScrollArea*>(), this);
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addUser"));
@@ -521,21 +496,86 @@ void SystemUsersPage::build()
     m_scaffold->setFloatingButton(m_fab);
 }
 
+QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
+{
+    const bool own = m_list->me && *m_list->me == user.id;
+    auto* card = new Tappable<DashPanel>([this, user] { open(user); }, 16);
+    card->setObjectName(QStringLiteral("userCard"));
+    card->setProperty("userId", user.id);
+    card->setProperty("username", user.username);
+    auto* c = card->contentLayout();
+    c->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(new Avatar(user.initials(), user.active()), 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
+    name->setObjectName(QStringLiteral("userName"));
+    name->setText(user.name);
+    nameRow->addWidget(name);
+    if (own) {
+        auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
+        you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
+        you->setFixedHeight(18);
+        nameRow->addWidget(you, 0, Qt::AlignVCenter);
+    }
+    nameRow->addStretch(1);
+    names->addLayout(nameRow);
+    auto* handle = new ElidedText(pxFont(12.5), colors::grey);
+    handle->setObjectName(QStringLiteral("userHandle"));
+    handle->setText(u'@' + user.username);
+    names->addWidget(handle);
+    top->addLayout(names, 1);
+    auto* pill = user.active() ? new StatusPill(kActive, kGreen, QStringLiteral("check_circle"))
+                               : new StatusPill(kDeactivated, kRed, QStringLiteral("remove_circle"));
+    pill->setObjectName(QStringLiteral("statusPill"));
+    top->addWidget(pill, 0, Qt::AlignTop);
+    c->addLayout(top);
+    c->addWidget(line(u"mail_outline", user.email, "emailLine"));
+    c->addWidget(line(u"phone", user.phone, "phoneLine"));
+    c->addWidget(line(u"event", user.createdAt ? QStringLiteral("Added ") + day(*user.createdAt) : QString(),
+                      "addedLine"));
+    if (user.passwordResetRequired) {
+        auto* badge = new QWidget;
+        badge->setObjectName(QStringLiteral("resetBadge"));
+        badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
+                                            " border-radius: 8px; }"));
+        auto* b = new QHBoxLayout(badge);
+        b->setContentsMargins(8, 5, 8, 5);
+        b->setSpacing(6);
+        b->addWidget(iconLabel(u"key", 14, kAmber));
+        b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
+                            QColor(0x92, 0x40, 0x0E)),
+                     1);
+        c->addWidget(badge);
+    }
+    auto* edit = new QPushButton(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("editUser"));
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->setIcon(toolkit::Icons::icon(u"edit", kIndigo));
+    edit->setFixedHeight(38);
+    edit->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #4F46E5; border: 1px solid #C7D2FE;"
+                                       " border-radius: 10px; font-weight: 600; }"
+                                       "QPushButton:hover { background: #EEF2FF; }"));
+    connect(edit, &QPushButton::clicked, this, [this, user] { open(user); });
+    c->addWidget(edit);
+    return card;
+}
+
 void SystemUsersPage::render()
 {
-    const bool loaded = m_list.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    m_fab->setVisible(loaded);
-    if (!loaded)
+    m_fab->setVisible(m_list.has_value());
+    if (!m_loadState->showFor(m_content, m_list.has_value(), m_error))
         return;
     const QList<data::SystemUser>& users = m_list->users;
     const qint64 used = users.size();
     const qint64 max = m_list->max;
 
     const bool free = seatFree(used, max);
-    m_fab->setText(escapeAmp(QStringLiteral("Add user (%1/%2)").arg(used).arg(max)));
+    m_fab->setText(buttonText(QStringLiteral("Add user (%1/%2)").arg(used).arg(max)));
     m_fab->setProperty("seatFree", free);
     m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
                                         " padding: 0 18px; }")
@@ -557,78 +597,11 @@ void SystemUsersPage::render()
     m_tileCounts[2]->setText(fmtCount(reset));
     m_userCount->setText(fmtCount(used));
 
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The cards are built as the page scrolls to them: a list of any length costs what shows.
     const QList<data::SystemUser> shown = filterUsers(users, m_search);
-    for (const data::SystemUser& user : shown) {
-        const bool own = m_list->me && *m_list->me == user.id;
-        auto* card = new TapPanel(16, [this, user] { open(user); });
-        card->setObjectName(QStringLiteral("userCard"));
-        card->setProperty("userId", user.id);
-        card->setProperty("username", user.username);
-        auto* c = card->contentLayout();
-        c->setSpacing(10);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(12);
-        top->addWidget(new Avatar(user.initials(), user.active()), 0, Qt::AlignTop);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        auto* nameRow = new QHBoxLayout;
-        nameRow->setSpacing(6);
-        auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
-        name->setObjectName(QStringLiteral("userName"));
-        name->setText(user.name);
-        nameRow->addWidget(name);
-        if (own) {
-            auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
-            you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
-            you->setFixedHeight(18);
-            nameRow->addWidget(you, 0, Qt::AlignVCenter);
-        }
-        nameRow->addStretch(1);
-        names->addLayout(nameRow);
-        auto* handle = new ElidedText(pxFont(12.5), colors::grey);
-        handle->setObjectName(QStringLiteral("userHandle"));
-        handle->setText(u'@' + user.username);
-        names->addWidget(handle);
-        top->addLayout(names, 1);
-        auto* pill = user.active() ? new StatusPill(kActive, kGreen, QStringLiteral("check_circle"))
-                                   : new StatusPill(kDeactivated, kRed, QStringLiteral("remove_circle"));
-        pill->setObjectName(QStringLiteral("statusPill"));
-        top->addWidget(pill, 0, Qt::AlignTop);
-        c->addLayout(top);
-        c->addWidget(line(u"mail_outline", user.email, "emailLine"));
-        c->addWidget(line(u"phone", user.phone, "phoneLine"));
-        c->addWidget(line(u"event", user.createdAt ? QStringLiteral("Added ") + day(*user.createdAt) : QString(),
-                          "addedLine"));
-        if (user.passwordResetRequired) {
-            auto* badge = new QWidget;
-            badge->setObjectName(QStringLiteral("resetBadge"));
-            badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                                " border-radius: 8px; }"));
-            auto* b = new QHBoxLayout(badge);
-            b->setContentsMargins(8, 5, 8, 5);
-            b->setSpacing(6);
-            b->addWidget(iconLabel(u"key", 14, kAmber));
-            b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
-                                QColor(0x92, 0x40, 0x0E)),
-                         1);
-            c->addWidget(badge);
-        }
-        auto* edit = new QPushButton(QStringLiteral("Edit"));
-        edit->setObjectName(QStringLiteral("editUser"));
-        edit->setCursor(Qt::PointingHandCursor);
-        edit->setIcon(toolkit::Icons::icon(u"edit", kIndigo));
-        edit->setFixedHeight(38);
-        edit->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #4F46E5; border: 1px solid #C7D2FE;"
-                                           " border-radius: 10px; font-weight: 600; }"
-                                           "QPushButton:hover { background: #EEF2FF; }"));
-        connect(edit, &QPushButton::clicked, this, [this, user] { open(user); });
-        c->addWidget(edit);
-        m_cards->addWidget(card);
-    }
+    m_lazyCards->reset(int(std::min<qsizetype>(shown.size(), INT_MAX)), [this, shown](int index) -> QWidget* {
+        return index < shown.size() ? userCard(shown[index]) : nullptr;
+    });
     m_empty->setVisible(shown.isEmpty());
     if (users.isEmpty()) {
         m_emptyTitle->setText(QStringLiteral("No users yet"));
@@ -678,39 +651,14 @@ QCoro::Task<void> SystemUsersPage::runOpen(QPointer<SystemUsersPage> page, std::
 
 QCoro::Task<void> SystemUsersPage::load(bool afterWrite)
 {
-    return runLoad(QPointer<SystemUsersPage>(this), afterWrite);
-}
-
-QCoro::Task<void> SystemUsersPage::runLoad(QPointer<SystemUsersPage> page, bool afterWrite)
-{
-    const toolkit::LoadTicket ticket = page->m_loads.next(page);
-    data::Session* session = page->m_session;
-    data::ApiClient* api = &session->api();
-    std::exception_ptr failure;
-    try {
-        // The cached list is from before the save: fetch it again first, so the new user and
-        // the seat count show at once. A reload that starts meanwhile (another path's data
-        // changed) must not draw the old list either.
-        if (afterWrite || page->m_refetching > 0) {
-            ++page->m_refetching;
-            co_await api->revalidateNow(kPath);
-            if (page)
-                --page->m_refetching;
-        }
-        data::SystemUserList list = co_await api->systemUsers();
-        if (!ticket.applies())
-            co_return;
-        page->m_list = std::move(list);
-        page->m_error.reset();
-        page->render();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket.applies() || handleSessionEnded(page, session, failure))
-        co_return;
-    page->m_error = failureMessage(failure, QStringLiteral("Failed to load users."));
-    page->render();
+    data::ApiClient* api = &m_session->api();
+    // After a save the cached list is from before it: it is fetched again first, so the new
+    // user and the seat count show at once.
+    return ui::load<data::SystemUserList>(m_loads, this, m_session,
+                                          {.call = [api] { return api->systemUsers(); },
+                                           .revalidate = afterWrite ? QStringList{kPath} : QStringList{},
+                                           .failure = u"Failed to load users."_qs},
+                                          {.value = m_list, .error = m_error, .render = [this] { render(); }});
 }
 
 // ---------------------------------------------------------------------------- form
@@ -933,46 +881,33 @@ void SystemUserForm::save()
         render();
         return;
     }
-    m_busy = true;
-    m_error.reset();
-    m_fieldErrors.clear();
-    render();
-    platform::fireAndForget(runSave(QPointer<SystemUserForm>(this), name, username, email, phone, m_status, password,
-                                    confirmation, m_reset->isChecked()),
-                            "system user save");
-}
-
-QCoro::Task<void> SystemUserForm::runSave(QPointer<SystemUserForm> self, QString name, QString username,
-                                          QString email, QString phone, QString status, QString password,
-                                          QString confirmation, bool reset)
-{
-    data::Session* session = self->m_session;
-    const std::optional<qint64> id = self->m_user ? std::optional<qint64>(self->m_user->id) : std::nullopt;
-    std::exception_ptr failure;
-    try {
-        co_await session->api().saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->mounted())
-        co_return;
-    self->m_busy = false;
-    if (!failure) {
-        if (auto* nav = self->navigator())
-            nav->closePage(self, id ? QStringLiteral("User updated successfully.")
-                                    : QStringLiteral("User created successfully."));
-        co_return;
-    }
-    if (handleSessionEnded(self, session, failure))
-        co_return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        spreadFieldErrors(e.fieldErrors, e.message, kFormKeys, self->m_fieldErrors, self->m_error);
-    } catch (...) {
-        self->m_error = QStringLiteral("Save failed. Please try again.");
-    }
-    self->render();
+    data::ApiClient* api = &m_session->api();
+    const std::optional<qint64> id = m_user ? std::optional<qint64>(m_user->id) : std::nullopt;
+    const QString status = m_status;
+    const bool reset = m_reset->isChecked();
+    platform::fireAndForget(act<void>(this, m_session, {
+        .call = [=] { return api->saveSystemUser(id, name, username, email, phone, status, password, confirmation, reset); },
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_error.reset();
+            m_fieldErrors.clear();
+            render();
+        },
+        .done = [this, id] {
+            if (auto* nav = navigator())
+                nav->closePage(this, id ? QStringLiteral("User updated successfully.")
+                                        : QStringLiteral("User created successfully."));
+        },
+        .failed = [this](std::exception_ptr failure) {
+            if (const auto e = work::serviceError(failure))
+                spreadFieldErrors(e->fieldErrors, e->message, kFormKeys, m_fieldErrors, m_error);
+            else
+                m_error = QStringLiteral("Save failed. Please try again.");
+            render();
+        },
+    }), "system user save");
 }
 
 }

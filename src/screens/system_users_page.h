@@ -25,6 +25,8 @@ class Session;
 
 namespace vornix::ui {
 
+class LazyColumn;
+
 class AlertBox;
 class LoadState;
 class PrimaryButton;
@@ -104,7 +106,7 @@ public:
 private:
     void build();
     void render();
-    static QCoro::Task<void> runLoad(QPointer<SystemUsersPage> page, bool afterWrite);
+    QWidget* userCard(const data::SystemUser& user);
     static QCoro::Task<void> runOpen(QPointer<SystemUsersPage> page, std::optional<data::SystemUser> user);
 
     data::Session* m_session;
@@ -112,7 +114,6 @@ private:
     std::optional<QString> m_error;
     QString m_search;
     toolkit::LoadSequence m_loads;
-    int m_refetching = 0;  // loads fetching the list again after a save
     bool m_opening = false;  // a form is open or opening
 
     SmsScaffold* m_scaffold = nullptr;
@@ -127,6 +128,7 @@ private:
     QLabel* m_userCount = nullptr;
     QLineEdit* m_searchField = nullptr;
     QVBoxLayout* m_cards = nullptr;
+    LazyColumn* m_lazyCards = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyText = nullptr;
@@ -157,9 +159,6 @@ public:
 
 private:
     void render();
-    static QCoro::Task<void> runSave(QPointer<SystemUserForm> self, QString name, QString username, QString email,
-                                     QString phone, QString status, QString password, QString confirmation,
-                                     bool reset);
 
     data::Session* m_session;
     std::optional<data::SystemUser> m_user;

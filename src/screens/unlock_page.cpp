@@ -1,5 +1,7 @@
 #include "screens/unlock_page.h"
 
+#include "screens/page_work.h"
+
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
@@ -345,19 +347,6 @@ void UnlockPage::paintBackdrop(QPainter& p, QSize size)
     p.fillRect(QRect(QPoint(), size), glow);
 }
 
-void UnlockPage::failed(const data::ApiException& error)
-{
-    if (!mounted())
-        return;
-    if (error.deviceGone()) {
-        // The session has already dropped this device's quick sign-in data.
-        resetTo(this, new LoginPage(m_session, error.message));
-        return;
-    }
-    m_error = error.message;
-    ++m_failures;
-}
-
 QCoro::Task<void> UnlockPage::prepare(QPointer<UnlockPage> page)
 {
     data::Session* session = page->m_session;
@@ -372,60 +361,77 @@ QCoro::Task<void> UnlockPage::prepare(QPointer<UnlockPage> page)
 }
 
 namespace {
-const QString kUnexpected = QStringLiteral("Something went wrong while signing in. Please try again.");
+
+QCoro::Task<bool> unlockedWithPin(data::Session* session, QString pin)
+{
+    co_await session->unlockWithPin(pin);
+    co_return true;
+}
+
 }
 
 QCoro::Task<void> UnlockPage::unlockWithPin(QPointer<UnlockPage> page, QString pin)
 {
-    if (!page)
-        co_return;
-    page->m_busy = true;
-    page->m_error.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    try {
-        co_await session->unlockWithPin(pin);
-        if (page && page->mounted())
-            openHome(page, session);
-    } catch (const data::ApiException& e) {
-        if (page)
-            page->failed(e);
-    } catch (...) {
-        qWarning("unlock: failed outside the service call");
-        if (page && page->mounted())
-            page->m_error = kUnexpected;
-    }
-    if (page && page->mounted()) {
-        page->m_busy = false;
-        page->render();
-    }
+    // The dots stay filled while the PIN is checked.
+    if (page)
+        co_await page->unlock(&pin);
 }
 
 QCoro::Task<void> UnlockPage::unlockWithBiometric(QPointer<UnlockPage> page)
 {
     if (!page || page->m_busy)
         co_return;
-    page->m_busy = true;
-    page->m_error.reset();
-    page->render();
-    data::Session* session = page->m_session;
-    try {
-        // A refused or cancelled check answers false: no message, no failure.
-        const bool unlocked = co_await session->unlockWithBiometric();
-        if (unlocked && page && page->mounted())
-            openHome(page, session);
-    } catch (const data::ApiException& e) {
-        if (page)
-            page->failed(e);
-    } catch (...) {
-        qWarning("biometric unlock: failed outside the service call");
-        if (page && page->mounted())
-            page->m_error = kUnexpected;
-    }
-    if (page && page->mounted()) {
-        page->m_busy = false;
-        page->render();
-    }
+    // A refused or cancelled check answers false: no message, no failure.
+    co_await page->unlock(nullptr);
+}
+
+QCoro::Task<bool> UnlockPage::unlock(const QString* pin)
+{
+    data::Session* session = m_session;
+    // The call is made here, not in the awaiting coroutine: g++ 12 destroys a temporary
+    // std::function passed inside a co_await twice.
+    std::function<QCoro::Task<bool>()> call;
+    if (pin)
+        call = [session, pin = *pin] { return unlockedWithPin(session, pin); };
+    else
+        call = [session] { return session->unlockWithBiometric(); };
+    return act<bool>(this, m_session, {
+        .call = std::move(call),
+        .busy = [this](bool on) {
+            m_busy = on;
+            if (!on)
+                return;
+            m_error.reset();
+            render();
+        },
+        .done = [this, session](bool unlocked) {
+            if (unlocked) {
+                openHome(this, session);
+                return;
+            }
+            m_busy = false;
+            render();
+        },
+        .failed = [this, session](std::exception_ptr failure) {
+            const auto e = work::serviceError(failure);
+            if (e && e->deviceGone()) {
+                // The session has already dropped this device's quick sign-in data.
+                resetTo(this, new LoginPage(session, e->message));
+                return;
+            }
+            if (e) {
+                m_error = e->message;
+                ++m_failures;
+            } else {
+                qWarning("unlock: failed outside the service call");
+                m_error = QStringLiteral("Something went wrong while signing in. Please try again.");
+            }
+            render();
+        },
+        // Nothing to end: the page shows why the unlock failed.
+        .endsSession = false,
+        .leaves = true,
+    });
 }
 
 }

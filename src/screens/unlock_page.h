@@ -47,10 +47,11 @@ public:
 private:
     void build();
     void render();
-    void failed(const data::ApiException& error);
     static QCoro::Task<void> prepare(QPointer<UnlockPage> page);
     static QCoro::Task<void> unlockWithPin(QPointer<UnlockPage> page, QString pin);
     static QCoro::Task<void> unlockWithBiometric(QPointer<UnlockPage> page);
+    // Unlocks with `pin`, or with the biometric check for none; true when it signed in.
+    QCoro::Task<bool> unlock(const QString* pin);
 
     data::Session* m_session;
     std::optional<QString> m_message;

@@ -7,6 +7,7 @@
 
 namespace vornix::toolkit {
 
+class Completion;
 class Page;
 
 // One numbered load of a page. Copy it into the coroutine that runs the load and ask it after
@@ -42,8 +43,15 @@ public:
     // No load under way applies any more: the page drew something newer than they can bring.
     void drop();
 
+    // The forced revalidation that the newest load to start one awaits after a write, resolved
+    // once it ends (or none): a load started meanwhile awaits it too, or it would draw the
+    // answer from before the write.
+    const std::shared_ptr<Completion>& revalidation() const { return m_revalidation; }
+    void setRevalidation(std::shared_ptr<Completion> done) { m_revalidation = std::move(done); }
+
 private:
     std::shared_ptr<quint64> m_newest = std::make_shared<quint64>(0);
+    std::shared_ptr<Completion> m_revalidation;
 };
 
 }

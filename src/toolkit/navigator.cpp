@@ -252,6 +252,12 @@ void Navigator::discard(Page* page, bool deferred)
         return;
     }
     page->hide();
+    deleteLeaving(page);
+}
+
+void Navigator::deleteLeaving(Page* page)
+{
+    connect(page, &QObject::destroyed, this, &Navigator::pageDeleted);
     page->deleteLater();
 }
 
@@ -304,7 +310,7 @@ void Navigator::finishTransition()
     for (const QPointer<Page>& p : pending) {
         if (p) {
             p->hide();
-            p->deleteLater();
+            deleteLeaving(p);
         }
     }
 }
@@ -340,6 +346,7 @@ void Navigator::pageDestroyed(QObject* object)
                 focusTop();
             }
             Q_EMIT stackChanged();
+            Q_EMIT pageDeleted();
             return;
         }
     }

@@ -74,6 +74,8 @@ public:
 Q_SIGNALS:
     // The stack changed (push, pop, replace, reset, removal).
     void stackChanged();
+    // A page was deleted, after it left the stack (or with it): what it held is freed now.
+    void pageDeleted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -98,6 +100,7 @@ private:
     void animateIn(Page* page, Page* below);
     void discard(Page* page, bool deferred);
     void pageDestroyed(QObject* page);
+    void deleteLeaving(Page* page);
     bool isBackKey(const QKeyEvent* event) const;
     void watchWindow();
 

@@ -216,6 +216,9 @@ void Overlay::relayout()
         const int h = std::min(contentHeightFor(w), cap);
         const int y = hostH - int(std::lround(h * t));
         m_panel->setGeometry((hostW - w) / 2, y, w, h);
+        // A message above this sheet keeps clear of its panel.
+        if (m_host)
+            m_host->relayoutMessage();
         break;
     }
     case OverlayKind::Dialog: {
@@ -237,7 +240,8 @@ void Overlay::relayout()
         if (m_maxWidth > 0)
             w = std::min(w, m_maxWidth);
         const int h = std::min(contentHeightFor(w), hostH);
-        setGeometry((hostW - w) / 2, hostH - h - kMessageMarginBottom, w, h);
+        const int bottom = m_host ? m_host->messageBottom(this, h) : hostH - kMessageMarginBottom;
+        setGeometry((hostW - w) / 2, bottom - h, w, h);
         m_panel->setGeometry(0, 0, w, h);
         break;
     }
@@ -392,6 +396,7 @@ OverlayHost* OverlayHost::of(const QObject* inside)
 std::shared_ptr<Completion> OverlayHost::open(Overlay* layer, QWidget* focus, int openMs)
 {
     std::shared_ptr<Completion> done = layer->m_completion;
+    layer->m_order = ++m_opened;
     if (layer->m_kind == OverlayKind::Message) {
         layer->m_previousFocus = nullptr;
         m_message = layer;
@@ -620,12 +625,40 @@ void OverlayHost::closeAll()
 
 void OverlayHost::raiseLayers()
 {
-    if (m_message)
-        m_message->raise();
+    // The message shown while a sheet or dialog is open lies above it, so its feedback is seen;
+    // a layer opened after the message covers it, so the message never hides its controls.
+    QList<Overlay*> layers;
     for (const QPointer<Overlay>& layer : m_modals) {
         if (layer)
-            layer->raise();
+            layers.append(layer.data());
     }
+    if (m_message)
+        layers.append(m_message.data());
+    std::sort(layers.begin(), layers.end(), [](const Overlay* a, const Overlay* b) { return a->m_order < b->m_order; });
+    for (Overlay* layer : layers)
+        layer->raise();
+}
+
+int OverlayHost::messageBottom(const Overlay* message, int height) const
+{
+    const int foot = m_host->height() - kMessageMarginBottom;
+    const Overlay* under = nullptr;
+    for (const QPointer<Overlay>& layer : m_modals) {
+        if (layer && layer->isOpen() && layer->m_order < message->m_order
+            && (!under || layer->m_order > under->m_order))
+            under = layer.data();
+    }
+    if (!under || under->m_kind != OverlayKind::Sheet || !under->m_panel)
+        return foot;
+    // Just above the sheet's panel, when the message fits there; else over the panel's foot.
+    const int above = under->m_panel->geometry().top() - kMessageMarginBottom;
+    return above - height >= kMessageMarginBottom ? std::min(above, foot) : foot;
+}
+
+void OverlayHost::relayoutMessage()
+{
+    if (m_message && m_message->isOpen())
+        m_message->relayout();
 }
 
 void OverlayHost::layerClosed(Overlay* layer)
@@ -634,6 +667,8 @@ void OverlayHost::layerClosed(Overlay* layer)
     m_modals.removeAll(QPointer<Overlay>());
     if (m_message == layer)
         m_message = nullptr;
+    else
+        relayoutMessage();  // back to the foot when the sheet it kept clear of has gone
     Q_EMIT changed();
 }
 

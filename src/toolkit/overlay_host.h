@@ -52,7 +52,8 @@ struct DialogOptions {
 };
 
 // The floating message at the foot of the window. Only one shows at a time; it stays through
-// navigation.
+// navigation. It lies above the drawers, sheets and dialogs open when it is shown (over a sheet,
+// just above the sheet's panel when there is room) and under those opened after it.
 struct MessageOptions {
     QColor background = QColor(0x32, 0x32, 0x32);
     QColor foreground = QColor(0xFF, 0xFF, 0xFF);
@@ -114,6 +115,7 @@ private:
     QPointer<QVariantAnimation> m_opening;
     QTimer* m_timer = nullptr;
     double m_progress = 1.0;  // 0 … 1 while opening
+    quint64 m_order = 0;      // when it opened: later layers lie above earlier ones
     bool m_closed = false;
     bool m_scrimDismisses = true;
     bool m_escapeDismisses = true;
@@ -163,7 +165,8 @@ public:
     // Closes every drawer, sheet and dialog with no value; the message stays.
     void closeAll();
 
-    // Keeps the layers above the host's other children (the navigator calls it after a push).
+    // Keeps the layers above the host's other children, each above those opened before it
+    // (the navigator calls it after a push).
     void raiseLayers();
 
 Q_SIGNALS:
@@ -176,10 +179,15 @@ private:
     friend class Overlay;
     std::shared_ptr<Completion> open(Overlay* layer, QWidget* focus, int openMs);
     void layerClosed(Overlay* layer);
+    // Where a message of `height` ends: at the foot, or above the panel of a sheet right under
+    // it when it fits there.
+    int messageBottom(const Overlay* message, int height) const;
+    void relayoutMessage();
 
     QWidget* m_host;
     QList<QPointer<Overlay>> m_modals;
     QPointer<Overlay> m_message;
+    quint64 m_opened = 0;
 };
 
 // Closes the overlay holding `inside` with `value`; false when `inside` is in no open overlay.

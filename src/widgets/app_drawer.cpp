@@ -4,7 +4,6 @@
 #include "data/notifications.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "screens/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
@@ -35,6 +34,12 @@
 #include <cmath>
 
 namespace vornix::ui {
+
+DrawerRoutes& drawerRoutes()
+{
+    static DrawerRoutes routes;
+    return routes;
+}
 namespace {
 
 const QColor kDrawerBase{0x0B, 0x0D, 0x17};
@@ -612,7 +617,7 @@ AppDrawer::AppDrawer(data::Session* session, DrawerPlace place, std::optional<QS
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    connect(session, &data::Session::changed, this, &AppDrawer::scheduleRebuild);
+    connect(session, &data::Session::changed, this, &AppDrawer::sessionChanged);
     connect(&session->notices(), &data::NoticeCenter::unreadChanged, this, [this](qint64 unread) {
         if (auto* tile = findChild<QAbstractButton*>(QStringLiteral("notificationsTile")))
             static_cast<DrawerTile*>(tile)->setBadge(unread);
@@ -663,6 +668,25 @@ void AppDrawer::scheduleRebuild()
     });
 }
 
+void AppDrawer::sessionChanged()
+{
+    // The session notifies on every refresh, mostly with the same account and menus: a rebuild
+    // then would only cut short the entrance of the entries and of an opening section's items.
+    if (shownState() != m_shownState)
+        scheduleRebuild();
+}
+
+QString AppDrawer::shownState() const
+{
+    const QChar gap(0x1F);
+    const auto& menus = m_session->menusJson();
+    QString state = m_session->menus() && menus ? *menus : QStringLiteral("-");
+    if (const auto& info = m_session->info())
+        state += gap + info->user.initials() + gap + info->user.name + gap + info->user.username + gap
+                 + info->companyName.value_or(QString()) + gap + (info->locked() ? u'L' : u'-');
+    return state;
+}
+
 void AppDrawer::openCurrentSection()
 {
     if (m_currentOpened || !m_currentPath || !m_session->menus())
@@ -680,6 +704,7 @@ void AppDrawer::openCurrentSection()
 
 void AppDrawer::rebuild()
 {
+    m_shownState = shownState();
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     if (m_content) {
         // Never deleted under a running click: hidden now, gone later.
@@ -755,7 +780,7 @@ void AppDrawer::rebuild()
         if (m_place == DrawerPlace::profile)
             closeOnly();
         else
-            go([s = m_session] { return profilePage(s); });
+            go([s = m_session] { return drawerRoutes().profile ? drawerRoutes().profile(s) : nullptr; });
     });
     column->addWidget(entry(QStringLiteral("account"), card));
     column->addSpacing(10);
@@ -837,21 +862,21 @@ void AppDrawer::rebuild()
     items->addSpacing(6);
     // The fixed entries: the page's own place only closes the drawer.
     const auto fixed = [&](const char* name, const char* icon, const QString& label, DrawerPlace place, qint64 badge,
-                           toolkit::Page* (*page)(data::Session*)) {
+                           const std::function<toolkit::Page*(data::Session*)>& page) {
         auto* tile = new DrawerTile(QString::fromLatin1(icon), label, m_place == place, badge, nullptr);
         tile->setObjectName(QString::fromLatin1(name));
         connect(tile, &QAbstractButton::clicked, this, [this, place, page] {
             if (m_place == place)
                 closeOnly();
             else
-                go([s = m_session, page] { return page(s); });
+                go([s = m_session, page] { return page ? page(s) : nullptr; });
         });
         items->addWidget(entry(QString::fromLatin1(name), tile));
     };
     fixed("notificationsTile", "notifications_outlined", QStringLiteral("Notifications"), DrawerPlace::notifications,
-          m_session->notices().unread(), &notificationsPage);
-    fixed("profileTile", "person_outline", QStringLiteral("My Profile"), DrawerPlace::profile, 0, &profilePage);
-    fixed("settingsTile", "tune", QStringLiteral("App Settings"), DrawerPlace::settings, 0, &settingsPage);
+          m_session->notices().unread(), drawerRoutes().notifications);
+    fixed("profileTile", "person_outline", QStringLiteral("My Profile"), DrawerPlace::profile, 0, drawerRoutes().profile);
+    fixed("settingsTile", "tune", QStringLiteral("App Settings"), DrawerPlace::settings, 0, drawerRoutes().settings);
     items->addStretch(1);
     m_scroll->setWidget(list);
     list->setAutoFillBackground(false);
@@ -982,6 +1007,8 @@ void AppDrawer::go(const std::function<toolkit::Page*()>& build)
     if (!nav)
         return;
     toolkit::Page* page = build();
+    if (!page)
+        return;
     if (m_place == DrawerPlace::dashboard) {
         [[maybe_unused]] auto pushed = nav->push(page);
     } else {
@@ -999,8 +1026,8 @@ void AppDrawer::goDashboard()
         return;
     QPointer<toolkit::Navigator> nav = toolkit::Navigator::of(this);
     toolkit::closeOverlay(this);
-    if (nav)
-        openHome(nav, m_session);
+    if (nav && drawerRoutes().home)
+        drawerRoutes().home(nav, m_session);
 }
 
 void AppDrawer::openItem(const data::MenuItem& item)
@@ -1009,7 +1036,7 @@ void AppDrawer::openItem(const data::MenuItem& item)
         closeOnly();
         return;
     }
-    go([s = m_session, item] { return pageForMenu(s, item); });
+    go([s = m_session, item] { return drawerRoutes().menuItem ? drawerRoutes().menuItem(s, item) : nullptr; });
 }
 
 void AppDrawer::signOut()
@@ -1065,8 +1092,8 @@ QCoro::Task<void> AppDrawer::runSignOut(QPointer<toolkit::Navigator> nav, data::
     if (!nav || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
         co_return;
     co_await session->logout();
-    if (nav)
-        openSignIn(nav, session);
+    if (nav && drawerRoutes().signIn)
+        drawerRoutes().signIn(nav, session);
 }
 
 }

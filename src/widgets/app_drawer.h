@@ -26,6 +26,18 @@ namespace vornix::ui {
 // The fixed places the drawer knows; only compared for equality.
 enum class DrawerPlace { dashboard, profile, settings, notifications, other };
 
+// Where the drawer's entries lead. The page layer fills these in (the drawer knows no pages);
+// an entry left empty does nothing.
+struct DrawerRoutes {
+    std::function<toolkit::Page*(data::Session*)> notifications;
+    std::function<toolkit::Page*(data::Session*)> profile;
+    std::function<toolkit::Page*(data::Session*)> settings;
+    std::function<toolkit::Page*(data::Session*, const data::MenuItem&)> menuItem;
+    std::function<void(const QWidget* context, data::Session*)> home;
+    std::function<void(const QWidget* context, data::Session*)> signIn;
+};
+DrawerRoutes& drawerRoutes();
+
 // The Material icon name of a menu section, by its name in any case ("apartment_outlined" for
 // an unknown one).
 QString sectionIcon(const QString& name);
@@ -62,6 +74,9 @@ protected:
 
 private:
     void scheduleRebuild();
+    void sessionChanged();
+    // What the entries show of the session: the menus and the account.
+    QString shownState() const;
     void rebuild();
     void openCurrentSection();
     void toggle(qint64 sectionId);
@@ -87,6 +102,7 @@ private:
     bool m_currentOpened = false;
     bool m_navigated = false;
     bool m_rebuildQueued = false;
+    QString m_shownState;  // shownState() at the last build
 
     QWidget* m_network = nullptr;
     QVBoxLayout* m_layout = nullptr;

@@ -12,12 +12,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QBackingStore>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QWindow>
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -338,17 +344,7 @@ void CommNetwork::buildFrame(std::vector<NetworkOp>& out, QSizeF area, double t,
         out.push_back(framed(dish));
     }
 }
-
 namespace {
-
-// The raster engine hands a fill or blend of 96 spans or more to worker threads, whose
-// wake-ups cost more than the whole work at these sizes, many times a frame. A span is a row
-// of a rectangle, or a piece of one where the repaint's clip (a few boxes) cuts it, or a run
-// of equal coverage along an anti-aliased edge. So larger work goes in bands of rows: one
-// rectangle of the repaint at a time in kFillBand rows, an image that may cross the repaint's
-// boxes (three at most on a row) in kBlendBand rows.
-constexpr int kFillBand = 64;
-constexpr int kBlendBand = 24;
 
 // Where an op draws, in its own coordinates (before the frame of a framed op).
 QRectF opBounds(const NetworkOp& op)
@@ -390,6 +386,13 @@ QTransform opFrame(const NetworkOp& op)
     return local;
 }
 
+// Where an op draws, in the frame's coordinates.
+QRectF opExtent(const NetworkOp& op)
+{
+    const QRectF r = opBounds(op);
+    return op.framed ? opFrame(op).mapRect(r) : r;
+}
+
 // A blurred disc, drawn once per colour and shape and then scaled: flat to radius − σ, half
 // strength at the radius, gone at radius + 2σ. Gradients per glow per frame cost far more.
 const QImage& glowSprite(QRgb rgb, double radius, double blur)
@@ -426,174 +429,432 @@ const QImage& glowSprite(QRgb rgb, double radius, double blur)
     return *cache.insert(key, image);
 }
 
-// Draws a run of one-pixel lines of one colour and varying opacity. The raster engine is very
-// slow at translucent anti-aliased edges (and at every composition mode but plain opaque
-// drawing), so the lines are rasterised here into a buffer of the transparency left at each
-// pixel, multiplied down line by line the way translucent strokes pile up where they cross;
-// the buffer is then tinted and blended in one pass.
-void paintHairlineRun(QPainter& painter, const NetworkOp* first, const NetworkOp* last)
+// The four channels of `x` times a/255, rounded as the raster engine rounds them.
+inline uint byteMul(uint x, uint a)
 {
-    static std::vector<float> clear;  // transparency left, 1 = untouched
-    static std::vector<int> rowFrom, rowTo;  // touched columns per row
-    static QImage layer;
-    QPaintDevice* device = painter.device();
-    const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
-    const QSize pixels = (QSizeF(painter.window().size()) * dpr).toSize();
-    if (pixels.isEmpty())
-        return;
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return uint(t) | uint(t >> 24);
+}
 
-    const QTransform toDevice = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
-    QRectF bounds;
-    for (const NetworkOp* op = first; op != last; ++op)
-        bounds |= QRectF(toDevice.map(op->a), toDevice.map(op->b)).normalized();
-    const QRect box = bounds.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(QRect(QPoint(), pixels));
+// Source-over of a premultiplied colour.
+inline void blendOver(uint& dest, uint src) { dest = src + byteMul(dest, 255 - qAlpha(src)); }
+
+// A premultiplied colour at an opacity (0..1).
+uint premultiplied(const QColor& color, double opacity)
+{
+    const int alpha = std::clamp(int(std::lround(opacity * 255)), 0, 255);
+    return qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
+}
+
+// The pixels a frame is drawn into: 32-bit premultiplied (or opaque) rows, a clip in device
+// pixels, and the mapping from the ops' coordinates to device pixels (scale, then offset).
+struct RasterTarget {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QRect clip;
+    double scale = 1;
+    QPointF offset;
+
+    uint* row(int y) const { return reinterpret_cast<uint*>(bits + y * stride); }
+    QPointF map(QPointF p) const { return p * scale + offset; }
+    QRect deviceBounds(const QRectF& r) const
+    {
+        return QRectF(map(r.topLeft()), map(r.bottomRight())).toAlignedRect().adjusted(-1, -1, 1, 1) & clip;
+    }
+};
+
+// Exact area of the part of a circle (centre 0, radius R) that lies in the strip
+// ya ≤ y ≤ yb (within −R … R) and left of x = X: the coverage a pixel takes from a circle is the
+// difference of this at its two edges. The raster engine's own circles cover pixels by area
+// too, so these come out as its anti-aliased edges.
+class CircleStrip {
+public:
+    CircleStrip(double radius, double ya, double yb)
+        : m_r(radius), m_r2(radius * radius), m_ya(ya), m_yb(yb), m_sa(segment(ya)), m_sb(segment(yb))
+    {
+        m_half = m_sb - m_sa;
+    }
+
+    double leftOf(double x) const { return m_half + clamped(x); }
+
+private:
+    // ∫ sqrt(R² − y²) dy from 0 to y.
+    double segment(double y) const
+    {
+        y = std::clamp(y, -m_r, m_r);
+        return 0.5 * (y * std::sqrt(std::max(0.0, m_r2 - y * y)) + m_r2 * std::asin(y / m_r));
+    }
+    // ∫ clamp(x, −w(y), w(y)) dy over the strip, w(y) = sqrt(R² − y²).
+    double clamped(double x) const
+    {
+        if (x < 0)
+            return -clamped(-x);
+        if (x >= m_r)
+            return m_half;
+        const double ys = std::sqrt(m_r2 - x * x);  // where w(y) = x
+        const double lo = std::max(m_ya, -ys), hi = std::min(m_yb, ys);
+        if (hi <= lo)
+            return m_half;
+        // The segment at ±ys, where w = x, only when the strip reaches it (odd in y).
+        double atYs = 0;
+        if (hi < m_yb || lo > m_ya)
+            atYs = 0.5 * (ys * x + m_r2 * std::asin(std::min(1.0, ys / m_r)));
+        const double sHi = hi < m_yb ? atYs : m_sb;
+        const double sLo = lo > m_ya ? -atYs : m_sa;
+        return x * (hi - lo) + m_half - (sHi - sLo);
+    }
+
+    double m_r, m_r2, m_ya, m_yb, m_sa, m_sb, m_half = 0;
+};
+
+// One pixel row of a circle: the columns it touches, those it covers fully, and the
+// coverage of any column.
+struct CircleRow {
+    bool empty = true;
+    int first = 0, last = -1;           // columns touched
+    int fullFirst = 0, fullLast = -1;   // columns covered fully
+    double cx = 0;
+    std::optional<CircleStrip> strip;
+
+    CircleRow(double cx_, double cy, double r, int y) : cx(cx_)
+    {
+        if (r <= 0)
+            return;
+        const double ya = std::max(y - cy, -r), yb = std::min(y + 1 - cy, r);
+        if (yb <= ya)
+            return;
+        empty = false;
+        const double nearest = (ya <= 0 && yb >= 0) ? 0.0 : std::min(std::abs(ya), std::abs(yb));
+        const double farthest = std::max(std::abs(ya), std::abs(yb));
+        const double wide = std::sqrt(std::max(0.0, r * r - nearest * nearest));
+        first = int(std::floor(cx - wide));
+        last = int(std::ceil(cx + wide)) - 1;
+        if (yb - ya >= 1.0) {
+            const double narrow = std::sqrt(std::max(0.0, r * r - farthest * farthest));
+            fullFirst = int(std::ceil(cx - narrow));
+            fullLast = int(std::floor(cx + narrow)) - 1;
+        }
+        strip.emplace(r, ya, yb);
+    }
+};
+
+inline int coverage8(double c) { return std::clamp(int(c * 255 + 0.5), 0, 255); }
+
+inline void blendCovered(uint& dest, uint color, int cover)
+{
+    if (cover <= 0)
+        return;
+    blendOver(dest, cover >= 255 ? color : byteMul(color, uint(cover)));
+}
+
+// Area of a pixel on the inner side of a straight edge at signed distance `s` from the pixel's
+// centre (positive inside), the edge's unit normal having components of sizes a ≥ b. Exact for
+// a straight edge; a circle of a few pixels' radius or more is straight enough at a pixel.
+inline double edgeCoverage(double s, double a, double b)
+{
+    const double h = 0.5 * (a + b);
+    if (s >= h)
+        return 1;
+    if (s <= -h)
+        return 0;
+    const double k = 0.5 * (a - b);
+    if (s > k) {
+        const double u = h - s;
+        return 1 - u * u / (2 * a * b);
+    }
+    if (s < -k) {
+        const double u = h + s;
+        return u * u / (2 * a * b);
+    }
+    return 0.5 + s / a;
+}
+
+// The band between two circles of one centre (inner 0: a disc), radii in device pixels, with
+// edges covered by the straight-edge rule above.
+void bandRows(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
+{
+    constexpr double kReach = 0.7072;  // half a pixel's diagonal
+    const QRect box = QRectF(c.x() - ro - 1, c.y() - ro - 1, 2 * ro + 2, 2 * ro + 2).toAlignedRect() & t.clip;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const double dy = y + 0.5 - c.y();
+        const double outer = (ro + kReach) * (ro + kReach) - dy * dy;
+        if (outer <= 0)
+            continue;
+        const double span = std::sqrt(outer);
+        const int from = std::max(box.left(), int(std::floor(c.x() - span)));
+        const int to = std::min(box.right(), int(std::ceil(c.x() + span)));
+        // Inside the inner circle by more than half a diagonal: nothing there.
+        double hole = -1;
+        if (ri > kReach && std::abs(dy) < ri - kReach)
+            hole = std::sqrt((ri - kReach) * (ri - kReach) - dy * dy);
+        // Inside the outer circle by more than half a diagonal (and outside the inner): full.
+        double solid = -1;
+        if (ro > kReach && std::abs(dy) < ro - kReach)
+            solid = std::sqrt((ro - kReach) * (ro - kReach) - dy * dy);
+        const double innerReach = ri > 0 ? ri + kReach : 0.0;
+        uint* line = t.row(y);
+        for (int x = from; x <= to; ++x) {
+            const double dx = x + 0.5 - c.x();
+            const double ax = std::abs(dx);
+            if (ax < hole) {
+                // Skip to the far side of the hole.
+                const int skipTo = int(std::ceil(c.x() + hole - 0.5)) - 1;
+                x = std::max(x, skipTo);
+                continue;
+            }
+            const double d2 = dx * dx + dy * dy;
+            if (ax < solid && d2 >= innerReach * innerReach) {
+                blendOver(line[x], color);
+                continue;
+            }
+            const double d = std::sqrt(d2);
+            if (d < 1e-9)
+                continue;
+            const double nx = ax / d, ny = std::abs(dy) / d;
+            const double a = std::max(nx, ny), b = std::min(nx, ny);
+            double cover = edgeCoverage(ro - d, a, b);
+            if (ri > 0)
+                cover -= edgeCoverage(ri - d, a, b);
+            blendCovered(line[x], color, coverage8(cover));
+        }
+    }
+}
+
+// Circles smaller than this (device pixels) are covered by their exact area; the edges of
+// larger ones are straight enough at a pixel.
+constexpr double kExactBelow = 16;
+
+// The band between two circles of one centre (inner 0: a disc) by exact areas.
+void exactBand(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
+{
+    const QRect box = QRectF(c.x() - ro, c.y() - ro, 2 * ro, 2 * ro).toAlignedRect() & t.clip;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const CircleRow out(c.x(), c.y(), ro, y);
+        if (out.empty)
+            continue;
+        const CircleRow in(c.x(), c.y(), ri, y);
+        uint* line = t.row(y);
+        const int from = std::max(out.first, box.left()), to = std::min(out.last, box.right());
+        // The areas left of each column edge, reused by the pixels on either side of it.
+        auto areaLeft = [&](int x) {
+            const double o = out.strip->leftOf(x - c.x());
+            return in.empty ? o : o - in.strip->leftOf(x - c.x());
+        };
+        double left = areaLeft(from);
+        for (int x = from; x <= to; ++x) {
+            const bool fullOut = x >= out.fullFirst && x <= out.fullLast;
+            const bool untouchedIn = in.empty || x < in.first || x > in.last;
+            if (fullOut && untouchedIn) {
+                blendOver(line[x], color);
+                left = -1;  // not carried over a full pixel
+                continue;
+            }
+            if (left < 0)
+                left = areaLeft(x);
+            const double right = areaLeft(x + 1);
+            blendCovered(line[x], color, coverage8(right - left));
+            left = right;
+        }
+    }
+}
+
+// A filled circle of a premultiplied colour.
+void rasterDisc(const RasterTarget& t, QPointF centre, double radius, uint color)
+{
+    const QPointF c = t.map(centre);
+    const double r = radius * t.scale;
+    if (r >= kExactBelow)
+        bandRows(t, c, r, 0, color);
+    else
+        exactBand(t, c, r, 0, color);
+}
+
+// The band of a ring (radii in the ops' coordinates).
+void rasterRing(const RasterTarget& t, QPointF centre, double outer, double inner, uint color)
+{
+    const QPointF c = t.map(centre);
+    const double ro = outer * t.scale, ri = std::max(0.0, inner * t.scale);
+    if (ri >= kExactBelow)
+        bandRows(t, c, ro, ri, color);
+    else
+        exactBand(t, c, ro, ri, color);
+}
+
+// A sprite scaled onto a rectangle, sampled as the raster engine samples an image drawn
+// without smoothing or anti-aliasing: the pixels whose centres fall inside, each taking the
+// sprite pixel under its centre. `opacity` scales it as a painter's opacity does.
+void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& target, double opacity)
+{
+    const QPointF tl = t.map(target.topLeft()), br = t.map(target.bottomRight());
+    const double w = br.x() - tl.x(), h = br.y() - tl.y();
+    if (w <= 0 || h <= 0)
+        return;
+    const QRect box = QRect(QPoint(int(std::ceil(tl.x() - 0.5)), int(std::ceil(tl.y() - 0.5))),
+                            QPoint(int(std::ceil(br.x() - 0.5)) - 1, int(std::ceil(br.y() - 0.5)) - 1))
+        & t.clip;
     if (box.isEmpty())
         return;
-    const int w = box.width();
-    const int h = box.height();
-    // Kept at 1 between runs (the tinting below puts back what it read), so only what lines
-    // touch is written each frame.
-    if (clear.size() < size_t(w) * size_t(h))
-        clear.resize(size_t(w) * size_t(h), 1.0f);
-    rowFrom.assign(size_t(h), w);
-    rowTo.assign(size_t(h), -1);
-    if (layer.size() != pixels)
-        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-
-    for (const NetworkOp* op = first; op != last; ++op) {
-        const float alpha = float(std::clamp(op->opacity * std::min(op->width, 1.0), 0.0, 1.0));
-        if (alpha <= 0)
-            continue;
-        QPointF a = toDevice.map(op->a) - QPointF(box.topLeft());
-        QPointF b = toDevice.map(op->b) - QPointF(box.topLeft());
-        // Clip to the box (Liang–Barsky), so lines reaching far outside cost nothing there.
-        double t0 = 0, t1 = 1;
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {a.x() + 1, w + 1 - a.x(), a.y() + 1, h + 1 - a.y()};
-        bool visible = true;
-        for (int k = 0; k < 4 && visible; ++k) {
-            if (p[k] == 0) {
-                visible = q[k] >= 0;
-            } else {
-                const double r = q[k] / p[k];
-                if (p[k] < 0)
-                    t0 = std::max(t0, r);
-                else
-                    t1 = std::min(t1, r);
-                visible = t0 <= t1;
-            }
-        }
-        if (!visible)
-            continue;
-        b = a + t1 * QPointF(dx, dy);
-        a = a + t0 * QPointF(dx, dy);
-
-        // Wu-style: along the major axis, each pixel column shares one unit of coverage
-        // between the two pixels nearest the line.
-        const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
-        double x0 = steep ? a.y() : a.x(), y0 = steep ? a.x() : a.y();
-        double x1 = steep ? b.y() : b.x(), y1 = steep ? b.x() : b.y();
-        if (x0 > x1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-        }
-        const double gradient = x1 - x0 > 1e-9 ? (y1 - y0) / (x1 - x0) : 0.0;
-        auto plot = [&](int major, int minor, float coverage) {
-            const int x = steep ? minor : major;
-            const int y = steep ? major : minor;
-            if (x < 0 || y < 0 || x >= w || y >= h || coverage <= 0)
-                return;
-            clear[size_t(y) * size_t(w) + size_t(x)] *= 1.0f - coverage * alpha;
-            rowFrom[size_t(y)] = std::min(rowFrom[size_t(y)], x);
-            rowTo[size_t(y)] = std::max(rowTo[size_t(y)], x);
+    const int constAlpha = (255 * int(std::lround(std::clamp(opacity, 0.0, 1.0) * 256))) >> 8;
+    const double sx = sprite.width() / w, sy = sprite.height() / h;
+    const int sw = sprite.width() - 1, sh = sprite.height() - 1;
+    // The sprite column of each device column, found once.
+    static std::vector<int> columns;
+    columns.resize(size_t(box.width()));
+    for (int x = box.left(); x <= box.right(); ++x)
+        columns[size_t(x - box.left())] = std::clamp(int(std::floor((x + 0.5 - tl.x()) * sx)), 0, sw);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const int v = std::clamp(int(std::floor((y + 0.5 - tl.y()) * sy)), 0, sh);
+        const uint* src = reinterpret_cast<const uint*>(sprite.constScanLine(v));
+        // The sprite is a disc: skip the columns at both ends of its row that add nothing at
+        // this opacity (every channel of such a pixel scales to 0).
+        auto faint = [&](uint p) { return qAlpha(p) * std::min(constAlpha, 255) <= 126; };
+        int first = 0, last = box.width() - 1;
+        while (first <= last && faint(src[columns[size_t(first)]]))
+            ++first;
+        while (last >= first && faint(src[columns[size_t(last)]]))
+            --last;
+        uint* line = t.row(y) + box.left();
+        int i = first;
+#if defined(__SSE2__)
+        // Four pixels at a time, with the same rounding as byteMul.
+        const __m128i scale = _mm_set1_epi16(short(std::min(constAlpha, 255)));
+        const __m128i round = _mm_set1_epi16(0x80);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(255);
+        auto mul = [&](__m128i x16, __m128i a16) {
+            const __m128i t = _mm_mullo_epi16(x16, a16);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
         };
-        // Every pixel column the line touches, ends included, as the engine's own lines do.
-        const int from = int(std::floor(x0));
-        const int to = int(std::floor(x1));
-        for (int xi = from; xi <= to; ++xi) {
-            const double yc = y0 + gradient * (xi + 0.5 - x0) - 0.5;
-            const int yi = int(std::floor(yc));
-            const float f = float(yc - yi);
-            plot(xi, yi, 1.0f - f);
-            plot(xi, yi + 1, f);
-        }
-    }
-
-    // The premultiplied colour at each of the 256 coverages.
-    static std::array<QRgb, 256> tint{};
-    static QRgb tinted = 0;
-    const QRgb rgb = first->color.rgb();
-    if (tint[255] == 0 || tinted != rgb) {
-        for (int a = 0; a < 256; ++a)
-            tint[size_t(a)] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
-        tinted = rgb;
-    }
-    painter.save();
-    painter.resetTransform();
-    uchar* bits = layer.bits();  // detached once, not per row
-    const size_t stride = size_t(layer.bytesPerLine());
-    // Tinted and blended only where lines are, in bands of rows.
-    for (int band = 0; band < h; band += kBlendBand) {
-        const int bandEnd = std::min(h, band + kBlendBand);
-        int left = w, right = -1;
-        for (int y = band; y < bandEnd; ++y) {
-            const int from = rowFrom[size_t(y)], to = rowTo[size_t(y)];
-            if (to < from)
+        for (; i + 3 <= last; i += 4) {
+            alignas(16) uint four[4] = {src[columns[size_t(i)]], src[columns[size_t(i + 1)]], src[columns[size_t(i + 2)]],
+                                        src[columns[size_t(i + 3)]]};
+            const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(four));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF)
                 continue;
-            left = std::min(left, from);
-            right = std::max(right, to);
-            float* in = clear.data() + size_t(y) * size_t(w);
-            QRgb* out = reinterpret_cast<QRgb*>(bits + size_t(box.top() + y) * stride) + box.left();
-            for (int x = from; x <= to; ++x) {
-                out[x] = tint[size_t(int((1.0f - in[x]) * 255.0f + 0.5f))];
-                in[x] = 1.0f;
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+            __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+            if (constAlpha < 255) {
+                slo = mul(slo, scale);
+                shi = mul(shi, scale);
             }
+            // Each pixel's alpha in its four lanes, then 255 − alpha.
+            const __m128i alo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+            const __m128i ahi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+            const __m128i dlo = mul(_mm_unpacklo_epi8(d, zero), alo);
+            const __m128i dhi = mul(_mm_unpackhi_epi8(d, zero), ahi);
+            const __m128i out = _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), out);
         }
-        if (right < left)
-            continue;
-        // Rows inside the band may span less than [left, right]; clear the rest of it.
-        for (int y = band; y < bandEnd; ++y) {
-            QRgb* out = reinterpret_cast<QRgb*>(bits + size_t(box.top() + y) * stride) + box.left();
-            const int from = rowFrom[size_t(y)], to = rowTo[size_t(y)];
-            if (to < from) {
-                std::fill(out + left, out + right + 1, 0u);
-                continue;
-            }
-            std::fill(out + left, out + from, 0u);
-            std::fill(out + to + 1, out + right + 1, 0u);
+#endif
+        for (; i <= last; ++i) {
+            const uint s = src[columns[size_t(i)]];
+            if (s)
+                blendOver(line[i], constAlpha >= 255 ? s : byteMul(s, uint(constAlpha)));
         }
-        const QRect source(box.left() + left, box.top() + band, right - left + 1, bandEnd - band);
-        painter.drawImage(QRectF(QPointF(source.topLeft()) / dpr, QSizeF(source.size()) / dpr), layer, QRectF(source));
     }
-    painter.restore();
 }
 
+// A colour at each of the 256 coverages, premultiplied: one table per colour, made once.
+const std::array<uint, 256>& inkRamp(QRgb rgb)
+{
+    static QHash<QRgb, std::array<uint, 256>> ramps;
+    auto it = ramps.find(rgb);
+    if (it == ramps.end()) {
+        std::array<uint, 256> ramp{};
+        const uint opaque = rgb | 0xFF000000u;
+        for (uint a = 0; a < 256; ++a)
+            ramp[a] = byteMul(opaque, a);
+        it = ramps.insert(rgb, ramp);
+    }
+    return *it;
 }
 
-namespace {
+// A one-pixel line, Wu-style: along the major axis each pixel column shares one unit of
+// coverage between the two pixels nearest the line. Crossing lines pile up as translucent
+// strokes do.
+void rasterHairline(const RasterTarget& t, const NetworkOp& op)
+{
+    const double alpha = std::clamp(op.opacity * std::min(op.width, 1.0), 0.0, 1.0);
+    if (alpha <= 0)
+        return;
+    const std::array<uint, 256>& ramp = inkRamp(op.color.rgb());
+    QPointF a = t.map(op.a);
+    QPointF b = t.map(op.b);
+    // Clipped to the target (Liang–Barsky), so lines reaching far outside cost nothing there.
+    const QRect& clip = t.clip;
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - (clip.left() - 1), clip.right() + 2 - a.x(), a.y() - (clip.top() - 1),
+                         clip.bottom() + 2 - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0)
+                return;
+        } else {
+            const double r = q[k] / p[k];
+            if (p[k] < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+            if (t0 > t1)
+                return;
+        }
+    }
+    b = a + t1 * QPointF(dx, dy);
+    a = a + t0 * QPointF(dx, dy);
+    const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
+    double x0 = steep ? a.y() : a.x(), y0 = steep ? a.x() : a.y();
+    double x1 = steep ? b.y() : b.x(), y1 = steep ? b.x() : b.y();
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double gradient = x1 - x0 > 1e-9 ? (y1 - y0) / (x1 - x0) : 0.0;
+    const float scaled = float(alpha * 255.0);
+    const int majorLo = steep ? clip.top() : clip.left(), majorHi = steep ? clip.bottom() : clip.right();
+    const int minorLo = steep ? clip.left() : clip.top(), minorHi = steep ? clip.right() : clip.bottom();
+    // Every pixel column the line touches, ends included, as the engine's own lines do.
+    const int from = std::max(majorLo, int(std::floor(x0)));
+    const int to = std::min(majorHi, int(std::floor(x1)));
+    if (from > to)
+        return;
+    uchar* const bits = t.bits;
+    const qsizetype stride = t.stride;
+    // The pixel (major, minor): a step along the major axis moves by `majorStep` bytes, one
+    // along the minor axis by `minorStep`.
+    const qsizetype majorStep = steep ? stride : 4, minorStep = steep ? 4 : stride;
+    // In fixed point: the minor coordinate in 1/256 pixels, the line's alpha in 1/256.
+    const int alpha256 = std::clamp(int(scaled * 256.0f / 255.0f + 0.5f), 0, 256);
+    auto blend = [&](qsizetype offset, int cover256) {
+        const int a8 = (cover256 * alpha256 * 255 + (1 << 15)) >> 16;
+        if (a8 > 0)
+            blendOver(*reinterpret_cast<uint*>(bits + offset), ramp[size_t(std::min(a8, 255))]);
+    };
+    double yc = y0 + gradient * (from + 0.5 - x0) - 0.5;
+    const qint64 step = qint64(std::llround(gradient * 256.0));
+    qint64 fixed = qint64(std::llround(yc * 256.0));
+    for (int xi = from; xi <= to; ++xi, fixed += step) {
+        const int yi = int(fixed >> 8);  // floor, also below zero
+        const int f = int(fixed & 0xFF);
+        const qsizetype at = qsizetype(xi) * majorStep + qsizetype(yi) * minorStep;
+        if (yi >= minorLo && yi <= minorHi)
+            blend(at, 256 - f);
+        if (yi + 1 >= minorLo && yi + 1 <= minorHi)
+            blend(at + minorStep, f);
+    }
+}
 
-// Fills the shape of a Disc, Ring, Polygon, RoundRect or Glyph op with `brush`, in the
-// painter's current frame.
-void fillShape(QPainter& painter, const NetworkOp& op, const QBrush& brush, QPainterPath& ring)
+// Fills the shape of a Polygon, RoundRect or Glyph op with `brush`, in the painter's current
+// frame.
+void fillShape(QPainter& painter, const NetworkOp& op, const QBrush& brush)
 {
     using Kind = NetworkOp::Kind;
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
     switch (op.kind) {
-    case Kind::Disc:
-        painter.drawEllipse(op.a, op.radius, op.radius);
-        break;
-    case Kind::Ring: {
-        // Filled as an annulus: the path stroker is the slow part of a stroked circle.
-        const double half = op.width / 2;
-        ring.clear();
-        ring.setFillRule(Qt::OddEvenFill);
-        ring.addEllipse(op.a, op.radius + half, op.radius + half);
-        ring.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
-        painter.drawPath(ring);
-        break;
-    }
     case Kind::Polygon:
         painter.drawPolygon(op.points.data(), op.pointCount);
         break;
@@ -607,136 +868,165 @@ void fillShape(QPainter& painter, const NetworkOp& op, const QBrush& brush, QPai
         painter.drawPath(glyphPath(op.glyph));
         painter.translate(-op.a);
         break;
-    case Kind::Line:
-    case Kind::Glow:
+    default:
         break;
     }
 }
 
-// The raster engine hands a translucent anti-aliased fill of more than about 96 spans (a
-// dozen rows of a circle) to worker threads, and waking them costs far more than the fill
-// itself, some twenty times a frame. Such a shape is drawn opaque instead, which stays on this
-// thread, onto a transparent layer of its size; the layer is then blended at the shape's
-// opacity in bands of rows, which also stays here. The pixels come out as a translucent fill's.
-// Returns false where that does not apply (the painter turns or scales), to draw as usual.
-bool fillThroughLayer(QPainter& painter, const NetworkOp& op, const QColor& opaque, double opacity,
-                      QPainterPath& ring)
+// Draws `ops` into the pixels of `base`, inside each of `clips` (device pixels, apart from one
+// another). Circles, glows and one-pixel lines are rasterised here, straight into the pixels:
+// the raster engine's set-up per shape costs more than these small shapes, and it hands larger
+// ones to worker threads whose wake-ups cost more still. The few other shapes (the mast, the
+// satellite, the glyphs, all small) go through `painter(clip)`, a painter on the same pixels
+// in the ops' coordinates, clipped to that clip.
+template <typename PainterFor>
+void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const std::vector<NetworkOp>& ops,
+               PainterFor painter)
 {
-    constexpr int kDirectRows = 12;
-    static QImage layer;  // grows to the largest shape, a ring of some 150 pixels
-    const QTransform world = painter.worldTransform();
-    if (world.type() > QTransform::TxTranslate)
-        return false;
-    QPaintDevice* device = painter.device();
-    const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
-    const QTransform toDevice = (op.framed ? opFrame(op) : QTransform()) * world * QTransform::fromScale(dpr, dpr);
-    const QSize pixels = (QSizeF(painter.window().size()) * dpr).toSize();
-    const QRect box = toDevice.mapRect(opBounds(op)).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(
-        QRect(QPoint(), pixels));
-    if (box.height() <= kDirectRows)
-        return box.isEmpty();  // nothing to draw when empty; small shapes go the usual way
-    if (layer.width() < box.width() || layer.height() < box.height())
-        layer = QImage(std::max(layer.width(), box.width()), std::max(layer.height(), box.height()),
-                       QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < box.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-        std::fill(row, row + box.width(), 0u);
-    }
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setClipRect(QRect(QPoint(), box.size()));
-        p.setWorldTransform(toDevice * QTransform::fromTranslate(-box.left(), -box.top()));
-        fillShape(p, op, opaque, ring);
-    }
-    painter.save();
-    painter.resetTransform();
-    painter.setOpacity(opacity);
-    for (int band = 0; band < box.height(); band += kBlendBand) {
-        const int rows = std::min(kBlendBand, box.height() - band);
-        painter.drawImage(QRectF(QPointF(box.left(), box.top() + band) / dpr, QSizeF(box.width(), rows) / dpr), layer,
-                          QRectF(0, band, box.width(), rows));
-    }
-    painter.restore();
-    return true;
-}
-
-}
-
-void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops, std::optional<QColor> backdrop)
-{
-    // Over a known opaque backdrop, rings are drawn in the opaque colour they would blend to:
-    // translucent anti-aliased edges are the raster engine's slowest path.
-    auto premixed = [&backdrop](const QColor& c, double alpha) {
-        const QColor& b = *backdrop;
-        auto mix = [alpha](int under, int over) { return int(std::lround(under + (over - under) * alpha)); };
-        return QColor(mix(b.red(), c.red()), mix(b.green(), c.green()), mix(b.blue(), c.blue()));
-    };
-    if (backdrop && backdrop->alpha() != 255)
-        backdrop.reset();
     using Kind = NetworkOp::Kind;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // Glow sprites are soft gradients: scaling them without filtering looks the same and costs
-    // a fraction.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QTransform base = painter.worldTransform();
-    QPen pen;
-    pen.setCapStyle(Qt::FlatCap);
-    QPainterPath ring;
-    auto isHairline = [](const NetworkOp& op) { return op.kind == Kind::Line && op.width <= 1.0 && !op.framed; };
-    for (size_t index = 0; index < ops.size(); ++index) {
-        const NetworkOp& op = ops[index];
-        if (isHairline(op)) {
-            size_t end = index + 1;
-            while (end < ops.size() && isHairline(ops[end]) && ops[end].color == op.color)
-                ++end;
-            paintHairlineRun(painter, &ops[index], ops.data() + end);
-            index = end - 1;
-            continue;
-        }
+    QRect all;
+    for (const QRect& c : clips)
+        all |= c;
+    RasterTarget t = base;
+    for (const NetworkOp& op : ops) {
         const double opacity = std::clamp(op.opacity, 0.0, 1.0);
         if (opacity <= 0)
             continue;
-        QColor c = op.color;
-        c.setAlphaF(float(opacity));
-        if (op.kind != Kind::Line && op.kind != Kind::Glow) {
-            QColor opaque = op.color;
-            opaque.setAlpha(255);
-            if (op.kind == Kind::Ring && backdrop)
-                c = premixed(op.color, opacity);
-            else if (c.alpha() < 255 && fillThroughLayer(painter, op, opaque, opacity, ring))
+        t.clip = all;
+        const QRect extent = t.deviceBounds(opExtent(op));
+        if (extent.isEmpty())
+            continue;
+        const bool hairline = op.kind == Kind::Line && op.width <= 1.0 && !op.framed;
+        const uint color = premultiplied(op.color, opacity);
+        for (const QRect& clip : clips) {
+            if (!clip.intersects(extent))
                 continue;
+            t.clip = clip;
+            if (hairline) {
+                rasterHairline(t, op);
+                continue;
+            }
+            if (!op.framed) {
+                if (op.kind == Kind::Disc) {
+                    rasterDisc(t, op.a, op.radius, color);
+                    continue;
+                }
+                if (op.kind == Kind::Ring) {
+                    rasterRing(t, op.a, op.radius + op.width / 2, op.radius - op.width / 2, color);
+                    continue;
+                }
+                if (op.kind == Kind::Glow) {
+                    const double outer = op.radius + 2 * op.blur;
+                    rasterSprite(t, glowSprite(op.color.rgb(), op.radius, op.blur),
+                                 QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer), opacity);
+                    continue;
+                }
+            }
+            QPainter& p = painter(clip);
+            QColor c = op.color;
+            c.setAlphaF(float(opacity));
+            p.save();
+            if (op.framed)
+                p.setWorldTransform(opFrame(op), true);
+            if (op.kind == Kind::Line) {
+                QPen pen(c, op.width);
+                pen.setCapStyle(Qt::FlatCap);
+                p.setPen(pen);
+                p.drawLine(op.a, op.b);
+            } else if (op.kind == Kind::Disc || op.kind == Kind::Ring) {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill);
+                const double half = op.kind == Kind::Ring ? op.width / 2 : 0.0;
+                path.addEllipse(op.a, op.radius + half, op.radius + half);
+                if (op.kind == Kind::Ring)
+                    path.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
+                p.setPen(Qt::NoPen);
+                p.setBrush(c);
+                p.drawPath(path);
+            } else {
+                fillShape(p, op, c);
+            }
+            p.restore();
         }
-        if (op.framed)
-            painter.setWorldTransform(opFrame(op) * base);
-        switch (op.kind) {
-        case Kind::Line:
-            pen.setColor(c);
-            pen.setWidthF(op.width);
-            painter.setPen(pen);
-            painter.drawLine(op.a, op.b);
-            break;
-        case Kind::Glow: {
-            // Without anti-aliasing the scaled sprite is one span a row instead of three (see
-            // kFillBand); its edge is clear, so the pixel-snapped rim does not show.
-            const double outer = op.radius + 2 * op.blur;
-            painter.setOpacity(opacity);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.drawImage(QRectF(op.a.x() - outer, op.a.y() - outer, 2 * outer, 2 * outer),
-                              glowSprite(op.color.rgb(), op.radius, op.blur));
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setOpacity(1.0);
-            break;
-        }
-        default:
-            fillShape(painter, op, c, ring);
-            break;
-        }
-        if (op.framed)
-            painter.setWorldTransform(base);
     }
-    painter.restore();
+}
+
+// The pixels behind `painter` when they can be written straight: a raster image not shared
+// with anything else, reached through a transformation that only moves and scales evenly.
+// `clip` comes back in device pixels: the image, the painter's system clip and its own clip.
+std::optional<RasterTarget> directTarget(QPainter& painter, bool insideSystemClip = false)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        || !image->isDetached())
+        return std::nullopt;
+    const QTransform m = painter.deviceTransform();
+    if (m.type() > QTransform::TxScale || m.m11() != m.m22() || m.m11() <= 0)
+        return std::nullopt;
+    QRect clip = image->rect();
+    const QRegion system = insideSystemClip ? QRegion() : engine->systemClip();
+    if (!system.isEmpty()) {
+        if (system.rectCount() != 1)
+            return std::nullopt;
+        clip &= system.boundingRect();
+    }
+    if (painter.hasClipping()) {
+        const QRegion own = painter.clipRegion();
+        if (own.rectCount() > 1)
+            return std::nullopt;
+        clip &= m.mapRect(own.boundingRect());
+    }
+    RasterTarget t;
+    t.bits = image->bits();  // not shared: no copy
+    t.stride = image->bytesPerLine();
+    t.clip = clip;
+    t.scale = m.m11();
+    t.offset = QPointF(m.dx(), m.dy());
+    return t;
+}
+
+}
+
+void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops, std::optional<QColor>)
+{
+    if (const auto target = directTarget(painter)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        rasterOps(*target, {target->clip}, ops, [&painter](const QRect&) -> QPainter& { return painter; });
+        painter.restore();
+        return;
+    }
+    // Anything else (a printer, a scaled or turned painter): drawn into a layer of the
+    // painter's area first.
+    QPaintDevice* device = painter.device();
+    const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+    const QRect area = painter.window();
+    QImage layer((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    RasterTarget t;
+    t.bits = layer.bits();
+    t.stride = layer.bytesPerLine();
+    t.clip = layer.rect();
+    t.scale = dpr;
+    t.offset = -QPointF(area.topLeft()) * dpr;
+    std::optional<QPainter> own;
+    rasterOps(t, {t.clip}, ops, [&](const QRect&) -> QPainter& {
+        if (!own) {
+            own.emplace(&layer);
+            own->setRenderHint(QPainter::Antialiasing, true);
+            own->translate(-area.topLeft());
+        }
+        return *own;
+    });
+    own.reset();
+    painter.drawImage(QRectF(area), layer);
 }
 
 CommNetwork::CommNetwork(QWidget* parent) : QWidget(parent)
@@ -785,6 +1075,7 @@ void CommNetwork::setCenterY(double fraction)
 void CommNetwork::setBackgroundFill(std::optional<QColor> color)
 {
     m_fill = color;
+    m_frameValid = QRegion();
     setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop) || (color.has_value() && color->alpha() == 255));
     update();
 }
@@ -792,9 +1083,65 @@ void CommNetwork::setBackgroundFill(std::optional<QColor> color)
 void CommNetwork::setBackdrop(BackdropPainter paint)
 {
     m_backdrop = std::move(paint);
-    m_backdropCache = {};
+    m_backdropImage = {};
+    m_frameValid = QRegion();
     setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop) || (m_fill && m_fill->alpha() == 255));
     update();
+}
+
+QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
+{
+    // The tiles of a grid that the frame draws on: the cloud's lines are thin and far apart, so
+    // most of its bounding box is left alone from one frame to the next.
+    constexpr int kTile = 32;
+    const int columns = (area.width() + kTile - 1) / kTile, rows = (area.height() + kTile - 1) / kTile;
+    if (columns <= 0 || rows <= 0)
+        return {};
+    std::vector<quint8> marked(size_t(columns) * size_t(rows), 0);
+    const int right = area.width() - 1, bottom = area.height() - 1;
+    auto markBox = [&](double x0, double y0, double x1, double y1) {
+        const int l = std::max(0, int(std::floor(x0)) - 2), t = std::max(0, int(std::floor(y0)) - 2);
+        const int r = std::min(right, int(std::ceil(x1)) + 2), b = std::min(bottom, int(std::ceil(y1)) + 2);
+        if (l > r || t > b)
+            return;
+        for (int ty = t / kTile; ty <= b / kTile; ++ty) {
+            quint8* row = marked.data() + size_t(ty) * size_t(columns);
+            for (int tx = l / kTile; tx <= r / kTile; ++tx)
+                row[tx] = 1;
+        }
+    };
+    for (const NetworkOp& op : ops) {
+        if (op.kind == NetworkOp::Kind::Line && !op.framed) {
+            // Along the line, a few pixels at a time.
+            const double dx = op.b.x() - op.a.x(), dy = op.b.y() - op.a.y();
+            const int steps = std::max(1, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8)));
+            for (int i = 0; i <= steps; ++i) {
+                const double x = op.a.x() + dx * i / steps, y = op.a.y() + dy * i / steps;
+                markBox(x - 5, y - 5, x + 5, y + 5);
+            }
+            continue;
+        }
+        const QRectF e = opExtent(op);
+        markBox(e.left(), e.top(), e.right(), e.bottom());
+    }
+    // Runs of tiles, row by row: already the bands a region is made of.
+    std::vector<QRect> runs;
+    for (int ty = 0; ty < rows; ++ty) {
+        for (int tx = 0; tx < columns;) {
+            if (!marked[size_t(ty) * size_t(columns) + size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < columns && marked[size_t(ty) * size_t(columns) + size_t(end)])
+                ++end;
+            runs.push_back(QRect(tx * kTile, ty * kTile, (end - tx) * kTile, kTile) & QRect(QPoint(), area));
+            tx = end;
+        }
+    }
+    QRegion out;
+    out.setRects(runs.data(), int(runs.size()));
+    return out;
 }
 
 QRegion CommNetwork::frameBounds(const std::vector<NetworkOp>& ops)
@@ -873,8 +1220,223 @@ void CommNetwork::tick()
     const QRegion before = m_drawn;
     displayList();
     m_drawn = m_opsBounds;
-    update(frameRegion() & (before | m_drawn));
+    const QRegion region = frameRegion() & (before | m_drawn);
+    if (!paintFrameItself(region))
+        update(region);
     Q_EMIT timeChanged(m_time);
+}
+
+// ---- the frame as its own repaint layer ----
+//
+// A frame changes only the backdrop, yet a repaint of it through the widget system repaints
+// everything in front of it there (the translucent panels, every label and icon on them), many
+// times the cost of the frame. So a frame is put on the screen by the backdrop itself: its own
+// picture, with a picture of what stands in front of it drawn over, straight into the window's
+// pixels. The picture of the front is drawn again only where something in the window was
+// repainted since (a widget changed, moved or was uncovered), which the widget system does as
+// usual, over the current frame.
+
+namespace {
+
+// Backdrops painting their frames themselves, and whether one is drawing its front now.
+struct FrameLayers : QObject {
+    std::vector<QPointer<CommNetwork>> networks;
+    bool rendering = false;
+
+    static FrameLayers& instance()
+    {
+        static FrameLayers* layers = [] {
+            auto* made = new FrameLayers;
+            made->setParent(qApp);
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return *layers;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || rendering || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        for (const auto& network : networks) {
+            if (network)
+                network->frontRepainted(widget, static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+// Source-over of premultiplied `layer` pixels onto `under`, into `out`.
+void composite(uint* out, const uint* under, const uint* layer, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i full = _mm_set1_epi16(255);
+    auto mul = [&](__m128i x16, __m128i a16) {
+        const __m128i t = _mm_mullo_epi16(x16, a16);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + i));
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(l, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), u);
+            continue;
+        }
+        const __m128i llo = _mm_unpacklo_epi8(l, zero), lhi = _mm_unpackhi_epi8(l, zero);
+        const __m128i alo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(llo, 0xFF), 0xFF));
+        const __m128i ahi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(lhi, 0xFF), 0xFF));
+        const __m128i ulo = mul(_mm_unpacklo_epi8(u, zero), alo);
+        const __m128i uhi = mul(_mm_unpackhi_epi8(u, zero), ahi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_add_epi16(llo, ulo), _mm_add_epi16(lhi, uhi)));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint d = under[i];
+        if (layer[i])
+            blendOver(d, layer[i]);
+        out[i] = d;
+    }
+}
+
+}
+
+void CommNetwork::frontRepainted(QWidget* widget, const QRegion& region)
+{
+    if (widget->window() != window())
+        return;
+    const QWidget* top = window();
+    const QRegion here = region.translated(widget->mapTo(top, QPoint()) - mapTo(top, QPoint())) & rect();
+    m_layerValid -= here;
+    m_repaintedSinceFrame += here;
+}
+
+std::vector<QWidget*> CommNetwork::frontWidgets() const
+{
+    // Everything drawn after the backdrop over its area: its later siblings, then the later
+    // siblings of each of its parents, in the order they are drawn.
+    std::vector<QWidget*> front;
+    const QWidget* top = window();
+    const QRect mine(mapTo(top, QPoint()), size());
+    for (const QWidget* w = this; w && w != top && w->parentWidget(); w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            auto* sibling = qobject_cast<QWidget*>(siblings[i]);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+                continue;
+            if (QRect(sibling->mapTo(top, QPoint()), sibling->size()).intersects(mine))
+                front.push_back(sibling);
+        }
+    }
+    return front;
+}
+
+bool CommNetwork::paintFrameItself(const QRegion& wanted)
+{
+    // Where the window was repainted since the last frame (a widget in front that moves with
+    // every frame, as a ping dot does), it is repainted again after this one, over this frame:
+    // drawing its front again here would only be undone.
+    const QRegion region = wanted - std::exchange(m_repaintedSinceFrame, QRegion());
+    QWidget* top = window();
+    if (!opaquePaint() || !top || top == this || !top->windowHandle() || wanted.isEmpty()
+        || top->testAttribute(Qt::WA_TranslucentBackground) || m_frame.isNull())
+        return false;
+    for (const QWidget* w = this; w; w = w->parentWidget()) {
+        if (w->graphicsEffect() || (w != top && w->testAttribute(Qt::WA_NativeWindow)))
+            return false;
+    }
+    QBackingStore* store = top->backingStore();
+    const qreal dpr = devicePixelRatioF();
+    if (!store || m_frame.devicePixelRatio() != dpr || m_frame.size() != (QSizeF(size()) * dpr).toSize())
+        return false;
+    if (region.isEmpty())
+        return true;  // all of it is repainted anyway
+
+    // The frame, where it is not drawn yet.
+    if (m_frameVersion != m_opsVersion) {
+        m_frameVersion = m_opsVersion;
+        m_frameValid = QRegion();
+    }
+    const QRegion missing = region - m_frameValid;
+    if (!missing.isEmpty()) {
+        renderFrame(missing, displayList());
+        m_frameValid += missing;
+    }
+    // The front, where something was repainted since it was drawn.
+    const std::vector<QWidget*> front = frontWidgets();
+    if (front.empty()) {
+        m_layer = QImage();
+        m_layerValid = QRegion();
+    } else if (m_layer.size() != m_frame.size() || m_layer.devicePixelRatio() != dpr) {
+        m_layer = QImage(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(dpr);
+        m_layerValid = QRegion();
+        m_layerInk.assign(size_t(m_layer.height()), 0);
+    }
+    const QRegion stale = front.empty() ? QRegion() : region - m_layerValid;
+    if (!stale.isEmpty()) {
+        for (const QRect& r : stale) {
+            const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_layer.rect();
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                std::memset(m_layer.scanLine(y) + size_t(box.left()) * 4, 0, size_t(box.width()) * 4);
+        }
+        FrameLayers& layers = FrameLayers::instance();
+        layers.rendering = true;
+        const QPoint origin = mapTo(top, QPoint());
+        for (QWidget* w : front) {
+            const QPoint at = w->mapTo(top, QPoint()) - origin;
+            const QRegion part = stale.translated(-at) & w->rect();
+            if (!part.isEmpty())
+                w->render(&m_layer, at + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+        }
+        layers.rendering = false;
+        m_layerValid += stale;
+        // Which rows hold anything of the front: the others are the frame alone.
+        m_layerInk.resize(size_t(m_layer.height()), 0);
+        const QRect rows = QRectF(QPointF(0, stale.boundingRect().top()) * dpr, QSizeF(1, stale.boundingRect().height()) * dpr)
+                               .toAlignedRect() & QRect(0, 0, 1, m_layer.height());
+        for (int y = rows.top(); y <= rows.bottom(); ++y) {
+            const uint* line = reinterpret_cast<const uint*>(m_layer.constScanLine(y));
+            m_layerInk[size_t(y)] = std::any_of(line, line + m_layer.width(), [](uint p) { return p != 0; });
+        }
+    }
+    // Both, into the window's pixels.
+    const QPoint origin = mapTo(top, QPoint());
+    const QRegion onWindow = region.translated(origin);
+    store->beginPaint(onWindow);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool fits = image && image->devicePixelRatio() == dpr
+        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied);
+    if (fits) {
+        const QPoint shift = (QPointF(origin) * dpr).toPoint();
+        for (const QRect& r : region) {
+            const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect()
+                & image->rect().translated(-shift);
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                uint* out = reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x();
+                const uint* frame = reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left();
+                if (m_layer.isNull() || !m_layerInk[size_t(y)])
+                    std::memcpy(out, frame, size_t(box.width()) * 4);
+                else
+                    composite(out, frame, reinterpret_cast<const uint*>(m_layer.constScanLine(y)) + box.left(), box.width());
+            }
+        }
+    }
+    store->endPaint();
+    if (!fits)
+        return false;
+    store->flush(onWindow, top->windowHandle());
+    auto& networks = FrameLayers::instance().networks;
+    if (std::find(networks.begin(), networks.end(), this) == networks.end()) {
+        networks.erase(std::remove(networks.begin(), networks.end(), nullptr), networks.end());
+        networks.emplace_back(this);
+    }
+    return true;
 }
 
 void CommNetwork::findOccluders()
@@ -943,42 +1505,165 @@ const std::vector<NetworkOp>& CommNetwork::displayList()
     const QSizeF area = size();
     if (m_opsDirty || area != m_opsSize || m_time != m_opsTime) {
         buildFrame(m_ops, area, m_time, m_intensity, m_light, m_centerY);
-        m_opsBounds = frameBounds(m_ops);
+        m_opsBounds = frameTiles(m_ops, size());
         m_opsSize = area;
         m_opsTime = m_time;
         m_opsDirty = false;
+        ++m_opsVersion;
     }
     return m_ops;
 }
 
 void CommNetwork::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    if (m_backdrop) {
-        const qreal dpr = devicePixelRatioF();
-        if (m_backdropCache.size() != size() * dpr) {
-            m_backdropCache = QPixmap(size() * dpr);
-            m_backdropCache.setDevicePixelRatio(dpr);
-            m_backdropCache.fill(Qt::black);
-            QPainter cache(&m_backdropCache);
-            m_backdrop(cache, size());
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (pixels.isEmpty())
+        return;
+    const std::vector<NetworkOp>& ops = displayList();
+    if (ops.empty()) {
+        // Nothing to draw (intensity 0, as the splash starts): no picture is kept for it.
+        m_frame = QImage();
+        m_frameValid = QRegion();
+        QPainter painter(this);
+        for (const QRect& r : event->region()) {
+            if (m_backdrop || m_fill)
+                painter.fillRect(r, m_fill.value_or(QColor(Qt::black)));
         }
-        // Only the parts to repaint, in bands.
-        for (const QRect& dirty : event->region()) {
-            for (int y = dirty.top(); y <= dirty.bottom(); y += kFillBand) {
-                const QRect band(dirty.left(), y, dirty.width(), std::min(kFillBand, dirty.bottom() + 1 - y));
-                painter.drawPixmap(band, m_backdropCache,
-                                   QRectF(QPointF(band.topLeft()) * dpr, QSizeF(band.size()) * dpr).toRect());
+        if (m_backdrop) {
+            // The backdrop's own picture, drawn once per size as usual.
+            const qreal dpr = devicePixelRatioF();
+            if (m_backdropImage.size() != pixels) {
+                m_backdropImage = QImage(pixels, QImage::Format_RGB32);
+                m_backdropImage.setDevicePixelRatio(dpr);
+                m_backdropImage.fill(Qt::black);
+                QPainter cache(&m_backdropImage);
+                m_backdrop(cache, size());
+            }
+            for (const QRect& r : event->region()) {
+                painter.setClipRect(r);
+                painter.drawImage(QRectF(r), m_backdropImage, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
             }
         }
-    } else if (m_fill) {
-        for (const QRect& dirty : event->region()) {
-            for (int y = dirty.top(); y <= dirty.bottom(); y += kFillBand)
-                painter.fillRect(QRect(dirty.left(), y, dirty.width(), std::min(kFillBand, dirty.bottom() + 1 - y)), *m_fill);
+        return;
+    }
+    // The frame is kept in a picture of its own: a repaint at the same time and size (a widget
+    // in front changed, the window was uncovered) only copies it.
+    const QImage::Format format = opaquePaint() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (m_frame.size() != pixels || m_frame.format() != format || m_frame.devicePixelRatio() != dpr) {
+        m_frame = QImage(pixels, format);
+        m_frame.setDevicePixelRatio(dpr);
+        m_frameValid = QRegion();
+    }
+    if (m_frameVersion != m_opsVersion) {
+        m_frameVersion = m_opsVersion;
+        m_frameValid = QRegion();
+    }
+    const QRegion wanted = event->region() & rect();
+    const QRegion missing = wanted - m_frameValid;
+    if (!missing.isEmpty()) {
+        renderFrame(missing, ops);
+        m_frameValid += missing;
+    }
+    QPainter painter(this);
+    blitFrame(painter, wanted);
+    m_drawn |= m_opsBounds;  // a full repaint (first show, resize) drew this frame too
+}
+
+bool CommNetwork::opaquePaint() const { return bool(m_backdrop) || (m_fill && m_fill->alpha() == 255); }
+
+void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops)
+{
+    const qreal dpr = m_frame.devicePixelRatio();
+    if (m_backdrop && m_backdropImage.size() != m_frame.size()) {
+        m_backdropImage = QImage(m_frame.size(), QImage::Format_RGB32);
+        m_backdropImage.setDevicePixelRatio(dpr);
+        m_backdropImage.fill(Qt::black);
+        QPainter cache(&m_backdropImage);
+        m_backdrop(cache, size());
+    }
+    const uint under = m_backdrop ? 0u : m_fill ? qPremultiply(m_fill->rgba()) : 0u;
+    RasterTarget t;
+    t.bits = m_frame.bits();
+    t.stride = m_frame.bytesPerLine();
+    t.scale = dpr;
+    std::vector<QRect> clips;
+    for (const QRect& r : region) {
+        const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
+        if (box.isEmpty())
+            continue;
+        const size_t bytes = size_t(box.width()) * 4;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            uint* row = t.row(y) + box.left();
+            if (m_backdrop)
+                std::memcpy(row, m_backdropImage.constScanLine(y) + size_t(box.left()) * 4, bytes);
+            else if (y == box.top())
+                std::fill(row, row + box.width(), under);
+            else
+                std::memcpy(row, t.row(box.top()) + box.left(), bytes);  // far faster than filling
+        }
+        clips.push_back(box);
+    }
+    if (m_frameValid.isEmpty() && clips.size() > 1) {
+        // Nothing of this frame is painted yet: its shapes may go through one clip around all
+        // of it. Where that reaches beyond the parts just cleared, no shape draws (the parts are
+        // every tile a shape touches) or the pixels are not painted yet, to be cleared before use.
+        QRect all;
+        for (const QRect& c : clips)
+            all |= c;
+        clips.assign(1, all);
+    }
+    std::optional<QPainter> painter;
+    rasterOps(t, clips, ops, [&](const QRect& clip) -> QPainter& {
+        if (!painter) {
+            painter.emplace(&m_frame);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+        }
+        painter->setClipRect(QRectF(QPointF(clip.topLeft()) / dpr, QSizeF(clip.size()) / dpr));
+        return *painter;
+    });
+}
+
+void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
+{
+    const qreal dpr = m_frame.devicePixelRatio();
+    const bool opaque = m_frame.format() == QImage::Format_RGB32;
+    // Straight into the window's pixels where they can be reached: only the repaint's own
+    // rectangles are written, which lie inside the painter's clip.
+    std::optional<RasterTarget> target = directTarget(painter, true);
+    if (target) {
+        const QPointF offset = target->offset;
+        const QPoint whole(int(std::lround(offset.x())), int(std::lround(offset.y())));
+        if (target->scale != dpr || std::abs(offset.x() - whole.x()) > 1e-6 || std::abs(offset.y() - whole.y()) > 1e-6)
+            target.reset();
+        else {
+            for (const QRect& r : region) {
+                const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
+                const QRect dest = source.translated(whole) & target->clip;
+                if (dest.isEmpty())
+                    continue;
+                for (int y = dest.top(); y <= dest.bottom(); ++y) {
+                    const uint* from = reinterpret_cast<const uint*>(m_frame.constScanLine(y - whole.y())) + (dest.left() - whole.x());
+                    uint* to = target->row(y) + dest.left();
+                    if (opaque) {
+                        std::memcpy(to, from, size_t(dest.width()) * 4);
+                    } else {
+                        for (int x = 0; x < dest.width(); ++x)
+                            if (from[x])
+                                blendOver(to[x], from[x]);
+                    }
+                }
+            }
+            return;
         }
     }
-    paintOps(painter, displayList(), m_fill);
-    m_drawn |= m_opsBounds;  // a full repaint (first show, resize) drew this frame too
+    // Elsewhere (a printer, a scaled grab): rectangle by rectangle, each its own clip, so the
+    // engine copies instead of blending span by span.
+    for (const QRect& r : region) {
+        painter.setClipRect(r);
+        painter.drawImage(QRectF(r), m_frame, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
+    painter.setClipping(false);
 }
 
 void CommNetwork::showEvent(QShowEvent* event)
@@ -994,6 +1679,14 @@ void CommNetwork::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateTicker();
+    // Hidden, it shows nothing: the pictures are made again when it is shown.
+    m_frame = QImage();
+    m_frameValid = QRegion();
+    m_backdropImage = QImage();
+    m_layer = QImage();
+    m_layerValid = QRegion();
+    m_layerInk.clear();
+    m_repaintedSinceFrame = QRegion();
 }
 
 bool CommNetwork::event(QEvent* event)

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointF>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QRegion>
 #include <QSizeF>
@@ -113,12 +113,14 @@ public:
     using BackdropPainter = std::function<void(QPainter& painter, QSize size)>;
     void setBackdrop(BackdropPainter paint);
 
-    // Where the last frame drew, in widget coordinates: a rectangle each for the cloud, the
-    // mast and the satellite. A new frame repaints only these and the new frame's own, so
-    // what stands in front elsewhere is left alone.
+    // Where the last frame drew, in widget coordinates: the tiles its shapes touch. A new frame
+    // repaints only these and the new frame's own, so what stands in front elsewhere is left
+    // alone.
     const QRegion& drawnRegion() const { return m_drawn; }
     // Where the given frame draws: the bounds of its cloud, mast and satellite.
     static QRegion frameBounds(const std::vector<NetworkOp>& ops);
+    // Where the given frame draws, finer: the 32-pixel tiles its shapes touch in `area`.
+    static QRegion frameTiles(const std::vector<NetworkOp>& ops, QSize area);
 
     double time() const { return m_time; }  // seconds
     bool isTicking() const { return m_timer.isActive(); }
@@ -128,12 +130,16 @@ public:
 
     static void buildFrame(std::vector<NetworkOp>& out, QSizeF area, double t, double intensity,
                            bool light, double centerY);
-    // `backdrop`: the opaque colour underneath, when known; lets the rings take a faster road
-    // (pass it whenever the area was filled with one colour first).
+    // Paints the ops in the painter's coordinates. The colour underneath is no longer needed
+    // (every shape blends the same way over any backdrop) and is ignored.
     static void paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
                          std::optional<QColor> backdrop = std::nullopt);
 
     static constexpr int kFrameIntervalMs = 34;  // keeps it under 30 frames a second
+
+    // Something in its window was repainted over `region` of `widget`: the picture of what
+    // stands in front is stale there.
+    void frontRepainted(QWidget* widget, const QRegion& region);
 
 Q_SIGNALS:
     void timeChanged(double seconds);
@@ -154,6 +160,11 @@ private:
     void watchWindow();
     void findOccluders();
     QRegion frameRegion() const;
+    bool opaquePaint() const;
+    void renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops);
+    void blitFrame(QPainter& painter, const QRegion& region);
+    bool paintFrameItself(const QRegion& wanted);
+    std::vector<QWidget*> frontWidgets() const;
     void watchPage();
     bool pageCovered() const;
 
@@ -163,8 +174,18 @@ private:
     double m_centerY = 0.4;
     std::optional<QColor> m_fill;
     BackdropPainter m_backdrop;
-    QPixmap m_backdropCache;
+    QImage m_backdropImage;  // what `m_backdrop` paints, once per size
     QRegion m_drawn;
+    // The current frame as painted, and the part of it that is painted yet (a frame is painted
+    // only where a repaint asks for it).
+    QImage m_frame;
+    QRegion m_frameValid;
+    quint64 m_frameVersion = 0;
+    // What stands in front of it, as drawn (transparent elsewhere), and where it is current.
+    QImage m_layer;
+    QRegion m_layerValid;
+    std::vector<quint8> m_layerInk;  // per row of the picture: whether it holds anything
+    QRegion m_repaintedSinceFrame;   // what the window repainted over it since its last frame
 
     bool m_wasAnimating = false;
     double m_time = 0;
@@ -183,6 +204,7 @@ private:
     QSizeF m_opsSize;
     double m_opsTime = -1;
     bool m_opsDirty = true;
+    quint64 m_opsVersion = 1;  // counts the frames built
 };
 
 // The light page background: the backdrop at intensity 0.9, light, centre height 0.4, with the

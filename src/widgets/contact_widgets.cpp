@@ -5,6 +5,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/overlay_host.h"
+#include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -71,12 +72,15 @@ QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title
         badge->setStyleSheet(QStringLiteral("background: #FEE2E2; border-radius: 14px;"));
         layout->addWidget(badge);
     }
-    auto* heading = plainLabel(title, 18, QFont::Bold, kTitle);
+    // The texts wrap inside a long word too (a name without blanks): the dialog keeps its width.
+    auto* heading = new toolkit::WrapLabel(title);
     heading->setObjectName(QStringLiteral("confirmTitle"));
-    heading->setWordWrap(true);
-    auto* text = plainLabel(message, 14, QFont::Normal, colors::slate);
+    heading->setFont(pxFont(18, QFont::Bold));
+    setTextColor(heading, kTitle);
+    auto* text = new toolkit::WrapLabel(message);
     text->setObjectName(QStringLiteral("confirmMessage"));
-    text->setWordWrap(true);
+    text->setFont(pxFont(14));
+    setTextColor(text, colors::slate);
     layout->addWidget(heading);
     layout->addWidget(text);
     auto* row = new QHBoxLayout;
@@ -516,6 +520,12 @@ void ContactSelection::add(qint64 id)
         m_set.insert(id);
         m_order.append(id);
     }
+}
+
+void ContactSelection::reserve(qsizetype count)
+{
+    m_set.reserve(count);
+    m_order.reserve(count);
 }
 
 void ContactSelection::remove(qint64 id)

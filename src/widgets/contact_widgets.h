@@ -196,6 +196,9 @@ public:
     bool isEmpty() const { return m_order.isEmpty(); }
     bool contains(qint64 id) const { return m_set.contains(id); }
     void add(qint64 id);
+    // Room for `count` ids in all, before many adds (Select All): growing the set step by step
+    // rehashes it again and again, which grew faster than the list.
+    void reserve(qsizetype count);
     void remove(qint64 id);
     void clear();
     // Drops the ids that `contacts` no longer holds, keeping the order of the others.

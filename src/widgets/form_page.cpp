@@ -40,12 +40,13 @@ QString unplacedFieldErrors(const QList<QPair<QString, QString>>& errors, const 
 }
 
 void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QString& message,
-                       const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box)
+                       const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box,
+                       UnplacedErrors unplaced)
 {
     for (const auto& [key, text] : errors)
         if (pageKeys.contains(key))
             placed.insert(key, text);
-    const QString rest = unplacedFieldErrors(errors, pageKeys);
+    const QString rest = unplaced == UnplacedErrors::InBox ? unplacedFieldErrors(errors, pageKeys) : QString();
     if (!rest.isEmpty())
         box = rest;
     else if (errors.isEmpty())

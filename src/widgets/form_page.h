@@ -26,11 +26,18 @@ void setFieldError(QLabel* label, const QString& message);
 // answer's order, each text once; empty when every key has its input.
 QString unplacedFieldErrors(const QList<QPair<QString, QString>>& errors, const QStringList& pageKeys);
 
+// What a form does with the field errors under keys it has no input for.
+enum class UnplacedErrors {
+    InBox,    // one a line in the red box
+    Dropped,  // shown nowhere: the red box is only for answers without field errors
+};
+
 // Spreads a failed answer over a form: `placed` gets the messages of the keys the page has
-// inputs for; `box` the other keys' messages, one a line, else `message` when the answer has
-// no field errors at all, else nothing.
+// inputs for; `box` the other keys' messages, one a line, when the form puts them there, else
+// `message` when the answer has no field errors at all, else nothing.
 void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QString& message,
-                       const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box);
+                       const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box,
+                       UnplacedErrors unplaced = UnplacedErrors::InBox);
 
 // A single-line input as the forms use it.
 QLineEdit* formInput(const QString& name);

@@ -3,54 +3,141 @@
 #include <QHash>
 #include <QStyle>
 #include <QStyleOption>
+#include <QMovie>
+#include <QPaintEvent>
+#include <QPicture>
+#include <QPointer>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace vornix::ui {
 
-bool CachedLabel::paintsPlainText() const
+namespace label_picture {
+
+bool applies(const QLabel* label)
 {
-    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
-    return plain && pixmap().isNull() && frameShape() == QFrame::NoFrame && !buddy() && indent() <= 0
-        && textInteractionFlags() == Qt::LinksAccessibleByMouse;
+    const bool plain = label->textFormat() == Qt::PlainText
+        || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+    return plain && label->pixmap().isNull() && !label->movie() && label->picture().isNull()
+        && label->frameShape() == QFrame::NoFrame && !label->buddy()
+        && label->indent() <= 0 && label->textInteractionFlags() == Qt::LinksAccessibleByMouse;
 }
 
-quint64 CachedLabel::pictureKey() const
+static quint64 keyOf(const QLabel* label)
 {
-    return qHashMulti(0, text(), font().key(), palette().color(foregroundRole()).rgba(), int(alignment()), wordWrap(),
-                      isEnabled(), margin(), int(layoutDirection()));
+    return qHashMulti(0, label->text(), label->font().key(), label->palette().color(label->foregroundRole()).rgba(),
+                      int(label->alignment()), label->wordWrap(), label->isEnabled(), label->margin(),
+                      int(label->layoutDirection()), label->contentsMargins().left(), label->contentsMargins().top(),
+                      label->contentsMargins().right(), label->contentsMargins().bottom());
+}
+
+void paint(QLabel* label, QPaintEvent* event, QPixmap& picture, quint64& key)
+{
+    const qreal dpr = label->devicePixelRatioF();
+    const QSize px = label->size() * dpr;
+    const quint64 now = keyOf(label);
+    if (picture.isNull() || picture.size() != px || key != now) {
+        picture = QPixmap(px);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setFont(label->font());  // what a painter on the widget starts with
+        p.setLayoutDirection(label->layoutDirection());
+        // What QLabel draws for plain text.
+        QStyleOption option;
+        option.initFrom(label);
+        int flags = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        if (label->wordWrap())
+            flags |= Qt::TextWordWrap;
+        flags |= label->text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        const int m = label->margin();
+        const QRect area = label->contentsRect().adjusted(m, m, -m, -m);
+        label->style()->drawItemText(&p, area, flags, option.palette, label->isEnabled(), label->text(),
+                                     label->foregroundRole());
+        key = now;
+    }
+    QPainter painter(label);
+    drawPictureParts(painter, picture, event->region());
+}
+
+}
+
+void drawPictureParts(QPainter& painter, const QPixmap& picture, const QRegion& region)
+{
+    const qreal dpr = picture.devicePixelRatio();
+    if (region.rectCount() <= 1) {
+        painter.drawPixmap(QPointF(0, 0), picture);
+        return;
+    }
+    for (const QRect& r : region) {
+        painter.setClipRect(r);
+        painter.drawPixmap(QRectF(r), picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
+    painter.setClipping(false);
+}
+
+void PaintCache::drawParts(QPainter& painter, const QRegion& region) const
+{
+    drawPictureParts(painter, m_picture, region);
+}
+
+namespace {
+
+// The picture of a plain label, kept on the label itself so that it goes with it.
+struct LabelPicture {
+    QPixmap picture;
+    quint64 key = 0;
+};
+
+class LabelPictures : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (!label || dynamic_cast<CachedLabel*>(label))
+            return false;
+        static const char* const kProperty = "vxLabelPicture";
+        if (!label_picture::applies(label)) {
+            if (label->property(kProperty).isValid())
+                label->setProperty(kProperty, QVariant());
+            return false;
+        }
+        auto picture = label->property(kProperty).value<std::shared_ptr<LabelPicture>>();
+        if (!picture) {
+            picture = std::make_shared<LabelPicture>();
+            label->setProperty(kProperty, QVariant::fromValue(picture));
+        }
+        label_picture::paint(label, static_cast<QPaintEvent*>(event), picture->picture, picture->key);
+        return true;
+    }
+};
+
+}
+
+void installLabelPictures(QCoreApplication* app)
+{
+    static QPointer<LabelPictures> installed;
+    if (installed || !app)
+        return;
+    installed = new LabelPictures(app);
+    app->installEventFilter(installed);
 }
 
 void CachedLabel::paintEvent(QPaintEvent* event)
 {
     // Anything but plain text (rich text, pictures, frames, mnemonics) is QLabel's.
-    if (!paintsPlainText()) {
+    if (!label_picture::applies(this)) {
         m_picture = {};
         QLabel::paintEvent(event);
         return;
     }
-    const qreal dpr = devicePixelRatioF();
-    const QSize px = size() * dpr;
-    const quint64 key = pictureKey();
-    if (m_picture.isNull() || m_picture.size() != px || m_key != key) {
-        m_picture = QPixmap(px);
-        m_picture.setDevicePixelRatio(dpr);
-        m_picture.fill(Qt::transparent);
-        QPainter p(&m_picture);
-        p.setFont(font());  // what a painter on the widget starts with
-        p.setLayoutDirection(layoutDirection());
-        // What QLabel draws for plain text.
-        QStyleOption option;
-        option.initFrom(this);
-        int flags = QStyle::visualAlignment(layoutDirection(), alignment());
-        if (wordWrap())
-            flags |= Qt::TextWordWrap;
-        flags |= text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-        style()->drawItemText(&p, area, flags, option.palette, isEnabled(), text(), foregroundRole());
-        m_key = key;
-    }
-    QPainter painter(this);
-    painter.drawPixmap(QPointF(0, 0), m_picture);
+    label_picture::paint(this, event, m_picture, m_key);
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -37,12 +38,51 @@ public:
         painter.drawPixmap(QPointF(0, 0), m_picture);
     }
 
+private:
+    template <typename Paint>
+    void prepare(const QWidget* widget, quint64 key, Paint& paint)
+    {
+        const qreal dpr = widget->devicePixelRatioF();
+        const QSize px = widget->size() * dpr;
+        if (m_picture.isNull() || m_picture.size() != px || m_key != key) {
+            m_picture = QPixmap(px);
+            m_picture.setDevicePixelRatio(dpr);
+            m_picture.fill(Qt::transparent);
+            QPainter p(&m_picture);
+            paint(p);
+            m_key = key;
+        }
+    }
+    void drawParts(QPainter& painter, const QRegion& region) const;
+
+public:
+
+    // The same, copying only `region` of the picture, rectangle by rectangle: each one its own
+    // clip, so the engine copies rows instead of blending span by span (and hands no large
+    // blend to its worker threads) when the repaint is a few boxes.
+    template <typename Paint>
+    void draw(const QWidget* widget, QPainter& painter, const QRegion& region, quint64 key, Paint&& paint)
+    {
+        prepare(widget, key, paint);
+        drawParts(painter, region);
+    }
+
     void invalidate() { m_picture = {}; }
 
 private:
     QPixmap m_picture;
     quint64 m_key = 0;
 };
+
+// Draws `picture` (logical size of `area`) where `region` asks, rectangle by rectangle as
+// PaintCache::draw does.
+void drawPictureParts(QPainter& painter, const QPixmap& picture, const QRegion& region);
+
+// Keeps the picture of every plain-text QLabel of the application between its paints (see
+// CachedLabel): installed once on the application, it paints such labels itself. Labels drawn
+// with a style sheet's box, rich text, pictures or frames are left to QLabel. Each picture is
+// kept on its label and goes with it.
+void installLabelPictures(QCoreApplication* app);
 
 // A label in front of the animated backdrop. QLabel lays its text out again on every paint,
 // which costs more than the backdrop's own frame; this one keeps its picture and redraws it
@@ -56,12 +96,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool paintsPlainText() const;
-    quint64 pictureKey() const;
-
     QPixmap m_picture;
     quint64 m_key = 0;
 };
+
+namespace label_picture {
+// Whether `label` shows plain text only, drawn the same into a picture.
+bool applies(const QLabel* label);
+// Paints `label` from `picture`, drawing the picture first when what the label shows changed.
+void paint(QLabel* label, QPaintEvent* event, QPixmap& picture, quint64& key);
+}
 
 // A push button or an icon-only tool button in front of the animated backdrop, for the same
 // reason: its picture, drawn by the style, is kept and drawn again only when its style option

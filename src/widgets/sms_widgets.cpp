@@ -1,13 +1,17 @@
 #include "widgets/sms_widgets.h"
 
+#include "widgets/bounded_label.h"
+
 #include "data/session.h"
 #include "platform/gui/clipboard.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
 #include "widgets/comm_network.h"
+#include "widgets/form_page.h"
 #include "widgets/formats.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -82,8 +86,8 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& text)
 
 QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
 {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
+    // Bounded: whatever the text holds, the label elides or wraps within the room it is given.
+    auto* l = new BoundedLabel(text);
     l->setFont(pxFont(px, weight));
     setTextColor(l, colour);
     if (name)
@@ -158,8 +162,10 @@ QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QStr
         row->setSpacing(8);
         auto* l = plainLabel(sheet, "confirmRowLabel", pxFont(13), colors::grey, label);
         l->setFixedWidth(90);
-        auto* v = plainLabel(sheet, "confirmRowValue", pxFont(13, QFont::DemiBold), colors::nearBlack, value);
-        v->setWordWrap(true);
+        auto* v = new toolkit::WrapLabel(value, sheet);  // a long name wraps inside itself
+        v->setObjectName(QStringLiteral("confirmRowValue"));
+        v->setFont(pxFont(13, QFont::DemiBold));
+        setTextColor(v, colors::nearBlack);
         row->addWidget(l, 0, Qt::AlignTop);
         row->addWidget(v, 1);
         column->addLayout(row);
@@ -171,8 +177,9 @@ QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QStr
     box->setFrameShape(QFrame::NoFrame);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setStyleSheet(QStringLiteral("QScrollArea#confirmMessageBox { background: #F1F5F9; border-radius: 10px; }"));
-    auto* text = plainLabel(nullptr, "confirmMessage", pxFont(13), colors::nearBlack, message);
-    text->setWordWrap(true);
+    auto* text = new toolkit::WrapLabel(message);  // a long link or word wraps inside the box
+    text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setFont(pxFont(13));
     text->setContentsMargins(12, 10, 12, 10);
     text->setStyleSheet(QStringLiteral("color: #0F172A; background: #F1F5F9;"));
     box->setWidget(text);
@@ -428,6 +435,22 @@ LoadingBody loadingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
     return {body, bodyLayout};
 }
 
+ScrollingBody scrollingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
+                            std::function<QCoro::Task<void>()> load, const char* what, const char* name,
+                            const char* scrollName)
+{
+    scaffold->setRefreshAction(load);
+    const LoadingBody body = loadingBody(page, scaffold, state, std::move(load), what);
+    auto* inner = new QWidget;
+    inner->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(inner);
+    QWidget* scroll = glassScroll(inner);
+    scroll->setObjectName(QString::fromLatin1(scrollName));
+    body.layout->addWidget(scroll, 1);
+    scaffold->setBody(body.widget);
+    return {column, scroll};
+}
+
 LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent)
     , m_onRetry(std::move(onRetry))
@@ -471,6 +494,14 @@ void LoadState::setError(std::optional<QString> error)
 }
 
 void LoadState::setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
+
+bool LoadState::showFor(QWidget* content, bool loaded, const std::optional<QString>& error)
+{
+    setVisible(!loaded);
+    setError(error);
+    content->setVisible(loaded);
+    return loaded;
+}
 
 // ---------------------------------------------------------------------------- KindHeader
 
@@ -956,8 +987,16 @@ QColor StatusPill::background() const { return m_background.isValid() ? m_backgr
 
 QSize StatusPill::sizeHint() const
 {
+    // A status from the service may be any length: the pill takes at most kMaxTextWidth for it.
     const int icon = m_icon.isEmpty() ? 0 : 12 + 4;
-    return QSize(8 + icon + fontMetrics().horizontalAdvance(m_label) + 8, 22);
+    const int text = std::min(fontMetrics().horizontalAdvance(m_label.left(BoundedLabel::kMeasuredChars)), kMaxTextWidth);
+    return QSize(8 + icon + text + 8, 22);
+}
+
+QSize StatusPill::minimumSizeHint() const
+{
+    const int icon = m_icon.isEmpty() ? 0 : 12 + 4;
+    return QSize(8 + icon + std::min(sizeHint().width() - 16 - icon, fontMetrics().averageCharWidth() * 3) + 8, 22);
 }
 
 void StatusPill::paintEvent(QPaintEvent*)
@@ -974,7 +1013,9 @@ void StatusPill::paintEvent(QPaintEvent*)
         x += 16;
     }
     p.setPen(m_colour);
-    p.drawText(QRect(x, 0, width() - x - 6, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
+    const int room = width() - x - 6;
+    p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               elideToWidth(fontMetrics(), m_label, room + 2));
 }
 
 // ---------------------------------------------------------------------------- CountChip

@@ -45,6 +45,12 @@ class NetworkBackground;
 // `context`: green for 4 s, or red for 5 s when `error`. Hides the message showing first.
 void showResult(const QWidget* context, QString message, bool error = false);
 
+// A button's text that shows "&" as it is, not as a shortcut mark.
+inline QString buttonText(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 // A blank service message counts as none.
 inline QString messageOr(const QString& message, const QString& fallback)
 {
@@ -144,6 +150,8 @@ public:
     void setError(std::optional<QString> error);
     const std::optional<QString>& error() const { return m_error; }
     void setOnRetry(std::function<void()> onRetry);
+    // Stands in for `content` until it is loaded, with `error` once a load failed; gives `loaded`.
+    bool showFor(QWidget* content, bool loaded, const std::optional<QString>& error);
 
 private:
     std::optional<QString> m_error;
@@ -162,6 +170,17 @@ struct LoadingBody {
 };
 LoadingBody loadingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
                         std::function<QCoro::Task<void>()> load, const char* what);
+
+// The same for a page whose content is one column in a glass scroll, which the scaffold's
+// refresh runs `load` for too. The page fills `column` (in a widget named `name`) and shows
+// `scroll` (named `scrollName`) once it has loaded.
+struct ScrollingBody {
+    QVBoxLayout* column;
+    QWidget* scroll;
+};
+ScrollingBody scrollingBody(QWidget* page, SmsScaffold* scaffold, LoadState*& state,
+                            std::function<QCoro::Task<void>()> load, const char* what, const char* name,
+                            const char* scrollName);
 
 // The send page's kind header: a 52 px tile in the kind's colours, title and subtitle. Empty
 // texts take the kind's defaults.
@@ -413,6 +432,9 @@ public:
     QColor colour() const { return m_colour; }
     QColor background() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int kMaxTextWidth = 160;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

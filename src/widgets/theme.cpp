@@ -2,10 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -82,6 +87,45 @@ void drawSwitch(const QStyleOption* option, QPainter* painter)
     painter->restore();
 }
 
+// Enter and Return press the focused button, as Space does; Qt gives them to push buttons only
+// inside a QDialog. Check boxes and radio buttons keep Space alone. Auto-repeat presses once.
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->isEnabled())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+QObject* enterPresses()
+{
+    static QPointer<QObject> filter;  // dies with the application
+    if (!filter)
+        filter = new EnterPresses(qApp);
+    return filter;
+}
+
+bool takesEnter(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QCheckBox*>(w)
+           && !qobject_cast<const QRadioButton*>(w);
+}
+
 // Fusion with the app's own password mask and a focus ring that follows each control's shape
 // (Fusion draws a square tinted block inside rounded buttons and dotted frames on text ones).
 class VornixStyle : public QProxyStyle {
@@ -94,6 +138,27 @@ public:
         if (hint == SH_LineEdit_PasswordCharacter)
             return kPasswordCharacter.unicode();
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (takesEnter(widget))
+            widget->installEventFilter(enterPresses());
+        // A scroll area is a Tab stop with nothing to show for it: Tab goes to its controls,
+        // and the area still follows the focus among them.
+        if (auto* area = qobject_cast<QScrollArea*>(widget))
+            area->setFocusPolicy(Qt::NoFocus);
+    }
+
+    void unpolish(QWidget* widget) override
+    {
+        if (takesEnter(widget))
+            widget->removeEventFilter(enterPresses());
+        QProxyStyle::unpolish(widget);
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override

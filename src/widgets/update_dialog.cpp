@@ -247,7 +247,10 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     buttons->addWidget(m_mainButton);
     layout->addLayout(buttons);
 
-    connect(m_laterButton, &QPushButton::clicked, this, [this] { toolkit::closeOverlay(this); });
+    connect(m_laterButton, &QPushButton::clicked, this, [this] {
+        if (!m_downloading)
+            toolkit::closeOverlay(this);
+    });
     connect(m_mainButton, &QPushButton::clicked, this, [this] {
         if (!m_downloading)
             platform::fireAndForget(runUpdate(QPointer<UpdateDialogContent>(this)), "update");
@@ -314,12 +317,13 @@ void UpdateDialogContent::render()
     m_statusPages->setCurrentIndex(m_downloading ? 1 : m_error ? 2 : 0);
     static_cast<DownloadBar*>(m_progressBar)->updateTimer();
 
+    m_laterButton->setEnabled(!m_downloading);
     m_mainButton->setEnabled(!m_downloading);
     m_mainButton->setText(m_error ? QStringLiteral("Try again") : QStringLiteral("Update now"));
 
-    // Never by the scrim; Esc acts like "Later", which also stops a running download.
+    // Never by the scrim; Esc acts like "Later", so not while downloading either.
     if (toolkit::Overlay* overlay = toolkit::Overlay::of(this))
-        overlay->setDismissible(false, true);
+        overlay->setDismissible(false, !m_downloading);
     updateGeometry();
 }
 
@@ -387,7 +391,7 @@ QCoro::Task<void> showUpdateDialog(QWidget* context, data::WindowsRelease releas
     dialog.scrimDismisses = false;
     dialog.maxWidth = UpdateDialogContent::kPreferredWidth;
     co_await host->showDialog(content, dialog);
-    // "Later" or Esc: a download still running is not wanted any more.
+    // Closed from outside (the session ended, the window went): the download is not wanted.
     if (shown)
         shown->stopDownload();
 }

@@ -739,6 +739,41 @@ private Q_SLOTS:
         QCOMPARE(service->count("GET", api + u"/contacts"_qs), 1);
     }
 
+    // The paths a user read are that user's: after a sign-in as someone else they are not
+    // asked with the new user's token; the first user gets them back on return.
+    void touchedPathsBelongToTheUser_data()
+    {
+        QTest::addColumn<qint64>("nextUser");
+        QTest::addColumn<int>("groupReads");
+        QTest::newRow("another user signs in") << qint64(8) << 1;
+        QTest::newRow("the same user again") << qint64(7) << 2;
+    }
+    void touchedPathsBelongToTheUser()
+    {
+        QFETCH(qint64, nextUser);
+        QFETCH(int, groupReads);
+        service->route("GET", api + u"/*"_qs, FakeResponse::json(Json::object()));
+        client->userId = 7;
+        client->token = u"tok-7"_qs;
+        test::await(client->sendRaw("GET", u"/contact-groups/5"_qs));
+        QCOMPARE(service->count("GET", api + u"/contact-groups/5"_qs), 1);
+
+        client->token = u"tok-"_qs + QString::number(nextUser);
+        client->userId = nextUser;
+        test::await(client->syncNowAndWait());
+        QCOMPARE(service->count("GET", api + u"/contact-groups/5"_qs), groupReads);
+        QCOMPARE(client->touchedPaths().contains(u"/contact-groups/5"_qs), nextUser == 7);
+        for (const auto& r : service->requests())
+            if (r.path == api + u"/contact-groups/5"_qs)
+                QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-7"));
+
+        // Back to the first user: the path is theirs again.
+        client->token = u"tok-7"_qs;
+        client->userId = 7;
+        test::await(client->syncNowAndWait());
+        QCOMPARE(service->count("GET", api + u"/contact-groups/5"_qs), groupReads + 1);
+    }
+
     // Every search is a path of its own; only the last few of a path are synchronised again.
     void touchedQueryVariantsAreBounded()
     {

@@ -443,7 +443,6 @@ private Q_SLOTS:
             QTest::addRow("%s: %s", call, tag) << QByteArray(answer) << expected;
         };
         row("read", "me", R"({"user":{"id":42,"name":"Ada"},"customer":{"company_name":"Acme"}})", u"42 Acme"_qs);
-        row("list answer reads as empty", "me", R"([1,2])", u"0 -"_qs);
         row("answer read", "updated profile", R"({"id":1,"username":"ada2"})", u"ada2"_qs);
         row("object elements in order", "register packages",
             R"({"packages":[{"value":"basic"},7,{"value":"pro"}]})", u"basic,pro"_qs);
@@ -490,21 +489,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QByteArray>("answer");
-        // A registration without its secret is the service's generic failure; the rest are
-        // record errors.
+        // A registration without its secret and a "/me" without a user are the service's
+        // generic failure; the rest are record errors.
         QTest::newRow("no device secret") << u"device secret"_qs << QByteArray(R"({})");
         QTest::newRow("empty device secret") << u"device secret"_qs << QByteArray(R"({"device_secret":""})");
         QTest::newRow("null device secret") << u"device secret"_qs << QByteArray(R"({"device_secret":null})");
         QTest::newRow("number device secret") << u"device secret"_qs << QByteArray(R"({"device_secret":1234})");
         QTest::newRow("packages not a list") << u"packages"_qs << QByteArray(R"({"packages":"500"})");
-        QTest::newRow("user id not a number") << u"me"_qs << QByteArray(R"({"user":{"id":"42"}})");
+        QTest::newRow("me: user id not a number") << u"me"_qs << QByteArray(R"({"user":{"id":"42"}})");
+        QTest::newRow("me: a list") << u"me"_qs << QByteArray(R"([1,2])");
+        QTest::newRow("me: null") << u"me"_qs << QByteArray("null");
+        QTest::newRow("me: no user") << u"me"_qs << QByteArray(R"({"customer":{"company_name":"Acme"}})");
     }
     void failingAnswers()
     {
         QFETCH(QString, call);
         QFETCH(QByteArray, answer);
         answerEverything(Json::parse(answer.toStdString()));
-        if (call != u"device secret") {
+        if (call != u"device secret" && call != u"me") {
             QVERIFY(throwsA<RecordError>(discard(summaries().at(call)(*client))));
             return;
         }

@@ -294,8 +294,20 @@ private Q_SLOTS:
         QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "newer");
     }
 
+    void saveIsNewerThanARunningRead_data()
+    {
+        QTest::addColumn<QString>("stored");  // the name stored before, empty for none
+        QTest::newRow("nothing stored: the read waits") << "";
+        // The read answers from the store; its refresh, sent before the save, brings a change
+        // made elsewhere, while the save answers what was stored.
+        QTest::newRow("the save's answer already stored") << "saved";
+    }
     void saveIsNewerThanARunningRead()
     {
+        QFETCH(QString, stored);
+        if (!stored.isEmpty())
+            prefs->setString(OfflineCache::key(42, u"/profile"_qs),
+                             QString::fromStdString(Json{{"name", stored.toStdString()}}.dump()));
         FakeResponse older = FakeResponse::json({{"name", "before"}});
         older.hold = true;
         service->route("GET", api + u"/profile"_qs, older);
@@ -304,7 +316,8 @@ private Q_SLOTS:
         service->route("PUT", api + u"/profile"_qs, FakeResponse::json({{"name", "saved"}}));
         test::await(client->updateProfile(u"saved"_qs, u"ada"_qs, u"ada@example.com"_qs, QString()));
         service->releaseAll();
-        QCOMPARE(test::await(std::move(read))["name"], "before");
+        QCOMPARE(test::await(std::move(read))["name"], stored.isEmpty() ? "before" : "saved");
+        QVERIFY(test::drain(client.get()));
         QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "saved");
     }
 

@@ -153,6 +153,49 @@ private Q_SLOTS:
         QCOMPARE(f.session->menusJson().has_value(), kept);
     }
 
+    // As at sign-in, a "/me" that names no user is a failure: the session keeps its user,
+    // and no such answer replaces the stored one for a later refresh or offline unlock.
+    void refreshKeepsUserWhenMeNamesNone_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::newRow("HTML page") << FakeResponse::text(200, "<html><body>Maintenance</body></html>", "text/html");
+        QTest::newRow("broken JSON") << FakeResponse::text(200, R"({"user":{"id":42,)", "application/json");
+        QTest::newRow("null") << FakeResponse::text(200, "null", "application/json");
+        QTest::newRow("list") << FakeResponse::json(Json::array({1, 2}));
+        QTest::newRow("empty object") << FakeResponse::json(Json::object());
+        QTest::newRow("user without id") << FakeResponse::json(Json{{"user", {{"name", "Nobody"}}}});
+        QTest::newRow("user id 0") << FakeResponse::json(Json{{"user", {{"id", 0}}}});
+        QTest::newRow("user id as text") << FakeResponse::json(Json{{"user", {{"id", "42"}}}});
+    }
+
+    void refreshKeepsUserWhenMeNamesNone()
+    {
+        QFETCH(FakeResponse, answer);
+        Fixture f;
+        f.service.route("GET", at("/me"), answer);
+        f.service.route("POST", at("/auth/login"), FakeResponse::json(authAnswer(UserSpec{})));
+        f.run(f.session->login(QStringLiteral("ada"), QStringLiteral("pw")));
+        // The warm-up asks "/me" in the background; its answer must not replace the stored one.
+        QVERIFY(vornix::test::waitUntil([&] { return f.service.count("GET", at("/me")) >= 1; }));
+        f.run(f.api->syncNowAndWait());
+        const auto stored = f.api->cached(QStringLiteral("/me"));
+        QVERIFY(stored);
+        QCOMPARE(stored->value("user", Json::object()).value("id", 0), 42);
+
+        f.run(f.session->refresh());  // from the stored answer
+        QCOMPARE(f.session->info()->user.id, qint64(42));
+
+        // With nothing stored the answer itself is read, and refused.
+        f.api->cache().clear();
+        const ApiException e = f.failure(f.session->refresh());
+        QCOMPARE(e.message, QStringLiteral("Something went wrong. Please try again."));
+        QVERIFY(!e.offline);
+        QVERIFY(f.session->info());
+        QCOMPARE(f.session->info()->user.id, qint64(42));
+        QCOMPARE(f.api->userId, std::optional<qint64>(42));
+        QVERIFY(!f.api->cached(QStringLiteral("/me")));
+    }
+
     void logout_data()
     {
         QTest::addColumn<FakeResponse>("answer");

@@ -206,6 +206,37 @@ private Q_SLOTS:
         QVERIFY(!request.hasHeader("Authorization"));
     }
 
+    // A valid feed that is far too long: read whole, it would cost its size in memory.
+    void oversizedFeedFails_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("notesBytes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("announced length past the cap") << false << (2 << 20) << true;
+        QTest::newRow("chunked past the cap") << true << (2 << 20) << true;
+        QTest::newRow("long notes under the cap") << true << (64 << 10) << false;
+    }
+    void oversizedFeedFails()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(int, notesBytes);
+        QFETCH(bool, refused);
+        const Json feed = {{"version", "1.0.2"}, {"build", 58}, {"url", "https://downloads.example/setup.exe"},
+                           {"sha256", std::string(64, 'a')}, {"notes", std::string(size_t(notesBytes), 'x')}};
+        test::FakeResponse response = test::FakeResponse::json(feed);
+        response.chunked = chunked;
+        m_service->route("GET", "/windows/latest.json", response);
+        try {
+            const auto result = test::await(m_updater->check());
+            QVERIFY2(!refused, "the check should have failed");
+            QVERIFY(result.has_value());
+        } catch (const UpdateError& e) {
+            QVERIFY2(refused, qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Update check failed (the feed is too large)"));
+            QVERIFY(!m_updater->available().has_value());
+        }
+    }
+
     // The sandbox serves the feed and the installer on loopback http.
     void checkAcceptsLoopbackInstallerFromLoopbackFeed()
     {

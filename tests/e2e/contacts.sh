@@ -29,6 +29,9 @@ confirm_delete_y=490
 
 start_signed_in
 screenshot "$win" 02-home
+# The sign-in's warm-up read the contacts; for 4 s that answer counts as fresh and the page
+# would open on it without asking again.
+sleep 4.5
 
 # ---- the contacts page from the drawer ----
 menu_button

@@ -54,27 +54,29 @@ menu_button
 click_at 150 "$drawer_schedule"
 sleep 1.2
 screenshot "$win" 05-schedule
-click_at 240 231                    # recipient group
+click_at 240 245                    # recipient group
 sleep 0.5
 click_at 100 "$sheet_first"         # Wholesale Buyers
 sleep 0.3
-click_at 240 308                    # sender ID: SpiceDeals alone
+click_at 240 322                    # sender ID: SpiceDeals alone
 sleep 0.5
 click_at 100 "$sheet_last_row"
 sleep 0.3
-click_at 57 385                     # the day of the date
-xdotool key Up
-sleep 0.3
-click_at 345 385                    # time: the sheet's search has the focus
+click_at 130 399                    # the date: the calendar opens on today
+sleep 0.5
+screenshot "$win" 06-calendar
+xdotool key Right Return            # tomorrow
+sleep 0.5
+click_at 345 399                    # time: the sheet's search has the focus
 sleep 0.5
 xdotool type --delay 30 "7:30 PM"
 sleep 0.5
 screenshot "$win" 06-slot-search
 click_at 100 "$sheet_last_row"
 sleep 0.3
-click_at 240 540                    # message
+click_at 240 555                    # message
 xdotool type --delay 12 "Weekend deal $word"
-click_at 240 657                    # "Schedule SMS"
+click_at 240 671                    # "Schedule SMS"
 sleep 0.5
 screenshot "$win" 07-schedule-confirm
 click_at 240 "$confirm_button"

@@ -10,7 +10,8 @@ drawer_notifications=540
 # At the end of the list, "Sender ID rejected" is the fifth card from the bottom.
 rejected_card_y=318
 
-differ() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" -gt 5000 ]; }  # the background moves a little
+# The backdrop moves behind the cards: faint changes of colour don't count.
+differ() { [ "$(compare -fuzz 15% -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" -gt 5000 ]; }
 same() { ! differ "$1" "$2"; }
 scroll_to_end() {
   xdotool mousemove --window "$win" 240 500

@@ -25,7 +25,8 @@ opened_noc() {  # sender-ID id
 }
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-scroll_down() { xdotool mousemove --window "$win" 240 500; xdotool click --repeat "$1" --delay 30 5; sleep 0.6; }
+# Wheel notches down at a point of the window (default 240, 500).
+scroll_down() { xdotool mousemove --window "$win" 240 "${2:-500}"; xdotool click --repeat "$1" --delay 30 5; sleep 0.6; }
 drawer_admin=426             # the Administration section
 drawer_sender_ids=470        # its first item when expanded
 fab_x=360                    # the list's "Request Sender ID" button
@@ -43,6 +44,9 @@ free_view_noc_x=85           # the first new ID's card, the pending list scrolle
 free_view_noc_y=575
 
 start_signed_in
+# The sign-in's warm-up read the list; for 4 s that answer counts as fresh and the page would
+# open on it without asking again.
+sleep 4.5
 
 menu_button
 click_at 150 "$drawer_admin"
@@ -105,7 +109,7 @@ click_at 28 30
 sleep 1.2
 click_at "$pending_chip_x" "$pending_chip_y"
 sleep 0.8
-scroll_down 25
+scroll_down 25 700                  # below the chip row, which takes the wheel over it itself
 screenshot "$win" 11-pending
 check "the free ID is pending" test "$(service sender-status E2EFREE)" = pending
 check "the charged ID is pending" test "$(service sender-status E2EPAID)" = pending

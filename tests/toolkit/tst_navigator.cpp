@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -77,6 +78,36 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         Motion::setOverride(true);
+    }
+
+    // Each page that leaves is announced once it is deleted (the program then hands the freed
+    // memory back), whether it left with a transition, without one, or by a reset.
+    void pageDeletedFollowsEachDeletion_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("pop") << "pop" << true;
+        QTest::newRow("pop, animated") << "pop" << false;
+        QTest::newRow("reset") << "reset" << true;
+    }
+    void pageDeletedFollowsEachDeletion()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, reducedMotion);
+        Motion::setOverride(reducedMotion);
+        QPointer<TestPage> a = new TestPage(QStringLiteral("a"));
+        auto task = m_nav->push(a);
+        QVERIFY(waitUntil([&] { return !m_root->isVisible(); }));
+        QSignalSpy deletions(m_nav, &Navigator::pageDeleted);
+        if (how == QLatin1String("pop")) {
+            QVERIFY(m_nav->pop());
+        } else {
+            m_nav->resetTo(new TestPage(QStringLiteral("b")));
+        }
+        QCOMPARE(deletions.count(), 0);  // not before the page is gone
+        QVERIFY(deleted(a));
+        const int expected = how == QLatin1String("reset") ? 2 : 1;  // a reset removes the root too
+        QTRY_COMPARE(deletions.count(), expected);
     }
 
     void popGivesValueToOpener_data()

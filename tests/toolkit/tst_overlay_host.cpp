@@ -4,6 +4,8 @@
 #include "toolkit/page.h"
 #include "wait.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -282,6 +284,76 @@ private Q_SLOTS:
 
         host->hideMessage();
         QCOMPARE(await(std::move(secondTask), 3000), Outcome());
+    }
+
+    // A message shown while a drawer, sheet or dialog is open lies above it, seen and hit (over
+    // a sheet, just above the sheet's panel when it fits there); a layer opened after the
+    // message covers it, so the message never hides that layer's controls.
+    void messageStacksByOpening_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("sheetShare");  // the sheet's height cap
+        QTest::addColumn<bool>("messageFirst");
+        QTest::addColumn<QString>("place");  // "foot" or "above panel"
+        QTest::newRow("drawer, then message") << "drawer" << 0.0 << false << "foot";
+        QTest::newRow("dialog, then message") << "dialog" << 0.0 << false << "foot";
+        QTest::newRow("sheet, then message") << "sheet" << 9.0 / 16.0 << false << "above panel";
+        QTest::newRow("full sheet, then message") << "sheet" << 1.0 << false << "foot";
+        QTest::newRow("message, then drawer") << "drawer" << 0.0 << true << "foot";
+        QTest::newRow("message, then sheet") << "sheet" << 9.0 / 16.0 << true << "foot";
+        QTest::newRow("message, then dialog") << "dialog" << 0.0 << true << "foot";
+    }
+    void messageStacksByOpening()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, sheetShare);
+        QFETCH(bool, messageFirst);
+        QFETCH(QString, place);
+        OverlayHost* host = m_nav->overlays();
+        std::optional<QCoro::Task<Outcome>> message;
+        auto showMessage = [&] {
+            message.emplace(host->showMessage(QStringLiteral("That file is over 2 MB."),
+                                              MessageOptions{.background = QColor(0xDC2626), .durationMs = 60000}));
+        };
+        if (messageFirst)
+            showMessage();
+        std::optional<QCoro::Task<Outcome>> modal;
+        if (kind == u"sheet")
+            modal.emplace(host->showSheet(new Content(QVariant(), 2000), SheetOptions{.maxHeightFactor = sheetShare}));
+        else
+            modal.emplace(open(host, kind, new Content(QVariant(), 300), true));
+        if (!messageFirst)
+            showMessage();
+        QApplication::processEvents();
+
+        Overlay* shown = host->message();
+        Overlay* layer = host->topModal();
+        QVERIFY(shown && layer);
+        const QRect at = shown->geometry();
+        const int foot = m_nav->height() - 10;
+        if (place == u"foot") {
+            QCOMPARE(at.bottom() + 1, foot);
+        } else {
+            QCOMPARE(at.bottom() + 1, layer->panel()->geometry().top() - 10);
+            QVERIFY(at.top() >= 10);
+        }
+        QWidget* hit = m_nav->childAt(at.center());
+        QVERIFY(hit);
+        QCOMPARE(hit == shown || shown->isAncestorOf(hit), !messageFirst);
+        QCOMPARE(hit == layer || layer->isAncestorOf(hit), messageFirst);
+        if (!messageFirst) {
+            // Drawn there too: the message's red, not the layer's panel or scrim.
+            const QImage frame = m_nav->grab().toImage();
+            QCOMPARE(frame.pixelColor(at.left() + 2, at.center().y()), QColor(0xDC2626));
+        }
+
+        // With the layer gone, the message is back at the foot.
+        host->closeAll();
+        QCOMPARE(await(std::move(*modal), 3000), Outcome());
+        QVERIFY(host->message());
+        QCOMPARE(host->message()->geometry().bottom() + 1, foot);
+        host->hideMessage();
+        QCOMPARE(await(std::move(*message), 3000), Outcome());
     }
 
     void messageEnds_data()

@@ -143,12 +143,10 @@ private Q_SLOTS:
         QCOMPARE(textOf(page, "stat:Avg. Cost / SMS"), QStringLiteral("LKR 0.4567"));
         QCOMPARE(textOf(page, "stat:Total Contacts"), QStringLiteral("1,234"));
         QCOMPARE(page->deliverySection()->caption(), QStringLiteral("DELIVERY STATUS · LAST 30 DAYS"));
-        QCOMPARE(child<QLabel>(page, "senderUsageId")->text(), QStringLiteral("<b>Spice</b>"));
-        QCOMPARE(child<QLabel>(page, "senderUsageId")->textFormat(), Qt::PlainText);
-        QCOMPARE(child<QLabel>(page, "senderUsageSent")->text(), QStringLiteral("1,200 sent"));
-        QCOMPARE(child<vornix::ui::StatusPill>(page, "senderUsageBadge")->label(), QStringLiteral("Active"));
-        QCOMPARE(textOf(page, "rechargeDescription"), QStringLiteral("Balance recharge"));
-        QCOMPARE(child<QLabel>(page, "rechargeTime")->text(), QString());
+        QVERIFY(page->listRowText(QStringLiteral("senders"), 0).startsWith(QStringLiteral("<b>Spice</b>, ")));
+        QVERIFY(page->listRowText(QStringLiteral("senders"), 0).contains(QStringLiteral(", Active, 1,200 sent, ")));
+        QCOMPARE(page->listRowText(QStringLiteral("recharges"), 0).section(QStringLiteral(", "), 1, 2),
+                 QStringLiteral("Balance recharge, "));  // no date: no time
         QVERIFY(!page->progressBar()->isVisible());
     }
 

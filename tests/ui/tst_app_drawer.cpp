@@ -409,16 +409,21 @@ private Q_SLOTS:
             QCOMPARE(footer->property("enterIndex").toInt(), 12);
             QCOMPARE(footer->property("enterDurationMs").toInt(), 320 + 40 * 12);
         }
-        // The items of a section slide in when it opens, whatever the motion setting.
+        // The items of a section slide in when it opens, whatever the motion setting. A session
+        // notice that changes nothing the drawer shows (the dashboard's refresh, say) does not
+        // rebuild it and cut them short.
         clickButton(byLabel(d.drawer(), u"sectionRow"_qs, u"SMS"_qs));
-        int animating = 0;
+        test::await(d.f.session->refresh());
+        int slid = 0;
         // drawer() lets queued events run: looked up once, so no rebuild frees what the loop holds.
         AppDrawer* opened = d.drawer();
+        // "animating" is set only on an entry that slides in (true while it moves, then false),
+        // so a slow run that has already finished them counts them too.
         for (QWidget* e : opened->findChildren<QWidget*>(u"drawerEnter"_qs))
-            if (e->parentWidget()->objectName() == u"sectionItems" && e->property("animating").toBool()
+            if (e->parentWidget()->objectName() == u"sectionItems" && e->property("animating").isValid()
                 && e->isVisibleTo(opened))
-                ++animating;
-        QCOMPARE(animating, 2);
+                ++slid;
+        QCOMPARE(slid, 2);
         // Once in, no opacity effect is left behind.
         QVERIFY(test::waitUntil([&] {
             for (QWidget* e : d.drawer()->findChildren<QWidget*>(u"drawerEnter"_qs))

@@ -24,6 +24,14 @@ using ui::BankRechargePage;
 
 namespace {
 
+// An answer that never comes: the connection closes under the request.
+FakeResponse dropped()
+{
+    FakeResponse r;
+    r.drop = true;
+    return r;
+}
+
 QString shown(const QWidget* root, const char* name)
 {
     auto* l = child<QLabel>(root, name);
@@ -277,7 +285,7 @@ private Q_SLOTS:
         QFETCH(QString, formError);
         open(bankInfo(), 5000);
         f->service.route("POST", post,
-                         kind == 0 ? FakeResponse{.drop = true}
+                         kind == 0 ? dropped()
                                    : errorAnswer(kind, "refused", "Slips are closed today.", Json::parse(errors.toStdString())));
         pickSlip();
         QTest::keyClicks(page->findChild<QPlainTextEdit*>(u"slipNote"_qs), u"ref 12"_qs);

@@ -64,6 +64,42 @@ private Q_SLOTS:
     void initTestCase() { initTestEnvironment(); }
     void cleanup() { f.reset(); }
 
+    // The cards keep within the window whatever the service's texts hold.
+    void longTextsStayInTheWindow_data()
+    {
+        QTest::addColumn<QString>("key");  // a top-level key, or "tx.<key>" of the one transaction
+        QTest::addColumn<QString>("text");
+        const QString word(20'000, u'W');
+        QTest::newRow("status") << "status" << word;
+        QTest::newRow("account type") << "account_type" << word;
+        QTest::newRow("status, words") << "status" << QStringLiteral("on hold ").repeated(2'500);
+        QTest::newRow("invoice number") << "tx.invoice_number" << word;
+        QTest::newRow("description") << "tx.description" << word;
+    }
+    void longTextsStayInTheWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        Json billing = Json::parse(kTwo);
+        if (key.startsWith(u"tx."))
+            billing["transactions"][0][key.mid(3).toStdString()] = text.toStdString();
+        else
+            billing[key.toStdString()] = text.toStdString();
+        open(billing);
+        QVERIFY(page->summary());
+        QWidget* window = f->window.get();
+        for (const char* name : {"balanceCard", "tileTotal", "tileLast", "tileRate", "tileAccount", "historyPanel"}) {
+            auto* card = child<QWidget>(page, name);
+            QVERIFY2(card, name);
+            const QRect r(card->mapTo(window, QPoint(0, 0)), card->size());
+            QVERIFY2(r.left() >= 0 && r.right() < window->width(), name);
+            for (auto* label : card->findChildren<QLabel*>()) {
+                const QRect l(label->mapTo(card, QPoint(0, 0)), label->size());
+                QVERIFY2(card->rect().contains(l) || !label->isVisible(), qPrintable(label->objectName()));
+            }
+        }
+    }
+
     void figures_data()
     {
         QTest::addColumn<QString>("billing");

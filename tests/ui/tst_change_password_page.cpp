@@ -104,8 +104,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("box");
         QTest::newRow("wrong current") << 422 << R"({"current_password":["The current password is incorrect."]})"
                                        << "The current password is incorrect." << "";
-        QTest::newRow("unknown key") << 422 << R"({"token":["Expired."],"current_password":["Wrong."]})" << "Wrong."
-                                     << "Expired.";
+        // Field errors keep the red box empty, also those under a key with no input.
+        QTest::newRow("unknown key beside a known one") << 422 << R"({"token":["Expired."],"current_password":["Wrong."]})"
+                                                        << "Wrong." << "";
+        QTest::newRow("only an unknown key") << 422 << R"({"token":["Expired."]})" << "" << "";
         QTest::newRow("server error") << 500 << "" << "" << "VORNIX is having a problem right now. Please try again shortly.";
     }
     void answers()

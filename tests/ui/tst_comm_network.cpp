@@ -2,10 +2,12 @@
 #include "toolkit/navigator.h"
 #include "toolkit/page.h"
 #include "widgets/comm_network.h"
+#include "widgets/theme.h"
 #include "widgets/dashboard/common.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -317,8 +319,8 @@ private Q_SLOTS:
         }
     }
 
-    // Translucent shapes go through a layer of their own (see paintOps); they must land where
-    // and as a plain translucent fill would, also when the painter is moved or the pixel ratio
+    // Circles are rasterised by the backdrop itself (see paintOps); every shape must land where
+    // and as an exact translucent fill would, also when the painter is moved or the pixel ratio
     // is 2.
     void shapesLookLikePlainBlending_data()
     {
@@ -350,17 +352,14 @@ private Q_SLOTS:
                 CommNetwork::paintOps(p, shapes);
                 return image;
             }
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
+            p.end();
+            // Circles by their exact area: drawn eight times larger as a mask, whose 8 x 8 blocks
+            // give each pixel's coverage, then blended at their opacity (the engine flattens
+            // curves into polygons a few hundredths of a pixel inside). The other shapes are the
+            // engine's own, as a plain translucent fill.
+            constexpr int kUp = 8;
+            const QTransform toDevice = QTransform::fromTranslate(offset.x(), offset.y()) * QTransform::fromScale(dpr, dpr);
             for (const auto& op : shapes) {
-                QColor c = op.color;
-                c.setAlphaF(float(op.opacity));
-                p.setBrush(c);
-                p.save();
-                if (op.framed) {
-                    p.translate(op.origin);
-                    p.rotate(op.angle * 180 / M_PI);
-                }
                 QPainterPath path;
                 if (op.kind == Kind::Ring) {
                     path.addEllipse(op.a, op.radius + op.width / 2, op.radius + op.width / 2);
@@ -373,8 +372,55 @@ private Q_SLOTS:
                     path.addRoundedRect(QRectF(op.a - QPointF(op.size.width(), op.size.height()) / 2, op.size), op.radius,
                                         op.radius);
                 }
-                p.drawPath(path);
-                p.restore();
+                QTransform shape = toDevice;
+                if (op.framed)
+                    shape = QTransform().translate(op.origin.x(), op.origin.y()).rotateRadians(op.angle) * toDevice;
+                if (op.kind != Kind::Ring && op.kind != Kind::Disc) {
+                    QColor c = op.color;
+                    c.setAlphaF(float(op.opacity));
+                    QPainter plain(&image);
+                    plain.setRenderHint(QPainter::Antialiasing);
+                    plain.setPen(Qt::NoPen);
+                    plain.setBrush(c);
+                    plain.setTransform(shape * QTransform::fromScale(1 / dpr, 1 / dpr));  // the painter scales by the ratio
+                    plain.drawPath(path);
+                    continue;
+                }
+                const QRect box = shape.map(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & image.rect();
+                if (box.isEmpty())
+                    continue;
+                QImage mask(box.size() * kUp, QImage::Format_Alpha8);
+                mask.fill(0);
+                QPainter m(&mask);
+                m.setRenderHint(QPainter::Antialiasing);
+                m.setPen(Qt::NoPen);
+                m.setBrush(Qt::black);
+                m.setTransform(shape * QTransform::fromTranslate(-box.left(), -box.top()) * QTransform::fromScale(kUp, kUp));
+                m.drawPath(path);
+                m.end();
+                const QRgb color = qPremultiply(qRgba(op.color.red(), op.color.green(), op.color.blue(),
+                                                      int(std::lround(op.opacity * 255))));
+                for (int y = 0; y < box.height(); ++y) {
+                    for (int x = 0; x < box.width(); ++x) {
+                        int area = 0;
+                        for (int sy = 0; sy < kUp; ++sy) {
+                            const uchar* row = mask.constScanLine(y * kUp + sy) + x * kUp;
+                            for (int sx = 0; sx < kUp; ++sx)
+                                area += row[sx];
+                        }
+                        const double cover = area / (255.0 * kUp * kUp);
+                        if (cover <= 0)
+                            continue;
+                        const QRgb d = image.pixel(box.left() + x, box.top() + y);
+                        auto mix = [&](int under, int over, int alpha) {
+                            return int(std::lround(over * cover + under * (1 - alpha / 255.0 * cover)));
+                        };
+                        const int a = qAlpha(color);
+                        image.setPixel(box.left() + x, box.top() + y,
+                                       qRgba(mix(qRed(d), qRed(color), a), mix(qGreen(d), qGreen(color), a),
+                                             mix(qBlue(d), qBlue(color), a), 255));
+                    }
+                }
             }
             return image;
         };
@@ -566,6 +612,102 @@ private Q_SLOTS:
                 stale += d > 24;
             }
         }
+        QCOMPARE(stale, 0);
+    }
+
+    // Text in front of the backdrop keeps its own pixels where a badge passes behind it, in a
+    // still picture and while frames reach the screen by themselves (the backdrop then draws
+    // what stands in front over each frame).
+    void textStandsInFrontOfTheBackdrop_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("still picture") << false;
+        QTest::newRow("frames running") << true;
+    }
+    void textStandsInFrontOfTheBackdrop()
+    {
+        QFETCH(bool, animated);
+        Motion::setOverride(!animated);
+        NetworkBackground bg;
+        bg.resize(480, 860);
+        auto* content = new QWidget;
+        auto* label = new QLabel(QStringLiteral("VORNIX VORNIX"), content);
+        label->setFont(pxFont(26, 800));
+        setTextColor(label, colors::navy);
+        label->adjustSize();
+        bg.setContent(content);
+        bg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bg));
+        if (animated)
+            QTRY_VERIFY(bg.network()->time() > 0.1);
+        auto badgeAt = [&] {
+            for (const NetworkOp& op : bg.network()->displayList())
+                if (op.element == Element::MailBadge && op.kind == Kind::Disc)
+                    return op.a;
+            return QPointF();
+        };
+        // The label's middle on the mail badge.
+        const QPointF badge = badgeAt();
+        label->move((badge - QPointF(label->width() / 2.0, label->height() / 2.0)).toPoint());
+        QTest::qWait(animated ? 300 : 30);  // frames come and go over it
+        // The text's own pixels: the same on white and on black.
+        auto alone = [&](const QColor& under) {
+            QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(under);
+            label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage onWhite = alone(Qt::white), onBlack = alone(Qt::black);
+        const QImage shown = animated ? bg.screen()->grabWindow(bg.winId()).toImage() : bg.grab().toImage();
+        const QPoint at = label->mapTo(&bg, QPoint());
+        QPointF disc = badgeAt() - QPointF(at);
+        int text = 0, overBadge = 0, wrong = 0;
+        for (int y = 0; y < label->height(); ++y) {
+            for (int x = 0; x < label->width(); ++x) {
+                if (onWhite.pixel(x, y) != onBlack.pixel(x, y))
+                    continue;  // not text, or its edge
+                ++text;
+                if (std::hypot(x + 0.5 - disc.x(), y + 0.5 - disc.y()) < 11)
+                    ++overBadge;
+                const QRgb got = shown.pixel(at.x() + x, at.y() + y), want = onWhite.pixel(x, y);
+                wrong += std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                   std::abs(qBlue(got) - qBlue(want))}) > 2;
+            }
+        }
+        QVERIFY(text > 200);
+        QVERIFY2(overBadge > 10, "the badge is not behind the text");
+        QCOMPARE(wrong, 0);
+    }
+
+    // A widget in front that changes while frames run shows its change, and the frames after it
+    // keep showing it.
+    void frontChangesShowWhileFramesRun()
+    {
+        Motion::setOverride(false);
+        NetworkBackground bg;
+        bg.resize(480, 860);
+        auto* content = new QWidget;
+        auto* label = new QLabel(QStringLiteral("Before"), content);
+        label->setFont(pxFont(24, 700));
+        label->setGeometry(40, 300, 400, 60);
+        bg.setContent(content);
+        bg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bg));
+        QTRY_VERIFY(bg.network()->time() > 0.2);
+        label->setText(QStringLiteral("After, and longer"));
+        QTest::qWait(300);
+        bg.network()->setAnimate(false);  // keeps the last frame
+        QTest::qWait(60);
+        const QImage screen = bg.screen()->grabWindow(bg.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = bg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), fresh.size());
+        int stale = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QRgb a = screen.pixel(x, y), b = fresh.pixel(x, y);
+                stale += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 24;
+            }
         QCOMPARE(stale, 0);
     }
 

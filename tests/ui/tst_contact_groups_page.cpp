@@ -44,10 +44,16 @@ class TestContactGroupsPage : public QObject {
     std::unique_ptr<Fixture> f;
     Json groups = Json::array();
     Json contacts = Json::array();
+    Json members = Json::object();  // group id as text → the answer of its GET /contact-groups/{id}
     QPointer<ContactGroupsPage> page;
 
     void serve()
     {
+        // The sign-in's warm-up reads each cached group too: it gets the same answers as the page.
+        f->service.route("GET", at("/contact-groups/*"), [this](const RecordedRequest& r) {
+            const std::string id = r.path.section(u'/', -1).toStdString();
+            return FakeResponse::json(members.contains(id) ? members[id] : Json::object());
+        });
         f->service.route("GET", at("/contact-groups"), [this](const RecordedRequest&) { return FakeResponse::json(groups); });
         f->service.route("GET", at("/contacts"), [this](const RecordedRequest&) { return FakeResponse::json(contacts); });
     }
@@ -64,6 +70,10 @@ class TestContactGroupsPage : public QObject {
         QVERIFY(test::waitUntil([&] { return page->groups().has_value(); }));
         QApplication::processEvents();
     }
+
+    // The sign-in's warm-up ends: its late reads would count as the page's own, and a group read
+    // of its that met a test's 401 would end the session.
+    void warmedUp() { QVERIFY(test::drain(f->api.get())); }
 
     CreateGroupPage* openCreate()
     {
@@ -87,7 +97,11 @@ class TestContactGroupsPage : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { initTestEnvironment(); }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        f.reset();
+        members = Json::object();
+    }
 
     void headings_data()
     {
@@ -233,6 +247,7 @@ private Q_SLOTS:
     {
         open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 1500}}, {{"id", 5}, {"name", "Team"}, {"count", 2}}});
         f->service.route("DELETE", at("/contact-groups/4"), FakeResponse::json(Json{{"message", "Deleted"}}));
+        warmedUp();
         const int reads = f->service.count("GET", at("/contact-groups"));
         QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, page->rowButtonRect(0, 1).center());
         QVERIFY(test::waitUntil([&] { return inTop<QLabel>("confirmMessage") != nullptr; }));
@@ -248,10 +263,8 @@ private Q_SLOTS:
 
     void membersSheet()
     {
+        members = Json{{"4", {{"name", "x"}, {"members", {94771234567LL, "0771234567"}}}}, {"5", {{"members", Json::array()}}}};
         open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 2}}, {{"id", 5}, {"name", "Empty"}, {"count", 0}}});
-        f->service.route("GET", at("/contact-groups/4"),
-                         FakeResponse::json(Json{{"name", "x"}, {"members", {94771234567LL, "0771234567"}}}));
-        f->service.route("GET", at("/contact-groups/5"), FakeResponse::json(Json{{"members", Json::array()}}));
         // A tap on the row, off its buttons, views the group.
         const QRect row = page->listView()->visualRect(page->listView()->model()->index(0, 0));
         QTest::mouseClick(page->listView()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 80, row.center().y()));
@@ -280,6 +293,7 @@ private Q_SLOTS:
     void membersSheet401StaysInSheet()
     {
         open(Json::array());
+        warmedUp();
         groups = Json{{{"id", 4}, {"name", "G"}, {"count", 2}}};
         f->service.route("GET", at("/contact-groups/4"), errorAnswer(401, nullptr, "Unauthenticated."));
         test::await(page->load(true));

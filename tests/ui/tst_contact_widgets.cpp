@@ -197,6 +197,10 @@ private Q_SLOTS:
                                    << u"This immediately invalidates your current key. Any integration still using it "
                                       "will stop working until you update it with the new key."_qs
                                    << u"Yes, Regenerate"_qs << u"gpp_maybe"_qs << 480;
+        // A name without blanks wraps inside itself instead of running past the dialog's edge.
+        QTest::newRow("long word") << u"Delete group?"_qs
+                                   << u"\""_qs + QString(90, u'W') + u"\" and its 3 number(s) will be deleted."_qs
+                                   << u"Delete"_qs << QString() << 480;
     }
     void confirmDeleteFitsItsText()
     {
@@ -214,6 +218,11 @@ private Q_SLOTS:
         QVERIFY(scroll);
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
         QVERIFY(scroll->widget()->height() <= scroll->viewport()->height());
+        // Nothing is cut at the side: the content and its text stay within the dialog.
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        auto* text = dialog->findChild<QLabel*>(u"confirmMessage"_qs);
+        QVERIFY(text->mapTo(scroll->viewport(), QPoint(text->width(), 0)).x() <= scroll->viewport()->width());
+        QCOMPARE(text->height(), text->heightForWidth(text->width()));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"confirmCancel"_qs), Qt::LeftButton);
         QVERIFY(test::waitUntil([&] { return run->done; }));
     }

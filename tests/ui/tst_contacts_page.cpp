@@ -192,6 +192,51 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(page, "contactsHeading")->text(), u"8 Contacts"_qs);
     }
 
+    // With no rows to show, the heading, the search input and the note stand together at the
+    // top of the panel, not spread down the page.
+    void emptyPanelKeepsItsPartsTogether_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no contacts") << 0 << QString();
+        QTest::newRow("search matches nothing") << 8 << u"999"_qs;
+    }
+    void emptyPanelKeepsItsPartsTogether()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, search);
+        open(count);
+        if (!search.isEmpty())
+            child<QLineEdit>(page, "contactSearch")->setText(search);
+        QApplication::processEvents();
+        auto* panel = child<QWidget>(page, "contactsPanel");
+        QList<QWidget*> parts{child<QLabel>(page, "contactsHeading")};
+        if (!search.isEmpty())
+            parts << child<QLineEdit>(page, "contactSearch");
+        parts << child<ui::EmptyNote>(page, "emptyNote");
+        int previousBottom = -1;
+        for (QWidget* part : parts) {
+            QVERIFY(part->isVisibleTo(page));
+            // Not stretched either: a part taller than it asks for spreads its content apart.
+            QVERIFY2(part->height() <= part->sizeHint().height() + 1,
+                     qPrintable(QStringLiteral("%1: %2 px").arg(part->objectName()).arg(part->height())));
+            const QRect r(part->mapTo(panel, QPoint(0, 0)), part->size());
+            if (previousBottom >= 0)
+                QVERIFY2(r.top() - previousBottom <= 16, qPrintable(part->objectName()));
+            previousBottom = r.bottom();
+        }
+        // The panel ends under the note instead of running down the page.
+        QVERIFY2(panel->height() - previousBottom <= 40, qPrintable(QString::number(panel->height() - previousBottom)));
+        if (search.isEmpty())
+            return;
+        // With rows again, the panel runs down the page to hold them.
+        const int emptyHeight = panel->height();
+        child<QLineEdit>(page, "contactSearch")->clear();
+        QApplication::processEvents();
+        QCOMPARE(page->shownNumbers().size(), count);
+        QVERIFY(panel->height() > emptyHeight);
+    }
+
     // A search applies only while its input shows: deleting down to five drops it.
     void searchGoesWithItsInput()
     {
@@ -352,6 +397,11 @@ private Q_SLOTS:
         QTest::mouseClick(inSheet<QWidget>("contactFileBox"), Qt::LeftButton);
         QVERIFY(test::waitUntil([&] { return messageText(*f) == u"That file is over 2 MB."_qs; }));
         QVERIFY(!inSheet<ui::GradientButton>("uploadNow")->isActive());
+        // Seen over the open sheet, not under it.
+        QApplication::processEvents();
+        toolkit::Overlay* message = f->nav->overlays()->message();
+        QWidget* hit = f->nav->childAt(message->geometry().center());
+        QVERIFY(hit == message || message->isAncestorOf(hit));
     }
 
     void loadFailureShowsRetry()

@@ -32,6 +32,14 @@ using vornix::toolkit::Lifecycle;
 
 namespace {
 
+// An answer that never comes: the connection closes under the request.
+FakeResponse dropped()
+{
+    FakeResponse r;
+    r.drop = true;
+    return r;
+}
+
 // The stand-in recharge page's state (coroutines take no captures).
 int s_opened = 0;
 bool s_release = false;
@@ -181,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(page->delivery()->caption(), QStringLiteral("DELIVERY STATUS · LAST 30 DAYS"));
         QCOMPARE(page->delivery()->tile("Delivered")->countText(), QStringLiteral("30"));
         QCOMPARE(page->statistics()->subtitle(), QStringLiteral("Last 7 days performance"));
-        QCOMPARE(page->senders()->row(0)->senderText(), QStringLiteral("<b>Spice</b>"));  // shown literally
+        QCOMPARE(page->senders()->senderText(0), QStringLiteral("<b>Spice</b>"));  // shown literally
         QCOMPARE(page->typeSplit()->transactionalText(), QStringLiteral("3 (75%)"));
         QCOMPARE(page->activity()->rowCount(), 1);
         QVERIFY(!page->errorText());
@@ -251,16 +259,14 @@ private Q_SLOTS:
         DashboardPage* page = f.open();
         QVERIFY(f.settled());
         vornix::test::spin(100);
-        auto* firstRow = page->activity()->row(0);
-        auto* firstSender = page->senders()->row(0);
+        const qsizetype widgets = page->findChildren<QWidget*>().size();
         m_layoutRequests = 0;
         qApp->installEventFilter(this);
         vornix::test::await(page->refresh());
         vornix::test::spin(50);
         qApp->removeEventFilter(this);
         QCOMPARE(m_layoutRequests, 0);
-        QCOMPARE(page->activity()->row(0), firstRow);
-        QCOMPARE(page->senders()->row(0), firstSender);
+        QCOMPARE(page->findChildren<QWidget*>().size(), widgets);
     }
 
     // 7 -> 30 -> 7 while the 30-day answer is held: it is dropped when it comes.
@@ -340,7 +346,7 @@ private Q_SLOTS:
         Dash f;
         if (stored)
             f.api->cache().write(42, QStringLiteral("/dashboard/overview"), overviewAnswer(77));
-        FakeResponse failure = status == 0  ? FakeResponse{.drop = true}
+        FakeResponse failure = status == 0  ? dropped()
                                : status < 0 ? FakeResponse::json(Json{{"message_type_breakdown", Json::array()}})
                                             : errorAnswer(status, nullptr, "Nope");
         f.service.route("GET", path, failure);

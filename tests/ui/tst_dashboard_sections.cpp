@@ -192,16 +192,15 @@ private Q_SLOTS:
         QVERIFY(panel.showsEmpty());
         panel.setSenders({{"<b>Spice</b>", "Transactional", "active", 0}, {"Deals", "Promotional", "pending", 0}});
         QCOMPARE(panel.rowCount(), 2);
-        QCOMPARE(panel.row(0)->fraction(), 0.0);  // all unused: the reference is 1
-        QCOMPARE(panel.row(0)->senderText(), QStringLiteral("<b>Spice</b>"));
-        QCOMPARE(panel.row(0)->findChild<QLabel*>(QStringLiteral("senderName"))->textFormat(), Qt::PlainText);
+        QCOMPARE(panel.fraction(0), 0.0);  // all unused: the reference is 1
+        QCOMPARE(panel.senderText(0), QStringLiteral("<b>Spice</b>"));
         panel.setSenders({{"A", "", "active", 40}, {"B", "", "active", 10}, {"C", "", "active", -3}});
         QCOMPARE(panel.rowCount(), 3);
-        QCOMPARE(panel.row(0)->fraction(), 1.0);
-        QCOMPARE(panel.row(1)->fraction(), 0.25);
-        QCOMPARE(panel.row(2)->fraction(), 0.0);
-        QCOMPARE(panel.row(2)->usageText(), QStringLiteral("0"));
-        QCOMPARE(panel.row(0)->usageText(), QStringLiteral("40"));
+        QCOMPARE(panel.fraction(0), 1.0);
+        QCOMPARE(panel.fraction(1), 0.25);
+        QCOMPARE(panel.fraction(2), 0.0);
+        QCOMPARE(panel.usageText(2), QStringLiteral("0"));
+        QCOMPARE(panel.usageText(0), QStringLiteral("40"));
     }
 
     // One sender's figure changes: the other rows are filled again with what they show and ask
@@ -216,12 +215,12 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::sendPostedEvents();
-        for (int i = 1; i < 3; ++i)
-            panel->row(i)->installEventFilter(&count);
+        panel->installEventFilter(&count);
+        panel->list()->installEventFilter(&count);
         panel->setSenders({{"A", "Transactional", "active", 41}, {"B", "", "pending", 10}, {"C", "", "rejected", 5}});
         QCoreApplication::sendPostedEvents();
         QCOMPARE(count.count, 0);
-        QCOMPARE(panel->row(0)->usageText(), QStringLiteral("41"));
+        QCOMPARE(panel->usageText(0), QStringLiteral("41"));
     }
 
     void typeSplit_data()
@@ -263,16 +262,15 @@ private Q_SLOTS:
         ActivityRow odd{"<b>077</b>", "R&D", std::nullopt};
         panel.setRows({sent, odd});
         QCOMPARE(panel.rowCount(), 2);
-        QCOMPARE(panel.row(0)->detailText(), QStringLiteral("0771234567 · Ref VX1"));
-        QCOMPARE(panel.row(0)->timeText(), QStringLiteral("5m ago"));
-        QCOMPARE(panel.row(1)->detailText(), QStringLiteral("<b>077</b> · Ref R&D"));
-        QCOMPARE(panel.row(1)->timeText(), QString());  // no time: no text
-        // The same rows later: same widgets, newer times.
-        ActivityItem* first = panel.row(0);
+        QCOMPARE(panel.detailText(0), QStringLiteral("0771234567 · Ref VX1"));
+        QCOMPARE(panel.timeText(0), QStringLiteral("5m ago"));
+        QCOMPARE(panel.detailText(1), QStringLiteral("<b>077</b> · Ref R&D"));
+        QCOMPARE(panel.timeText(1), QString());  // no time: no text
+        // The same rows later: newer times.
         Clock::setOverride([] { return QDateTime(QDate(2026, 6, 4), QTime(11, 30)); });
         panel.setRows({sent, odd});
-        QCOMPARE(panel.row(0), first);
-        QCOMPARE(panel.row(0)->timeText(), QStringLiteral("2h ago"));
+        QCOMPARE(panel.rowCount(), 2);
+        QCOMPARE(panel.timeText(0), QStringLiteral("2h ago"));
         QSignalSpy refresh(&panel, &LiveActivity::refreshClicked);
         QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("activityRefresh")), Qt::LeftButton);
         QCOMPARE(refresh.count(), 1);
@@ -301,14 +299,14 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(50);  // the first layouts and paints are over
-        const QString was = panel->row(0)->timeText();
+        const QString was = panel->timeText(0);
         for (QWidget* w : panel->findChildren<QWidget*>())
             w->installEventFilter(&count);
         panel->installEventFilter(&count);
         Clock::setOverride([after] { return QDateTime(QDate(2026, 6, 4), after); });
         panel->setRows(rows);
         QCoreApplication::sendPostedEvents();
-        QVERIFY(panel->row(0)->timeText() != was);
+        QVERIFY(panel->timeText(0) != was);
         QCOMPARE(count.count, 0);
     }
 };

@@ -315,18 +315,18 @@ private Q_SLOTS:
         b.resize(400, 300);
         b.setStatus(s);
         QCOMPARE(b.rowTotal(0), QStringLiteral("0"));
-        QCOMPARE(b.rowBar(0)->fraction(), 0.0);
-        QVERIFY(b.rowBar(0)->parts(400).isEmpty());
+        QCOMPARE(b.rowFraction(0), 0.0);
+        QVERIFY(b.rowParts(0, 400).isEmpty());
         // Gaps come off the parts and never make a width negative; negative counts count 0.
         s.bySender = {row(QStringLiteral("A"), {6, 2, 0, 0, 0, -3}, 10), row(QStringLiteral("B"), {1, 1, 1, 1, 1, 0}, 1)};
         b.setStatus(s);
-        const auto parts = b.rowBar(0)->parts(400);
+        const auto parts = b.rowParts(0, 400);
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts[0].width, (400 - 2) * 6 / 8.0);
         QCOMPARE(parts[1].x, parts[0].width + 1);
-        for (const auto& part : b.rowBar(1)->parts(3))  // 0.1 of a 3 px track for five parts
+        for (const auto& part : b.rowParts(1, 3))  // 0.1 of a 3 px track for five parts
             QVERIFY(part.width >= 0);
-        QCOMPARE(b.rowBar(1)->fraction(), 0.1);
+        QCOMPARE(b.rowFraction(1), 0.1);
     }
 
     void referenceShares_data()
@@ -351,10 +351,69 @@ private Q_SLOTS:
         refs.setStatus(s);
         QCOMPARE(refs.rowCount(), totals.size());
         for (int i = 0; i < refs.rowCount(); ++i) {
-            QCOMPARE(refs.row(i)->rank(), i + 1);
-            QCOMPARE(refs.row(i)->figuresText(), figures[i]);
-            QCOMPARE(refs.row(i)->barFraction(), bars[i]);
+            QCOMPARE(refs.rank(i), i + 1);
+            QCOMPARE(refs.figuresText(i), figures[i]);
+            QCOMPARE(refs.barFraction(i), bars[i]);
         }
+    }
+
+    // However many rows the service sends, each list is one widget that draws the rows on screen.
+    void longListsCostWhatTheyShow()
+    {
+        constexpr int n = 20'000;
+        DeliveryStatus s;
+        for (int i = 0; i < n; ++i) {
+            s.topReferences << TopReference{QStringLiteral("REF-%1").arg(i), n - i};
+            s.bySender << row(QStringLiteral("SENDER%1").arg(i), {n - i, 1, 0, 0, 0, 0});
+        }
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* refs = new TopReferences;
+        auto* senders = new BySender;
+        column->addWidget(refs);
+        column->addWidget(senders);
+        window.resize(480, 860);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const qsizetype before = window.findChildren<QWidget*>().size();
+        refs->setStatus(s);
+        senders->setStatus(s);
+        QCOMPARE(refs->rowCount(), n);
+        QCOMPARE(senders->rowCount(), n);
+        QCOMPARE(window.findChildren<QWidget*>().size(), before);
+        QCOMPARE(refs->rank(n - 1), n);
+        QCOMPARE(refs->figuresText(n - 1), QStringLiteral("1 · <0.1%"));
+        QCOMPARE(senders->rowLabel(n - 1), QStringLiteral("SENDER%1").arg(n - 1));
+        QCOMPARE(senders->rowFraction(0), 1.0);
+    }
+
+    // A reference is drawn in at most two lines within its row, however long its words.
+    void referenceLines_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << QStringLiteral("DELIVRD") << 1;
+        QTest::newRow("one unbroken word") << QString(20'000, u'W') << 2;
+        QTest::newRow("many words") << QStringLiteral("absent subscriber ").repeated(1000) << 2;
+    }
+    void referenceLines()
+    {
+        QFETCH(QString, reference);
+        QFETCH(int, lines);
+        TopReferences refs;
+        refs.resize(400, 600);
+        refs.show();
+        DeliveryStatus s;
+        s.topReferences << TopReference{reference, 3};
+        refs.setStatus(s);
+        const QStringList shown = refs.shownReference(0);
+        QCOMPARE(shown.size(), lines);
+        const QFontMetrics fm(pxFont(12.5, QFont::DemiBold));
+        for (const QString& line : shown)
+            QVERIFY(fm.horizontalAdvance(line) <= refs.list()->viewport()->width());
+        if (lines > 1)
+            QVERIFY(shown.last().endsWith(QChar(0x2026)));
+        QCOMPARE(refs.reference(0), reference);
     }
 
     // The sheet shows the whole reference and copies it; the message tells it on the page below.
@@ -382,8 +441,8 @@ private Q_SLOTS:
         DeliveryStatus s;
         s.topReferences << TopReference{reference, 5} << TopReference{QStringLiteral("EXPIRED"), 15};
         refs->setStatus(s);
-        QCOMPARE(refs->row(0)->reference(), reference);
-        QTest::mouseClick(refs->row(0), Qt::LeftButton);
+        QCOMPARE(refs->reference(0), reference);
+        QTest::mouseClick(refs->list()->viewport(), Qt::LeftButton, {}, refs->list()->rowRect(0).center());
         QVERIFY(vornix::test::waitUntil([&] { return nav->overlays()->hasModal(); }));
         refs->openDetails(1);  // one sheet at a time
         QCOMPARE(nav->overlays()->modals().size(), 1);

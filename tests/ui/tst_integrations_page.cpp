@@ -9,6 +9,7 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/ui_services.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -214,10 +215,38 @@ private Q_SLOTS:
         QCOMPARE(messageText(s.f), key.isEmpty() ? QString() : u"API Key copied"_qs);
         // Empty values are written as placeholders in the sample.
         QVERIFY(s.code().contains(u"$api_key   = \""_qs + (key.isEmpty() ? u"YOUR_API_KEY"_qs : key) + u"\";"_qs));
-        QVERIFY(s.code().contains(u"$user_id   = \"YOUR_USER_ID\";"_qs));
+        QVERIFY(s.code().contains(u"$user_id   = YOUR_USER_ID;"_qs));
         click(s.page, "toggleKey");
         QCOMPARE(s.shown("apiKeyValue"), key);
         QCOMPARE(child<QToolButton>(s.page, "toggleKey")->toolTip(), u"Hide key"_qs);
+    }
+
+    // The eye keeps its white icon on the dark card when the pointer is over it: the button's
+    // ground stays dark around the icon.
+    void eyeStaysVisibleUnderThePointer_data()
+    {
+        QTest::addColumn<bool>("hovered");
+        QTest::newRow("at rest") << false;
+        QTest::newRow("hovered") << true;
+    }
+    void eyeStaysVisibleUnderThePointer()
+    {
+        QFETCH(bool, hovered);
+        Shown s;
+        auto* eye = child<QToolButton>(s.page, "toggleKey");
+        auto* card = child<QWidget>(s.page, "credentialsCard");
+        eye->setAttribute(Qt::WA_UnderMouse, hovered);
+        QApplication::processEvents();
+        const QRect area(eye->mapTo(card, QPoint(0, 0)), eye->size());
+        const QImage image = card->grab(area).toImage();
+        int light = 0;
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                (image.pixelColor(x, y).lightness() > 200 ? light : dark)++;
+        // The icon's strokes are light; most of the square around them is not.
+        QVERIFY2(light > 10, qPrintable(QString::number(light)));
+        QVERIFY2(dark > 2 * light, qPrintable(QStringLiteral("%1 light, %2 dark").arg(light).arg(dark)));
     }
 
     void regeneration_data()
@@ -317,14 +346,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("userLiteral");
         QTest::addColumn<QString>("messageLiteral");
         QTest::newRow("plain") << "lsk_7f3a" << "1017" << "Hi there" << "\"lsk_7f3a\"" << "1017" << "\"Hi there\"";
+        // The user ID stands bare, the placeholder too.
         QTest::newRow("placeholders") << "YOUR_API_KEY" << "YOUR_USER_ID" << "" << "\"YOUR_API_KEY\""
-                                      << "\"YOUR_USER_ID\"" << "\"\"";
+                                      << "YOUR_USER_ID" << "\"\"";
+        QTest::newRow("letters and digits") << "k" << "acme_01" << "m" << "\"k\"" << "acme_01" << "\"m\"";
+        QTest::newRow("largest PHP integer") << "k" << "9223372036854775807" << "m" << "\"k\""
+                                             << "9223372036854775807" << "\"m\"";
         QTest::newRow("breakout and interpolation") << "\"; $x" << "1\"; system('id'); //" << "a\\b {$y}\r\nz"
                                                     << "\"\\\"; \\$x\"" << "\"1\\\"; system('id'); //\""
                                                     << "\"a\\\\b {\\$y}\\x0D\\x0Az\"";
         QTest::newRow("not a plain number") << "k" << "0042" << "\x7f\t" << "\"k\"" << "\"0042\"" << "\"\\x7F\\x09\"";
-        QTest::newRow("digits beyond PHP's integers") << "k" << "1234567890123456789" << "m" << "\"k\""
-                                                      << "\"1234567890123456789\"" << "\"m\"";
+        // Quoted only where a bare token would run as code or read as another value.
+        QTest::newRow("digits beyond PHP's integers") << "k" << "9223372036854775808" << "m" << "\"k\""
+                                                      << "\"9223372036854775808\"" << "\"m\"";
+        QTest::newRow("blank inside") << "k" << "12 34" << "m" << "\"k\"" << "\"12 34\"" << "\"m\"";
         QTest::newRow("zero") << "k" << "0" << "m" << "\"k\"" << "0" << "\"m\"";
     }
     void samples()

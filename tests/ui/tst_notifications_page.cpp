@@ -61,21 +61,24 @@ public:
     QMap<QString, QImage> pictures;  // a null image: the fetch fails
     QStringList slow;
     int slowMs = 3000;
+    // Answers given; shared with the answers under way, which may outlive the fetcher.
+    std::shared_ptr<int> answered = std::make_shared<int>(0);
 
     QCoro::Task<std::optional<QImage>> fetch(QUrl address) override
     {
         const QString a = address.toString();
         asked << a;
-        return answer(a, pictures.value(a), slow.contains(a) ? slowMs : 0);
+        return answer(a, pictures.value(a), slow.contains(a) ? slowMs : 0, answered);
     }
 
 private:
-    static QCoro::Task<std::optional<QImage>> answer(QString, QImage image, int delayMs)
+    static QCoro::Task<std::optional<QImage>> answer(QString, QImage image, int delayMs, std::shared_ptr<int> answered)
     {
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(delayMs);
         co_await timer;
+        ++*answered;
         if (image.isNull())
             co_return std::nullopt;
         co_return image;
@@ -499,6 +502,10 @@ private Q_SLOTS:
         QApplication::processEvents();
         QVERIFY(pictureOf(2)->isVisibleTo(page));
         QCOMPARE(standIn->asked.size(), 3);
+        // The slow one lands before the test ends: a fetch still waiting when the program
+        // exits is never freed.
+        QVERIFY(test::waitUntil([&] { return *standIn->answered == 3; }, 10000));
+        QVERIFY(!pictureOf(1)->isVisibleTo(page));
     }
 
     void fetcher_data()

@@ -3,6 +3,7 @@
 #include "screens/nav.h"
 #include "screens/portal_page.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/comm_network.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/ui_services.h"
 
@@ -126,6 +127,25 @@ private Q_SLOTS:
         QCOMPARE(p.launcher.opened.size(), 1);
         QCOMPARE(p.f.nav->top(), page);
         QVERIFY(!p.f.nav->overlays()->message());
+    }
+
+    // The body's backdrop is drawn on the page's own light grey, not on the other pages' one.
+    void pageBackground()
+    {
+        Portal p;
+        auto* page = p.show(u"Invoices"_qs, u"/finance/invoices"_qs);
+        QWidget* body = page->scaffold()->background();
+        QTRY_VERIFY(body->isVisible() && body->width() > 0);
+        const QImage img = body->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                ++counts[img.pixel(x, y) & 0xFFFFFF];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most))
+                most = it.key();
+        QCOMPARE(QColor(most).name(), u"#f4f6fb"_qs);
     }
 
     void serviceNameIsLiteral()

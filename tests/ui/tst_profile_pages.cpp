@@ -41,6 +41,8 @@ Json profileJson()
 QList<QPair<QString, QString>> rowsOf(const QWidget* page, const char* panel)
 {
     QList<QPair<QString, QString>> out;
+    // A body the page replaced is deleted later: until then it is found first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* p = child<QWidget>(page, panel);
     if (!p)
         return out;
@@ -165,6 +167,56 @@ private Q_SLOTS:
         QVERIFY2(near(card.pixelColor(r.left(), r.top()), behind), "the pill has square corners");
     }
 
+    // Every card keeps within the window, whatever the service's texts: long words wrap inside
+    // them and the rows after a long value stay on screen.
+    void longTextsStayInTheWindow_data()
+    {
+        QTest::addColumn<QString>("key");  // a top-level key, or "customer.<key>"
+        QTest::addColumn<QString>("text");
+        const QString word(20'000, u'W');
+        const QString words = QStringLiteral("Lake Road ").repeated(2'000);
+        QTest::newRow("name, one word") << "name" << word;
+        QTest::newRow("name, many words") << "name" << words;
+        QTest::newRow("username") << "username" << word;
+        QTest::newRow("email") << "email" << word;
+        QTest::newRow("status") << "status" << word;
+        QTest::newRow("company") << "customer.company_name" << word;
+        QTest::newRow("address") << "customer.address" << words;
+        QTest::newRow("account type") << "customer.account_type" << word;
+    }
+    void longTextsStayInTheWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        Json profile = profileJson();
+        if (key.startsWith(u"customer."))
+            profile["customer"][key.mid(9).toStdString()] = text.toStdString();
+        else
+            profile[key.toStdString()] = text.toStdString();
+        Shown s(profile);
+        QVERIFY(s.page->profile());
+        QWidget* window = s.f.window.get();
+        const auto inWindow = [&](const QWidget* w) {
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            return r.left() >= 0 && r.right() < window->width();
+        };
+        for (const char* name : {"profileHeader", "personalPanel", "companyPanel"}) {
+            auto* card = child<QWidget>(s.page, name);
+            QVERIFY2(card && inWindow(card), name);
+            for (auto* label : card->findChildren<QLabel*>()) {
+                const QRect r(label->mapTo(card, QPoint(0, 0)), label->size());
+                QVERIFY2(card->rect().contains(r) || label->isHidden() || r.isEmpty(),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), label->objectName())));
+            }
+        }
+        // The rows after a long value are still there, on screen.
+        for (auto* row : child<QWidget>(s.page, "personalPanel")->findChildren<QWidget*>(QStringLiteral("infoRow"))) {
+            auto* value = row->findChild<QLabel*>(QStringLiteral("infoValue"));
+            QVERIFY(value && inWindow(value) && value->width() > 0);
+        }
+        QVERIFY(valueOf(s.page, "personalPanel", "Member since").endsWith(QStringLiteral(" 2024")));
+    }
+
     void leavesOutWhatIsMissing_data()
     {
         QTest::addColumn<QString>("drop");  // the key made null or empty
@@ -240,17 +292,31 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(s.page, "personalPanel"));
     }
 
+    // A load of the page and a refresh of the session that started before the save answer
+    // after it, as a slow service has them: neither brings the old name back.
     void editSavesTrimmedAndShowsAtOnce()
     {
         Shown s;
         Json saved = profileJson();
         saved["name"] = "Ada Lovelace";
+        Json me = authAnswer();
+        me.erase("token");
+        Json savedMe = me;
+        savedMe["user"]["name"] = "Ada Lovelace";
         s.f.service.route("PUT", at("/profile"), FakeResponse::json(saved));
-        // As the service would: later reads give the saved profile (the save triggers one).
-        s.f.service.route("GET", at("/profile"), FakeResponse::json(saved));
         click(s.page, "editButton");
         auto* edit = s.f.waitFor<EditProfilePage>();
         QVERIFY(edit);
+        // Nothing stored, so both reads ask the service, which holds its answers of before.
+        s.f.api->cache().clear();
+        s.f.service.route("GET", at("/profile"), held(FakeResponse::json(profileJson())));
+        s.f.service.route("GET", at("/me"), held(FakeResponse::json(me)));
+        s.page->load();
+        auto refresh = s.f.session->refresh();
+        QVERIFY(test::waitUntil([&] { return s.f.service.heldCount() == 2; }));
+        // Reads from now on give the saved account.
+        s.f.service.route("GET", at("/profile"), FakeResponse::json(saved));
+        s.f.service.route("GET", at("/me"), FakeResponse::json(savedMe));
         child<QLineEdit>(edit, "name")->setText(QStringLiteral("  Ada Lovelace  "));
         click(edit, "saveButton");
         click(edit, "saveButton");  // a second press while busy sends nothing
@@ -261,7 +327,18 @@ private Q_SLOTS:
         QCOMPARE(puts[0].json["phone"], nlohmann::ordered_json("0771234567"));
         QVERIFY(test::waitUntil([&] { return snackText(s.f) == u"Profile updated"_qs; }));
         QCOMPARE(valueOf(s.page, "personalPanel", "Full name"), QStringLiteral("Ada Lovelace"));
+
+        s.f.service.releaseAll();
+        test::await(std::move(refresh));
+        QVERIFY(test::drain(s.f.api.get()));
+        QCOMPARE(valueOf(s.page, "personalPanel", "Full name"), QStringLiteral("Ada Lovelace"));
         QCOMPARE(s.f.session->info()->user.name, QStringLiteral("Ada Lovelace"));
+        QCOMPARE(QString::fromStdString(s.f.api->cached(u"/profile"_qs)->value("name", "")), u"Ada Lovelace"_qs);
+        // The old account the held read stored is refreshed by the next read, as one fetched
+        // before a write.
+        test::await(s.f.api->me());
+        QVERIFY(test::drain(s.f.api.get()));
+        QCOMPARE(QString::fromStdString(s.f.api->cached(u"/me"_qs)->at("user").value("name", "")), u"Ada Lovelace"_qs);
     }
 
     void saveErrors_data()
@@ -271,8 +348,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("emailError");
         QTest::addColumn<QString>("box");  // empty: hidden
         QTest::newRow("email field") << 422 << R"({"email":["The email is taken."]})" << "The email is taken." << "";
-        QTest::newRow("unknown key in box") << 422 << R"({"avatar":["Too big."],"email":["Bad."],"x":["One.","Two."]})"
-                                            << "Bad." << "Too big.\nOne.";
+        // A key the page has no input for is shown nowhere, not even with nothing else to show.
+        QTest::newRow("unknown keys beside email") << 422 << R"({"avatar":["Too big."],"email":["Bad."],"x":["One.","Two."]})"
+                                                   << "Bad." << "";
+        QTest::newRow("only unknown keys") << 422 << R"({"avatar":["Too big."]})" << "" << "";
         QTest::newRow("401 in box") << 401 << "" << "" << "Unauthenticated.";
         QTest::newRow("server error") << 500 << "" << "" << "VORNIX is having a problem right now. Please try again shortly.";
     }

@@ -24,6 +24,14 @@ using Phase = ui::RechargePage::Phase;
 
 namespace {
 
+// An answer that never comes: the connection closes under the request.
+FakeResponse dropped()
+{
+    FakeResponse r;
+    r.drop = true;
+    return r;
+}
+
 QString shown(const QWidget* root, const char* name)
 {
     auto* l = child<QLabel>(root, name);
@@ -249,7 +257,7 @@ private Q_SLOTS:
         open();
         FakeResponse r = kind == 0 ? errorAnswer(422, "validation", "The given data was invalid.",
                                                  {{"amount", {"The amount must be between LKR 100 and LKR 500,000."}}})
-                         : kind == 1 ? FakeResponse{.drop = true}
+                         : kind == 1 ? dropped()
                                      : FakeResponse::json(Json{{"checkout_url", "https://x"}, {"fields", 5}});
         f->service.route("POST", at("/billing/recharge/checkout"), r);
         QTest::mouseClick(tile(500), Qt::LeftButton);

@@ -1,16 +1,19 @@
 #include "screens/request_sender_id_page.h"
 
 #include "access_fixture.h"
+#include "platform/gui/file_chooser.h"
 #include "screens/login_page.h"
 #include "screens/sender_id_payment_page.h"
 #include "screens/sender_ids_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/ui_services.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -36,6 +39,7 @@ QString messageText(const Fixture& f)
 
 class TestRequestSenderIdPage : public QObject {
     Q_OBJECT
+    platform::ScriptedFileChooser chooser;
     std::unique_ptr<Fixture> f;
     QPointer<RequestSenderIdPage> page;
 
@@ -71,7 +75,11 @@ class TestRequestSenderIdPage : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { initTestEnvironment(); }
+    void initTestCase()
+    {
+        initTestEnvironment();
+        ui::services().fileChooser = &chooser;
+    }
     void cleanup() { f.reset(); }
 
     void rows_data()
@@ -188,41 +196,46 @@ private Q_SLOTS:
                  u"LKR 1,000.00 registration fee per Sender ID · 2 free with your Gold. Pay by bank transfer and upload the slip."_qs);
     }
 
-    void nocCheck_data()
+    // The document is judged by its name's extension only: whatever its bytes, a file the
+    // picker takes is sent as it is.
+    void pickedNocIsSentAsItIs_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("problem");
-        const QString type = u"Upload a PDF, PNG, JPG, JPEG file."_qs;
-        QTest::newRow("pdf") << "noc.pdf" << QByteArray("%PDF-1.7") << "";
-        QTest::newRow("pdf holding text") << "noc.pdf" << QByteArray("just some text") << type;
-        QTest::newRow("png named jpg") << "scan.jpg" << QByteArray("\x89PNG\r\n\x1a\n....", 12) << "";
-        QTest::newRow("jpeg") << "scan.JPEG" << QByteArray("\xFF\xD8\xFF\xE0", 4) << "";
-        QTest::newRow("pdf bytes, wrong name") << "noc.docx" << QByteArray("%PDF-1.7") << type;
-        QTest::newRow("zero bytes") << "noc.pdf" << QByteArray() << type;
-        QByteArray big(5 * 1024 * 1024 + 1, 'x');
-        big.replace(0, 5, "%PDF-");
-        QTest::newRow("5 MB and one byte") << "noc.pdf" << big << "The file must be 5 MB or smaller (this one is 5.00 MB).";
+        QTest::newRow("pdf holding text") << "noc.pdf" << QByteArray("just some text");
+        QTest::newRow("png bytes named jpg") << "scan.jpg" << QByteArray("\x89PNG\r\n\x1a\n....", 12);
+        QTest::newRow("upper-case extension") << "SCAN.PDF" << QByteArray("%PDF-1.7");
     }
-
-    void nocCheck()
+    void pickedNocIsSentAsItIs()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, problem);
-        QCOMPARE(RequestSenderIdPage::nocProblem({name, bytes}).value_or(QString()), problem);
-    }
-
-    // A held file that fails the check never reaches the service.
-    void badHeldFileSendsNothing()
-    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile out(dir.filePath(name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
         open();
-        fill({u"GOOD"_qs});
-        page->setNoc(data::PickedUpload{u"noc.pdf"_qs, QByteArray("plain text")});
-        QTest::mouseClick(child<QPushButton>(page, "submitRequest"), Qt::LeftButton);
+        chooser.paths = {out.fileName()};
+        QTest::mouseClick(child<QWidget>(page, "nocBox"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return f->nav->overlays()->topModal() != nullptr; }));
         QApplication::processEvents();
-        QCOMPARE(page->fieldErrors().value(u"noc_file"_qs), u"Upload a PDF, PNG, JPG, JPEG file."_qs);
-        QCOMPARE(f->service.count("POST", at("/sender-ids")), 0);
+        QTest::mouseClick(f->nav->overlays()->topModal()->findChild<QPushButton*>(u"sourceFiles"_qs), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return page->noc().has_value(); }));
+        QCOMPARE(messageText(*f), QString());
+
+        fill({u"GOOD"_qs});
+        answerWith(FakeResponse::json(Json{{"message", "ok"}}));
+        QTest::mouseClick(child<QPushButton>(page, "submitRequest"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return f->service.count("POST", at("/sender-ids")) == 1; }));
+        const auto sent = f->requestsTo("POST", at("/sender-ids"));
+        QCOMPARE(sent.size(), size_t(1));
+        const auto noc = std::find_if(sent[0].parts.begin(), sent[0].parts.end(),
+                                      [](const auto& part) { return part.name == "noc_file"; });
+        QVERIFY(noc != sent[0].parts.end());
+        QCOMPARE(QString::fromUtf8(noc->fileName), name);
+        QCOMPARE(noc->data, bytes);
     }
 
     void serviceErrorsAndRemoval()

@@ -4,8 +4,12 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/sms_widgets.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
 #include <QtTest>
 
 #include <ctime>
@@ -60,6 +64,31 @@ struct Schedule {
 };
 
 QDateTime local(int y, int m, int d, int h, int min, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, min, s)); }
+
+// The calendar's cells of the shown month by day, and one cell of the month before it.
+struct Cells {
+    QMap<int, QModelIndex> days;
+    QModelIndex before;
+};
+Cells cellsOf(QTableView* view)
+{
+    Cells out;
+    QAbstractItemModel* model = view->model();
+    int ones = 0;
+    for (int row = 1; row < model->rowCount(); ++row) {  // row 0 holds the day names
+        for (int col = 0; col < model->columnCount(); ++col) {
+            const QModelIndex cell = model->index(row, col);
+            const int day = cell.data().toInt();
+            if (day == 1)
+                ++ones;
+            if (ones == 0 && !out.before.isValid())
+                out.before = cell;
+            if (ones == 1)
+                out.days.insert(day, cell);
+        }
+    }
+    return out;
+}
 
 }
 
@@ -147,6 +176,89 @@ private Q_SLOTS:
         QTest::newRow("failed") << "Failed" << "#b91c1c" << "cancel";
         QTest::newRow("other case") << "scheduled" << "#64748b" << "help_outline";
     }
+    // The calendar offers today to a year ahead: earlier days are drawn greyed like the other
+    // months' days and a click on one picks nothing; a later day is picked with a click, or
+    // with the arrow keys and Enter; Esc and "Cancel" keep the date.
+    void calendarOffersTodayOn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("click a later day") << "click 10" << QDate(2025, 3, 10);
+        QTest::newRow("click a past day") << "click 3" << QDate(2025, 3, 5);
+        QTest::newRow("Right, Enter") << "keys" << QDate(2025, 3, 6);
+        QTest::newRow("Esc") << "escape" << QDate(2025, 3, 5);
+        QTest::newRow("Cancel") << "cancel" << QDate(2025, 3, 5);
+    }
+    void calendarOffersTodayOn()
+    {
+        QFETCH(QString, how);
+        QFETCH(QDate, date);
+        Schedule s(local(2025, 3, 5, 10, 0));
+        auto* field = s.page->findChild<QPushButton*>(u"dateInput"_qs);
+        QVERIFY(field);
+        QCOMPARE(field->text(), u"5 Mar 2025"_qs);
+        clickOn(field);
+        QVERIFY(test::waitUntil([&] { return s.f.nav->findChild<QCalendarWidget*>(u"datePicker"_qs) != nullptr; }));
+        auto* calendar = s.f.nav->findChild<QCalendarWidget*>(u"datePicker"_qs);
+        QCOMPARE(calendar->minimumDate(), QDate(2025, 3, 5));
+        QCOMPARE(calendar->maximumDate(), QDate(2026, 3, 5));
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 3, 5));
+        auto* view = calendar->findChild<QTableView*>();
+        const Cells cells = cellsOf(view);
+        const QModelIndex past = cells.days.value(3);
+        const QModelIndex later = cells.days.value(10);
+        QVERIFY(past.isValid() && later.isValid() && cells.before.isValid());
+        QVERIFY(!(view->model()->flags(past) & Qt::ItemIsEnabled));
+        QVERIFY(view->model()->flags(later) & Qt::ItemIsEnabled);
+        const QColor pastInk = past.data(Qt::ForegroundRole).value<QColor>();
+        QCOMPARE(pastInk, cells.before.data(Qt::ForegroundRole).value<QColor>());
+        QVERIFY(pastInk != later.data(Qt::ForegroundRole).value<QColor>());
+
+        if (how.startsWith(u"click")) {
+            const QModelIndex cell = cells.days.value(how.mid(6).toInt());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        } else if (how == u"keys") {
+            QTRY_VERIFY(view->hasFocus());
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else if (how == u"escape") {
+            QTest::keyClick(view, Qt::Key_Escape);
+        } else {
+            clickOn(s.f.nav->findChild<QPushButton*>(u"datePickerCancel"_qs));
+        }
+        test::spin(100);
+        QCOMPARE(s.page->date(), date);
+        // A past day leaves the calendar open; everything else closes it.
+        QCOMPARE(s.f.nav->overlays()->hasModal(), how == u"click 3");
+        if (date != QDate(2025, 3, 5))
+            QCOMPARE(field->text(), QLocale(QLocale::English, QLocale::UnitedStates).toString(date, u"d MMM yyyy"_qs));
+    }
+
+    // The tab strip and the date field are drawn in the app's look, not as bare controls: the
+    // shown tab's label stands over a blue line, the other's over none; the date sits in the
+    // input's light box with its border, like the time picker beside it.
+    void tabStripAndDateFieldLook()
+    {
+        Schedule s(local(2025, 3, 5, 10, 0));
+        test::spin(50);
+        auto* tabs = s.page->findChild<QTabBar*>(u"scheduleTabs"_qs);
+        const QImage strip = tabs->grab().toImage();
+        const QRect shown = tabs->tabRect(0);
+        const QRect other = tabs->tabRect(1);
+        QCOMPARE(strip.pixelColor(shown.center().x(), shown.bottom() - 1).name(), u"#1a56db"_qs);
+        QVERIFY(strip.pixelColor(other.center().x(), other.bottom() - 1).name() != u"#1a56db"_qs);
+        QVERIFY(qAbs(shown.width() - other.width()) <= 1);  // the tabs share the width
+        QCOMPARE(shown.width() + other.width(), tabs->width());
+
+        auto* field = s.page->findChild<QPushButton*>(u"dateInput"_qs);
+        auto* picker = s.page->findChild<QWidget*>(u"slotPicker"_qs)->findChild<QWidget*>(u"pickerBox"_qs);
+        const QImage date = field->grab().toImage();
+        const QImage time = picker->grab().toImage();
+        QCOMPARE(date.pixelColor(date.width() - 8, date.height() / 2), time.pixelColor(time.width() - 40, time.height() / 2));
+        QCOMPARE(date.pixelColor(date.width() / 2, 0), time.pixelColor(time.width() / 2, 0));
+        QCOMPARE(field->height(), picker->height());
+    }
+
     void statusStyles()
     {
         QFETCH(QString, status);

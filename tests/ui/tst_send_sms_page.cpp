@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 using namespace vornix;
@@ -319,6 +320,41 @@ private Q_SLOTS:
         QCOMPARE(s.number()->text(), u"0771234567"_qs);
         QCOMPARE(s.message()->toPlainText(), u"Hi"_qs);
         QCOMPARE(s.page->findChild<QPushButton*>(u"sendButton"_qs)->text(), u"Send Promotional SMS"_qs);
+    }
+
+    // The empty message field shows the hint of the kind chosen, on screen at once, not only
+    // once the field is repainted for another reason (taking the focus).
+    void hintFollowsTheKind_data()
+    {
+        QTest::addColumn<QList<bool>>("switches");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("to promotional") << QList<bool>{true} << u"Type your promotional message..."_qs;
+        QTest::newRow("and back") << QList<bool>{true, false} << u"Type your message here..."_qs;
+    }
+    void hintFollowsTheKind()
+    {
+        QFETCH(QList<bool>, switches);
+        QFETCH(QString, hint);
+        Send s;
+        s.number()->setFocus();
+        QWidget* viewport = s.message()->viewport();
+        for (bool promotional : switches) {
+            // Each kind's hint is drawn before the next switch.
+            viewport->repaint();
+            test::spin(30);
+            s.page->setPromotional(promotional);
+        }
+        test::spin(30);
+        QVERIFY(!s.message()->hasFocus());
+        QCOMPARE(s.message()->placeholderText(), hint);
+        // What the window shows now against the field drawn afresh.
+        QWidget* window = viewport->window();
+        const QRect at(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+        const QImage onScreen = window->screen()->grabWindow(window->winId(), at.x(), at.y(), at.width(), at.height())
+                                    .toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), fresh.size());
+        QVERIFY(onScreen == fresh);
     }
 
     void emptyKindShowsItsNote()

@@ -4,13 +4,20 @@
 #include "platform/gui/url_launcher.h"
 #include "screens/request_sender_id_page.h"
 #include "screens/sender_id_payment_page.h"
+#include "widgets/chip_row.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/lazy_column.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/ui_services.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace access_test;
@@ -181,6 +188,70 @@ private Q_SLOTS:
         QVERIFY(page->scaffold()->findChild<QWidget*>(u"requestSenderId"_qs)->isVisibleTo(page));
     }
 
+    // The banner and the cards keep within the window whatever the service's texts hold.
+    void longTextsStayInTheWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        const QString word(20'000, u'W');
+        QTest::newRow("sender id") << "sender_id" << word;
+        QTest::newRow("type") << "type" << word;
+        QTest::newRow("status") << "status" << word;
+        QTest::newRow("description") << "description" << word;
+        QTest::newRow("description, words") << "description" << QStringLiteral("seasonal offers ").repeated(1'500);
+        QTest::newRow("invoice number") << "invoice.invoice_number" << word;
+        QTest::newRow("invoice status") << "invoice.status" << word;
+    }
+    void longTextsStayInTheWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        Json one = item("LONG", "pending", "Transactional", invoice(7, "unpaid", 500, "SF-7"));
+        if (key.startsWith(u"invoice."))
+            one["invoice"][key.mid(8).toStdString()] = text.toStdString();
+        else
+            one[key.toStdString()] = text.toStdString();
+        open(Json::array({one, item("SHORT", "active")}));
+        QWidget* window = f->window.get();
+        QList<QWidget*> cards = page->findChildren<QWidget*>(u"senderCard"_qs);
+        cards << page->findChildren<QWidget*>(u"feeDueBanner"_qs);
+        QVERIFY(cards.size() >= 2);
+        for (QWidget* card : cards) {
+            const QRect r(card->mapTo(window, QPoint(0, 0)), card->size());
+            QVERIFY2(r.left() >= 0 && r.right() < window->width(), qPrintable(card->objectName()));
+            for (auto* w : card->findChildren<QWidget*>()) {
+                const QRect l(w->mapTo(card, QPoint(0, 0)), w->size());
+                QVERIFY2(card->rect().contains(l) || !w->isVisible(), qPrintable(w->objectName()));
+            }
+        }
+    }
+
+    // A long list builds the cards and banners on and near the screen, and more as it scrolls.
+    void longListBuildsWhatShows()
+    {
+        constexpr int n = 3'000;
+        Json items = Json::array();
+        for (int i = 0; i < n; ++i)
+            items.push_back(item(QStringLiteral("ID%1").arg(i).toUtf8().constData(), "pending", "Transactional",
+                                 invoice(i + 1, "unpaid", 500, QStringLiteral("SF-%1").arg(i).toUtf8().constData())));
+        open(items);
+        QCOMPARE(page->items()->size(), qsizetype(n));
+        test::spin(50);
+        const auto built = [&] { return page->findChildren<QWidget*>(u"senderCard"_qs).size(); };
+        const auto banners = [&] { return page->findChildren<QWidget*>(u"feeDueBanner"_qs).size(); };
+        QVERIFY(banners() > 0 && banners() < 200);
+        QVERIFY(built() <= 2 * ui::LazyColumn::kBatch);
+        QScrollArea* scroll = nullptr;
+        for (auto* area : page->findChildren<QScrollArea*>())
+            if (!scroll || area->verticalScrollBar()->maximum() > scroll->verticalScrollBar()->maximum())
+                scroll = area;
+        QVERIFY(scroll);
+        const qsizetype before = banners();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QVERIFY(test::waitUntil([&] { return banners() > before; }));
+        QVERIFY(banners() < 400);
+    }
+
     void cardDescription_data()
     {
         QTest::addColumn<QString>("description");
@@ -222,6 +293,31 @@ private Q_SLOTS:
         QTest::mouseClick(child<ui::CountChip>(page, "chip_suspended"), Qt::LeftButton);
         QCOMPARE(page->statusFilter(), std::nullopt);
         QCOMPARE(shownCards(page), (QStringList{"NOSTATUS", "PAIDONE", "SHOPB"}));
+    }
+
+    // At the window's width the five chips need more room than the row has: the wheel over the
+    // row brings "Rejected" whole into view and leaves the page where it was.
+    void wheelScrollsTheChipRow()
+    {
+        open(mixedList());
+        auto* row = page->findChild<ui::ChipRow*>(u"statusChips"_qs);
+        QVERIFY(row && row->overflows());
+        auto* rejected = row->findChild<QWidget*>(u"chip_rejected"_qs);
+        const auto whole = [&] {
+            return row->viewport()->rect().contains(QRect(rejected->mapTo(row->viewport(), QPoint()), rejected->size()));
+        };
+        QVERIFY(!whole());
+        auto* pageScroll = page->findChild<QScrollArea*>(u"senderScroll"_qs);
+        const int pageAt = pageScroll->verticalScrollBar()->value();
+        for (int i = 0; i < 10; ++i) {
+            const QPoint at = row->viewport()->rect().center();
+            QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(row->viewport(), &e);
+            QVERIFY(e.isAccepted());  // kept by the row: the page does not get it
+        }
+        QVERIFY(whole());
+        QCOMPARE(pageScroll->verticalScrollBar()->value(), pageAt);
     }
 
     void emptyAccount()

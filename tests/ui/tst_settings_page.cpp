@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vornix;
@@ -46,7 +48,19 @@ public:
     }
 };
 
-QWidget* row(const QWidget* page, const char* name) { return child<QWidget>(page, name); }
+// The row when the page shows it, else null.
+QWidget* row(const QWidget* page, const char* name)
+{
+    auto* r = child<QWidget>(page, name);
+    return r && r->isVisibleTo(page) ? r : nullptr;
+}
+
+template <typename T = QWidget>
+T* shown(const QWidget* page, const char* name)
+{
+    auto* w = child<T>(page, name);
+    return w && w->isVisibleTo(page) ? w : nullptr;
+}
 
 QString subtitle(const QWidget* page, const char* name)
 {
@@ -188,7 +202,7 @@ private Q_SLOTS:
         ScriptedUpdater updater;
         auto* page = new SettingsPage(f.session.get(), &updater);
         f.nav->resetTo(page);
-        QVERIFY(test::waitUntil([&] { return child<QCheckBox>(page, "biometricSwitch") != nullptr; }));
+        QVERIFY(test::waitUntil([&] { return shown<QCheckBox>(page, "biometricSwitch") != nullptr; }));
         test::spin(30);
         f.verifier->setKinds({BiometricKind::Face});
         QTest::mouseClick(child<QCheckBox>(page, "biometricSwitch"), Qt::LeftButton);
@@ -214,7 +228,7 @@ private Q_SLOTS:
         f.nav->resetTo(page);
         f.verifier->setKinds({BiometricKind::Face});
         f.verifier->setVerified(true);
-        QVERIFY(test::waitUntil([&] { return child<QCheckBox>(page, "biometricSwitch") != nullptr; }));
+        QVERIFY(test::waitUntil([&] { return shown<QCheckBox>(page, "biometricSwitch") != nullptr; }));
         test::spin(30);
         f.verifier->setKinds({BiometricKind::Face});
         QTest::mouseClick(child<QCheckBox>(page, "biometricSwitch"), Qt::LeftButton);
@@ -272,7 +286,7 @@ private Q_SLOTS:
         tap(page, "updateRow");
         QVERIFY(page->checking());
         // A second tap falls on a row without an action.
-        QVERIFY(test::waitUntil([&] { return child<QWidget>(page, "updateSpinner") != nullptr; }));
+        QVERIFY(test::waitUntil([&] { return shown(page, "updateSpinner") != nullptr; }));
         tap(page, "updateRow");
         updater.released = true;
         if (message.isEmpty()) {
@@ -283,6 +297,63 @@ private Q_SLOTS:
         }
         QVERIFY(test::waitUntil([&] { return !page->checking(); }));
         QCOMPARE(updater.checks, 1);
+    }
+
+    // After a row's action the list is redrawn in place: the same rows, the same scroll
+    // position, so the next tap lands where the user aims.
+    void actionsKeepTheListInPlace_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("check for updates") << "update";
+        QTest::newRow("cancel in a dialog") << "cancel";
+        QTest::newRow("Esc from the deletion sheet") << "escape";
+    }
+    void actionsKeepTheListInPlace()
+    {
+        QFETCH(QString, action);
+        Fixture f;
+        f.verifier->setKinds({BiometricKind::Fingerprint});
+        f.signIn();
+        ScriptedUpdater updater;
+        auto* page = new SettingsPage(f.session.get(), &updater);
+        f.nav->resetTo(page);
+        QVERIFY(test::waitUntil([&] { return row(page, "biometricRow") != nullptr; }));
+        test::spin(30);
+        QScrollArea* scroll = nullptr;
+        for (auto* area : page->findChildren<QScrollArea*>())
+            if (area->widget() && area->widget()->objectName() == u"settingsList")
+                scroll = area;
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the list must be taller than the window");
+        bar->setValue(bar->maximum());
+        const int at = bar->value();
+        const QPointer<QWidget> updateRow = row(page, "updateRow");
+        const QPointer<QWidget> signOutRow = row(page, "signOutRow");
+        const QPointer<QWidget> list = scroll->widget();
+
+        if (action == u"update") {
+            tap(page, "updateRow");
+            QVERIFY(test::waitUntil([&] { return snackText(f) == u"You're on the latest version."_qs; }));
+            QVERIFY(test::waitUntil([&] { return !page->checking(); }));
+        } else if (action == u"cancel") {
+            tap(page, "signOutRow");
+            QVERIFY(f.nav->findChild<QWidget*>(QStringLiteral("confirmDialog")));
+            tap(f.nav, "confirmCancel");
+        } else {
+            tap(page, "deleteAccountRow");
+            auto* sheet = f.nav->overlays()->topModal();
+            QVERIFY(sheet && sheet->findChild<QWidget*>(QStringLiteral("deleteSheet")));
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        }
+        QVERIFY(test::waitUntil([&] { return !page->busy() && !f.nav->overlays()->hasModal(); }));
+        test::spin(50);
+        QVERIFY(list && updateRow && signOutRow);
+        QCOMPARE(scroll->widget(), list.data());
+        QCOMPARE(row(page, "updateRow"), updateRow.data());
+        QCOMPARE(row(page, "signOutRow"), signOutRow.data());
+        QCOMPARE(bar->value(), at);
+        QVERIFY(!shown(page, "updateSpinner"));
     }
 
     void editProfileShowsTheSavedValues()

@@ -6,6 +6,7 @@
 #include <QCoroTimer>
 #include <QBuffer>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -186,6 +187,28 @@ private Q_SLOTS:
         else
             QTest::keyClick(k.overlays()->topModal(), Qt::Key_Escape);
         QCOMPARE(test::await(std::move(task)), result);
+    }
+
+    // A long link or name wraps inside the message box and beside its row label: nothing runs
+    // past the sheet's edge.
+    void confirmSendWrapsLongWords()
+    {
+        Kit k;
+        const QString link = u"https://example.test/"_qs + QString(120, u'a');
+        auto task = ui::confirmSend(k.page, u"Schedule"_qs, link, {{u"Group"_qs, QString(70, u'G')}}, u"Schedule this SMS?"_qs);
+        QApplication::processEvents();
+        QWidget* sheet = k.sheet("confirmSheet");
+        QVERIFY(sheet);
+        test::spin(300);
+        auto* box = sheet->findChild<QScrollArea*>(u"confirmMessageBox"_qs);
+        auto* message = sheet->findChild<QLabel*>(u"confirmMessage"_qs);
+        QVERIFY(message->width() <= box->viewport()->width());
+        QVERIFY(message->height() > 2 * message->fontMetrics().lineSpacing());
+        auto* value = sheet->findChild<QLabel*>(u"confirmRowValue"_qs);
+        QVERIFY(value->mapTo(sheet, QPoint(value->width(), 0)).x() <= sheet->width());
+        QVERIFY(value->height() > value->fontMetrics().lineSpacing());
+        QTest::keyClick(k.overlays()->topModal(), Qt::Key_Escape);
+        QCOMPARE(test::await(std::move(task)), false);
     }
 
     void loadStateRetries()

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace vornix::ui;
@@ -192,6 +197,99 @@ private Q_SLOTS:
             QCOMPARE(track, window.palette().color(QPalette::Highlight));
         else
             QVERIFY2(qAbs(track.lightness() - background.lightness()) > 20, qPrintable(track.name()));
+    }
+
+    // Enter and Return press a focused button as Space does, everywhere in the app, also on a
+    // button that sets a style sheet of its own after it was shown (it is polished again).
+    void enterPressesFocusedButton_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("push button, Return") << "push" << int(Qt::Key_Return) << 0 << true << 1;
+        QTest::newRow("push button, keypad Enter") << "push" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 1;
+        QTest::newRow("own style sheet, Return") << "styled" << int(Qt::Key_Return) << 0 << true << 1;
+        QTest::newRow("tool button, Return") << "tool" << int(Qt::Key_Return) << 0 << true << 1;
+        QTest::newRow("push button, Space") << "push" << int(Qt::Key_Space) << 0 << true << 1;
+        QTest::newRow("disabled push button") << "push" << int(Qt::Key_Return) << 0 << false << 0;
+        QTest::newRow("Ctrl+Return is not a press") << "push" << int(Qt::Key_Return) << int(Qt::ControlModifier) << true << 0;
+        QTest::newRow("check box keeps Space alone") << "check" << int(Qt::Key_Return) << 0 << true << 0;
+        QTest::newRow("radio button keeps Space alone") << "radio" << int(Qt::Key_Return) << 0 << true << 0;
+    }
+    void enterPressesFocusedButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, enabled);
+        QFETCH(int, presses);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QAbstractButton* button = nullptr;
+        if (kind == u"tool")
+            button = new QToolButton;
+        else if (kind == u"check")
+            button = new QCheckBox(QStringLiteral("Remember me"));
+        else if (kind == u"radio")
+            button = new QRadioButton(QStringLiteral("Promotional"));
+        else
+            button = new QPushButton(QStringLiteral("Send"));
+        button->setText(QStringLiteral("Send"));
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (kind == u"styled")
+            button->setStyleSheet(QStringLiteral("QPushButton { background: #E11D48; color: white; }"));
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        button->setEnabled(enabled);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.size(), presses);
+    }
+
+    // Holding Enter down presses once, not once per repeat.
+    void heldEnterPressesOnce()
+    {
+        QPushButton button(QStringLiteral("Send"));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        QKeyEvent first(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(&button, &first);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(&button, &repeat);
+        }
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    // A scroll area is no Tab stop of its own: Tab goes from the field before it straight to
+    // the field inside it, and on to the one after it.
+    void scrollAreaTakesNoFocus()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit;
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto* inner = new QLineEdit;
+        area->setWidget(inner);
+        auto* after = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(area);
+        layout->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(area->focusPolicy(), Qt::NoFocus);
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), inner);
+        QTest::keyClick(inner, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), after);
     }
 
     void textButtonIsBlue()

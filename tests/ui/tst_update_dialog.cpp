@@ -7,6 +7,7 @@
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
 #include <QProgressBar>
@@ -302,33 +303,39 @@ private Q_SLOTS:
         QVERIFY2(qAbs(linkLeft - errorLeft) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(linkLeft).arg(errorLeft)));
     }
 
-    // "Later" and Esc close the dialog at any time and stop a running download; the scrim
-    // never closes it.
-    void closingCancelsDownload_data()
+    // While downloading, neither "Later", Esc nor the scrim closes the dialog; once the
+    // download failed, "Later" and Esc close it again.
+    void closingWaitsForTheDownload_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("Later") << "later";
         QTest::newRow("Esc") << "escape";
     }
-    void closingCancelsDownload()
+    void closingWaitsForTheDownload()
     {
         QFETCH(QString, how);
         open();
         startDownload();
-        QVERIFY(button("updateLaterButton")->isEnabled());
+        QVERIFY(!button("updateLaterButton")->isEnabled());
         QVERIFY(!button("updateMainButton")->isEnabled());
         auto* overlay = toolkit::Overlay::of(dialog());
         QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(button("updateLaterButton"), Qt::LeftButton);
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        if (QWidget* focused = QApplication::focusWidget())
+            QTest::keyClick(focused, Qt::Key_Escape);
         QCoreApplication::processEvents();
         QVERIFY(overlay->isOpen());
+        QVERIFY(!m_taskDone);
         QCOMPARE(m_updater->cancels, 0);
 
+        finishDownload(Outcome::Network);
+        QVERIFY(test::waitUntil([this] { return button("updateLaterButton")->isEnabled(); }));
         if (how == u"later")
             QTest::mouseClick(button("updateLaterButton"), Qt::LeftButton);
         else
             QTest::keyClick(overlay, Qt::Key_Escape);
         QVERIFY(test::waitUntil([this] { return m_taskDone; }));
-        QCOMPARE(m_updater->cancels, 1);
         QCOMPARE(m_updater->installs, 0);
     }
 
@@ -393,6 +400,8 @@ private Q_SLOTS:
         auto progress = m_updater->progress;
         m_host->closeAll();
         QVERIFY(test::waitUntil([this] { return m_taskDone; }));
+        // Closed from outside: the download is stopped.
+        QCOMPARE(m_updater->cancels, 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!dialog());
         progress(0.5);

@@ -25,7 +25,7 @@ struct Driver {
     enum class Action { Pick, Cancel } action = Action::Cancel;
     std::wstring path;
     IFileOpenDialog* dialog = nullptr;
-    std::vector<std::wstring> filterTexts;  // the file-type choices the dialog showed
+    std::vector<std::wstring> filterTexts = {};  // the file-type choices the dialog showed
     bool acted = false;
 };
 Driver g_driver;

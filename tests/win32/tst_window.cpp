@@ -139,7 +139,8 @@ TEST(Win32Window, closingDestroysOnceAndPostsQuitWhenAsked)
 
 TEST(Win32Window, lastObjectUnregistersTheClass)
 {
-    WNDCLASSEXW info = {sizeof(info)};
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
     auto first = std::make_unique<ContentWindow>();
     auto second = std::make_unique<ContentWindow>();
     ASSERT_TRUE(first->Create(L"one", {10, 10}, {100, 100}));

@@ -1,4 +1,6 @@
 #include "widgets/dashboard/common.h"
+
+#include "widgets/bounded_label.h"
 #include "widgets/comm_network.h"
 
 #include "widgets/theme.h"
@@ -35,7 +37,10 @@ bool animationsOn() { return !toolkit::Motion::reduced(); }
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    QLabel* label = plainLabel(parent, font, color);
+    // Bounded: whatever the text holds, the label elides or wraps within the room it is given.
+    auto* label = new BoundedLabel(parent);
+    label->setFont(font);
+    setTextColor(label, color);
     label->setText(text);
     return label;
 }
@@ -122,24 +127,28 @@ void DashPanel::setAccent(std::optional<QColor> accent)
     update();
 }
 
-void DashPanel::paintEvent(QPaintEvent*)
+void DashPanel::paintEvent(QPaintEvent* event)
 {
+    // In front of the backdrop the panel repaints with its frames: its picture is kept.
+    const double glass = PanelGlass::of(this);
+    const quint64 key = qHashMulti(0, glass, m_accent ? m_accent->rgba() : 0u, bool(m_accent));
     QPainter p(this);
+    m_picture.draw(this, p, event->region(), key, [&](QPainter& painter) { paintPanel(painter, glass); });
+}
+
+void DashPanel::paintPanel(QPainter& p, double glass)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kShadowDrop);
-    if (m_shapeSize != size()) {
-        m_shapeSize = size();
-        m_shape = QPainterPath();
-        m_shape.addRoundedRect(box, kPanelRadius, kPanelRadius);
-        m_shadow = m_shape.translated(0, kShadowDrop).subtracted(m_shape);
-    }
-    const QPainterPath& shape = m_shape;
+    QPainterPath shape;
+    shape.addRoundedRect(box, kPanelRadius, kPanelRadius);
+    const QPainterPath shadow = shape.translated(0, kShadowDrop).subtracted(shape);
 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(15, 23, 42, 14));
-    p.drawPath(m_shadow);
+    p.drawPath(shadow);
 
-    p.setBrush(withOpacity(Qt::white, PanelGlass::of(this)));
+    p.setBrush(withOpacity(Qt::white, glass));
     p.drawPath(shape);
 
     if (m_accent) {

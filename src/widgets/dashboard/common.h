@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/paint_cache.h"
+
 #include "widgets/formats.h"
 
 #include <QColor>
@@ -76,11 +78,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintPanel(QPainter& painter, double glass);
+
     QVBoxLayout* m_layout;
     std::optional<QColor> m_accent;
-    QSize m_shapeSize;
-    QPainterPath m_shape;
-    QPainterPath m_shadow;  // the 1 px rim below the shape, never under it
+    PaintCache m_picture;
 };
 
 // Header row of a panel: optional dot and icon, title over an optional subtitle, optional

@@ -7,6 +7,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/charts.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/formats.h"
 #include "widgets/sms_widgets.h"
@@ -24,6 +25,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 
 namespace vornix::ui {
@@ -52,13 +54,6 @@ QStackedLayout* emptyOrContent(DashPanel* panel, QWidget* content)
     stack->addWidget(content);
     panel->contentLayout()->addWidget(holder);
     return stack;
-}
-
-void dropLast(QVBoxLayout* column)
-{
-    QLayoutItem* item = column->takeAt(column->count() - 1);
-    delete item->widget();
-    delete item;
 }
 
 }
@@ -406,143 +401,69 @@ QString Distribution::legendShare(const QString& status) const
     return i < 0 ? QString() : m_shares[i]->text();
 }
 
-// ---- StackedBar ----
+// ---- BySender ----
 
-StackedBar::StackedBar(QWidget* parent) : QWidget(parent)
+QList<StackedPart> stackedParts(const data::StatusTotals& counts, double filled)
 {
-    setObjectName(QStringLiteral("stackedBar"));
-    setFixedHeight(14);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_anim = new QVariantAnimation(this);
-    m_anim->setDuration(900);
-    m_anim->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_shown = v.toDouble();
-        update();
-    });
-}
-
-void StackedBar::setRow(const data::StatusCounts& row, double fraction)
-{
-    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    const bool sameCounts = row.counts == m_counts;
-    m_counts = row.counts;
-    if (f == m_fraction) {
-        if (!sameCounts)
-            update();
-        return;
-    }
-    m_fraction = f;
-    if (m_everShown)
-        grow();
-}
-
-void StackedBar::grow()
-{
-    m_anim->stop();
-    if (!isVisible() || toolkit::Motion::reduced()) {
-        m_shown = m_fraction;
-        update();
-        return;
-    }
-    m_anim->setStartValue(m_shown);
-    m_anim->setEndValue(m_fraction);
-    m_anim->start();
-}
-
-void StackedBar::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!std::exchange(m_everShown, true))
-        grow();
-}
-
-QList<StackedBar::Part> StackedBar::parts(double trackWidth) const
-{
-    QList<Part> out;
+    QList<StackedPart> out;
     qint64 sum = 0;
     int count = 0;
-    for (qint64 n : m_counts) {
+    for (qint64 n : counts) {
         if (n > 0) {
             sum += n;
             ++count;
         }
     }
-    if (sum <= 0)
+    if (sum <= 0 || !(filled > 0))
         return out;
-    const double filled = std::max(0.0, trackWidth) * m_fraction;
     // Each part is followed by a 1 px gap; the gaps come off the parts, never below 0.
     const double room = std::max(0.0, filled - count);
     double x = 0;
-    for (size_t i = 0; i < m_counts.size(); ++i) {
-        if (m_counts[i] <= 0)
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] <= 0)
             continue;
-        const double w = room * double(m_counts[i]) / double(sum);
-        out << Part{data::kDeliveryStatuses[i].toString(), x, w};
+        const double w = room * double(counts[i]) / double(sum);
+        out << StackedPart{data::kDeliveryStatuses[i].toString(), x, w};
         x += w + 1;
     }
     return out;
 }
 
-void StackedBar::paintEvent(QPaintEvent*)
+namespace {
+
+const QFont& senderLabelFont()
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), 4, 4);
-    p.setClipPath(track);
-    p.fillRect(rect(), colors::track);
-    if (m_fraction <= 0)
-        return;
-    const double scale = m_shown / m_fraction;  // the parts grow together
-    for (const Part& part : parts(width()))
-        p.fillRect(QRectF(part.x * scale, 0, part.width * scale, height()), colorOf(part.status));
+    static const QFont f = pxFont(12, QFont::DemiBold);
+    return f;
+}
+const QFont& senderTotalFont()
+{
+    static const QFont f = pxFont(11, QFont::Bold);
+    return f;
+}
+constexpr int kTrackHeight = 14;
+constexpr int kSenderGap = 14;  // between rows
+
+int senderRowHeight()
+{
+    const int line = std::max(QFontMetrics(senderLabelFont()).height(), QFontMetrics(senderTotalFont()).height());
+    return line + 6 + kTrackHeight + kSenderGap;
 }
 
-// ---- BySender ----
+}
 
 BySender::BySender(QWidget* parent) : DashPanel(20, std::nullopt, parent)
 {
     setObjectName(QStringLiteral("bySender"));
     panelHeader(this, QStringLiteral("Sender ID-wise Delivery"), QStringLiteral("Your sender IDs by volume, split by status"))
         ->setDotColor(deliveredColor());
-    m_list = new QWidget;
-    m_column = new QVBoxLayout(m_list);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_list = new PaintedList(senderRowHeight());
+    m_list->setObjectName(QStringLiteral("senderBars"));
+    m_list->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) { paintRow(p, rect, row); });
+    m_list->setText([this](int row) { return rowLabel(row) + QStringLiteral(", ") + rowTotal(row); });
     m_body = emptyOrContent(this, m_list);
     setStatus({});
     m_hasData = false;
-}
-
-namespace {
-
-class SenderBarRow : public QWidget {
-public:
-    explicit SenderBarRow(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("senderBarRow"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        label = new ElidedText(pxFont(12, QFont::DemiBold), colors::nearBlack, Qt::AlignLeft | Qt::AlignVCenter, this);
-        label->setObjectName(QStringLiteral("senderBarLabel"));
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        total = textLabel({}, pxFont(11, QFont::Bold), colors::grey, this);
-        total->setObjectName(QStringLiteral("senderBarTotal"));
-        line->addWidget(label, 1);
-        line->addWidget(total, 0, Qt::AlignRight);
-        column->addLayout(line);
-        bar = new StackedBar(this);
-        column->addWidget(bar);
-    }
-    ElidedText* label;
-    QLabel* total;
-    StackedBar* bar;
-};
-
 }
 
 void BySender::setStatus(const data::DeliveryStatus& status)
@@ -554,38 +475,70 @@ void BySender::setStatus(const data::DeliveryStatus& status)
     qint64 m = 1;
     for (const auto& row : m_rows)
         m = std::max(m, row.total);
-    while (m_column->count() > m_rows.size())
-        dropLast(m_column);
-    while (m_column->count() < m_rows.size())
-        m_column->addWidget(new SenderBarRow(m_list));
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        auto* row = static_cast<SenderBarRow*>(m_column->itemAt(int(i))->widget());
-        row->label->setText(m_rows[i].label);
-        row->total->setText(fmtCount(m_rows[i].total));
-        row->bar->setRow(m_rows[i], double(std::max<qint64>(0, m_rows[i].total)) / double(m));
-    }
+    QList<double> fractions;
+    fractions.reserve(m_rows.size());
+    for (const auto& row : m_rows)
+        fractions << double(std::max<qint64>(0, row.total)) / double(m);
+    m_list->setRowCount(int(std::min<qsizetype>(m_rows.size(), INT_MAX)));
+    m_list->setFractions(std::move(fractions), 900);
     m_body->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
 }
 
+void BySender::paintRow(QPainter& p, const QRect& rect, int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const data::StatusCounts& r = m_rows[row];
+    const QFontMetrics labelMetrics(senderLabelFont());
+    const QFontMetrics totalMetrics(senderTotalFont());
+    const int line = std::max(labelMetrics.height(), totalMetrics.height());
+    const QString total = fmtCount(r.total);
+    const int totalWidth = totalMetrics.horizontalAdvance(total);
+    const QRect lineRect(rect.left(), rect.top(), rect.width(), line);
+    p.setFont(senderTotalFont());
+    p.setPen(colors::grey);
+    p.drawText(lineRect, Qt::AlignRight | Qt::AlignVCenter, total);
+    p.setFont(senderLabelFont());
+    p.setPen(colors::nearBlack);
+    const int labelWidth = std::max(0, rect.width() - totalWidth - 8);
+    p.drawText(QRect(rect.left(), rect.top(), labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+               elideToWidth(labelMetrics, r.label, labelWidth));
+
+    const QRectF track(rect.left(), rect.top() + line + 6, rect.width(), kTrackHeight);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(track, 4, 4);
+    p.setClipPath(clip);
+    p.fillRect(track, colors::track);
+    const double target = m_list->fraction(row);
+    if (target <= 0)
+        return;
+    const double scale = m_list->shownFraction(row) / target;  // the parts grow together
+    for (const StackedPart& part : stackedParts(r.counts, track.width() * target))
+        p.fillRect(QRectF(track.left() + part.x * scale, track.top(), part.width * scale, track.height()),
+                   colorOf(part.status));
+}
+
 bool BySender::showsEmpty() const { return m_body->currentIndex() == 0; }
-int BySender::rowCount() const { return m_column->count(); }
+int BySender::rowCount() const { return m_list->rowCount(); }
 
 QString BySender::rowLabel(int index) const
 {
-    auto* item = m_column->itemAt(index);
-    return item ? static_cast<SenderBarRow*>(item->widget())->label->text() : QString();
+    return index >= 0 && index < m_rows.size() ? m_rows[index].label : QString();
 }
 
 QString BySender::rowTotal(int index) const
 {
-    auto* item = m_column->itemAt(index);
-    return item ? static_cast<SenderBarRow*>(item->widget())->total->text() : QString();
+    return index >= 0 && index < m_rows.size() ? fmtCount(m_rows[index].total) : QString();
 }
 
-StackedBar* BySender::rowBar(int index) const
+double BySender::rowFraction(int index) const { return m_list->fraction(index); }
+
+QList<StackedPart> BySender::rowParts(int index, double trackWidth) const
 {
-    auto* item = m_column->itemAt(index);
-    return item ? static_cast<SenderBarRow*>(item->widget())->bar : nullptr;
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    return stackedParts(m_rows[index].counts, std::max(0.0, trackWidth) * m_list->fraction(index));
 }
 
 // ---- RankBadge ----
@@ -614,120 +567,44 @@ void RankBadge::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter, QString::number(m_rank));
 }
 
-// ---- RefRow ----
+// ---- TopReferences ----
 
 namespace {
 
-// At most two lines of `text` in `width`, the second cut with "…" when it goes on.
-QStringList twoLines(const QString& text, const QFont& font, int width)
+const QFont& referenceFont()
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList shown;
-    for (int n = 0; n < 2; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max(1, width));
-        if (n == 1 && line.textStart() + line.textLength() < text.size())
-            shown << QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, std::max(1, width));
-        else
-            shown << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return shown;
+    static const QFont f = pxFont(12.5, QFont::DemiBold);
+    return f;
 }
-
-}
-
-RefRow::RefRow(QWidget* parent) : QAbstractButton(parent)
+const QFont& figuresFont()
 {
-    setObjectName(QStringLiteral("refRow"));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(6, 10, 6, 10);
-    line->setSpacing(10);
-    m_badge = new RankBadge(1, this);
-    line->addWidget(m_badge, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(6);
-    m_text = textLabel({}, pxFont(12.5, QFont::DemiBold), colors::nearBlack, this);
-    m_text->setObjectName(QStringLiteral("refText"));
-    m_text->setMinimumWidth(1);
-    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    column->addWidget(m_text);
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(8);
-    m_bar = new GrowBar(0, 6, this);
-    m_bar->setGradient({{0, colorOf(QStringLiteral("Undelivered"))}, {1, failedColor()}});
-    figures->addWidget(m_bar, 1, Qt::AlignVCenter);
-    m_figures = textLabel({}, pxFont(11, QFont::Bold), colors::grey, this);
-    m_figures->setObjectName(QStringLiteral("refFigures"));
-    figures->addWidget(m_figures, 0, Qt::AlignVCenter);
-    column->addLayout(figures);
-    line->addLayout(column, 1);
-    line->addWidget(iconLabel(u"chevron_right", 18, QColor(0x94, 0xA3, 0xB8), this), 0, Qt::AlignVCenter);
-    // The children show the row; clicks go to the row.
-    for (QWidget* w : findChildren<QWidget*>())
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    static const QFont f = pxFont(11, QFont::Bold);
+    return f;
 }
+constexpr int kRefPadX = 6;
+constexpr int kRefPadY = 10;
+constexpr int kBadge = 22;
+constexpr int kChevron = 18;
 
-void RefRow::set(int rank, const QString& reference, qint64 total, double barFraction, double share, bool last)
+// Two lines of reference, 6 px, the bar and figures line: every row has room for two lines.
+int referenceRowHeight()
 {
-    m_rank = rank;
-    m_reference = reference;
-    m_total = total;
-    m_share = share;
-    m_last = last;
-    m_badge->setRank(rank);
-    fitText();
-    m_bar->setValue(barFraction);
-    m_figures->setText(fmtCount(total) + QStringLiteral(" · ") + TopReferences::shareText(share));
-    setAccessibleName(reference);
-    update();
+    const int text = QFontMetrics(referenceFont()).lineSpacing() * 2;
+    const int figures = std::max(6, QFontMetrics(figuresFont()).height());
+    return kRefPadY + text + 6 + figures + kRefPadY;
 }
 
-double RefRow::barFraction() const { return m_bar->value(); }
-QString RefRow::figuresText() const { return m_figures->text(); }
-QString RefRow::shownReference() const { return m_text->text(); }
-
-QSize RefRow::sizeHint() const { return QSize(300, layout()->sizeHint().height()); }
-
-void RefRow::resizeEvent(QResizeEvent* event)
+void paintRankBadge(QPainter& p, const QRectF& box, int rank)
 {
-    QAbstractButton::resizeEvent(event);
-    fitText();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(failedColor(), 0.10));
+    p.drawRoundedRect(box, 7, 7);
+    p.setPen(failedColor());
+    p.setFont(pxFont(11, QFont::ExtraBold));
+    p.drawText(box, Qt::AlignCenter, QString::number(rank));
 }
 
-void RefRow::fitText()
-{
-    // Wrapped by hand: a word-wrapped label asks for the height of some other width.
-    const QStringList lines = twoLines(m_reference, m_text->font(), m_text->width());
-    const QString shown = lines.join(QLatin1Char('\n'));
-    if (shown != m_text->text())
-        m_text->setText(shown);
-    const int h = int(std::max<qsizetype>(1, lines.size())) * QFontMetrics(m_text->font()).lineSpacing();
-    if (m_text->height() != h || m_text->minimumHeight() != h)
-        m_text->setFixedHeight(h);
 }
-
-void RefRow::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x0F, 0x17, 0x2A, isDown() ? 18 : 8));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 10, 10);
-    }
-    if (!m_last) {
-        p.setPen(QPen(kLineGrey, 1));
-        p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
-    }
-}
-
-// ---- TopReferences ----
 
 TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, parent)
 {
@@ -736,10 +613,14 @@ TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, pare
                           QStringLiteral("Most common reasons the network reported for your messages in this period · "
                                          "tap one to read it in full"));
     h->setIcon(toolkit::Icons::icon(u"info_outline", failedColor()));
-    m_list = new QWidget;
-    m_column = new QVBoxLayout(m_list);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_list = new PaintedList(referenceRowHeight());
+    m_list->setObjectName(QStringLiteral("referenceList"));
+    m_list->setClickable(true);
+    m_list->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState& state) {
+        paintRow(p, rect, row, state);
+    });
+    m_list->setText([this](int row) { return reference(row); });
+    connect(m_list, &PaintedList::rowClicked, this, &TopReferences::openDetails);
     m_body = emptyOrContent(this, m_list);
     static_cast<EmptyView*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
     setStatus({});
@@ -761,43 +642,121 @@ void TopReferences::setStatus(const data::DeliveryStatus& status)
     m_hasData = true;
     m_refs = status.topReferences;
     qint64 m = 1;
-    qint64 sum = 0;
+    m_sum = 0;
     for (const auto& r : m_refs) {
         m = std::max(m, r.total);
-        sum += std::max<qint64>(0, r.total);
+        m_sum += std::max<qint64>(0, r.total);
     }
-    while (m_column->count() > m_refs.size())
-        dropLast(m_column);
-    while (m_column->count() < m_refs.size()) {
-        auto* row = new RefRow(m_list);
-        const int index = m_column->count();
-        connect(row, &QAbstractButton::clicked, this, [this, index] { openDetails(index); });
-        m_column->addWidget(row);
-    }
-    for (qsizetype i = 0; i < m_refs.size(); ++i) {
-        const qint64 total = std::max<qint64>(0, m_refs[i].total);
-        const double share = sum < 1 ? 0.0 : double(total) / double(sum);
-        row(int(i))->set(int(i) + 1, m_refs[i].reference, m_refs[i].total, double(total) / double(m), share,
-                         i == m_refs.size() - 1);
-    }
+    QList<double> fractions;
+    fractions.reserve(m_refs.size());
+    for (const auto& r : m_refs)
+        fractions << double(std::max<qint64>(0, r.total)) / double(m);
+    m_list->setRowCount(int(std::min<qsizetype>(m_refs.size(), INT_MAX)));
+    m_list->setFractions(std::move(fractions));
     m_body->setCurrentIndex(m_refs.isEmpty() ? 0 : 1);
 }
 
 bool TopReferences::showsEmpty() const { return m_body->currentIndex() == 0; }
-int TopReferences::rowCount() const { return m_column->count(); }
+int TopReferences::rowCount() const { return m_list->rowCount(); }
 
-RefRow* TopReferences::row(int index) const
+QString TopReferences::reference(int index) const
 {
-    auto* item = m_column->itemAt(index);
-    return item ? static_cast<RefRow*>(item->widget()) : nullptr;
+    return index >= 0 && index < m_refs.size() ? m_refs[index].reference : QString();
+}
+
+qint64 TopReferences::total(int index) const { return index >= 0 && index < m_refs.size() ? m_refs[index].total : 0; }
+
+double TopReferences::share(int index) const
+{
+    if (index < 0 || index >= m_refs.size() || m_sum < 1)
+        return 0.0;
+    return double(std::max<qint64>(0, m_refs[index].total)) / double(m_sum);
+}
+
+double TopReferences::barFraction(int index) const { return m_list->fraction(index); }
+
+QString TopReferences::figuresText(int index) const
+{
+    return fmtCount(total(index)) + QStringLiteral(" · ") + shareText(share(index));
+}
+
+QRect TopReferences::textRect(const QRect& row) const
+{
+    const int left = row.left() + kRefPadX + kBadge + 10;
+    const int right = row.right() - kRefPadX - kChevron - 10;
+    return QRect(left, row.top() + kRefPadY, std::max(1, right - left + 1),
+                 row.height() - 2 * kRefPadY);
+}
+
+QStringList TopReferences::shownReference(int index) const
+{
+    const QRect row(0, 0, m_list->viewport()->width(), m_list->rowHeight());
+    return wrapToWidth(referenceFont(), reference(index), textRect(row).width(), 2);
+}
+
+void TopReferences::paintRow(QPainter& p, const QRect& rect, int row, const PaintedList::RowState& state) const
+{
+    if (row < 0 || row >= m_refs.size())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    if (state.pressed || state.hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x0F, 0x17, 0x2A, state.pressed ? 18 : 8));
+        p.drawRoundedRect(QRectF(rect).adjusted(0, 0, 0, -1), 10, 10);
+    }
+    if (!state.last) {
+        p.setPen(QPen(kLineGrey, 1));
+        p.drawLine(QPointF(rect.left(), rect.bottom() + 0.5), QPointF(rect.right() + 1, rect.bottom() + 0.5));
+    }
+    const QRect text = textRect(rect);
+    const QFontMetrics refMetrics(referenceFont());
+    const QFontMetrics figMetrics(figuresFont());
+    const QStringList lines = wrapToWidth(referenceFont(), m_refs[row].reference, text.width(), 2);
+    const int figuresHeight = std::max(6, figMetrics.height());
+    const int block = int(std::max<qsizetype>(1, lines.size())) * refMetrics.lineSpacing() + 6 + figuresHeight;
+    int y = text.top() + std::max(0, (text.height() - block) / 2);
+
+    paintRankBadge(p, QRectF(rect.left() + kRefPadX, y, kBadge, kBadge), row + 1);
+    p.setFont(referenceFont());
+    p.setPen(colors::nearBlack);
+    for (const QString& line : lines) {
+        p.drawText(QRect(text.left(), y, text.width(), refMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += refMetrics.lineSpacing();
+    }
+    y += 6;
+    const QString figures = figuresText(row);
+    const int figuresWidth = figMetrics.horizontalAdvance(figures);
+    p.setFont(figuresFont());
+    p.setPen(colors::grey);
+    p.drawText(QRect(text.right() - figuresWidth, y, figuresWidth + 1, figuresHeight), Qt::AlignRight | Qt::AlignVCenter,
+               figures);
+    const QRectF track(text.left(), y + (figuresHeight - 6) / 2.0, std::max(0, text.width() - figuresWidth - 8), 6);
+    QPainterPath clip;
+    clip.addRoundedRect(track, 3, 3);
+    p.save();
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::track);
+    p.drawRect(track);
+    const double w = m_list->shownFraction(row) * track.width();
+    if (w > 0) {
+        const QRectF bar(track.left(), track.top(), w, track.height());
+        QLinearGradient g(bar.topLeft(), bar.topRight());
+        g.setColorAt(0, colorOf(QStringLiteral("Undelivered")));
+        g.setColorAt(1, failedColor());
+        p.setBrush(g);
+        p.drawRoundedRect(bar, 3, 3);
+    }
+    p.restore();
+    const QPixmap chevron = toolkit::Icons::pixmap(u"chevron_right", kChevron, QColor(0x94, 0xA3, 0xB8), p.device()->devicePixelRatioF());
+    p.drawPixmap(QPointF(rect.right() - kRefPadX - kChevron + 1, rect.top() + (rect.height() - kChevron) / 2.0), chevron);
 }
 
 void TopReferences::openDetails(int index)
 {
-    RefRow* r = row(index);
-    if (!r || m_detailsOpen)
+    if (index < 0 || index >= m_refs.size() || m_detailsOpen)
         return;
-    platform::fireAndForget(details(this, r->rank(), r->reference(), r->total(), r->share()), "reference details");
+    platform::fireAndForget(details(this, rank(index), reference(index), total(index), share(index)), "reference details");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "data/dashboard.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/paint_cache.h"
+#include "widgets/painted_list.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -107,43 +108,17 @@ private:
     QList<QLabel*> m_shares;
 };
 
-// One sender's volume as a bar split by status. The filled part grows to `fraction` of the track
-// over 900 ms (at once with reduced motion), from its current length when the fraction changes.
-class StackedBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit StackedBar(QWidget* parent = nullptr);
-
-    void setRow(const data::StatusCounts& row, double fraction);
-    double fraction() const { return m_fraction; }
-    double shownFraction() const { return m_shown; }
-
-    struct Part {
-        QString status;
-        double x;
-        double width;
-    };
-    // The coloured parts at a track width, once grown: the statuses with a count above 0 in the
-    // fixed order, in proportion, each followed by a 1 px gap; never a negative width.
-    QList<Part> parts(double trackWidth) const;
-
-    QSize sizeHint() const override { return {200, 14}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void grow();
-
-    data::StatusTotals m_counts{};
-    double m_fraction = 0;
-    double m_shown = 0;
-    bool m_everShown = false;
-    QVariantAnimation* m_anim;
+// One sender's bar split by status: the statuses with a count above 0 in the fixed order, in
+// proportion over `trackWidth`, each followed by a 1 px gap; never a negative width.
+struct StackedPart {
+    QString status;
+    double x;
+    double width;
 };
+QList<StackedPart> stackedParts(const data::StatusTotals& counts, double trackWidth);
 
-// Each sender ID's volume, split by status, against the busiest one.
+// Each sender ID's volume, split by status, against the busiest one. One painted list
+// whatever the number of senders; the filled parts grow to their fraction over 900 ms.
 class BySender : public DashPanel {
     Q_OBJECT
 public:
@@ -155,14 +130,17 @@ public:
     int rowCount() const;
     QString rowLabel(int index) const;
     QString rowTotal(int index) const;
-    StackedBar* rowBar(int index) const;
+    double rowFraction(int index) const;
+    QList<StackedPart> rowParts(int index, double trackWidth) const;
+    PaintedList* list() const { return m_list; }
 
 private:
+    void paintRow(QPainter& p, const QRect& rect, int row) const;
+
     QList<data::StatusCounts> m_rows;
     bool m_hasData = false;
     QStackedLayout* m_body;
-    QWidget* m_list;
-    QVBoxLayout* m_column;
+    PaintedList* m_list;
 };
 
 // A reference's rank: a 22 px rounded square in the "Failed" colour at 10 %.
@@ -180,42 +158,6 @@ private:
     int m_rank;
 };
 
-// One reference of the top list; a click opens its details sheet.
-class RefRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit RefRow(QWidget* parent = nullptr);
-
-    void set(int rank, const QString& reference, qint64 total, double barFraction, double share, bool last);
-
-    int rank() const { return m_rank; }
-    const QString& reference() const { return m_reference; }
-    qint64 total() const { return m_total; }
-    double share() const { return m_share; }
-    double barFraction() const;
-    QString figuresText() const;
-    QString shownReference() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitText();
-
-    int m_rank = 1;
-    QString m_reference;
-    qint64 m_total = 0;
-    double m_share = 0;
-    bool m_last = false;
-    RankBadge* m_badge;
-    QLabel* m_text;
-    GrowBar* m_bar;
-    QLabel* m_figures;
-};
-
 // The most common reasons the network reported, ranked; a row opens a sheet to read and copy one.
 class TopReferences : public DashPanel {
     Q_OBJECT
@@ -229,7 +171,16 @@ public:
 
     bool showsEmpty() const;
     int rowCount() const;
-    RefRow* row(int index) const;
+    // A row as drawn: rank 1, 2, 3 …, the whole reference, its total and share.
+    int rank(int index) const { return index + 1; }
+    QString reference(int index) const;
+    qint64 total(int index) const;
+    double share(int index) const;
+    double barFraction(int index) const;
+    QString figuresText(int index) const;
+    // The reference's lines as drawn at the list's width (two at most, the second cut).
+    QStringList shownReference(int index) const;
+    PaintedList* list() const { return m_list; }
     // Opens the details sheet of a row (a click does the same); nothing while one is open.
     void openDetails(int index);
     bool detailsOpen() const { return m_detailsOpen; }
@@ -237,13 +188,15 @@ public:
 private:
     static QCoro::Task<void> details(QPointer<TopReferences> self, int rank, QString reference, qint64 total,
                                      double share);
+    void paintRow(QPainter& p, const QRect& rect, int row, const PaintedList::RowState& state) const;
+    QRect textRect(const QRect& row) const;
 
     QList<data::TopReference> m_refs;
+    qint64 m_sum = 0;
     bool m_hasData = false;
     bool m_detailsOpen = false;
     QStackedLayout* m_body;
-    QWidget* m_list;
-    QVBoxLayout* m_column;
+    PaintedList* m_list;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "widgets/dashboard/message_sections.h"
 
 #include "toolkit/icons.h"
+#include "widgets/bounded_label.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/formats.h"
 #include "widgets/sms_widgets.h"
@@ -15,18 +16,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace vornix::ui {
 namespace {
-
-// Removes the last item of a column, with its widget.
-void dropLast(QVBoxLayout* column)
-{
-    QLayoutItem* item = column->takeAt(column->count() - 1);
-    delete item->widget();
-    delete item;
-}
 
 const QColor kIndigo(0x63, 0x66, 0xF1);
 const QColor kPinkPart(0xE8, 0x79, 0xF9);
@@ -131,56 +125,49 @@ SenderIdUsagePanel::Badge SenderIdUsagePanel::badgeFor(const QString& status, bo
     return b;
 }
 
-SenderRow::SenderRow(QWidget* parent) : QWidget(parent)
+namespace {
+
+const QFont& senderFont()
 {
-    setObjectName(QStringLiteral("senderRow"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 14);
-    column->setSpacing(6);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    m_sender = textLabel({}, pxFont(13.5, QFont::DemiBold), colors::nearBlack, this);
-    m_sender->setObjectName(QStringLiteral("senderName"));
-    m_sender->setWordWrap(true);
-    m_sender->setMaximumHeight(2 * QFontMetrics(m_sender->font()).lineSpacing());
-    m_type = textLabel({}, pxFont(11), colors::grey, this);
-    m_type->setObjectName(QStringLiteral("senderType"));
-    m_type->setWordWrap(true);
-    m_type->setMaximumHeight(2 * QFontMetrics(m_type->font()).lineSpacing());
-    m_badge = new StatusPill({}, colors::grey, {}, this);
-    m_badge->setFont(pxFont(10, QFont::DemiBold));
-    m_badge->setObjectName(QStringLiteral("senderBadge"));
-    m_usage = textLabel({}, pxFont(13.5, QFont::Bold), colors::nearBlack, this);
-    m_usage->setObjectName(QStringLiteral("senderUsage"));
-    line->addWidget(m_sender, 0, Qt::AlignVCenter);
-    line->addWidget(m_type, 0, Qt::AlignVCenter);
-    line->addWidget(m_badge, 0, Qt::AlignVCenter);
-    line->addStretch(1);
-    line->addWidget(m_usage, 0, Qt::AlignVCenter);
-    column->addLayout(line);
-    m_bar = new GrowBar(0, 8, this);
-    m_bar->setGradient({{0, kIndigo}, {1, QColor(0x3B, 0x82, 0xF6)}});
-    column->addWidget(m_bar);
+    static const QFont f = pxFont(13.5, QFont::DemiBold);
+    return f;
+}
+const QFont& typeFont()
+{
+    static const QFont f = pxFont(11);
+    return f;
+}
+const QFont& usageFont()
+{
+    static const QFont f = pxFont(13.5, QFont::Bold);
+    return f;
+}
+const QFont& badgeFont()
+{
+    static const QFont f = pxFont(10, QFont::DemiBold);
+    return f;
+}
+constexpr int kBadgeHeight = 22;
+constexpr int kBadgeMaxText = 120;  // a pill never takes more of the row than this
+
+// Two lines of sender ID, 6 px, the 8 px bar, 14 px to the next row.
+int senderRowHeight()
+{
+    const int text = std::max(2 * QFontMetrics(senderFont()).lineSpacing(), kBadgeHeight);
+    return text + 6 + 8 + 14;
 }
 
-void SenderRow::setSender(const data::SenderIdUsage& sender, qint64 reference)
+void paintPill(QPainter& p, const QRect& box, const QString& text, const QColor& fg, const QColor& bg)
 {
-    m_sender->setText(sender.senderId);
-    m_type->setText(sender.type);
-    m_type->setVisible(!sender.type.isEmpty());
-    const auto badge = SenderIdUsagePanel::badgeFor(sender.status);
-    m_badge->set(badge.label, badge.text, {});
-    m_badge->setBackground(badge.background);
-    m_usage->setText(fmtCount(std::max<qint64>(0, sender.usageCount)));
-    m_bar->setValue(double(std::max<qint64>(0, sender.usageCount)) / double(std::max<qint64>(1, reference)));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+    p.setPen(fg);
+    p.setFont(badgeFont());
+    p.drawText(box.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
-QString SenderRow::senderText() const { return m_sender->text(); }
-QString SenderRow::typeText() const { return m_type->text(); }
-QString SenderRow::badgeText() const { return m_badge->label(); }
-QColor SenderRow::badgeColor() const { return m_badge->colour(); }
-QString SenderRow::usageText() const { return m_usage->text(); }
-double SenderRow::fraction() const { return m_bar->value(); }
+}
 
 SenderIdUsagePanel::SenderIdUsagePanel(QWidget* parent) : DashPanel(20, std::nullopt, parent)
 {
@@ -189,10 +176,10 @@ SenderIdUsagePanel::SenderIdUsagePanel(QWidget* parent) : DashPanel(20, std::nul
     auto* body = new QWidget(this);
     m_body = new QStackedLayout(body);
     stackPage(emptyLine(QStringLiteral("No sender IDs registered yet.")), m_body);
-    m_list = new QWidget;
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    m_list = new PaintedList(senderRowHeight());
+    m_list->setObjectName(QStringLiteral("senderList"));
+    m_list->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) { paintRow(p, rect, row); });
+    m_list->setText([this](int row) { return senderText(row) + QStringLiteral(", ") + usageText(row); });
     stackPage(m_list, m_body);
     contentLayout()->addWidget(body);
     setSenders({});
@@ -208,22 +195,113 @@ void SenderIdUsagePanel::setSenders(const QList<data::SenderIdUsage>& senders)
     qint64 reference = 1;
     for (const auto& s : senders)
         reference = std::max(reference, s.usageCount);
-    // Rows are kept and refilled; only a change in number adds or removes some.
-    while (m_rows->count() > senders.size())
-        dropLast(m_rows);
-    while (m_rows->count() < senders.size())
-        m_rows->addWidget(new SenderRow(m_list));
-    for (qsizetype i = 0; i < senders.size(); ++i)
-        row(int(i))->setSender(senders[i], reference);
+    QList<double> fractions;
+    fractions.reserve(senders.size());
+    for (const auto& s : senders)
+        fractions << double(std::max<qint64>(0, s.usageCount)) / double(reference);
+    m_list->setRowCount(int(std::min<qsizetype>(senders.size(), INT_MAX)));
+    m_list->setFractions(std::move(fractions));
     m_body->setCurrentIndex(senders.isEmpty() ? 0 : 1);
 }
 
-int SenderIdUsagePanel::rowCount() const { return m_rows->count(); }
-SenderRow* SenderIdUsagePanel::row(int index) const
+void SenderIdUsagePanel::paintRow(QPainter& p, const QRect& rect, int row) const
 {
-    auto* item = m_rows->itemAt(index);
-    return item ? static_cast<SenderRow*>(item->widget()) : nullptr;
+    if (row < 0 || row >= m_senders.size())
+        return;
+    const data::SenderIdUsage& s = m_senders[row];
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics senderMetrics(senderFont());
+    const QFontMetrics typeMetrics(typeFont());
+    const QFontMetrics badgeMetrics(badgeFont());
+    const int textHeight = std::max(2 * senderMetrics.lineSpacing(), kBadgeHeight);
+    const QRect line(rect.left(), rect.top(), rect.width(), textHeight);
+
+    const QString usage = usageText(row);
+    const int usageWidth = QFontMetrics(usageFont()).horizontalAdvance(usage);
+    p.setFont(usageFont());
+    p.setPen(colors::nearBlack);
+    p.drawText(QRect(line.right() - usageWidth, line.top(), usageWidth + 1, line.height()), Qt::AlignRight | Qt::AlignVCenter,
+               usage);
+
+    // The sender ID and its type share what the pill and the count leave, two lines each.
+    const Badge badge = badgeFor(s.status);
+    const QString pillText = elideToWidth(badgeMetrics, badge.label, kBadgeMaxText);
+    const int pillWidth = badge.label.isEmpty() ? 16 : badgeMetrics.horizontalAdvance(pillText) + 16;
+    const int room = std::max(0, line.width() - usageWidth - 8 - pillWidth - 8 - (s.type.isEmpty() ? 0 : 8));
+    const int senderNatural = senderMetrics.horizontalAdvance(s.senderId.left(200)) + 3;  // the wrap measures a little wider
+    const int typeNatural = s.type.isEmpty() ? 0 : typeMetrics.horizontalAdvance(s.type.left(200)) + 3;
+    int senderWidth = std::min(senderNatural, room);
+    int typeWidth = std::min(typeNatural, room - senderWidth);
+    if (typeNatural > 0 && typeWidth < std::min(typeNatural, room / 3)) {
+        typeWidth = std::min(typeNatural, room / 3);
+        senderWidth = room - typeWidth;
+    }
+    int x = line.left();
+    const auto drawLines = [&](const QStringList& lines, const QFont& font, const QColor& color, int width) {
+        const QFontMetrics fm(font);
+        const int block = int(lines.size()) * fm.lineSpacing();
+        int y = line.top() + (line.height() - block) / 2;
+        p.setFont(font);
+        p.setPen(color);
+        for (const QString& text : lines) {
+            p.drawText(QRect(x, y, width, fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, text);
+            y += fm.lineSpacing();
+        }
+        x += width + 8;
+    };
+    drawLines(wrapToWidth(senderFont(), s.senderId, senderWidth, 2), senderFont(), colors::nearBlack, senderWidth);
+    if (!s.type.isEmpty())
+        drawLines(wrapToWidth(typeFont(), s.type, typeWidth, 2), typeFont(), colors::grey, typeWidth);
+    paintPill(p, QRect(x, line.top() + (line.height() - kBadgeHeight) / 2, pillWidth, kBadgeHeight), pillText, badge.text,
+              badge.background);
+
+    const QRectF track(rect.left(), line.bottom() + 1 + 6, rect.width(), 8);
+    QPainterPath clip;
+    clip.addRoundedRect(track, 4, 4);
+    p.setClipPath(clip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::track);
+    p.drawRect(track);
+    const double w = m_list->shownFraction(row) * track.width();
+    if (w > 0) {
+        const QRectF bar(track.left(), track.top(), w, track.height());
+        QLinearGradient g(bar.topLeft(), bar.topRight());
+        g.setColorAt(0, kIndigo);
+        g.setColorAt(1, QColor(0x3B, 0x82, 0xF6));
+        p.setBrush(g);
+        p.drawRoundedRect(bar, 4, 4);
+    }
 }
+
+int SenderIdUsagePanel::rowCount() const { return m_list->rowCount(); }
+
+QString SenderIdUsagePanel::senderText(int row) const
+{
+    return row >= 0 && row < m_senders.size() ? m_senders[row].senderId : QString();
+}
+
+QString SenderIdUsagePanel::typeText(int row) const
+{
+    return row >= 0 && row < m_senders.size() ? m_senders[row].type : QString();
+}
+
+QString SenderIdUsagePanel::badgeText(int row) const
+{
+    return row >= 0 && row < m_senders.size() ? badgeFor(m_senders[row].status).label : QString();
+}
+
+QColor SenderIdUsagePanel::badgeColor(int row) const
+{
+    return row >= 0 && row < m_senders.size() ? badgeFor(m_senders[row].status).text : QColor();
+}
+
+QString SenderIdUsagePanel::usageText(int row) const
+{
+    return row >= 0 && row < m_senders.size() ? fmtCount(std::max<qint64>(0, m_senders[row].usageCount)) : QString();
+}
+
+double SenderIdUsagePanel::fraction(int row) const { return m_list->fraction(row); }
+
 bool SenderIdUsagePanel::showsEmpty() const { return m_body->currentIndex() == 0; }
 
 // ---- MessageTypeSplit ----
@@ -342,77 +420,30 @@ QPair<qint64, qint64> MessageTypeSplit::weights() const { return {m_bar->first()
 
 namespace {
 
-class ActivityIcon : public QWidget {
-public:
-    explicit ActivityIcon(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
-        g.setColorAt(1, QColor(0x14, 0xB8, 0xA6));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-        const QPixmap icon = toolkit::Icons::pixmap(u"insert_chart_outlined", 20, Qt::white, devicePixelRatioF());
-        p.drawPixmap(QPointF(10, 10), icon);
-    }
-};
-
-}
-
-ActivityItem::ActivityItem(QWidget* parent) : QWidget(parent)
+const QFont& activityTitleFont()
 {
-    setObjectName(QStringLiteral("activityRow"));
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 6, 0, 6);
-    line->setSpacing(0);
-    line->addWidget(new ActivityIcon(this), 0, Qt::AlignVCenter);
-    line->addSpacing(12);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    column->addWidget(textLabel(QStringLiteral("Message Sent"), pxFont(13.5, QFont::DemiBold), colors::nearBlack, this));
-    m_detail = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, this);
-    m_detail->setObjectName(QStringLiteral("activityDetail"));
-    m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    column->addWidget(m_detail);
-    line->addLayout(column, 1);
-    line->addSpacing(8);
-    m_time = new ElidedText(pxFont(12), colors::grey, Qt::AlignRight | Qt::AlignVCenter, this);
-    m_time->setObjectName(QStringLiteral("activityTime"));
-    // Wide enough for every text below 100 days, so a tick that moves "9m ago" to "10m ago"
-    // relayouts nothing.
-    int widest = 0;
-    for (const char* text : {"just now", "00m ago", "00h ago", "00d ago"}) {
-        m_time->setText(QString::fromLatin1(text));
-        widest = std::max(widest, m_time->naturalWidth());
-    }
-    m_time->setText({});
-    m_time->setFixedWidth(widest + 4);
-    line->addWidget(m_time, 0, Qt::AlignVCenter);
+    static const QFont f = pxFont(13.5, QFont::DemiBold);
+    return f;
 }
-
-void ActivityItem::setRow(const data::ActivityRow& row)
+const QFont& activityLineFont()
 {
-    m_detail->setText(row.phoneNumber + QStringLiteral(" · Ref ") + row.refId);
-    m_at = row.createdAt;
-    updateTime();
+    static const QFont f = pxFont(12);
+    return f;
 }
 
-void ActivityItem::updateTime()
+void paintActivityIcon(QPainter& p, const QRectF& box)
 {
-    m_time->setText(timeAgo(m_at));
-    // The box only ever grows (to "365d ago", say); a new text on its own never relayouts.
-    const int need = m_time->naturalWidth() + 4;
-    if (need > m_time->width())
-        m_time->setFixedWidth(need);
+    QLinearGradient g(box.topLeft(), box.bottomRight());
+    g.setColorAt(0, QColor(0x10, 0xB9, 0x81));
+    g.setColorAt(1, QColor(0x14, 0xB8, 0xA6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(box, 12, 12);
+    const QPixmap icon = toolkit::Icons::pixmap(u"insert_chart_outlined", 20, Qt::white, p.device()->devicePixelRatioF());
+    p.drawPixmap(box.topLeft() + QPointF(10, 10), icon);
 }
 
-QString ActivityItem::detailText() const { return m_detail->text(); }
-QString ActivityItem::timeText() const { return m_time->text(); }
+}
 
 LiveActivity::LiveActivity(QWidget* parent) : DashPanel(20, std::nullopt, parent)
 {
@@ -437,10 +468,11 @@ LiveActivity::LiveActivity(QWidget* parent) : DashPanel(20, std::nullopt, parent
     auto* body = new QWidget(this);
     m_body = new QStackedLayout(body);
     stackPage(emptyLine(QStringLiteral("No recent activity yet.")), m_body);
-    m_list = new QWidget;
-    m_items = new QVBoxLayout(m_list);
-    m_items->setContentsMargins(0, 0, 0, 0);
-    m_items->setSpacing(0);
+    // A 40 px tile with 6 px above and below.
+    m_list = new PaintedList(6 + 40 + 6);
+    m_list->setObjectName(QStringLiteral("activityList"));
+    m_list->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) { paintRow(p, rect, row); });
+    m_list->setText([this](int row) { return QStringLiteral("Message Sent, ") + detailText(row); });
     stackPage(m_list, m_body);
     contentLayout()->addWidget(body);
     setRows({});
@@ -448,28 +480,58 @@ LiveActivity::LiveActivity(QWidget* parent) : DashPanel(20, std::nullopt, parent
 
 void LiveActivity::setRows(const QList<data::ActivityRow>& rows)
 {
+    // The relative times are drawn from the rows at every paint: an unchanged list only repaints.
     if (m_hasData && rows == m_rows) {
-        for (int i = 0; i < rowCount(); ++i)
-            row(i)->updateTime();
+        m_list->refresh();
         return;
     }
     m_hasData = true;
     m_rows = rows;
-    while (m_items->count() > rows.size())
-        dropLast(m_items);
-    while (m_items->count() < rows.size())
-        m_items->addWidget(new ActivityItem(m_list));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        row(int(i))->setRow(rows[i]);
+    m_list->setRowCount(int(std::min<qsizetype>(rows.size(), INT_MAX)));
     m_body->setCurrentIndex(rows.isEmpty() ? 0 : 1);
 }
 
-int LiveActivity::rowCount() const { return m_items->count(); }
-ActivityItem* LiveActivity::row(int index) const
+void LiveActivity::paintRow(QPainter& p, const QRect& rect, int row) const
 {
-    auto* item = m_items->itemAt(index);
-    return item ? static_cast<ActivityItem*>(item->widget()) : nullptr;
+    if (row < 0 || row >= m_rows.size())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    paintActivityIcon(p, QRectF(rect.left(), rect.top() + 6, 40, 40));
+    const QFontMetrics lineMetrics(activityLineFont());
+    const QString time = timeText(row);
+    const int timeWidth = time.isEmpty() ? 0 : lineMetrics.horizontalAdvance(time) + 4;
+    const int left = rect.left() + 40 + 12;
+    const int width = std::max(0, rect.right() + 1 - (timeWidth > 0 ? timeWidth + 8 : 0) - left);
+    const QFontMetrics titleMetrics(activityTitleFont());
+    const int block = titleMetrics.height() + 2 + lineMetrics.height();
+    const int y = rect.top() + (rect.height() - block) / 2;
+    p.setFont(activityTitleFont());
+    p.setPen(colors::nearBlack);
+    p.drawText(QRect(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               elideToWidth(titleMetrics, QStringLiteral("Message Sent"), width));
+    p.setFont(activityLineFont());
+    p.setPen(colors::grey);
+    p.drawText(QRect(left, y + titleMetrics.height() + 2, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               elideToWidth(lineMetrics, detailText(row), width));
+    if (timeWidth > 0)
+        p.drawText(QRect(rect.right() + 1 - timeWidth, rect.top(), timeWidth, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   time);
 }
+
+int LiveActivity::rowCount() const { return m_list->rowCount(); }
+
+QString LiveActivity::detailText(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row].phoneNumber + QStringLiteral(" · Ref ") + m_rows[row].refId;
+}
+
+QString LiveActivity::timeText(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? timeAgo(m_rows[row].createdAt) : QString();
+}
+
 bool LiveActivity::showsEmpty() const { return m_body->currentIndex() == 0; }
 
 }

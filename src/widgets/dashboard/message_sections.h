@@ -2,6 +2,7 @@
 
 #include "data/dashboard.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/painted_list.h"
 
 #include <QList>
 #include <QWidget>
@@ -65,9 +66,8 @@ private:
     BarChart* m_chart;
 };
 
-class SenderRow;
-
-// The account's sender IDs with their use, each with a bar against the busiest one.
+// The account's sender IDs with their use, each with a bar against the busiest one. One
+// painted list whatever the number of sender IDs.
 class SenderIdUsagePanel : public DashPanel {
     Q_OBJECT
 public:
@@ -85,37 +85,22 @@ public:
     static Badge badgeFor(const QString& status, bool lowerRest = false);
 
     int rowCount() const;
-    SenderRow* row(int index) const;
+    QString senderText(int row) const;
+    QString typeText(int row) const;
+    QString badgeText(int row) const;
+    QColor badgeColor(int row) const;
+    QString usageText(int row) const;
+    double fraction(int row) const;
+    PaintedList* list() const { return m_list; }
     bool showsEmpty() const;
 
 private:
+    void paintRow(QPainter& p, const QRect& rect, int row) const;
+
     bool m_hasData = false;
     QList<data::SenderIdUsage> m_senders;
     QStackedLayout* m_body;
-    QWidget* m_list;
-    QVBoxLayout* m_rows;
-};
-
-// One sender ID of the usage panel.
-class SenderRow : public QWidget {
-    Q_OBJECT
-public:
-    explicit SenderRow(QWidget* parent = nullptr);
-    void setSender(const data::SenderIdUsage& sender, qint64 reference);
-
-    QString senderText() const;
-    QString typeText() const;
-    QString badgeText() const;
-    QColor badgeColor() const;
-    QString usageText() const;
-    double fraction() const;
-
-private:
-    QLabel* m_sender;
-    QLabel* m_type;
-    StatusPill* m_badge;
-    QLabel* m_usage;
-    GrowBar* m_bar;
+    PaintedList* m_list;
 };
 
 // Transactional against promotional: a split bar and two rows whose percentages add up to 100.
@@ -143,9 +128,8 @@ private:
     QLabel* m_pText;
 };
 
-class ActivityItem;
-
-// The latest sends as the service lists them, with a refresh button.
+// The latest sends as the service lists them, with a refresh button. One painted list whatever
+// the number of rows.
 class LiveActivity : public DashPanel {
     Q_OBJECT
 public:
@@ -155,35 +139,21 @@ public:
     void setRows(const QList<data::ActivityRow>& rows);
 
     int rowCount() const;
-    ActivityItem* row(int index) const;
+    QString detailText(int row) const;
+    QString timeText(int row) const;
+    PaintedList* list() const { return m_list; }
     bool showsEmpty() const;
 
 Q_SIGNALS:
     void refreshClicked();
 
 private:
+    void paintRow(QPainter& p, const QRect& rect, int row) const;
+
     QList<data::ActivityRow> m_rows;
     bool m_hasData = false;
     QStackedLayout* m_body;
-    QWidget* m_list;
-    QVBoxLayout* m_items;
-};
-
-// One recent send.
-class ActivityItem : public QWidget {
-    Q_OBJECT
-public:
-    explicit ActivityItem(QWidget* parent = nullptr);
-    void setRow(const data::ActivityRow& row);
-    void updateTime();
-
-    QString detailText() const;
-    QString timeText() const;
-
-private:
-    std::optional<QDateTime> m_at;
-    ElidedText* m_detail;
-    ElidedText* m_time;
+    PaintedList* m_list;
 };
 
 }

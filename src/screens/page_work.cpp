@@ -1,0 +1,75 @@
+#include "screens/page_work.h"
+
+#include "data/api_client.h"
+#include "data/session.h"
+#include "screens/nav.h"
+#include "toolkit/overlay_host.h"
+#include "widgets/sms_widgets.h"
+
+namespace vornix::ui::work {
+
+Site::Site(toolkit::Page* page) : m_widget(page), m_page(page), m_form(false) {}
+
+Site::Site(QWidget* form, toolkit::Page* page) : m_widget(form), m_page(page), m_form(true) {}
+
+bool Site::shown() const
+{
+    if (!m_widget)
+        return false;
+    return m_form || (m_page && m_page->mounted());
+}
+
+bool Site::endedSession(data::Session* session, const std::exception_ptr& failure) const
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        if (e.status != 401)
+            return false;
+        if (m_form && m_widget)
+            toolkit::closeOverlay(m_widget);
+        if (m_page)
+            handleSessionEnded(m_page, session, e);
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+void Site::tell(const QString& message, bool error) const
+{
+    if (m_widget)
+        showResult(m_widget, message, error);
+}
+
+QCoro::Task<void> revalidate(data::Session* session, QStringList paths)
+{
+    // The client outlives every page; a path it can't revalidate leaves the stored answer.
+    data::ApiClient* api = &session->api();
+    for (const QString& path : paths) {
+        try {
+            co_await api->revalidateNow(path);
+        } catch (...) {
+        }
+    }
+}
+
+QString message(const std::exception_ptr& failure, const QString& fallback)
+{
+    return failureMessage(failure, fallback);
+}
+
+std::optional<data::ApiException> serviceError(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const data::ApiException& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+}

@@ -1,0 +1,38 @@
+#include "screens/slip_upload.h"
+
+#include "data/api_client.h"
+#include "screens/nav.h"
+#include "widgets/sms_widgets.h"
+
+namespace vornix::ui {
+
+QCoro::Task<void> sendSlip(toolkit::Page* page, data::Session* session, SlipSend send)
+{
+    const work::Site site(page);
+    send.busy(true);
+    // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+    Action<QString> action{
+        .call = std::move(send.call),
+        .done = [page, sent = send.sent](QString message) {
+            showResult(page, messageOr(message, QStringLiteral("Bank slip uploaded.")));
+            if (sent)
+                sent();
+        },
+        .failed = [failed = send.failed](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const data::ApiException& e) {
+                failed(&e);
+            } catch (...) {
+                failed(nullptr);
+            }
+        },
+    };
+    const bool sent = co_await act<QString>(site, session, std::move(action));
+    if (sent)
+        co_await send.reload();
+    if (site.shown())
+        send.busy(false);
+}
+
+}

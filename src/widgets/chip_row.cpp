@@ -1,0 +1,98 @@
+#include "widgets/chip_row.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace vornix::ui {
+
+ChipRow::ChipRow(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("chipRow"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);  // Tab goes to the chips; the row follows the focused one
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setStyleSheet(QStringLiteral("QScrollArea#chipRow { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    m_chips = new QWidget;
+    m_chips->setObjectName(QStringLiteral("chipRowContent"));
+    m_layout = new QHBoxLayout(m_chips);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+    m_layout->addStretch(1);
+    setWidget(m_chips);
+    m_chips->setAutoFillBackground(false);  // setWidget turns it on; the page shows through
+    m_chips->installEventFilter(this);
+    fitHeight();
+}
+
+void ChipRow::addChip(QWidget* chip)
+{
+    m_layout->insertWidget(m_layout->count() - 1, chip);
+    fitHeight();
+}
+
+bool ChipRow::overflows() const { return m_chips->minimumSizeHint().width() > viewport()->width(); }
+
+QSize ChipRow::sizeHint() const
+{
+    const QSize chips = m_chips->sizeHint();
+    return {chips.width(), height()};
+}
+
+QSize ChipRow::minimumSizeHint() const { return {0, height()}; }
+
+void ChipRow::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() <= bar->minimum()) {
+        event->ignore();  // nothing to move: the page scrolls
+        return;
+    }
+    // The larger of the two axes moves the row; right or down goes on to the later chips.
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    int delta = 0;
+    if (!pixels.isNull()) {
+        delta = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
+    } else {
+        const int eighths = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+        // One notch (120) moves as far as a wheel notch moves a list: the user's line count.
+        delta = int(std::lround(eighths / 120.0 * QApplication::wheelScrollLines() * 20));
+    }
+    bar->setValue(bar->value() - delta);
+    event->accept();
+}
+
+void ChipRow::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+bool ChipRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_chips && event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+// As tall as the chips, plus the bar's height while the row scrolls, so the bar never covers
+// them.
+void ChipRow::fitHeight()
+{
+    const int chips = m_chips->sizeHint().height();
+    const bool bar = m_chips->minimumSizeHint().width() > width();
+    const int h = chips + (bar ? horizontalScrollBar()->sizeHint().height() + 2 : 0);
+    if (h != height())
+        setFixedHeight(h);
+}
+
+}

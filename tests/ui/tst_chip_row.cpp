@@ -1,0 +1,112 @@
+#include "widgets/chip_row.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using vornix::ui::ChipRow;
+
+namespace {
+
+// A page that scrolls, holding a row of `chips` chips of 90 px with tall content under it.
+struct Page {
+    QScrollArea page;
+    ChipRow* row = new ChipRow;
+    QList<QPushButton*> chips;
+
+    Page(int count, int width)
+    {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(row);
+        for (int i = 0; i < count; ++i) {
+            auto* chip = new QPushButton(QStringLiteral("Chip %1").arg(i));
+            chip->setFixedSize(90, 34);
+            row->addChip(chip);
+            chips << chip;
+        }
+        auto* tall = new QWidget;
+        tall->setFixedHeight(2000);
+        column->addWidget(tall);
+        page.setWidgetResizable(true);
+        page.setWidget(content);
+        page.resize(width, 500);
+        page.show();
+    }
+
+    // One notch of a mouse wheel over the row, downwards; whether the row kept it. (An event
+    // the row leaves goes on to the page: Qt hands an ignored wheel event to the parents.)
+    bool wheelDown()
+    {
+        const QPoint at = row->viewport()->rect().center();
+        QWheelEvent e(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->viewport(), &e);
+        return e.isAccepted();
+    }
+};
+
+}
+
+class TestChipRow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // While the chips are wider than the row, the wheel over it moves the row and stops there;
+    // while they fit, the row leaves the wheel to the page, as anywhere else.
+    void wheelMovesTheRowOnlyWhenItScrolls_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("five chips in 300 px") << 5 << true;
+        QTest::newRow("two chips in 300 px") << 2 << false;
+    }
+    void wheelMovesTheRowOnlyWhenItScrolls()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, scrolls);
+        Page p(count, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QCOMPARE(p.row->overflows(), scrolls);
+        QCOMPARE(p.wheelDown(), scrolls);
+        QApplication::processEvents();
+        QCOMPARE(p.row->horizontalScrollBar()->value() > 0, scrolls);
+    }
+
+    // The last chip can be brought whole into view, and the bar of a scrolling row never covers
+    // the chips.
+    void lastChipComesIntoView()
+    {
+        Page p(5, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        for (int i = 0; i < 20; ++i)
+            p.wheelDown();
+        QApplication::processEvents();
+        QPushButton* last = p.chips.last();
+        const QRect inRow(last->mapTo(p.row->viewport(), QPoint()), last->size());
+        QVERIFY(p.row->viewport()->rect().contains(inRow));
+        QVERIFY(p.row->horizontalScrollBar()->isVisible());
+        QVERIFY(p.row->viewport()->height() >= 34);
+    }
+
+    // Tab to a chip out of view scrolls the row to it; the row itself takes no focus.
+    void focusBringsAChipIntoView()
+    {
+        Page p(5, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QCOMPARE(p.row->focusPolicy(), Qt::NoFocus);
+        p.chips.first()->setFocus();
+        QTRY_VERIFY(p.chips.first()->hasFocus());
+        for (int i = 1; i < p.chips.size(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(p.chips.last()->hasFocus());
+        QPushButton* last = p.chips.last();
+        QVERIFY(p.row->viewport()->rect().contains(QRect(last->mapTo(p.row->viewport(), QPoint()), last->size())));
+    }
+};
+
+QTEST_MAIN(TestChipRow)
+#include "tst_chip_row.moc"
