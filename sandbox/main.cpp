@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 
 #include <cstdio>
 #include <optional>
@@ -27,6 +28,13 @@ int main(int argc, char** argv)
     state.autoPay = options->autoPay;
     state.newerRelease = options->newerRelease;
     state.reviewDelayMs = options->reviewDelayMs;
+    if (!options->installerFile.isEmpty()) {
+        QFile file(options->installerFile);
+        if (!file.open(QIODevice::ReadOnly) || (state.installer = file.readAll()).isEmpty()) {
+            std::fprintf(stderr, "vornix-sandbox: cannot read the installer %s\n", qPrintable(options->installerFile));
+            return 1;
+        }
+    }
 
     std::optional<DeviceFile> devices;
     if (!options->devicesFile.isEmpty()) {

@@ -51,7 +51,12 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
     const QCommandLineOption devices(QStringLiteral("devices"),
                                      QStringLiteral("Keep the quick sign-in devices in FILE across starts."),
                                      QStringLiteral("FILE"));
-    parser.addOptions({help, port, delay, fail, drop, faultPath, faultCount, newer, autoPay, review, quiet, devices});
+    const QCommandLineOption installer(
+        QStringLiteral("installer"),
+        QStringLiteral("Serve FILE as the installer of the release the feed announces, with its real size and digest."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, port, delay, fail, drop, faultPath, faultCount, newer, autoPay, review, quiet, devices,
+                       installer});
 
     auto failWith = [&](const QString& message) -> std::optional<Options> {
         std::fprintf(stderr, "vornix-sandbox: %s\n", qPrintable(message));
@@ -98,6 +103,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
     o.autoPay = parser.isSet(autoPay);
     o.quiet = parser.isSet(quiet);
     o.devicesFile = parser.value(devices);
+    o.installerFile = parser.value(installer);
     return o;
 }
 

@@ -19,6 +19,7 @@ struct Options {
     int reviewDelayMs = 0;     // uploaded bank slips are approved after this long; 0: never
     bool quiet = false;
     QString devicesFile;       // quick sign-in devices kept across starts; empty: in memory only
+    QString installerFile;     // served as the announced release's installer; empty: a stand-in
 
     // A path gets the faults when no prefix is set or the path, or its part below the API
     // base, begins with the prefix.

@@ -59,9 +59,20 @@ const Release& release(bool newer)
     return built[newer ? 1 : 0];
 }
 
+// The announced release, with the installer given at start in place of the stand-in.
+Release announced(const State& state)
+{
+    Release r = release(state.newerRelease);
+    if (!state.installer.isEmpty()) {
+        r.installer = state.installer;
+        r.sha256 = QCryptographicHash::hash(r.installer, QCryptographicHash::Sha256).toHex();
+    }
+    return r;
+}
+
 Response feed(Call& call)
 {
-    const Release& r = release(call.state.newerRelease);
+    const Release r = announced(call.state);
     const QString notes = call.state.newerRelease
                               ? QStringLiteral("Faster message history, clearer delivery reports and bug fixes.")
                               : QStringLiteral("Bug fixes and performance improvements.");
@@ -76,7 +87,7 @@ Response feed(Call& call)
 
 Response installer(Call& call)
 {
-    const Release& r = release(call.state.newerRelease);
+    const Release r = announced(call.state);
     if (call.request.params.value(QStringLiteral("file")) != r.fileName)
         return Response::html(QStringLiteral("<!doctype html><meta charset=\"utf-8\"><p>No such file.</p>"), 404);
     Response out = Response::bytes(r.installer, "application/octet-stream");

@@ -187,6 +187,7 @@ public:
     QDateTime startedAt;
     bool autoPay = false;       // online payments complete at their first status check
     bool newerRelease = false;  // the release feed announces a build newer than this one
+    QByteArray installer;       // the announced release's installer; empty: a stand-in body
     int reviewDelayMs = 0;      // uploaded bank slips are approved after this long; 0: never
     QString siteBase;  // http://127.0.0.1:PORT, set once the server listens
     QString apiBase() const { return siteBase + QStringLiteral("/api/app/v1"); }

@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -123,10 +124,16 @@ QString fileNameComponent(const QString& text)
 
 void defaultExit(int code)
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(code);
-    else
+    if (!QCoreApplication::instance()) {
         std::exit(code);
+    } else if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(code);
+    } else {
+        // No Qt event loop runs when a host runs its own message loop (the Windows program):
+        // exit() would do nothing there, so the application is asked to quit with the event
+        // that host's engine acts on.
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+    }
 }
 
 }

@@ -5,11 +5,14 @@
 #include <QObject>
 #include <QPointer>
 
+#ifndef VORNIX_NO_KEYCHAIN
 #include <qt6keychain/keychain.h>
+#endif
 
 #include <memory>
 
 namespace vornix::platform {
+#ifndef VORNIX_NO_KEYCHAIN
 namespace {
 
 struct LaterDeleter {
@@ -82,6 +85,33 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         fail("remove", *job);
 }
+#else
+// A build without QtKeychain (the Windows program's: its host stores secrets in the Credential
+// Manager and hands that store to the app) has no keychain of its own to fall back on.
+KeychainSecureStore::KeychainSecureStore(QString service, QString keyPrefix)
+    : m_service(std::move(service))
+    , m_prefix(std::move(keyPrefix))
+{
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString)
+{
+    throw SecureStoreError("secure store read failed: no keychain in this build");
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> KeychainSecureStore::write(QString, QString)
+{
+    throw SecureStoreError("secure store write failed: no keychain in this build");
+    co_return;
+}
+
+QCoro::Task<void> KeychainSecureStore::remove(QString)
+{
+    throw SecureStoreError("secure store remove failed: no keychain in this build");
+    co_return;
+}
+#endif
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {

@@ -576,16 +576,28 @@ private Q_SLOTS:
     void releaseFeedMatchesItsInstaller_data()
     {
         QTest::addColumn<bool>("newer");
-        QTest::newRow("current build") << false;
-        QTest::newRow("newer build") << true;
+        QTest::addColumn<QByteArray>("installer");
+        QTest::newRow("current build") << false << QByteArray();
+        QTest::newRow("newer build") << true << QByteArray();
+        QTest::newRow("newer build, installer given") << true << QByteArray("MZ a real installer\r\n\0 with a NUL", 34);
     }
     void releaseFeedMatchesItsInstaller()
     {
         QFETCH(bool, newer);
+        QFETCH(QByteArray, installer);
+        QTemporaryDir dir;
+        const QString installerPath = dir.filePath(u"VornixSetup.exe"_qs);
         Sandbox other;
         Sandbox* s = box.get();
         if (newer) {
-            QVERIFY(other.start({u"--newer-release"_qs}));
+            QStringList arguments{u"--newer-release"_qs};
+            if (!installer.isEmpty()) {
+                QFile file(installerPath);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(installer) == installer.size());
+                file.close();
+                arguments << u"--installer"_qs << installerPath;
+            }
+            QVERIFY(other.start(arguments));
             s = &other;
         }
         const Answer feed = s->send("GET", s->site + u"/windows/latest.json?t=1"_qs, {}, std::nullopt, false);
@@ -604,6 +616,8 @@ private Q_SLOTS:
         QCOMPARE(qint64(file.body.size()), feed.json["size"].get<qint64>());
         QCOMPARE(QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex().toStdString(),
                  feed.json["sha256"].get<std::string>());
+        if (!installer.isEmpty())
+            QCOMPARE(file.body, installer);
     }
 
     void passwordChangeEndsOtherSessions()

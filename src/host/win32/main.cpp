@@ -35,9 +35,11 @@ const VornixEngineApi* loadEngine()
     const std::wstring folder = programFolder();
     if (folder.empty())
         return nullptr;
-    // By full path, so no other folder on the search path can supply the library.
+    // By full path, so no other folder on the search path can supply the library; what it
+    // needs comes from its own folder, the program's folder (Qt's DLLs) or the system's.
     const std::wstring path = folder + L"\\data\\app.so";
-    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = LoadLibraryExW(path.c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!library)
         return nullptr;
     auto entry = reinterpret_cast<VornixEngineApiEntry>(reinterpret_cast<void*>(GetProcAddress(library, VORNIX_ENGINE_API_ENTRY)));
