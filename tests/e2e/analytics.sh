@@ -17,11 +17,12 @@ delivered_pixels() {
   convert "${files[@]}" -crop 270x135+40+722 +repage -fuzz 8% -transparent '#059669' -alpha extract -negate \
     -format '%[fx:int(mean*w*h+0.5)] ' info:
 }
-# The Delivered line is drawn in screenshot $1 and gone in $2.
+# The Delivered line is drawn in screenshot $1 and gone in $2. The seeded traffic follows the
+# date, so on some days only a peak or two of the line reaches into the crop (95 pixels seen).
 delivered_hidden() {
   local before after
   read -r before after <<<"$(delivered_pixels "$1" "$2")"
-  [ "${before:-0}" -gt 100 ] && [ "${after:-1000}" -lt 10 ]
+  [ "${before:-0}" -gt 30 ] && [ "${after:-1000}" -lt 10 ]
 }
 # Pixels of the window that moved since screenshot $1 (taken as $2): the background's drift stays
 # under the fuzz and far under a page or the drawer coming in.

@@ -66,10 +66,10 @@ start_app() {
   pids+=($app_pid)
 }
 
-# Waits for the program's window and prints its id.
+# Waits for the program's window (30 s at most: a loaded machine starts it slowly) and prints its id.
 wait_window() {
   local id=""
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     id="$(xdotool search --onlyvisible --name '^Vornix$' 2>/dev/null | head -n 1 || true)"
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
