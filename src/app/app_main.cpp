@@ -10,6 +10,7 @@
 #include "platform/preference_store.h"
 #include "platform/registrar.h"
 #include "platform/secure_store.h"
+#include "toolkit/first_paint.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/brand_logo.h"
 #include "widgets/paint_cache.h"
@@ -52,9 +53,12 @@ int appMain(const platform::HostContext& host)
 
     // These live for the whole run.
     auto* preferences = new platform::SqlitePreferenceStore();
-    // Opened at start, so that a damaged file is set aside before any page reads from it.
-    if (!preferences->openNow())
-        qWarning("preference store: can't be opened yet; the cache is off until it can");
+    // Opened at start, so that a damaged file is set aside before any page reads from it, but
+    // after the first frame, which reads nothing from it (whatever reads sooner opens it then).
+    toolkit::afterFirstPaint(host.window, [preferences] {
+        if (!preferences->openNow())
+            qWarning("preference store: can't be opened yet; the cache is off until it can");
+    });
     data::ApiClient* api = nullptr;
     try {
         api = new data::ApiClient(preferences);

@@ -4,6 +4,7 @@
 
 #include "widgets/theme.h"
 #include "data/session.h"
+#include "toolkit/first_paint.h"
 #include "platform/async.h"
 #include "screens/nav.h"
 #include "toolkit/completion.h"
@@ -335,8 +336,14 @@ SplashScreen::SplashScreen(data::Session* session, QWidget* parent)
     }
     applyMotion();
 
-    // The hand-over starts once the page is on the navigator's stack, so it can leave it.
-    whenFirstMounted([this] { platform::fireAndForget(run(QPointer<SplashScreen>(this), m_session), "splash hand-over"); });
+    // The hand-over starts once the page is on the navigator's stack, so it can leave it, and
+    // has drawn its first frame: the session's start reads the secure store, which the frame
+    // does not need.
+    whenFirstMounted([this] {
+        toolkit::afterFirstPaint(this, [this] {
+            platform::fireAndForget(run(QPointer<SplashScreen>(this), m_session), "splash hand-over");
+        });
+    });
 }
 
 SplashScreen::~SplashScreen() = default;

@@ -25,25 +25,31 @@ public:
     template <typename Paint>
     void draw(const QWidget* widget, QPainter& painter, quint64 key, Paint&& paint)
     {
-        const qreal dpr = widget->devicePixelRatioF();
-        const QSize px = widget->size() * dpr;
-        if (m_picture.isNull() || m_picture.size() != px || m_key != key) {
-            m_picture = QPixmap(px);
-            m_picture.setDevicePixelRatio(dpr);
-            m_picture.fill(Qt::transparent);
-            QPainter p(&m_picture);
-            paint(p);
-            m_key = key;
+        if (prepare(widget, key, paint)) {
+            painter.drawPixmap(QPointF(0, 0), m_picture);
+            return;
         }
-        painter.drawPixmap(QPointF(0, 0), m_picture);
+        painter.save();
+        paint(painter);
+        painter.restore();
     }
 
+    // Widgets taller or wider than any screen (a list as tall as its rows) are painted as they
+    // are: their picture would cost memory and time in proportion to their rows, on every
+    // change of their size.
+    static constexpr qint64 kMaxPixels = 4'000'000;
+
 private:
+    // Whether the picture is there to copy; false for a widget too large to keep one.
     template <typename Paint>
-    void prepare(const QWidget* widget, quint64 key, Paint& paint)
+    bool prepare(const QWidget* widget, quint64 key, Paint& paint)
     {
         const qreal dpr = widget->devicePixelRatioF();
         const QSize px = widget->size() * dpr;
+        if (qint64(px.width()) * px.height() > kMaxPixels) {
+            m_picture = {};
+            return false;
+        }
         if (m_picture.isNull() || m_picture.size() != px || m_key != key) {
             m_picture = QPixmap(px);
             m_picture.setDevicePixelRatio(dpr);
@@ -52,6 +58,7 @@ private:
             paint(p);
             m_key = key;
         }
+        return true;
     }
     void drawParts(QPainter& painter, const QRegion& region) const;
 
@@ -63,8 +70,14 @@ public:
     template <typename Paint>
     void draw(const QWidget* widget, QPainter& painter, const QRegion& region, quint64 key, Paint&& paint)
     {
-        prepare(widget, key, paint);
-        drawParts(painter, region);
+        if (prepare(widget, key, paint)) {
+            drawParts(painter, region);
+            return;
+        }
+        painter.save();
+        painter.setClipRegion(region, Qt::IntersectClip);
+        paint(painter);
+        painter.restore();
     }
 
     void invalidate() { m_picture = {}; }
