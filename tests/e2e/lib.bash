@@ -86,10 +86,19 @@ close_window() {
 # Waits for the program to end and checks its exit code.
 wait_exit() {
   local code=0
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
+  # A program that does not end fails here, with its threads' stacks, instead of holding the
+  # test until its time runs out.
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "e2e: the program did not end within 20 s; its stacks are in $out/hang-stacks.txt" >&2
+    gdb -batch -p "$app_pid" -ex "thread apply all bt 30" >"$out/hang-stacks.txt" 2>&1 || true
+    kill -KILL "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    return 1
+  fi
   wait "$app_pid" || code=$?
   if [ "$code" -ne "${1:-0}" ]; then
     echo "e2e: the program ended with $code" >&2
