@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -88,5 +91,13 @@ int main(int argc, char** argv)
         window->activateWindow();
     });
     const int code = application.exec();
+    // With the window gone, tearing down must not keep the program alive: a thread blocked in a
+    // call that no longer answers would leave a process without a window, which an installer
+    // waiting for the program to end waits on for good.
+    std::thread([code] {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::fprintf(stderr, "vornix: ending: the teardown did not finish within 10 s\n");
+        std::_Exit(code);
+    }).detach();
     return code == 0 ? 0 : code;
 }
