@@ -433,15 +433,12 @@ void RequestSenderIdPage::render()
 
 QCoro::Task<void> RequestSenderIdPage::runFee(QPointer<RequestSenderIdPage> page)
 {
-    try {
-        data::FeeInfo info = co_await page->m_session->api().senderIdFeeInfo();
-        if (!page || !stillShown(page))
-            co_return;
-        page->m_fee = info;
-        page->render();
-    } catch (...) {
-        // The page works without the terms.
-    }
+    // The page works without the terms.
+    const std::optional<data::FeeInfo> info = co_await work::orNone(page->m_session->api().senderIdFeeInfo());
+    if (!info || !page || !stillShown(page))
+        co_return;
+    page->m_fee = info;
+    page->render();
 }
 
 void RequestSenderIdPage::pickNoc()
@@ -521,16 +518,14 @@ QCoro::Task<void> RequestSenderIdPage::runSubmit(QPointer<RequestSenderIdPage> p
             }
         },
         .failed = [p](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const data::ApiException& e) {
+            if (const std::optional<data::ApiException> e = work::serviceError(failure)) {
                 p->m_fieldErrors.clear();
-                for (const auto& [key, text] : e.fieldErrors)
+                for (const auto& [key, text] : e->fieldErrors)
                     if (!p->m_fieldErrors.contains(key))
                         p->m_fieldErrors.insert(key, text);
-                p->m_serviceErrors = e.fieldErrors;
-                p->m_error = e.message;
-            } catch (...) {
+                p->m_serviceErrors = e->fieldErrors;
+                p->m_error = e->message;
+            } else {
                 p->m_error = QStringLiteral("Failed to submit the Sender ID request.");
             }
             p->render();

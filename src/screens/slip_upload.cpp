@@ -19,13 +19,8 @@ QCoro::Task<void> sendSlip(toolkit::Page* page, data::Session* session, SlipSend
                 sent();
         },
         .failed = [failed = send.failed](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const data::ApiException& e) {
-                failed(&e);
-            } catch (...) {
-                failed(nullptr);
-            }
+            const std::optional<data::ApiException> e = work::serviceError(failure);
+            failed(e ? &*e : nullptr);
         },
     };
     const bool sent = co_await act<QString>(site, session, std::move(action));
