@@ -280,20 +280,12 @@ void BankRechargePage::renderInfo()
 QCoro::Task<void> BankRechargePage::load(bool afterWrite)
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<data::RechargeBankInfo>(m_loads, this, m_session, {
-        .call = [api] { return api->rechargeBankInfo(); },
-        .revalidate = afterWrite ? QStringList{kInfoPath} : QStringList{},
-        .apply = [this](data::RechargeBankInfo info) {
-            m_info = std::move(info);
-            m_loadError.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_loadError = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load the bank details."),
-    });
+    return ui::load<data::RechargeBankInfo>(
+        m_loads, this, m_session,
+        {.call = [api] { return api->rechargeBankInfo(); },
+         .revalidate = afterWrite ? QStringList{kInfoPath} : QStringList{},
+         .failure = QStringLiteral("Failed to load the bank details.")},
+        {.value = m_info, .error = m_loadError, .render = [this] { render(); }});
 }
 
 void BankRechargePage::upload()

@@ -474,13 +474,8 @@ QCoro::Task<void> NotificationsPage::load()
             render();
             platform::fireAndForget(session->notices().markSeen(std::move(list)), "notices seen");
         },
-        .failed = [this](QString error) {
-            // A list already on screen stays as it is.
-            if (m_notices)
-                return;
-            m_error = std::move(error);
-            render();
-        },
+        // A list already on screen stays as it is.
+        .failed = failedInto(m_error, [this] { render(); }, m_notices),
         .failure = QStringLiteral("Failed to load notifications."),
     });
 }

@@ -285,10 +285,7 @@ QCoro::Task<void> SenderIdPaymentPage::load(bool afterWrite)
             }
             render();
         },
-        .failed = [this](QString error) {
-            m_loadError = std::move(error);
-            render();
-        },
+        .failed = failedInto(m_loadError, [this] { render(); }),
         .failure = QStringLiteral("Failed to load the invoice."),
     });
 }
