@@ -525,15 +525,10 @@ void BillingPage::recharge()
 
 QCoro::Task<void> BillingPage::runRecharge(QPointer<BillingPage> page)
 {
-    if (!routes().recharge)
-        co_return;
-    page->m_rechargeOpen = true;
-    data::Session* session = page->m_session;
-    const bool recharged = co_await routes().recharge(page, session);
-    if (!page)
-        co_return;
-    page->m_rechargeOpen = false;
-    if (recharged && page->mounted())
+    // Named: g++ 12 destroys a temporary task in a co_await within a condition twice.
+    auto recharging = rechargeFrom(page, page->m_session, &page->m_rechargeOpen);
+    const bool recharged = co_await std::move(recharging);
+    if (recharged)
         co_await page->load();
 }
 

@@ -461,7 +461,8 @@ QCoro::Task<bool> DashboardPage::refreshSession(QPointer<DashboardPage> self, bo
 {
     data::Session* session = self->m_session;
     // Not a load of the page's own: most failures of the session's refresh still go on to the figures.
-    const std::exception_ptr failure = (co_await work::failureOf(session->refresh())).failure;
+    auto refreshing = work::failureOf(session->refresh());
+    const std::exception_ptr failure = (co_await std::move(refreshing)).failure;
     if (!self)
         co_return false;
     if (failure) {
@@ -684,18 +685,12 @@ void DashboardPage::resumed()
 
 QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
 {
-    // A second click while the recharge page is open does nothing.
-    if (!self || self->m_rechargeOpen)
-        co_return;
-    if (!routes().recharge)
-        co_return;
-    self->m_rechargeOpen = true;
-    data::Session* session = self->m_session;
-    const bool recharged = co_await routes().recharge(self, session);
     if (!self)
         co_return;
-    self->m_rechargeOpen = false;
-    if (recharged && self->mounted())
+    // Named: g++ 12 destroys a temporary task in a co_await within a condition twice.
+    auto recharging = rechargeFrom(self, self->m_session, &self->m_rechargeOpen);
+    const bool recharged = co_await std::move(recharging);
+    if (recharged)
         co_await self->loadOverview();
 }
 

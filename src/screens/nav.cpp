@@ -215,4 +215,17 @@ PageRoutes& routes()
     return table;
 }
 
+QCoro::Task<bool> rechargeFrom(toolkit::Page* from, data::Session* session, bool* open)
+{
+    const QPointer<toolkit::Page> page(from);
+    if (!page || *open || !routes().recharge)
+        co_return false;
+    *open = true;
+    const bool recharged = co_await routes().recharge(page, session);
+    if (!page)
+        co_return false;
+    *open = false;
+    co_return recharged && page->mounted();
+}
+
 }

@@ -41,8 +41,12 @@ QCoro::Task<void> revalidate(data::Session* session, QStringList paths)
 {
     // The client outlives every page; a path it can't revalidate leaves the stored answer.
     data::ApiClient* api = &session->api();
-    for (const QString& path : paths)
-        co_await succeeded(api->revalidateNow(path));
+    for (const QString& path : paths) {
+        try {
+            co_await api->revalidateNow(path);
+        } catch (...) {
+        }
+    }
 }
 
 QString message(const std::exception_ptr& failure, const QString& fallback)

@@ -7,6 +7,7 @@
 #include "screens/nav.h"
 #include "screens/page_work.h"
 #include "screens/sender_id_payment_page.h"
+#include "screens/sms_form.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
@@ -152,12 +153,7 @@ void RequestSenderIdPage::build()
                                  QStringLiteral("Up to 10 at once, one NOC letter"));
     layout->addWidget(m_scaffold);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea* scroll = clearScroll();
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("requestContent"));
     auto* column = new QVBoxLayout(inner);
@@ -434,7 +430,8 @@ void RequestSenderIdPage::render()
 QCoro::Task<void> RequestSenderIdPage::runFee(QPointer<RequestSenderIdPage> page)
 {
     // The page works without the terms.
-    const std::optional<data::FeeInfo> info = co_await work::orNone(page->m_session->api().senderIdFeeInfo());
+    auto asking = work::orNone(page->m_session->api().senderIdFeeInfo());
+    const std::optional<data::FeeInfo> info = co_await std::move(asking);
     if (!info || !page || !stillShown(page))
         co_return;
     page->m_fee = info;

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "screens/nav.h"
 #include "screens/slip_upload.h"
+#include "screens/sms_form.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
@@ -172,12 +173,7 @@ void SenderIdPaymentPage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "invoice retry");
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea* scroll = clearScroll();
     m_content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("paymentContent"));
