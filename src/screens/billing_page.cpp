@@ -525,7 +525,7 @@ void BillingPage::recharge()
 
 QCoro::Task<void> BillingPage::runRecharge(QPointer<BillingPage> page)
 {
-    // Named: g++ 12 destroys a temporary task in a co_await within a condition twice.
+    // A named task, not a temporary in the co_await: g++ 12 destroys those twice.
     auto recharging = rechargeFrom(page, page->m_session, &page->m_rechargeOpen);
     const bool recharged = co_await std::move(recharging);
     if (recharged)

@@ -687,7 +687,7 @@ QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
 {
     if (!self)
         co_return;
-    // Named: g++ 12 destroys a temporary task in a co_await within a condition twice.
+    // A named task, not a temporary in the co_await: g++ 12 destroys those twice.
     auto recharging = rechargeFrom(self, self->m_session, &self->m_rechargeOpen);
     const bool recharged = co_await std::move(recharging);
     if (recharged)
