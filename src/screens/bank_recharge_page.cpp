@@ -153,14 +153,10 @@ void BankRechargePage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "bank info retry");
 
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("bankContent"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
-    m_top = new QVBoxLayout;
-    m_top->setSpacing(14);
-    column->addLayout(m_top);
+    const SlipColumn slips = slipColumn(QStringLiteral("bankContent"));
+    QWidget* inner = slips.content;
+    QVBoxLayout* column = slips.column;
+    m_top = slips.top;
 
     m_upload = new SlipUploadPanel(QStringLiteral("The amount you transferred and a photo or PDF of the slip"));
     m_formBox = new AlertBox(false, QString());

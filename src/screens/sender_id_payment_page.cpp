@@ -175,14 +175,10 @@ void SenderIdPaymentPage::build()
 
     QScrollArea* scroll = clearScroll();
     m_content = scroll;
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("paymentContent"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
-    m_top = new QVBoxLayout;
-    m_top->setSpacing(14);
-    column->addLayout(m_top);
+    const SlipColumn slips = slipColumn(QStringLiteral("paymentContent"));
+    QWidget* inner = slips.content;
+    QVBoxLayout* column = slips.column;
+    m_top = slips.top;
 
     m_upload = new SlipUploadPanel(QStringLiteral("A photo or PDF of your deposit slip or transfer receipt"));
     m_upload->setOnUpload([this] { upload(); });

@@ -4,7 +4,22 @@
 #include "screens/nav.h"
 #include "widgets/sms_widgets.h"
 
+#include <QVBoxLayout>
+
 namespace vornix::ui {
+
+SlipColumn slipColumn(const QString& name)
+{
+    auto* content = new QWidget;
+    content->setObjectName(name);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    auto* top = new QVBoxLayout;
+    top->setSpacing(14);
+    column->addLayout(top);
+    return {content, column, top};
+}
 
 QCoro::Task<void> sendSlip(toolkit::Page* page, data::Session* session, SlipSend send)
 {
