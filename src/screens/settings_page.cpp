@@ -600,7 +600,7 @@ void SettingsPage::editProfile()
         data::ApiClient* api = &session->api();
         SettingsPage* page = self;
         std::optional<data::Profile> profile;
-        // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+        // A named action and task, not temporaries in the co_await: g++ 12 destroys those twice.
         Action<data::Profile> action{
             .call = [api] { return api->profile(); },
             .done = [&profile](data::Profile answer) { profile = std::move(answer); },
@@ -614,7 +614,8 @@ void SettingsPage::editProfile()
             // A 401 is told like any other failure: the editor is not opened.
             .endsSession = false,
         };
-        if (!co_await act<data::Profile>(page, session, std::move(action)))
+        auto reading = act<data::Profile>(page, session, std::move(action));
+        if (!co_await std::move(reading))
             co_return;
         auto* nav = self->navigator();
         if (!nav)
