@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "screens/nav.h"
 #include "screens/page_work.h"
+#include "screens/sms_form.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "widgets/app_drawer.h"
@@ -633,13 +634,8 @@ void AnalyticsPage::build()
     m_loadState->setObjectName(QStringLiteral("loadState"));
     bodyLayout->addWidget(m_loadState, 1);
 
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = clearScroll();
     scroll->setObjectName(QStringLiteral("analyticsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("analyticsContent"));
@@ -703,48 +699,40 @@ void AnalyticsPage::build()
     column->addWidget(new GroupTitle(QStringLiteral("Usage"), QColor(0x64, 0x74, 0x8B),
                                      toolkit::Icons::icon(u"insights", QColor(0x64, 0x74, 0x8B)), inner));
 
-    auto* volume = new Section(u"bar_chart", QColor(0x63, 0x66, 0xF1), QColor(0x8B, 0x5C, 0xF6),
-                               QStringLiteral("Volume & Cost Trend"), QStringLiteral("volume"));
-    m_costControl = new Segmented({{false, QStringLiteral("Messages")}, {true, QStringLiteral("Cost")}}, false, false);
-    m_costControl->setObjectName(QStringLiteral("costControl"));
-    connect(m_costControl, &Segmented::changed, this, [this](const QVariant& v) {
-        m_showCost = v.toBool();
-        render();
-    });
-    volume->setControl(m_costControl);
-    auto* volumeBody = new QWidget;
-    auto* volumeStack = new QStackedLayout(volumeBody);
-    volumeStack->setObjectName(QStringLiteral("volumeStack"));
-    volumeStack->addWidget(new Bars(QStringLiteral("volume"), kIndigo, QStringLiteral("messages"), 220));
-    volumeStack->addWidget(new TrendLine(QStringLiteral("cost"), kAmber, true, false, false));
-    volume->setContent(volumeBody);
-    column->addWidget(volume);
-    column->addSpacing(14);
-
-    auto* cumulative = new Section(u"stacked_line_chart", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69),
-                                   QStringLiteral("Cumulative Growth"), QStringLiteral("cumulative"));
-    m_spendControl = new Segmented({{false, QStringLiteral("Sent")}, {true, QStringLiteral("Spend")}}, false, false);
-    m_spendControl->setObjectName(QStringLiteral("spendControl"));
-    connect(m_spendControl, &Segmented::changed, this, [this](const QVariant& v) {
-        m_showSpend = v.toBool();
-        render();
-    });
-    cumulative->setControl(m_spendControl);
-    auto* cumulativeBody = new QWidget;
-    auto* cumulativeStack = new QStackedLayout(cumulativeBody);
-    cumulativeStack->setObjectName(QStringLiteral("cumulativeStack"));
-    cumulativeStack->addWidget(new TrendLine(QStringLiteral("cumulativeSent"), kEmerald, false, true, false));
-    cumulativeStack->addWidget(new TrendLine(QStringLiteral("cumulativeSpend"), kAmber, true, true, false));
-    cumulative->setContent(cumulativeBody);
-    column->addWidget(cumulative);
-    column->addSpacing(14);
-
     auto addSection = [&](Section* s, QWidget* content, int after = 14) {
         s->setContent(content);
         column->addWidget(s);
         if (after)
             column->addSpacing(after);
     };
+    // A section whose two-way switch, kept in `shown`, chooses which of its two charts shows.
+    auto switched = [&](Section* s, Segmented*& control, const char* controlName, QString off, QString on, bool& shown,
+                        const char* stackName, QWidget* first, QWidget* second) {
+        control = new Segmented({{false, std::move(off)}, {true, std::move(on)}}, false, false);
+        control->setObjectName(QString::fromLatin1(controlName));
+        connect(control, &Segmented::changed, this, [this, &shown](const QVariant& v) {
+            shown = v.toBool();
+            render();
+        });
+        s->setControl(control);
+        auto* body = new QWidget;
+        auto* stack = new QStackedLayout(body);
+        stack->setObjectName(QString::fromLatin1(stackName));
+        stack->addWidget(first);
+        stack->addWidget(second);
+        addSection(s, body);
+    };
+    switched(new Section(u"bar_chart", QColor(0x63, 0x66, 0xF1), QColor(0x8B, 0x5C, 0xF6),
+                         QStringLiteral("Volume & Cost Trend"), QStringLiteral("volume")),
+             m_costControl, "costControl", QStringLiteral("Messages"), QStringLiteral("Cost"), m_showCost, "volumeStack",
+             new Bars(QStringLiteral("volume"), kIndigo, QStringLiteral("messages"), 220),
+             new TrendLine(QStringLiteral("cost"), kAmber, true, false, false));
+    switched(new Section(u"stacked_line_chart", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69),
+                         QStringLiteral("Cumulative Growth"), QStringLiteral("cumulative")),
+             m_spendControl, "spendControl", QStringLiteral("Sent"), QStringLiteral("Spend"), m_showSpend,
+             "cumulativeStack", new TrendLine(QStringLiteral("cumulativeSent"), kEmerald, false, true, false),
+             new TrendLine(QStringLiteral("cumulativeSpend"), kAmber, true, true, false));
+
     addSection(new Section(u"badge", QColor(0x0E, 0xA5, 0xE9), QColor(0x63, 0x66, 0xF1), QStringLiteral("Sender ID Performance"),
                            QStringLiteral("senders")),
                senderList());

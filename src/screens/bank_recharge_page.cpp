@@ -153,14 +153,10 @@ void BankRechargePage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "bank info retry");
 
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("bankContent"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
-    m_top = new QVBoxLayout;
-    m_top->setSpacing(14);
-    column->addLayout(m_top);
+    const SlipColumn slips = slipColumn(QStringLiteral("bankContent"));
+    QWidget* inner = slips.content;
+    QVBoxLayout* column = slips.column;
+    m_top = slips.top;
 
     m_upload = new SlipUploadPanel(QStringLiteral("The amount you transferred and a photo or PDF of the slip"));
     m_formBox = new AlertBox(false, QString());
@@ -280,20 +276,12 @@ void BankRechargePage::renderInfo()
 QCoro::Task<void> BankRechargePage::load(bool afterWrite)
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<data::RechargeBankInfo>(m_loads, this, m_session, {
-        .call = [api] { return api->rechargeBankInfo(); },
-        .revalidate = afterWrite ? QStringList{kInfoPath} : QStringList{},
-        .apply = [this](data::RechargeBankInfo info) {
-            m_info = std::move(info);
-            m_loadError.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_loadError = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load the bank details."),
-    });
+    return ui::load<data::RechargeBankInfo>(
+        m_loads, this, m_session,
+        {.call = [api] { return api->rechargeBankInfo(); },
+         .revalidate = afterWrite ? QStringList{kInfoPath} : QStringList{},
+         .failure = QStringLiteral("Failed to load the bank details.")},
+        {.value = m_info, .error = m_loadError, .render = [this] { render(); }});
 }
 
 void BankRechargePage::upload()

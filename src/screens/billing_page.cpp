@@ -525,15 +525,10 @@ void BillingPage::recharge()
 
 QCoro::Task<void> BillingPage::runRecharge(QPointer<BillingPage> page)
 {
-    if (!routes().recharge)
-        co_return;
-    page->m_rechargeOpen = true;
-    data::Session* session = page->m_session;
-    const bool recharged = co_await routes().recharge(page, session);
-    if (!page)
-        co_return;
-    page->m_rechargeOpen = false;
-    if (recharged && page->mounted())
+    // A named task, not a temporary in the co_await: g++ 12 destroys those twice.
+    auto recharging = rechargeFrom(page, page->m_session, &page->m_rechargeOpen);
+    const bool recharged = co_await std::move(recharging);
+    if (recharged)
         co_await page->load();
 }
 

@@ -119,7 +119,8 @@ QCoro::Task<void> SetupFeeCard::load(QPointer<SetupFeeCard> self)
     const int seq = ++self->m_loadSeq;
     data::ApiClient* api = &self->m_session->api();
     std::optional<data::FeeInvoice> invoice;
-    // A card, not a page: a failure of any kind (a 401 too) leaves it as it was.
+    // Hand-written: a card, not a page (no load sequence, no sign-in hand-off); a failure of any
+    // kind, a 401 too, leaves it as it was and is logged by its kind.
     try {
         invoice = co_await api->setupFee();
     } catch (const data::ApiException& e) {
@@ -460,22 +461,18 @@ QCoro::Task<bool> DashboardPage::refreshSession(QPointer<DashboardPage> self, bo
 {
     data::Session* session = self->m_session;
     // Not a load of the page's own: most failures of the session's refresh still go on to the figures.
-    try {
-        co_await session->refresh();
-    } catch (const data::ApiException& e) {
-        if (!self)
-            co_return false;
-        if (e.status == 401 || (offlineBanner && e.offline))
-            self->failed(std::current_exception());
-        if (e.status == 401)
-            co_return false;
-    } catch (const std::exception&) {
-        if (!self)
-            co_return false;
-        self->failed(std::current_exception());
+    auto refreshing = work::failureOf(session->refresh());
+    const std::exception_ptr failure = (co_await std::move(refreshing)).failure;
+    if (!self)
         co_return false;
+    if (failure) {
+        const std::optional<data::ApiException> e = work::serviceError(failure);
+        if (!e || e->status == 401 || (offlineBanner && e->offline))
+            self->failed(failure);
+        if (!e || e->status == 401)
+            co_return false;
     }
-    co_return self && self->mounted();
+    co_return self->mounted();
 }
 
 QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
@@ -484,15 +481,8 @@ QCoro::Task<void> DashboardPage::init(QPointer<DashboardPage> self)
     const bool goOn = co_await refreshSession(self, true);
     if (!goOn)
         co_return;
-    platform::fireAndForget(
-        [](data::Session* s) -> QCoro::Task<void> {
-            // The menus are a nicety: a failed sync keeps the ones shown.
-            try {
-                co_await s->syncMenus();
-            } catch (...) {
-            }
-        }(session),
-        "menu sync");
+    // The menus are a nicety: a failed sync keeps the ones shown.
+    platform::fireAndForget(work::succeeded(session->syncMenus()), "menu sync");
     if (!self->locked())
         co_await loadAll(self);
     if (self)
@@ -546,6 +536,7 @@ void DashboardPage::succeeded(int since)
 
 void DashboardPage::failed(std::exception_ptr error)
 {
+    // Rethrown, not work::serviceError: a failure outside the service is logged with its own text.
     try {
         std::rethrow_exception(error);
     } catch (const data::ApiException& e) {
@@ -694,18 +685,12 @@ void DashboardPage::resumed()
 
 QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
 {
-    // A second click while the recharge page is open does nothing.
-    if (!self || self->m_rechargeOpen)
-        co_return;
-    if (!routes().recharge)
-        co_return;
-    self->m_rechargeOpen = true;
-    data::Session* session = self->m_session;
-    const bool recharged = co_await routes().recharge(self, session);
     if (!self)
         co_return;
-    self->m_rechargeOpen = false;
-    if (recharged && self->mounted())
+    // A named task, not a temporary in the co_await: g++ 12 destroys those twice.
+    auto recharging = rechargeFrom(self, self->m_session, &self->m_rechargeOpen);
+    const bool recharged = co_await std::move(recharging);
+    if (recharged)
         co_await self->loadOverview();
 }
 

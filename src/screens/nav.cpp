@@ -13,6 +13,7 @@
 #include "screens/login_page.h"
 #include "screens/message_history_page.h"
 #include "screens/notifications_page.h"
+#include "screens/page_work.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
 #include "screens/recharge_page.h"
@@ -67,14 +68,8 @@ bool handleSessionEnded(const QWidget* context, data::Session* session, const st
 
 bool handleSessionEnded(const QWidget* context, data::Session* session, std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return handleSessionEnded(context, session, e);
-    } catch (...) {
-    }
-    return false;
+    const std::optional<data::ApiException> e = work::serviceError(error);
+    return e && handleSessionEnded(context, session, *e);
 }
 
 MenuTarget menuTarget(const QString& path)
@@ -218,6 +213,19 @@ PageRoutes& routes()
         return t;
     }();
     return table;
+}
+
+QCoro::Task<bool> rechargeFrom(toolkit::Page* from, data::Session* session, bool* open)
+{
+    const QPointer<toolkit::Page> page(from);
+    if (!page || *open || !routes().recharge)
+        co_return false;
+    *open = true;
+    const bool recharged = co_await routes().recharge(page, session);
+    if (!page)
+        co_return false;
+    *open = false;
+    co_return recharged && page->mounted();
 }
 
 }

@@ -85,4 +85,8 @@ struct PageRoutes {
 };
 PageRoutes& routes();
 
+// Opens the recharge page from `page` with `open` true until it closes (a press meanwhile does
+// nothing); true when a recharge went through and `page` is still shown.
+QCoro::Task<bool> rechargeFrom(toolkit::Page* page, data::Session* session, bool* open);
+
 }

@@ -5,6 +5,7 @@
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
+#include "screens/sms_form.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
@@ -369,13 +370,8 @@ void NotificationsPage::build()
     e->addStretch(1);
     body.layout->addWidget(m_empty, 1);
 
-    m_scroll = new QScrollArea;
+    m_scroll = clearScroll();
     m_scroll->setObjectName(QStringLiteral("noticeScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
@@ -474,13 +470,8 @@ QCoro::Task<void> NotificationsPage::load()
             render();
             platform::fireAndForget(session->notices().markSeen(std::move(list)), "notices seen");
         },
-        .failed = [this](QString error) {
-            // A list already on screen stays as it is.
-            if (m_notices)
-                return;
-            m_error = std::move(error);
-            render();
-        },
+        // A list already on screen stays as it is.
+        .failed = failedInto(m_error, [this] { render(); }, m_notices),
         .failure = QStringLiteral("Failed to load notifications."),
     });
 }

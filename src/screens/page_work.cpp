@@ -21,20 +21,14 @@ bool Site::shown() const
 
 bool Site::endedSession(data::Session* session, const std::exception_ptr& failure) const
 {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const data::ApiException& e) {
-        if (e.status != 401)
-            return false;
-        if (m_form && m_widget)
-            toolkit::closeOverlay(m_widget);
-        if (m_page)
-            handleSessionEnded(m_page, session, e);
-        return true;
-    } catch (...) {
-    }
-    return false;
+    const std::optional<data::ApiException> e = serviceError(failure);
+    if (!e || e->status != 401)
+        return false;
+    if (m_form && m_widget)
+        toolkit::closeOverlay(m_widget);
+    if (m_page)
+        handleSessionEnded(m_page, session, *e);
+    return true;
 }
 
 void Site::tell(const QString& message, bool error) const

@@ -144,16 +144,32 @@ QCoro::Task<std::optional<T>> orNone(QCoro::Task<T> task)
     co_return answer;
 }
 
-// Whether `task` ran to its end without failing; its answer is dropped.
+// How a task ended: its failure, or null when it ran to its end. (A task cannot give an
+// exception_ptr as its answer: QCoro keeps its own failure in the same place.)
+struct Ending {
+    std::exception_ptr failure;
+    explicit operator bool() const { return bool(failure); }
+};
+
+// How `task` ended; its answer is dropped. For a call whose failures the caller tells apart
+// itself, outside any page's load or action.
 template <typename T>
-QCoro::Task<bool> succeeded(QCoro::Task<T> task)
+QCoro::Task<Ending> failureOf(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
     } catch (...) {
-        co_return false;
+        co_return Ending{std::current_exception()};
     }
-    co_return true;
+    co_return Ending{};
+}
+
+// Whether `task` ran to its end without failing; its answer is dropped.
+template <typename T>
+QCoro::Task<bool> succeeded(QCoro::Task<T> task)
+{
+    const Ending ending = co_await failureOf(std::move(task));
+    co_return !ending;
 }
 
 template <typename T, typename Call>
@@ -186,6 +202,28 @@ inline std::function<void(bool)> busyFlag(bool& flag, std::function<void()> star
         flag = on;
         if (on && starting)
             starting();
+    };
+}
+
+// A load's `failed` that keeps the text in `error` and runs `render`.
+inline std::function<void(QString)> failedInto(std::optional<QString>& error, std::function<void()> render)
+{
+    return [&error, render = std::move(render)](QString text) {
+        error = std::move(text);
+        render();
+    };
+}
+
+// The same, save while `shown` holds an answer: a failed reload leaves it as it is, and says nothing.
+template <typename V>
+std::function<void(QString)> failedInto(std::optional<QString>& error, std::function<void()> render,
+                                        const std::optional<V>& shown)
+{
+    return [&error, &shown, render = std::move(render)](QString text) {
+        if (shown)
+            return;
+        error = std::move(text);
+        render();
     };
 }
 
@@ -410,12 +448,7 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
         shows.error.reset();
         shows.render();
     };
-    what.failed = [shows](QString error) {
-        if (shows.keepShown && shows.value)
-            return;
-        shows.error = std::move(error);
-        shows.render();
-    };
+    what.failed = shows.keepShown ? failedInto(shows.error, shows.render, shows.value) : failedInto(shows.error, shows.render);
     return load<T>(sequence, page, session, std::move(what));
 }
 

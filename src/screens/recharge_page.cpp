@@ -632,12 +632,7 @@ QCoro::Task<void> RechargePage::load()
             m_packages = std::move(offer.packages);
             render();
         },
-        .failed = [this](QString error) {
-            if (m_summary)
-                return;
-            m_loadError = std::move(error);
-            render();
-        },
+        .failed = failedInto(m_loadError, [this] { render(); }, m_summary),
         .failure = QStringLiteral("Failed to load your balance."),
     });
 }

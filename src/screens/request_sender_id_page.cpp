@@ -7,6 +7,7 @@
 #include "screens/nav.h"
 #include "screens/page_work.h"
 #include "screens/sender_id_payment_page.h"
+#include "screens/sms_form.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
@@ -152,12 +153,7 @@ void RequestSenderIdPage::build()
                                  QStringLiteral("Up to 10 at once, one NOC letter"));
     layout->addWidget(m_scaffold);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea* scroll = clearScroll();
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("requestContent"));
     auto* column = new QVBoxLayout(inner);
@@ -433,15 +429,13 @@ void RequestSenderIdPage::render()
 
 QCoro::Task<void> RequestSenderIdPage::runFee(QPointer<RequestSenderIdPage> page)
 {
-    try {
-        data::FeeInfo info = co_await page->m_session->api().senderIdFeeInfo();
-        if (!page || !stillShown(page))
-            co_return;
-        page->m_fee = info;
-        page->render();
-    } catch (...) {
-        // The page works without the terms.
-    }
+    // The page works without the terms.
+    auto asking = work::orNone(page->m_session->api().senderIdFeeInfo());
+    const std::optional<data::FeeInfo> info = co_await std::move(asking);
+    if (!info || !page || !stillShown(page))
+        co_return;
+    page->m_fee = info;
+    page->render();
 }
 
 void RequestSenderIdPage::pickNoc()
@@ -521,16 +515,14 @@ QCoro::Task<void> RequestSenderIdPage::runSubmit(QPointer<RequestSenderIdPage> p
             }
         },
         .failed = [p](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const data::ApiException& e) {
+            if (const std::optional<data::ApiException> e = work::serviceError(failure)) {
                 p->m_fieldErrors.clear();
-                for (const auto& [key, text] : e.fieldErrors)
+                for (const auto& [key, text] : e->fieldErrors)
                     if (!p->m_fieldErrors.contains(key))
                         p->m_fieldErrors.insert(key, text);
-                p->m_serviceErrors = e.fieldErrors;
-                p->m_error = e.message;
-            } catch (...) {
+                p->m_serviceErrors = e->fieldErrors;
+                p->m_error = e->message;
+            } else {
                 p->m_error = QStringLiteral("Failed to submit the Sender ID request.");
             }
             p->render();

@@ -391,28 +391,23 @@ void ScheduleSmsPage::loadMeta()
                 m_slot.reset();
             render();
         },
-        .failed = [this](QString error) {
-            m_metaError = std::move(error);
-            render();
-        },
+        .failed = failedInto(m_metaError, [this] { render(); }),
         .failure = QStringLiteral("Failed to load groups / sender IDs."),
     }), "schedule options");
 }
 
-void ScheduleSmsPage::loadHistory()
+void ScheduleSmsPage::loadHistory(bool afterWrite)
 {
     data::ApiClient* api = &m_session->api();
     platform::fireAndForget(ui::load<QList<data::ScheduledSms>>(m_listLoads, this, m_session, {
         .call = [api] { return api->schedules(); },
+        .revalidate = afterWrite ? QStringList{QStringLiteral("/sms/schedule")} : QStringList{},
         .apply = [this](QList<data::ScheduledSms> list) {
             m_schedules = std::move(list);
             m_listError.reset();
             renderList();
         },
-        .failed = [this](QString error) {
-            m_listError = std::move(error);
-            renderList();
-        },
+        .failed = failedInto(m_listError, [this] { renderList(); }),
         .failure = QStringLiteral("Failed to load scheduled SMS."),
     }), "scheduled list");
 }
@@ -483,19 +478,18 @@ void ScheduleSmsPage::submit()
     const data::SmsCount count = data::SmsCount::of(message);
     if (!m_group || !m_sender || !m_slot || message.trimmed().isEmpty() || count.parts > MessageField::kMaxParts)
         return;
-    m_busy = true;
-    platform::fireAndForget(runSubmit(QPointer<ScheduleSmsPage>(this)), "schedule sms");
+    platform::fireAndForget(runSubmit(), "schedule sms");
 }
 
-QCoro::Task<void> ScheduleSmsPage::runSubmit(QPointer<ScheduleSmsPage> page)
+QCoro::Task<bool> ScheduleSmsPage::runSubmit()
 {
-    const QString message = page->m_message->editor()->toPlainText();
+    const QString message = m_message->editor()->toPlainText();
     const data::SmsCount count = data::SmsCount::of(message);
-    const data::ContactGroup group = *page->m_group;
-    const data::Sender sender = *page->m_sender;
-    const QString slot = *page->m_slot;
-    const QDate date = page->m_date;
-    data::Session* session = page->m_session;
+    const data::ContactGroup group = *m_group;
+    const data::Sender sender = *m_sender;
+    const QString slot = *m_slot;
+    const QDate date = m_date;
+    data::ApiClient* api = &m_session->api();
     QList<QPair<QString, QString>> rows;
     rows.append({QStringLiteral("Group"), group.name});
     rows.append({QStringLiteral("Sender ID"), sender.senderId});
@@ -504,53 +498,33 @@ QCoro::Task<void> ScheduleSmsPage::runSubmit(QPointer<ScheduleSmsPage> page)
     rows.append({QStringLiteral("Pages"), QString::number(count.parts)
                                                + (count.unicode ? QStringLiteral(" (Unicode)") : QString())
                                                + QStringLiteral(" per contact")});
-    const bool ok = co_await confirmSend(page, QStringLiteral("Schedule"), message, std::move(rows),
-                                         QStringLiteral("Schedule this SMS?"));
-    if (!page)
-        co_return;
-    if (!ok || !page->mounted()) {
-        page->m_busy = false;
-        co_return;
-    }
-    page->m_submitting = true;
-    page->render();
-    std::exception_ptr failure;
-    bool done = false;
-    try {
-        const QString text = co_await session->api().schedule(date.toString(QStringLiteral("yyyy-MM-dd")), group.id,
-                                                               message, sender.id, slot);
-        if (page && page->mounted()) {
-            showResult(page, text);
-            page->m_message->editor()->clear();
-            page->m_group.reset();
-            page->m_sender.reset();
-            page->m_slot.reset();
-            page->m_attempted = false;
-            page->m_tabs->setCurrentIndex(1);
-            done = true;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page)
-        co_return;
-    if (failure && page->mounted() && !handleSessionEnded(page, session, failure))
-        showResult(page, failureMessage(failure, QStringLiteral("Failed to schedule SMS. Please try again.")), true);
-    if (!page)
-        co_return;
-    page->m_submitting = false;
-    page->m_busy = false;
-    if (page->mounted())
-        page->render();
-    if (done) {
-        // The stored list is from before the write: fetch it again before showing it.
-        try {
-            co_await session->api().revalidateNow(QStringLiteral("/sms/schedule"));
-        } catch (...) {
-        }
-        if (page && page->mounted())
-            page->loadHistory();
-    }
+    return act<QString>(this, m_session, {
+        .confirm = [this, message, rows] {
+            return confirmSend(this, QStringLiteral("Schedule"), message, rows, QStringLiteral("Schedule this SMS?"));
+        },
+        .asking = [this](bool on) { m_busy = on; },
+        .call = [api, date, groupId = group.id, message, senderId = sender.id, slot] {
+            return api->schedule(date.toString(QStringLiteral("yyyy-MM-dd")), groupId, message, senderId, slot);
+        },
+        .busy = [this](bool on) {
+            m_submitting = on;
+            m_busy = on;
+            render();
+        },
+        .failure = QStringLiteral("Failed to schedule SMS. Please try again."),
+        .done = [this](QString text) {
+            showResult(this, text);
+            m_message->editor()->clear();
+            m_group.reset();
+            m_sender.reset();
+            m_slot.reset();
+            m_attempted = false;
+            m_tabs->setCurrentIndex(1);
+            render();
+            // The stored list is from before the write: fetched again before it shows.
+            loadHistory(true);
+        },
+    });
 }
 
 void ScheduleSmsPage::render()

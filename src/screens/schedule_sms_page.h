@@ -69,7 +69,7 @@ public:
     int currentTab() const;
 
     void loadMeta();
-    void loadHistory();
+    void loadHistory(bool afterWrite = false);
     void submit();
     void setDate(const QDate& date);
     void setSlot(std::optional<QString> slot);
@@ -81,7 +81,7 @@ public:
     void pickDate();
 
 private:
-    static QCoro::Task<void> runSubmit(QPointer<ScheduleSmsPage> page);
+    QCoro::Task<bool> runSubmit();
     static QCoro::Task<void> runPickDate(QPointer<ScheduleSmsPage> page);
     QStringList slotsNow() const;
     void pastDateToToday();

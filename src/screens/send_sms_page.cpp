@@ -118,10 +118,7 @@ void SendSmsPage::load()
             m_sender = rebound(m_sender, kindSenders());
             render();
         },
-        .failed = [this](QString error) {
-            m_loadError = std::move(error);
-            render();
-        },
+        .failed = failedInto(m_loadError, [this] { render(); }),
         .failure = QStringLiteral("Failed to load sender IDs."),
     }), "send page load");
 }
@@ -177,60 +174,42 @@ void SendSmsPage::send()
     const data::SmsCount count = data::SmsCount::of(message);
     if (!data::isSlPhone(number) || !m_sender || message.trimmed().isEmpty() || count.parts > MessageField::kMaxParts)
         return;
-    m_busy = true;
-    platform::fireAndForget(runSend(QPointer<SendSmsPage>(this)), "send sms");
+    platform::fireAndForget(runSend(), "send sms");
 }
 
-QCoro::Task<void> SendSmsPage::runSend(QPointer<SendSmsPage> page)
+QCoro::Task<bool> SendSmsPage::runSend()
 {
-    const QString number = page->m_number->text().trimmed();
-    const QString message = page->m_message->editor()->toPlainText();
+    const QString number = m_number->text().trimmed();
+    const QString message = m_message->editor()->toPlainText();
     const data::SmsCount count = data::SmsCount::of(message);
-    const data::Sender sender = *page->m_sender;
-    const bool promotional = page->m_promotional;
-    data::Session* session = page->m_session;
+    const data::Sender sender = *m_sender;
+    const bool promotional = m_promotional;
+    data::ApiClient* api = &m_session->api();
     const QString pages = QString::number(count.parts) + (count.unicode ? QStringLiteral(" (Unicode)") : QString());
-    // Named, not braced inside co_await: g++ 12 mishandles those.
     QList<QPair<QString, QString>> rows;
     rows.append({QStringLiteral("To"), number});
     rows.append({QStringLiteral("Sender ID"), sender.senderId});
     rows.append({QStringLiteral("Pages"), pages});
     const QString title = promotional ? QStringLiteral("Send promotional SMS?") : QStringLiteral("Send transactional SMS?");
-    const bool ok = co_await confirmSend(page, QStringLiteral("Send now"), message, std::move(rows), title);
-    if (!page || !page->mounted()) {
-        if (page)
-            page->m_busy = false;
-        co_return;
-    }
-    if (!ok) {
-        page->m_busy = false;
-        co_return;
-    }
-    page->m_sending = true;
-    page->render();
-    std::exception_ptr failure;
-    try {
-        data::SendResult result = co_await session->api().sendSms(message, number, promotional, sender.id);
-        if (page && page->mounted()) {
-            showResult(page, result.message.isEmpty() ? QStringLiteral("Message sent successfully.") : result.message);
-            page->m_number->clear();
-            page->m_message->editor()->clear();
-            page->m_sender.reset();
-            page->m_attempted = false;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!page)
-        co_return;
-    if (failure && page->mounted() && !handleSessionEnded(page, session, failure))
-        showResult(page, failureMessage(failure, QStringLiteral("Failed to send SMS. Please try again.")), true);
-    if (!page)
-        co_return;
-    page->m_sending = false;
-    page->m_busy = false;
-    if (page->mounted())
-        page->render();
+    return act<data::SendResult>(this, m_session, {
+        .confirm = [this, message, rows, title] { return confirmSend(this, QStringLiteral("Send now"), message, rows, title); },
+        .asking = [this](bool on) { m_busy = on; },
+        .call = [api, message, number, promotional, id = sender.id] { return api->sendSms(message, number, promotional, id); },
+        .busy = [this](bool on) {
+            m_sending = on;
+            m_busy = on;
+            render();
+        },
+        .failure = QStringLiteral("Failed to send SMS. Please try again."),
+        .done = [this](data::SendResult result) {
+            showResult(this, result.message.isEmpty() ? QStringLiteral("Message sent successfully.") : result.message);
+            m_number->clear();
+            m_message->editor()->clear();
+            m_sender.reset();
+            m_attempted = false;
+            render();
+        },
+    });
 }
 
 void SendSmsPage::render()

@@ -50,7 +50,7 @@ public:
     void setPromotional(bool promotional);
 
 private:
-    static QCoro::Task<void> runSend(QPointer<SendSmsPage> page);
+    QCoro::Task<bool> runSend();
     void filterNumber();
     QList<data::Sender> kindSenders() const;
     void render();

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "screens/nav.h"
 #include "screens/slip_upload.h"
+#include "screens/sms_form.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
@@ -172,21 +173,12 @@ void SenderIdPaymentPage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "invoice retry");
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea* scroll = clearScroll();
     m_content = scroll;
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("paymentContent"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
-    m_top = new QVBoxLayout;
-    m_top->setSpacing(14);
-    column->addLayout(m_top);
+    const SlipColumn slips = slipColumn(QStringLiteral("paymentContent"));
+    QWidget* inner = slips.content;
+    QVBoxLayout* column = slips.column;
+    m_top = slips.top;
 
     m_upload = new SlipUploadPanel(QStringLiteral("A photo or PDF of your deposit slip or transfer receipt"));
     m_upload->setOnUpload([this] { upload(); });
@@ -285,10 +277,7 @@ QCoro::Task<void> SenderIdPaymentPage::load(bool afterWrite)
             }
             render();
         },
-        .failed = [this](QString error) {
-            m_loadError = std::move(error);
-            render();
-        },
+        .failed = failedInto(m_loadError, [this] { render(); }),
         .failure = QStringLiteral("Failed to load the invoice."),
     });
 }

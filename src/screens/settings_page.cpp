@@ -12,6 +12,7 @@
 #include "screens/edit_profile_page.h"
 #include "screens/login_page.h"
 #include "screens/nav.h"
+#include "screens/page_work.h"
 #include "screens/profile_page.h"
 #include "screens/setup_pin_page.h"
 #include "toolkit/icons.h"
@@ -257,7 +258,7 @@ SettingsPage::SettingsPage(data::Session* session, data::WindowsUpdater* updater
 
 void SettingsPage::start()
 {
-    // The package information is compiled in; a failure leaves the label empty.
+    // Not a service call: the package information is compiled in; a failure leaves the label empty.
     try {
         const auto info = data::buildPackageInfo();
         if (info)
@@ -432,6 +433,7 @@ void SettingsPage::runBusy(const char* what, std::function<QCoro::Task<void>(QPo
     m_busy = true;
     platform::fireAndForget(
         [](QPointer<SettingsPage> self, std::function<QCoro::Task<void>(QPointer<SettingsPage>)> w) -> QCoro::Task<void> {
+            // Hand-written: any work, not a service call; its failure goes on to fireAndForget's log.
             try {
                 co_await w(self);
             } catch (...) {
@@ -467,31 +469,35 @@ void SettingsPage::toggleBiometric(bool on)
         render();
         return;
     }
-    platform::fireAndForget(runToggle(QPointer<SettingsPage>(this), on), "biometric switch");
+    platform::fireAndForget(runToggle(on), "biometric switch");
 }
 
-QCoro::Task<void> SettingsPage::runToggle(QPointer<SettingsPage> self, bool on)
+QCoro::Task<bool> SettingsPage::runToggle(bool on)
 {
-    self->m_biometricBusy = true;
-    self->render();
-    data::Session* session = self->m_session;
-    const QString label = self->label();
-    try {
-        const bool now = co_await session->setBiometric(on);
-        if (self && on && !now)
-            platform::fireAndForget(snack(self->overlays(), label + QStringLiteral(" was not turned on.")), "snack");
-    } catch (const data::ApiException& e) {
-        if (self) {
-            if (e.deviceGone())
-                self->deviceGone(e);
+    data::Session* session = m_session;
+    const QString label = this->label();
+    return act<bool>(this, m_session, {
+        .call = [session, on] { return session->setBiometric(on); },
+        .busy = [this](bool busy) {
+            m_biometricBusy = busy;
+            render();
+        },
+        .done = [this, on, label](bool now) {
+            if (on && !now)
+                platform::fireAndForget(snack(overlays(), label + QStringLiteral(" was not turned on.")), "snack");
+        },
+        .failed = [this](std::exception_ptr failure) {
+            const std::optional<data::ApiException> e = work::serviceError(failure);
+            if (!e)
+                qWarning("Settings: the biometric switch failed outside the service call");
+            else if (e->deviceGone())
+                deviceGone(*e);
             else
-                platform::fireAndForget(snack(self->overlays(), e.message), "snack");
-        }
-    }
-    if (self) {
-        self->m_biometricBusy = false;
-        self->render();
-    }
+                platform::fireAndForget(snack(overlays(), e->message), "snack");
+        },
+        // The device check owns a 401 here: its message is shown as it is.
+        .endsSession = false,
+    });
 }
 
 void SettingsPage::deviceGone(const data::ApiException& error)
@@ -591,24 +597,32 @@ void SettingsPage::editProfile()
 {
     runBusy("profile editing", [](QPointer<SettingsPage> self) -> QCoro::Task<void> {
         data::Session* session = self->m_session;
-        try {
-            data::Profile profile = co_await session->api().profile();
-            if (!self || !self->mounted())
-                co_return;
-            auto* nav = self->navigator();
-            if (!nav)
-                co_return;
-            const toolkit::Outcome result = co_await nav->push(new EditProfilePage(session, std::move(profile)));
-            if (self && self->mounted() && result && result->isValid())
-                platform::fireAndForget(snack(self->overlays(), QStringLiteral("Profile updated")), "snack");
-        } catch (const data::ApiException& e) {
-            if (self && self->mounted())
-                platform::fireAndForget(snack(self->overlays(), e.message), "snack");
-        } catch (...) {
-            qWarning("Settings: the profile could not be read");
-            if (self && self->mounted())
-                platform::fireAndForget(snack(self->overlays(), QStringLiteral("Failed to load profile.")), "snack");
-        }
+        data::ApiClient* api = &session->api();
+        SettingsPage* page = self;
+        std::optional<data::Profile> profile;
+        // A named action and task, not temporaries in the co_await: g++ 12 destroys those twice.
+        Action<data::Profile> action{
+            .call = [api] { return api->profile(); },
+            .done = [&profile](data::Profile answer) { profile = std::move(answer); },
+            .failed = [page](std::exception_ptr failure) {
+                const std::optional<data::ApiException> e = work::serviceError(failure);
+                if (!e)
+                    qWarning("Settings: the profile could not be read");
+                platform::fireAndForget(snack(page->overlays(), e ? e->message : QStringLiteral("Failed to load profile.")),
+                                        "snack");
+            },
+            // A 401 is told like any other failure: the editor is not opened.
+            .endsSession = false,
+        };
+        auto reading = act<data::Profile>(page, session, std::move(action));
+        if (!co_await std::move(reading))
+            co_return;
+        auto* nav = self->navigator();
+        if (!nav)
+            co_return;
+        const toolkit::Outcome result = co_await nav->push(new EditProfilePage(session, std::move(*profile)));
+        if (self && self->mounted() && result && result->isValid())
+            platform::fireAndForget(snack(self->overlays(), QStringLiteral("Profile updated")), "snack");
     });
 }
 
@@ -625,6 +639,7 @@ QCoro::Task<void> SettingsPage::runUpdateCheck(QPointer<SettingsPage> self)
     self->render();
     data::WindowsUpdater* updater = self->m_updater;
     bool failed = false;
+    // Hand-written: busy until the update dialog closes, and a failed check or dialog is one message.
     try {
         const std::optional<data::WindowsRelease> release = co_await updater->check();
         if (!self || !self->mounted())

@@ -67,7 +67,7 @@ private:
     void pushPage(toolkit::Page* page);
 
     static QCoro::Task<void> runStart(QPointer<SettingsPage> self);
-    static QCoro::Task<void> runToggle(QPointer<SettingsPage> self, bool on);
+    QCoro::Task<bool> runToggle(bool on);
     static QCoro::Task<void> runUpdateCheck(QPointer<SettingsPage> self);
     static QCoro::Task<bool> confirm(QPointer<toolkit::Navigator> nav, QString title, QString text, QString action);
     void deviceGone(const data::ApiException& error);

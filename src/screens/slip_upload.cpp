@@ -4,7 +4,22 @@
 #include "screens/nav.h"
 #include "widgets/sms_widgets.h"
 
+#include <QVBoxLayout>
+
 namespace vornix::ui {
+
+SlipColumn slipColumn(const QString& name)
+{
+    auto* content = new QWidget;
+    content->setObjectName(name);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    auto* top = new QVBoxLayout;
+    top->setSpacing(14);
+    column->addLayout(top);
+    return {content, column, top};
+}
 
 QCoro::Task<void> sendSlip(toolkit::Page* page, data::Session* session, SlipSend send)
 {
@@ -19,13 +34,8 @@ QCoro::Task<void> sendSlip(toolkit::Page* page, data::Session* session, SlipSend
                 sent();
         },
         .failed = [failed = send.failed](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const data::ApiException& e) {
-                failed(&e);
-            } catch (...) {
-                failed(nullptr);
-            }
+            const std::optional<data::ApiException> e = work::serviceError(failure);
+            failed(e ? &*e : nullptr);
         },
     };
     const bool sent = co_await act<QString>(site, session, std::move(action));

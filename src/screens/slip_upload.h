@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QVBoxLayout;
+class QWidget;
+
 namespace vornix::data {
 class ApiException;
 }
@@ -24,6 +27,15 @@ struct SlipSend {
     // A failure that is not an ended session: the service's answer, or null for anything else.
     std::function<void(const data::ApiException*)> failed;
 };
+
+// The column of a slip page: its content, named `name`, with the page's margins, and `top` for
+// what stands above the upload panel (bank details, the state of the slip sent).
+struct SlipColumn {
+    QWidget* content;
+    QVBoxLayout* column;
+    QVBoxLayout* top;
+};
+SlipColumn slipColumn(const QString& name);
 
 // Uploads a bank slip from `page`: on success the service's message (else "Bank slip uploaded.")
 // and the reload, busy all along so the empty form never shows between.

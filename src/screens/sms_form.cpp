@@ -85,7 +85,7 @@ void setFieldError(QLabel* label, const std::optional<QString>& error)
     label->setVisible(error.has_value());
 }
 
-QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
+QScrollArea* clearScroll(QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -93,6 +93,12 @@ QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
+{
+    QScrollArea* scroll = clearScroll(parent);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("formContent"));
     auto* layout = new QVBoxLayout(content);

@@ -47,7 +47,11 @@ private:
 QLabel* fieldErrorLabel(QWidget* parent, const char* name);
 void setFieldError(QLabel* label, const std::optional<QString>& error);
 
-// A vertical scroll area without a frame, on a transparent background, with its column.
+// A vertical scroll area without a frame or a horizontal bar, on a transparent background, so
+// the page's backdrop shows through.
+QScrollArea* clearScroll(QWidget* parent = nullptr);
+
+// A clearScroll with its content and column, for a form.
 QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column);
 
 // Removes the keyboard focus inside the window of `w`.

@@ -62,6 +62,18 @@ QString messageText(const Fixture& f)
 
 enum class Then { nothing, pageGone, pageOffStack };
 
+enum class Ends { answer, serviceError, otherFailure };
+
+QCoro::Task<int> ending(Ends how)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    if (how == Ends::serviceError)
+        throw data::ApiException(u"Down."_qs, 503);
+    if (how == Ends::otherFailure)
+        throw std::runtime_error("unreadable");
+    co_return 7;
+}
+
 }
 
 class TestPageWork : public QObject {
@@ -292,6 +304,29 @@ private Q_SLOTS:
         QVERIFY(!f->session->info());
         QVERIFY(f->top() != page.data());
         test::await(std::move(sheet));
+    }
+
+    // The failure comes back as it was thrown, service error or not; an answer gives none.
+    void failureOf_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<int>("status");  // of the service error, else 0
+        QTest::newRow("answer") << int(Ends::answer) << false << 0;
+        QTest::newRow("service error") << int(Ends::serviceError) << true << 503;
+        QTest::newRow("other failure") << int(Ends::otherFailure) << true << 0;
+    }
+
+    void failureOf()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, failed);
+        QFETCH(int, status);
+        const ui::work::Ending end = test::await(ui::work::failureOf(ending(Ends(how))));
+        QCOMPARE(bool(end), failed);
+        const auto e = ui::work::serviceError(end.failure);
+        QCOMPARE(e ? e->status.value_or(-1) : 0, status);
+        QCOMPARE(test::await(ui::work::succeeded(ending(Ends(how)))), !failed);
     }
 
     // Only the newest load's answer or failure reaches the page, and none once it left.
