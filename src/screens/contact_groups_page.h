@@ -28,6 +28,7 @@ namespace vornix::ui {
 class AlertBox;
 class EmptyNote;
 class GradientButton;
+class ListPanel;
 class LoadState;
 class SmsScaffold;
 
@@ -70,8 +71,7 @@ private:
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
-    QLabel* m_heading = nullptr;
-    EmptyNote* m_empty = nullptr;
+    ListPanel* m_panel = nullptr;
     QListView* m_list = nullptr;
     QAbstractListModel* m_model = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/list_panel.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -47,14 +48,12 @@ QRect buttonRectIn(const QRect& row)
 }
 
 // One contact: tile, number, remove button; a divider above every row but the first.
-class ContactRowDelegate : public QStyledItemDelegate {
+class ContactRowDelegate : public ButtonRowDelegate {
 public:
     ContactRowDelegate(std::function<void(int)> onRemove, QObject* parent)
-        : QStyledItemDelegate(parent), m_onRemove(std::move(onRemove))
+        : ButtonRowDelegate(kRowHeight, {QStringLiteral("Remove contact")}, parent), m_onRemove(std::move(onRemove))
     {
     }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -70,39 +69,22 @@ public:
         p->setPen(colors::nearBlack);
         const QString number = index.data(Qt::DisplayRole).toString();
         p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(number, Qt::ElideRight, text.width()));
-        const bool hovered = (option.state & QStyle::State_MouseOver) && button.contains(m_hover);
-        DangerIconButton::paint(*p, button, u"delete"_qs, contactColors::danger, hovered);
+        DangerIconButton::paint(*p, button, u"delete"_qs, contactColors::danger, hovered(option, button));
         p->restore();
     }
 
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
+protected:
+    QRect buttonRect(const QRect& row, int) const override { return buttonRectIn(row); }
+    bool clicked(int row, int which) override
     {
-        if (event->type() == QEvent::MouseMove)
-            m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() == Qt::LeftButton && buttonRectIn(option.rect).contains(me->position().toPoint())) {
-                m_onRemove(index.row());
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::ToolTip && buttonRectIn(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("Remove contact"), view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+        if (which != 0)
+            return false;
+        m_onRemove(row);
+        return true;
     }
 
 private:
     std::function<void(int)> m_onRemove;
-    QPoint m_hover;
 };
 
 // The add form: one number, checked as typed.
@@ -341,79 +323,35 @@ void ContactsPage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "contacts retry");
 
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("contactsContent"));
-    auto* content = new QVBoxLayout(m_content);
-    content->setContentsMargins(16, 16, 16, 16);
-    content->setSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
     m_addButton = new GradientButton(QStringLiteral("Add Contact"), u"person_add"_qs, contactColors::indigoBlue);
     m_addButton->setObjectName(QStringLiteral("addContact"));
     m_addButton->setAction([this] { add(); });
     m_bulkButton = new GradientButton(QStringLiteral("Bulk Upload"), u"cloud_upload"_qs, contactColors::pinkRose);
     m_bulkButton->setObjectName(QStringLiteral("bulkUpload"));
     m_bulkButton->setAction([this] { bulk(); });
-    buttons->addWidget(m_addButton);
-    buttons->addWidget(m_bulkButton);
-    content->addLayout(buttons);
 
-    auto* panel = new DashPanel(16);
-    panel->setObjectName(QStringLiteral("contactsPanel"));
-    m_panel = panel;
-    m_contentLayout = content;
-    auto* panelLayout = panel->contentLayout();
-    panelLayout->setSpacing(12);
-    auto* headingRow = new QHBoxLayout;
-    headingRow->setSpacing(8);
-    auto* headingIcon = new QLabel;
-    toolkit::Icons::apply(headingIcon, u"people", 20, QColor(0x4F, 0x46, 0xE5));
-    m_heading = new QLabel;
-    m_heading->setObjectName(QStringLiteral("contactsHeading"));
-    m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setFont(pxFont(16, QFont::Bold));
-    setTextColor(m_heading, colors::nearBlack);
-    headingRow->addWidget(headingIcon);
-    headingRow->addWidget(m_heading, 1);
-    panelLayout->addLayout(headingRow);
-
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("contactSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search numbers"));
-    m_search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
-    m_clearSearch = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
-    m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
-    m_clearSearch->setToolTip(QStringLiteral("Clear"));
-    connect(m_clearSearch, &QAction::triggered, this, [this] { m_search->clear(); });
+    m_search = numberSearch(&m_clearSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
-    panelLayout->addWidget(m_search);
-
-    m_empty = new EmptyNote(u"contacts"_qs, QString());
-    panelLayout->addWidget(m_empty);
-
+    m_panel = new ListPanel({.name = "contactsPanel",
+                             .icon = u"people"_qs,
+                             .heading = "contactsHeading",
+                             .list = "contactList",
+                             .emptyIcon = u"contacts"_qs,
+                             .emptyText = QStringLiteral("No contacts yet — add one or bulk upload a CSV above.")},
+                            m_search);
     m_model = new ContactListModel(this);
-    m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("contactList"));
+    m_list = m_panel->list();
     m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->setItemDelegate(new ContactRowDelegate(
         [this](int row) {
             if (row >= 0 && row < m_model->rowCount())
                 remove(m_model->contactAt(row));
         },
         m_list));
-    panelLayout->addWidget(m_list, 1);
-    content->addWidget(panel, 1);
+    m_content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
+    m_contentLayout = static_cast<QVBoxLayout*>(m_content->layout());
     // Takes the room under a panel that has no rows to show, which then keeps its own height.
-    content->addStretch(0);
+    m_contentLayout->addStretch(0);
     body.layout->addWidget(m_content, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -433,35 +371,17 @@ QRect ContactsPage::removeButtonRect(int row) const
 
 void ContactsPage::render()
 {
-    const bool loaded = m_contacts.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    if (!loaded)
+    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_error))
         return;
     const QList<data::Contact>& all = *m_contacts;
     const qint64 n = all.size();
-    m_heading->setText(fmtCount(n) + (n == 1 ? QStringLiteral(" Contact") : QStringLiteral(" Contacts")));
-
-    // The search applies only while its input shows; a list that shrank to five hides it, and
-    // the text goes with it.
-    const bool searchable = n > 5;
-    if (!searchable && !m_search->text().isEmpty()) {
-        const QSignalBlocker block(m_search);
-        m_search->clear();
-    }
-    m_search->setVisible(searchable);
+    limitSearch(m_search, n);
     const QString search = m_search->text().trimmed();
     m_clearSearch->setVisible(!search.isEmpty());
-
     m_model->set(all, search);
     const bool none = m_model->rowCount() == 0;
-    m_empty->setVisible(none);
-    if (n == 0)
-        m_empty->set(u"contacts"_qs, QStringLiteral("No contacts yet — add one or bulk upload a CSV above."));
-    else if (none)
-        m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
-    m_list->setVisible(!none);
+    m_panel->show(fmtCount(n) + (n == 1 ? QStringLiteral(" Contact") : QStringLiteral(" Contacts")), n,
+                  m_model->rowCount());
     // Only the rows stretch the panel down the page; without them it keeps the height of its
     // parts, which stay together at its top.
     QSizePolicy policy = m_panel->sizePolicy();
@@ -473,20 +393,12 @@ void ContactsPage::render()
 QCoro::Task<void> ContactsPage::load(bool afterWrite)
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<QList<data::Contact>>(m_loads, this, m_session, {
-        .call = [api] { return api->contacts(); },
-        .revalidate = afterWrite || std::exchange(m_wrote, false) ? QStringList{kPath} : QStringList{},
-        .apply = [this](QList<data::Contact> contacts) {
-            m_contacts = std::move(contacts);
-            m_error.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_error = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load contacts."),
-    });
+    const QStringList stale = afterWrite || std::exchange(m_wrote, false) ? QStringList{kPath} : QStringList{};
+    return ui::load<QList<data::Contact>>(m_loads, this, m_session,
+                                          {.call = [api] { return api->contacts(); },
+                                           .revalidate = stale,
+                                           .failure = QStringLiteral("Failed to load contacts.")},
+                                          {.value = m_contacts, .error = m_error, .render = [this] { render(); }});
 }
 
 void ContactsPage::add()
