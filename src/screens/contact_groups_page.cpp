@@ -5,6 +5,7 @@
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
+#include "screens/contact_form.h"
 #include "screens/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
@@ -337,23 +338,15 @@ private:
 
 // ---------------------------------------------------------------- file form
 
-class BulkGroupForm : public QWidget {
+class BulkGroupForm : public ContactSheetForm {
 public:
     BulkGroupForm(data::Session* session, toolkit::Page* page)
-        : m_session(session), m_page(page)
+        : ContactSheetForm(session, page, "bulkGroupForm", "bulkGroupErrors")
     {
-        setObjectName(QStringLiteral("bulkGroupForm"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        m_box = new AlertBox(false, QString());
-        m_box->setObjectName(QStringLiteral("bulkGroupErrors"));
-        layout->addWidget(m_box);
+        QVBoxLayout* layout = m_layout;
         layout->addWidget(groupNameField(m_name, m_nameError));
         layout->addSpacing(16);
-        m_pickBox = new FilePickBox(QStringLiteral("One column with numbers"));
-        m_pickBox->setObjectName(QStringLiteral("groupFileBox"));
-        layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
+        addFilePick(QStringLiteral("One column with numbers"), "groupFileBox", "pick group file");
         layout->addSpacing(20);
         m_save = new GradientButton(QStringLiteral("Save Group"), u"check"_qs, contactColors::pinkRose);
         m_save->setObjectName(QStringLiteral("saveGroupFile"));
@@ -364,42 +357,24 @@ public:
             if (m_save->isActive())
                 save();
         });
-        connect(m_pickBox, &QAbstractButton::clicked, this, [this] {
-            if (!m_busy)
-                platform::fireAndForget(runPick(QPointer<BulkGroupForm>(this)), "pick group file");
-        });
         render();
     }
 
 private:
     void save() { runSave(); }
 
-    void render()
+    void render() override
     {
-        m_box->setVisible(!m_errors.isEmpty());
-        m_box->setMessage(m_errors.join(u'\n'));
+        renderShared();
         m_nameError->setVisible(m_nameErrorText.has_value());
         m_nameError->setText(m_nameErrorText.value_or(QString()));
         m_name->setEnabled(!m_busy);
-        m_pickBox->setFile(m_picked);
-        m_pickBox->setEnabled(!m_busy);
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
         if (!m_name->text().trimmed().isEmpty() && m_picked)
             m_save->setAction([this] { save(); });
         else
             m_save->setAction({});
-        if (auto* sheet = FormSheet::of(this))
-            sheet->setBusy(m_busy);
-    }
-
-    static QCoro::Task<void> runPick(QPointer<BulkGroupForm> form)
-    {
-        std::optional<data::PickedUpload> file = co_await pickContactFile(form);
-        if (!form || !file)
-            co_return;
-        form->m_picked = std::move(file);
-        form->render();
     }
 
     void runSave()
@@ -433,16 +408,9 @@ private:
         }), "group from file");
     }
 
-    data::Session* m_session;
-    QPointer<toolkit::Page> m_page;
-    std::optional<data::PickedUpload> m_picked;
-    QStringList m_errors;
     std::optional<QString> m_nameErrorText;
-    bool m_busy = false;
-    AlertBox* m_box;
     QLineEdit* m_name;
     QLabel* m_nameError;
-    FilePickBox* m_pickBox;
     GradientButton* m_save;
 };
 

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/sms.h"
 #include "platform/async.h"
+#include "screens/contact_form.h"
 #include "screens/nav.h"
 #include "screens/page_work.h"
 #include "toolkit/icons.h"
@@ -88,18 +89,12 @@ private:
 };
 
 // The add form: one number, checked as typed.
-class AddContactForm : public QWidget {
+class AddContactForm : public ContactSheetForm {
 public:
     AddContactForm(data::Session* session, toolkit::Page* page)
-        : m_session(session), m_page(page)
+        : ContactSheetForm(session, page, "addContactForm", "addContactErrors")
     {
-        setObjectName(QStringLiteral("addContactForm"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        m_box = new AlertBox(false, QString());
-        m_box->setObjectName(QStringLiteral("addContactErrors"));
-        layout->addWidget(m_box);
+        QVBoxLayout* layout = m_layout;
         m_input = new QLineEdit;
         m_input->setObjectName(QStringLiteral("contactNumber"));
         m_input->setPlaceholderText(QStringLiteral("0771234567 or +94771234567"));
@@ -139,14 +134,13 @@ private:
             m_error = QStringLiteral("Invalid Sri Lankan number.");
         else
             m_error.reset();
-        m_others.clear();
+        m_errors.clear();
         render();
     }
 
-    void render()
+    void render() override
     {
-        m_box->setVisible(!m_others.isEmpty());
-        m_box->setMessage(m_others.join(u'\n'));
+        renderShared();
         m_errorLabel->setVisible(m_error.has_value());
         m_errorLabel->setText(m_error.value_or(QString()));
         m_input->setEnabled(!m_busy);
@@ -156,8 +150,6 @@ private:
             m_save->setAction([this] { save(); });
         else
             m_save->setAction({});
-        if (auto* sheet = FormSheet::of(this))
-            sheet->setBusy(m_busy);
     }
 
     static QCoro::Task<void> runSave(QPointer<AddContactForm> form)
@@ -180,88 +172,54 @@ private:
                 if (!on)
                     return;
                 f->m_error.reset();
-                f->m_others.clear();
+                f->m_errors.clear();
                 f->render();
             },
-            .done = [f](QString message) {
-                f->m_busy = true;  // while the sheet closes
-                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contact added.")));
-            },
+            .done = [f](QString message) { f->closeWith(message, QStringLiteral("Contact added.")); },
             .failed = [f](std::exception_ptr failure) {
                 const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")),
                                                      QStringLiteral("phone_number"), QStringLiteral("Failed to add contact."));
                 if (errors.byKey.contains(u"phone_number"_qs))
                     f->m_error = errors.byKey.value(u"phone_number"_qs);
-                f->m_others = errors.others;
+                f->m_errors = errors.others;
                 f->render();
             },
         };
         co_await act<QString>(work::Site(f, form->m_page), form->m_session, std::move(action));
     }
 
-    data::Session* m_session;
-    QPointer<toolkit::Page> m_page;
     std::optional<QString> m_error;
-    QStringList m_others;
-    bool m_busy = false;
-    AlertBox* m_box;
     QLineEdit* m_input;
     QLabel* m_errorLabel;
     GradientButton* m_save;
 };
 
 // The upload form: one .csv or .txt file of numbers.
-class BulkUploadForm : public QWidget {
+class BulkUploadForm : public ContactSheetForm {
 public:
     BulkUploadForm(data::Session* session, toolkit::Page* page)
-        : m_session(session), m_page(page)
+        : ContactSheetForm(session, page, "bulkUploadForm", "bulkUploadErrors")
     {
-        setObjectName(QStringLiteral("bulkUploadForm"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        m_box = new AlertBox(false, QString());
-        m_box->setObjectName(QStringLiteral("bulkUploadErrors"));
-        layout->addWidget(m_box);
-        m_pickBox = new FilePickBox(QStringLiteral("One phone number per line, max 2MB"));
-        m_pickBox->setObjectName(QStringLiteral("contactFileBox"));
-        layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
+        QVBoxLayout* layout = m_layout;
+        addFilePick(QStringLiteral("One phone number per line, max 2MB"), "contactFileBox", "pick contact file");
         layout->addSpacing(20);
         m_upload = new GradientButton(QStringLiteral("Upload Now"), u"cloud_upload"_qs, contactColors::pinkRose);
         m_upload->setObjectName(QStringLiteral("uploadNow"));
         layout->addWidget(m_upload);
         setFocusProxy(m_pickBox);
-        connect(m_pickBox, &QAbstractButton::clicked, this, [this] {
-            if (!m_busy)
-                platform::fireAndForget(runPick(QPointer<BulkUploadForm>(this)), "pick contact file");
-        });
         render();
     }
 
 private:
-    void render()
+    void render() override
     {
-        m_box->setVisible(!m_errors.isEmpty());
-        m_box->setMessage(m_errors.join(u'\n'));
-        m_pickBox->setFile(m_picked);
-        m_pickBox->setEnabled(!m_busy);
+        renderShared();
         m_upload->setBusy(m_busy);
         m_upload->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Upload Now"));
         if (m_picked)
             m_upload->setAction([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)), "upload contacts"); });
         else
             m_upload->setAction({});
-        if (auto* sheet = FormSheet::of(this))
-            sheet->setBusy(m_busy);
-    }
-
-    static QCoro::Task<void> runPick(QPointer<BulkUploadForm> form)
-    {
-        std::optional<data::PickedUpload> file = co_await pickContactFile(form);
-        if (!form || !file)
-            co_return;
-        form->m_picked = std::move(file);
-        form->render();
     }
 
     static QCoro::Task<void> runUpload(QPointer<BulkUploadForm> form)
@@ -281,10 +239,7 @@ private:
                 f->m_errors.clear();
                 f->render();
             },
-            .done = [f](QString message) {
-                f->m_busy = true;  // while the sheet closes
-                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contacts uploaded.")));
-            },
+            .done = [f](QString message) { f->closeWith(message, QStringLiteral("Contacts uploaded.")); },
             .failed = [f](std::exception_ptr failure) {
                 f->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;
                 f->render();
@@ -293,13 +248,6 @@ private:
         co_await act<QString>(work::Site(f, form->m_page), form->m_session, std::move(action));
     }
 
-    data::Session* m_session;
-    QPointer<toolkit::Page> m_page;
-    std::optional<data::PickedUpload> m_picked;
-    QStringList m_errors;
-    bool m_busy = false;
-    AlertBox* m_box;
-    FilePickBox* m_pickBox;
     GradientButton* m_upload;
 };
 
