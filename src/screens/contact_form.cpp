@@ -1,6 +1,7 @@
 #include "screens/contact_form.h"
 
 #include "platform/async.h"
+#include "screens/page_work.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/contact_widgets.h"
@@ -43,6 +44,16 @@ void ContactSheetForm::renderShared()
     }
     if (auto* sheet = FormSheet::of(this))
         sheet->setBusy(m_busy);
+}
+
+std::function<void(bool)> ContactSheetForm::saving(std::function<void()> clearing)
+{
+    return busyFlag(m_busy, [this, clearing = std::move(clearing)] {
+        m_errors.clear();
+        if (clearing)
+            clearing();
+        render();
+    });
 }
 
 void ContactSheetForm::closeWith(const QString& message, const QString& fallback)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -33,6 +34,9 @@ protected:
     // Draws what all the forms have: the box, the file tile, the sheet's busy state.
     void renderShared();
     virtual void render() = 0;
+    // The busy state of a save: its start clears the errors the last try showed (`clearing` clears
+    // the form's own) and draws.
+    std::function<void(bool)> saving(std::function<void()> clearing = {});
     // Closes the sheet with the service's message, else `fallback`; the form stays busy as it goes.
     void closeWith(const QString& message, const QString& fallback);
 

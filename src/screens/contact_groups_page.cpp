@@ -388,14 +388,7 @@ private:
         const data::PickedUpload file = *m_picked;
         platform::fireAndForget(act<QString>(work::Site(this, m_page), m_session, {
             .call = [api, name, file] { return api->createGroupFromFile(name, file); },
-            .busy = [this](bool on) {
-                m_busy = on;
-                if (!on)
-                    return;
-                m_errors.clear();
-                m_nameErrorText.reset();
-                render();
-            },
+            .busy = saving([this] { m_nameErrorText.reset(); }),
             .done = [this](QString message) { toolkit::closeOverlay(this, messageOr(message, QStringLiteral("Group created."))); },
             .failed = [this](std::exception_ptr failure) {
                 const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(),

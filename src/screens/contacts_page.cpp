@@ -167,14 +167,7 @@ private:
         // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
         Action<QString> action{
             .call = [api, number] { return api->addContact(number); },
-            .busy = [f](bool on) {
-                f->m_busy = on;
-                if (!on)
-                    return;
-                f->m_error.reset();
-                f->m_errors.clear();
-                f->render();
-            },
+            .busy = f->saving([f] { f->m_error.reset(); }),
             .done = [f](QString message) { f->closeWith(message, QStringLiteral("Contact added.")); },
             .failed = [f](std::exception_ptr failure) {
                 const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")),
@@ -232,13 +225,7 @@ private:
         // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
         Action<QString> action{
             .call = [api, file] { return api->uploadContacts(file); },
-            .busy = [f](bool on) {
-                f->m_busy = on;
-                if (!on)
-                    return;
-                f->m_errors.clear();
-                f->render();
-            },
+            .busy = f->saving(),
             .done = [f](QString message) { f->closeWith(message, QStringLiteral("Contacts uploaded.")); },
             .failed = [f](std::exception_ptr failure) {
                 f->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;

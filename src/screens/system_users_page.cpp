@@ -102,6 +102,21 @@ private:
     bool m_active;
 };
 
+// Moves what `w` shows from `shown` to `target` with `anim`, or at once where `jump`.
+template <typename T>
+void glide(QVariantAnimation* anim, QWidget* w, T& shown, const T& target, bool jump)
+{
+    anim->stop();
+    if (jump) {
+        shown = target;
+        w->update();
+        return;
+    }
+    anim->setStartValue(shown);
+    anim->setEndValue(target);
+    anim->start();
+}
+
 // An icon and one line of text, "—" when the text is empty.
 QWidget* line(QStringView icon, const QString& text, const char* name)
 {
@@ -160,15 +175,7 @@ public:
             return;
         m_colour = colour;
         setProperty("colour", colour);
-        m_anim->stop();
-        if (toolkit::Motion::reduced() || !isVisible()) {
-            m_shown = colour;
-            update();
-            return;
-        }
-        m_anim->setStartValue(m_shown);
-        m_anim->setEndValue(colour);
-        m_anim->start();
+        glide(m_anim, this, m_shown, colour, toolkit::Motion::reduced() || !isVisible());
     }
 
 protected:
@@ -313,15 +320,7 @@ void SeatsRing::set(qint64 used, qint64 max)
     if (fraction == m_fraction && m_anim->state() != QAbstractAnimation::Running)
         return;
     m_fraction = fraction;
-    m_anim->stop();
-    if (toolkit::Motion::reduced()) {
-        m_shown = fraction;
-        update();
-        return;
-    }
-    m_anim->setStartValue(m_shown);
-    m_anim->setEndValue(fraction);
-    m_anim->start();
+    glide(m_anim, this, m_shown, fraction, toolkit::Motion::reduced());
 }
 
 QString SeatsRing::centreText() const
