@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "toolkit/completion.h"
 #include "toolkit/page.h"
+#include "widgets/sms_widgets.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -52,5 +54,17 @@ protected:
 private:
     static QCoro::Task<void> runPick(QPointer<ContactSheetForm> form);
 };
+
+// After a form of `page` that wrote: the form's message, then the list loaded again from the
+// service (`page` has `load(bool afterWrite)`). Nothing when the form closed without one or the
+// page has left the stack.
+template <typename P>
+QCoro::Task<void> reloadAfter(QPointer<P> page, toolkit::Outcome outcome)
+{
+    if (!outcome || !page || !page->mounted())
+        co_return;
+    showResult(page, outcome->toString());
+    co_await page->load(true);
+}
 
 }

@@ -556,22 +556,14 @@ QCoro::Task<void> ContactGroupsPage::runManual(QPointer<ContactGroupsPage> page)
     if (!nav)
         co_return;
     const toolkit::Outcome outcome = co_await nav->push(new CreateGroupPage(page->m_session));
-    co_await done(page, outcome);
+    co_await reloadAfter(page, outcome);
 }
 
 QCoro::Task<void> ContactGroupsPage::runBulk(QPointer<ContactGroupsPage> page)
 {
     const toolkit::Outcome outcome = co_await showFormSheet(page, new BulkGroupForm(page->m_session, page),
                                                             QStringLiteral("Create Group (Bulk Upload)"));
-    co_await done(page, outcome);
-}
-
-QCoro::Task<void> ContactGroupsPage::done(QPointer<ContactGroupsPage> page, toolkit::Outcome outcome)
-{
-    if (!outcome || !page || !page->mounted())
-        co_return;
-    showResult(page, outcome->toString());
-    co_await page->load(true);
+    co_await reloadAfter(page, outcome);
 }
 
 void ContactGroupsPage::view(data::ContactGroupRow group)

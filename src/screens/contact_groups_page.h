@@ -58,7 +58,6 @@ private:
     void remove(data::ContactGroupRow group);
     static QCoro::Task<void> runManual(QPointer<ContactGroupsPage> page);
     static QCoro::Task<void> runBulk(QPointer<ContactGroupsPage> page);
-    static QCoro::Task<void> done(QPointer<ContactGroupsPage> page, toolkit::Outcome outcome);
     static QCoro::Task<void> runView(QPointer<ContactGroupsPage> page, data::ContactGroupRow group);
 
     data::Session* m_session;

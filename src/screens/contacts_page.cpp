@@ -352,10 +352,7 @@ QCoro::Task<void> ContactsPage::runForm(QPointer<ContactsPage> page, bool upload
                            : static_cast<QWidget*>(new AddContactForm(page->m_session, page));
     const toolkit::Outcome outcome = co_await showFormSheet(
         page, form, upload ? QStringLiteral("Bulk Upload Contacts") : QStringLiteral("Add New Contact"));
-    if (!outcome || !page || !page->mounted())
-        co_return;
-    showResult(page, outcome->toString());
-    co_await page->load(true);
+    co_await reloadAfter(page, outcome);
 }
 
 void ContactsPage::remove(data::Contact contact)
