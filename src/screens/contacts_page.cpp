@@ -7,7 +7,6 @@
 #include "screens/contact_form.h"
 #include "screens/nav.h"
 #include "screens/page_work.h"
-#include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
@@ -20,16 +19,10 @@
 #include "widgets/theme.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <functional>

@@ -9,7 +9,6 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
-#include "widgets/lazy_column.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -21,7 +20,6 @@
 #include "widgets/tappable.h"
 #include "widgets/theme.h"
 
-#include <climits>
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QHBoxLayout>
