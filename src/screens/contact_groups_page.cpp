@@ -5,6 +5,7 @@
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
+#include "screens/contact_form.h"
 #include "screens/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
@@ -13,6 +14,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/list_panel.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -20,7 +22,6 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -103,14 +103,14 @@ QRect groupButtonRect(const QRect& row, int which)
     return QRect(right - kButton, row.top() + (row.height() - kButton) / 2, kButton, kButton);
 }
 
-class GroupRowDelegate : public QStyledItemDelegate {
+class GroupRowDelegate : public ButtonRowDelegate {
 public:
     GroupRowDelegate(const GroupListModel* model, std::function<void(int, int)> onAction, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model), m_onAction(std::move(onAction))
+        : ButtonRowDelegate(kGroupRowHeight, {QStringLiteral("View group"), QStringLiteral("Delete group")}, parent)
+        , m_model(model)
+        , m_onAction(std::move(onAction))
     {
     }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kGroupRowHeight}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -141,64 +141,25 @@ public:
         p->setFont(badgeFont);
         p->setPen(QColor(0x43, 0x38, 0xCA));
         p->drawText(pill, Qt::AlignCenter, bm.elidedText(badge, Qt::ElideRight, int(pill.width()) - 8));
-        const bool over = option.state & QStyle::State_MouseOver;
-        DangerIconButton::paint(*p, viewButton, u"visibility"_qs, contactColors::view, over && viewButton.contains(m_hover));
+        DangerIconButton::paint(*p, viewButton, u"visibility"_qs, contactColors::view, hovered(option, viewButton));
         const QRect del = groupButtonRect(r, 1);
-        DangerIconButton::paint(*p, del, u"delete"_qs, contactColors::danger, over && del.contains(m_hover));
+        DangerIconButton::paint(*p, del, u"delete"_qs, contactColors::danger, hovered(option, del));
         p->restore();
     }
 
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
+protected:
+    QRect buttonRect(const QRect& row, int which) const override { return groupButtonRect(row, which); }
+    // A tap anywhere but on the delete button views the group.
+    bool clicked(int row, int which) override
     {
-        if (event->type() == QEvent::MouseMove)
-            m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (event->type() != QEvent::MouseButtonRelease)
-            return false;
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() != Qt::LeftButton)
-            return false;
-        // A tap anywhere but on the delete button views the group.
-        const bool del = groupButtonRect(option.rect, 1).contains(me->position().toPoint());
-        m_onAction(index.row(), del ? 1 : 0);
+        m_onAction(row, which == 1 ? 1 : 0);
         return true;
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::ToolTip) {
-            if (groupButtonRect(option.rect, 0).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), QStringLiteral("View group"), view);
-                return true;
-            }
-            if (groupButtonRect(option.rect, 1).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), QStringLiteral("Delete group"), view);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:
     const GroupListModel* m_model;
     std::function<void(int, int)> m_onAction;
-    QPoint m_hover;
 };
-
-QListView* plainList(const char* name)
-{
-    auto* list = new QListView;
-    list->setObjectName(QString::fromLatin1(name));
-    list->setUniformItemSizes(true);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setMouseTracking(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list->viewport()->setAutoFillBackground(false);
-    return list;
-}
 
 // ---------------------------------------------------------------- members sheet
 
@@ -253,7 +214,7 @@ public:
 class GroupMembersSheet : public QWidget {
 public:
     GroupMembersSheet(data::Session* session, toolkit::Page* page, data::ContactGroupRow group)
-        : m_session(session), m_group(std::move(group))
+        : m_session(session), m_page(page), m_group(std::move(group))
     {
         setObjectName(QStringLiteral("groupMembersSheet"));
         auto* layout = new QVBoxLayout(this);
@@ -293,7 +254,7 @@ public:
         m_loadState->setContentsMargins(0, 32, 0, 32);
         layout->addWidget(m_loadState);
         m_model = new MembersModel(this);
-        m_list = plainList("membersList");
+        m_list = rowList("membersList");
         m_list->setModel(m_model);
         m_list->setItemDelegate(new MemberDelegate(m_list));
         m_list->setFocusPolicy(Qt::NoFocus);
@@ -306,7 +267,32 @@ public:
         reload();
     }
 
-    void reload() { platform::fireAndForget(runLoad(QPointer<GroupMembersSheet>(this)), "group members"); }
+    void reload()
+    {
+        const quint64 seq = ++m_seq;
+        m_error.reset();
+        render();
+        data::ApiClient* api = &m_session->api();
+        const qint64 id = m_group.id;
+        // Only the newest load draws; a 401 is shown like any failure.
+        platform::fireAndForget(act<data::ContactGroupDetail>(work::Site(this, m_page), m_session, {
+            .call = [api, id] { return api->contactGroup(id); },
+            .done = [this, seq](data::ContactGroupDetail group) {
+                if (seq != m_seq)
+                    return;
+                m_members = std::move(group.members);
+                m_error.reset();
+                render();
+            },
+            .failed = [this, seq](std::exception_ptr failure) {
+                if (seq != m_seq)
+                    return;
+                m_error = work::message(failure, QStringLiteral("Failed to load group members."));
+                render();
+            },
+            .endsSession = false,
+        }), "group members");
+    }
 
     QSize sizeHint() const override
     {
@@ -335,31 +321,8 @@ private:
         m_list->setMaximumHeight(n > 2000 ? 2000 * (MemberDelegate::kRow + MemberDelegate::kGap) : QWIDGETSIZE_MAX);
     }
 
-    static QCoro::Task<void> runLoad(QPointer<GroupMembersSheet> sheet)
-    {
-        const quint64 seq = ++sheet->m_seq;
-        sheet->m_error.reset();
-        sheet->render();
-        data::ApiClient* api = &sheet->m_session->api();
-        const qint64 id = sheet->m_group.id;
-        std::optional<QString> error;
-        std::optional<QStringList> members;
-        try {
-            members = (co_await api->contactGroup(id)).members;
-        } catch (const data::ApiException& e) {
-            error = messageOr(e.message, QStringLiteral("Failed to load group members."));
-        } catch (...) {
-            error = QStringLiteral("Failed to load group members.");
-        }
-        if (!sheet || seq != sheet->m_seq)
-            co_return;
-        if (members)
-            sheet->m_members = std::move(members);
-        sheet->m_error = error;
-        sheet->render();
-    }
-
     data::Session* m_session;
+    QPointer<toolkit::Page> m_page;
     data::ContactGroupRow m_group;
     std::optional<QStringList> m_members;
     std::optional<QString> m_error;
@@ -373,23 +336,15 @@ private:
 
 // ---------------------------------------------------------------- file form
 
-class BulkGroupForm : public QWidget {
+class BulkGroupForm : public ContactSheetForm {
 public:
     BulkGroupForm(data::Session* session, toolkit::Page* page)
-        : m_session(session), m_page(page)
+        : ContactSheetForm(session, page, "bulkGroupForm", "bulkGroupErrors")
     {
-        setObjectName(QStringLiteral("bulkGroupForm"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        m_box = new AlertBox(false, QString());
-        m_box->setObjectName(QStringLiteral("bulkGroupErrors"));
-        layout->addWidget(m_box);
+        QVBoxLayout* layout = m_layout;
         layout->addWidget(groupNameField(m_name, m_nameError));
         layout->addSpacing(16);
-        m_pickBox = new FilePickBox(QStringLiteral("One column with numbers"));
-        m_pickBox->setObjectName(QStringLiteral("groupFileBox"));
-        layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
+        addFilePick(QStringLiteral("One column with numbers"), "groupFileBox", "pick group file");
         layout->addSpacing(20);
         m_save = new GradientButton(QStringLiteral("Save Group"), u"check"_qs, contactColors::pinkRose);
         m_save->setObjectName(QStringLiteral("saveGroupFile"));
@@ -400,42 +355,24 @@ public:
             if (m_save->isActive())
                 save();
         });
-        connect(m_pickBox, &QAbstractButton::clicked, this, [this] {
-            if (!m_busy)
-                platform::fireAndForget(runPick(QPointer<BulkGroupForm>(this)), "pick group file");
-        });
         render();
     }
 
 private:
     void save() { runSave(); }
 
-    void render()
+    void render() override
     {
-        m_box->setVisible(!m_errors.isEmpty());
-        m_box->setMessage(m_errors.join(u'\n'));
+        renderShared();
         m_nameError->setVisible(m_nameErrorText.has_value());
         m_nameError->setText(m_nameErrorText.value_or(QString()));
         m_name->setEnabled(!m_busy);
-        m_pickBox->setFile(m_picked);
-        m_pickBox->setEnabled(!m_busy);
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
         if (!m_name->text().trimmed().isEmpty() && m_picked)
             m_save->setAction([this] { save(); });
         else
             m_save->setAction({});
-        if (auto* sheet = FormSheet::of(this))
-            sheet->setBusy(m_busy);
-    }
-
-    static QCoro::Task<void> runPick(QPointer<BulkGroupForm> form)
-    {
-        std::optional<data::PickedUpload> file = co_await pickContactFile(form);
-        if (!form || !file)
-            co_return;
-        form->m_picked = std::move(file);
-        form->render();
     }
 
     void runSave()
@@ -449,14 +386,7 @@ private:
         const data::PickedUpload file = *m_picked;
         platform::fireAndForget(act<QString>(work::Site(this, m_page), m_session, {
             .call = [api, name, file] { return api->createGroupFromFile(name, file); },
-            .busy = [this](bool on) {
-                m_busy = on;
-                if (!on)
-                    return;
-                m_errors.clear();
-                m_nameErrorText.reset();
-                render();
-            },
+            .busy = saving([this] { m_nameErrorText.reset(); }),
             .done = [this](QString message) { toolkit::closeOverlay(this, messageOr(message, QStringLiteral("Group created."))); },
             .failed = [this](std::exception_ptr failure) {
                 const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("name")), QString(),
@@ -469,16 +399,9 @@ private:
         }), "group from file");
     }
 
-    data::Session* m_session;
-    QPointer<toolkit::Page> m_page;
-    std::optional<data::PickedUpload> m_picked;
-    QStringList m_errors;
     std::optional<QString> m_nameErrorText;
-    bool m_busy = false;
-    AlertBox* m_box;
     QLineEdit* m_name;
     QLabel* m_nameError;
-    FilePickBox* m_pickBox;
     GradientButton* m_save;
 };
 
@@ -566,13 +489,6 @@ void ContactGroupsPage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "groups retry");
 
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("groupsContent"));
-    auto* content = new QVBoxLayout(m_content);
-    content->setContentsMargins(16, 16, 16, 16);
-    content->setSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
     auto* manual = new GradientButton(QStringLiteral("Add Group (Manual)"), u"create_new_folder"_qs,
                                       contactColors::indigoBlue);
     manual->setObjectName(QStringLiteral("addGroupManual"));
@@ -580,34 +496,17 @@ void ContactGroupsPage::build()
     auto* bulk = new GradientButton(QStringLiteral("Add Group (Bulk)"), u"cloud_upload"_qs, contactColors::pinkRose);
     bulk->setObjectName(QStringLiteral("addGroupBulk"));
     bulk->setAction([this] { platform::fireAndForget(runBulk(QPointer<ContactGroupsPage>(this)), "group from file"); });
-    buttons->addWidget(manual);
-    buttons->addWidget(bulk);
-    content->addLayout(buttons);
 
-    auto* panel = new DashPanel(16);
-    panel->setObjectName(QStringLiteral("groupsPanel"));
-    auto* panelLayout = panel->contentLayout();
-    panelLayout->setSpacing(12);
-    auto* headingRow = new QHBoxLayout;
-    headingRow->setSpacing(8);
-    auto* icon = new QLabel;
-    toolkit::Icons::apply(icon, u"folder_open", 20, QColor(0x4F, 0x46, 0xE5));
-    m_heading = new QLabel;
-    m_heading->setObjectName(QStringLiteral("groupsHeading"));
-    m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setFont(pxFont(16, QFont::Bold));
-    setTextColor(m_heading, colors::nearBlack);
-    headingRow->addWidget(icon);
-    headingRow->addWidget(m_heading, 1);
-    panelLayout->addLayout(headingRow);
-    m_empty = new EmptyNote(u"folder_off"_qs, QStringLiteral("No groups yet — create one to use with Schedule SMS."));
-    panelLayout->addWidget(m_empty);
-
+    m_panel = new ListPanel({.name = "groupsPanel",
+                             .icon = u"folder_open"_qs,
+                             .heading = "groupsHeading",
+                             .list = "groupList",
+                             .emptyIcon = u"folder_off"_qs,
+                             .emptyText = QStringLiteral("No groups yet — create one to use with Schedule SMS.")});
     auto* model = new GroupListModel(this);
     m_model = model;
-    m_list = plainList("groupList");
+    m_list = m_panel->list();
     m_list->setModel(model);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setItemDelegate(new GroupRowDelegate(
         model,
         [this, model](int row, int which) {
@@ -619,8 +518,7 @@ void ContactGroupsPage::build()
                 view(model->at(row));
         },
         m_list));
-    panelLayout->addWidget(m_list, 1);
-    content->addWidget(panel, 1);
+    m_content = listContent("groupsContent", manual, bulk, m_panel);
     body.layout->addWidget(m_content, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -632,36 +530,22 @@ QRect ContactGroupsPage::rowButtonRect(int row, int which) const
 
 void ContactGroupsPage::render()
 {
-    const bool loaded = m_groups.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    if (!loaded)
+    if (!m_loadState->showFor(m_content, m_groups.has_value(), m_error))
         return;
     const qint64 n = m_groups->size();
-    m_heading->setText(QString::number(n) + plural(n, u" Group"_qs, u" Groups"_qs));
     static_cast<GroupListModel*>(m_model)->setGroups(*m_groups);
-    m_empty->setVisible(n == 0);
-    m_list->setVisible(n > 0);
+    m_panel->show(QString::number(n) + plural(n, u" Group"_qs, u" Groups"_qs), n, n);
 }
 
 QCoro::Task<void> ContactGroupsPage::load(bool afterWrite)
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<QList<data::ContactGroupRow>>(m_loads, this, m_session, {
-        .call = [api] { return api->contactGroups(); },
-        .revalidate = afterWrite || std::exchange(m_wrote, false) ? QStringList{kGroupsPath} : QStringList{},
-        .apply = [this](QList<data::ContactGroupRow> groups) {
-            m_groups = std::move(groups);
-            m_error.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_error = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load contact groups."),
-    });
+    const QStringList stale = afterWrite || std::exchange(m_wrote, false) ? QStringList{kGroupsPath} : QStringList{};
+    return ui::load<QList<data::ContactGroupRow>>(m_loads, this, m_session,
+                                                  {.call = [api] { return api->contactGroups(); },
+                                                   .revalidate = stale,
+                                                   .failure = QStringLiteral("Failed to load contact groups.")},
+                                                  {.value = m_groups, .error = m_error, .render = [this] { render(); }});
 }
 
 QCoro::Task<void> ContactGroupsPage::runManual(QPointer<ContactGroupsPage> page)
@@ -670,22 +554,14 @@ QCoro::Task<void> ContactGroupsPage::runManual(QPointer<ContactGroupsPage> page)
     if (!nav)
         co_return;
     const toolkit::Outcome outcome = co_await nav->push(new CreateGroupPage(page->m_session));
-    co_await done(page, outcome);
+    co_await reloadAfter(page, outcome);
 }
 
 QCoro::Task<void> ContactGroupsPage::runBulk(QPointer<ContactGroupsPage> page)
 {
     const toolkit::Outcome outcome = co_await showFormSheet(page, new BulkGroupForm(page->m_session, page),
                                                             QStringLiteral("Create Group (Bulk Upload)"));
-    co_await done(page, outcome);
-}
-
-QCoro::Task<void> ContactGroupsPage::done(QPointer<ContactGroupsPage> page, toolkit::Outcome outcome)
-{
-    if (!outcome || !page || !page->mounted())
-        co_return;
-    showResult(page, outcome->toString());
-    co_await page->load(true);
+    co_await reloadAfter(page, outcome);
 }
 
 void ContactGroupsPage::view(data::ContactGroupRow group)
@@ -782,11 +658,7 @@ void CreateGroupPage::build()
     pl->addLayout(selectRow);
     pl->addSpacing(6);
 
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("contactSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search numbers"));
-    m_search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+    m_search = numberSearch();
     pl->addWidget(m_search);
     pl->addSpacing(8);
     m_empty = new EmptyNote(u"contacts"_qs, QString());
@@ -794,7 +666,7 @@ void CreateGroupPage::build()
 
     m_model = new ContactListModel(this);
     m_model->setSelection(&m_selection);
-    m_list = plainList("contactChecklist");
+    m_list = rowList("contactChecklist");
     m_list->setModel(m_model);
     m_list->setItemDelegate(new CheckRowDelegate([this](int row) { toggleRow(row); }, m_list));
     pl->addWidget(m_list, 1);
@@ -867,11 +739,7 @@ void CreateGroupPage::clearSelection()
 
 void CreateGroupPage::render()
 {
-    const bool loaded = m_contacts.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(loaded);
-    if (!loaded)
+    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_loadError))
         return;
     const qint64 n = m_contacts->size();
     QStringList errors;
@@ -886,20 +754,10 @@ void CreateGroupPage::render()
     m_selectAll->setEnabled(n > 0 && !m_busy);
     m_clear->setEnabled(!m_selection.isEmpty() && !m_busy);
 
-    const bool searchable = n > 5;
-    if (!searchable && !m_search->text().isEmpty()) {
-        const QSignalBlocker block(m_search);
-        m_search->clear();
-    }
-    m_search->setVisible(searchable);
+    limitSearch(m_search, n);
     m_model->set(*m_contacts, m_search->text());
-    const bool none = m_model->rowCount() == 0;
-    m_empty->setVisible(none);
-    if (n == 0)
-        m_empty->set(u"contacts"_qs, QStringLiteral("No contacts found. Add contacts first."));
-    else if (none)
-        m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
-    m_list->setVisible(!none);
+    showRowsOrNote(m_empty, m_list, n, m_model->rowCount(), u"contacts"_qs,
+                   QStringLiteral("No contacts found. Add contacts first."));
 
     m_name->setEnabled(!m_busy);
     m_search->setEnabled(!m_busy);

@@ -28,6 +28,7 @@ namespace vornix::ui {
 class AlertBox;
 class EmptyNote;
 class GradientButton;
+class ListPanel;
 class LoadState;
 class SmsScaffold;
 
@@ -57,7 +58,6 @@ private:
     void remove(data::ContactGroupRow group);
     static QCoro::Task<void> runManual(QPointer<ContactGroupsPage> page);
     static QCoro::Task<void> runBulk(QPointer<ContactGroupsPage> page);
-    static QCoro::Task<void> done(QPointer<ContactGroupsPage> page, toolkit::Outcome outcome);
     static QCoro::Task<void> runView(QPointer<ContactGroupsPage> page, data::ContactGroupRow group);
 
     data::Session* m_session;
@@ -70,8 +70,7 @@ private:
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
-    QLabel* m_heading = nullptr;
-    EmptyNote* m_empty = nullptr;
+    ListPanel* m_panel = nullptr;
     QListView* m_list = nullptr;
     QAbstractListModel* m_model = nullptr;
 };

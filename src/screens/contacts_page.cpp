@@ -4,30 +4,25 @@
 #include "data/session.h"
 #include "data/sms.h"
 #include "platform/async.h"
+#include "screens/contact_form.h"
 #include "screens/nav.h"
 #include "screens/page_work.h"
-#include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/list_panel.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -47,14 +42,12 @@ QRect buttonRectIn(const QRect& row)
 }
 
 // One contact: tile, number, remove button; a divider above every row but the first.
-class ContactRowDelegate : public QStyledItemDelegate {
+class ContactRowDelegate : public ButtonRowDelegate {
 public:
     ContactRowDelegate(std::function<void(int)> onRemove, QObject* parent)
-        : QStyledItemDelegate(parent), m_onRemove(std::move(onRemove))
+        : ButtonRowDelegate(kRowHeight, {QStringLiteral("Remove contact")}, parent), m_onRemove(std::move(onRemove))
     {
     }
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, kRowHeight}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -70,54 +63,31 @@ public:
         p->setPen(colors::nearBlack);
         const QString number = index.data(Qt::DisplayRole).toString();
         p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(number, Qt::ElideRight, text.width()));
-        const bool hovered = (option.state & QStyle::State_MouseOver) && button.contains(m_hover);
-        DangerIconButton::paint(*p, button, u"delete"_qs, contactColors::danger, hovered);
+        DangerIconButton::paint(*p, button, u"delete"_qs, contactColors::danger, hovered(option, button));
         p->restore();
     }
 
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
+protected:
+    QRect buttonRect(const QRect& row, int) const override { return buttonRectIn(row); }
+    bool clicked(int row, int which) override
     {
-        if (event->type() == QEvent::MouseMove)
-            m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() == Qt::LeftButton && buttonRectIn(option.rect).contains(me->position().toPoint())) {
-                m_onRemove(index.row());
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::ToolTip && buttonRectIn(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("Remove contact"), view);
-            return true;
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
+        if (which != 0)
+            return false;
+        m_onRemove(row);
+        return true;
     }
 
 private:
     std::function<void(int)> m_onRemove;
-    QPoint m_hover;
 };
 
 // The add form: one number, checked as typed.
-class AddContactForm : public QWidget {
+class AddContactForm : public ContactSheetForm {
 public:
     AddContactForm(data::Session* session, toolkit::Page* page)
-        : m_session(session), m_page(page)
+        : ContactSheetForm(session, page, "addContactForm", "addContactErrors")
     {
-        setObjectName(QStringLiteral("addContactForm"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        m_box = new AlertBox(false, QString());
-        m_box->setObjectName(QStringLiteral("addContactErrors"));
-        layout->addWidget(m_box);
+        QVBoxLayout* layout = m_layout;
         m_input = new QLineEdit;
         m_input->setObjectName(QStringLiteral("contactNumber"));
         m_input->setPlaceholderText(QStringLiteral("0771234567 or +94771234567"));
@@ -157,14 +127,13 @@ private:
             m_error = QStringLiteral("Invalid Sri Lankan number.");
         else
             m_error.reset();
-        m_others.clear();
+        m_errors.clear();
         render();
     }
 
-    void render()
+    void render() override
     {
-        m_box->setVisible(!m_others.isEmpty());
-        m_box->setMessage(m_others.join(u'\n'));
+        renderShared();
         m_errorLabel->setVisible(m_error.has_value());
         m_errorLabel->setText(m_error.value_or(QString()));
         m_input->setEnabled(!m_busy);
@@ -174,8 +143,6 @@ private:
             m_save->setAction([this] { save(); });
         else
             m_save->setAction({});
-        if (auto* sheet = FormSheet::of(this))
-            sheet->setBusy(m_busy);
     }
 
     static QCoro::Task<void> runSave(QPointer<AddContactForm> form)
@@ -193,93 +160,52 @@ private:
         // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
         Action<QString> action{
             .call = [api, number] { return api->addContact(number); },
-            .busy = [f](bool on) {
-                f->m_busy = on;
-                if (!on)
-                    return;
-                f->m_error.reset();
-                f->m_others.clear();
-                f->render();
-            },
-            .done = [f](QString message) {
-                f->m_busy = true;  // while the sheet closes
-                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contact added.")));
-            },
+            .busy = f->saving([f] { f->m_error.reset(); }),
+            .done = [f](QString message) { f->closeWith(message, QStringLiteral("Contact added.")); },
             .failed = [f](std::exception_ptr failure) {
                 const FormErrors errors = formErrors(failure, QStringList(QStringLiteral("phone_number")),
                                                      QStringLiteral("phone_number"), QStringLiteral("Failed to add contact."));
                 if (errors.byKey.contains(u"phone_number"_qs))
                     f->m_error = errors.byKey.value(u"phone_number"_qs);
-                f->m_others = errors.others;
+                f->m_errors = errors.others;
                 f->render();
             },
         };
         co_await act<QString>(work::Site(f, form->m_page), form->m_session, std::move(action));
     }
 
-    data::Session* m_session;
-    QPointer<toolkit::Page> m_page;
     std::optional<QString> m_error;
-    QStringList m_others;
-    bool m_busy = false;
-    AlertBox* m_box;
     QLineEdit* m_input;
     QLabel* m_errorLabel;
     GradientButton* m_save;
 };
 
 // The upload form: one .csv or .txt file of numbers.
-class BulkUploadForm : public QWidget {
+class BulkUploadForm : public ContactSheetForm {
 public:
     BulkUploadForm(data::Session* session, toolkit::Page* page)
-        : m_session(session), m_page(page)
+        : ContactSheetForm(session, page, "bulkUploadForm", "bulkUploadErrors")
     {
-        setObjectName(QStringLiteral("bulkUploadForm"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        m_box = new AlertBox(false, QString());
-        m_box->setObjectName(QStringLiteral("bulkUploadErrors"));
-        layout->addWidget(m_box);
-        m_pickBox = new FilePickBox(QStringLiteral("One phone number per line, max 2MB"));
-        m_pickBox->setObjectName(QStringLiteral("contactFileBox"));
-        layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
+        QVBoxLayout* layout = m_layout;
+        addFilePick(QStringLiteral("One phone number per line, max 2MB"), "contactFileBox", "pick contact file");
         layout->addSpacing(20);
         m_upload = new GradientButton(QStringLiteral("Upload Now"), u"cloud_upload"_qs, contactColors::pinkRose);
         m_upload->setObjectName(QStringLiteral("uploadNow"));
         layout->addWidget(m_upload);
         setFocusProxy(m_pickBox);
-        connect(m_pickBox, &QAbstractButton::clicked, this, [this] {
-            if (!m_busy)
-                platform::fireAndForget(runPick(QPointer<BulkUploadForm>(this)), "pick contact file");
-        });
         render();
     }
 
 private:
-    void render()
+    void render() override
     {
-        m_box->setVisible(!m_errors.isEmpty());
-        m_box->setMessage(m_errors.join(u'\n'));
-        m_pickBox->setFile(m_picked);
-        m_pickBox->setEnabled(!m_busy);
+        renderShared();
         m_upload->setBusy(m_busy);
         m_upload->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Upload Now"));
         if (m_picked)
             m_upload->setAction([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)), "upload contacts"); });
         else
             m_upload->setAction({});
-        if (auto* sheet = FormSheet::of(this))
-            sheet->setBusy(m_busy);
-    }
-
-    static QCoro::Task<void> runPick(QPointer<BulkUploadForm> form)
-    {
-        std::optional<data::PickedUpload> file = co_await pickContactFile(form);
-        if (!form || !file)
-            co_return;
-        form->m_picked = std::move(file);
-        form->render();
     }
 
     static QCoro::Task<void> runUpload(QPointer<BulkUploadForm> form)
@@ -292,17 +218,8 @@ private:
         // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
         Action<QString> action{
             .call = [api, file] { return api->uploadContacts(file); },
-            .busy = [f](bool on) {
-                f->m_busy = on;
-                if (!on)
-                    return;
-                f->m_errors.clear();
-                f->render();
-            },
-            .done = [f](QString message) {
-                f->m_busy = true;  // while the sheet closes
-                toolkit::closeOverlay(f, messageOr(message, QStringLiteral("Contacts uploaded.")));
-            },
+            .busy = f->saving(),
+            .done = [f](QString message) { f->closeWith(message, QStringLiteral("Contacts uploaded.")); },
             .failed = [f](std::exception_ptr failure) {
                 f->m_errors = formErrors(failure, QStringList(), QString(), QStringLiteral("Failed to upload contacts.")).others;
                 f->render();
@@ -311,13 +228,6 @@ private:
         co_await act<QString>(work::Site(f, form->m_page), form->m_session, std::move(action));
     }
 
-    data::Session* m_session;
-    QPointer<toolkit::Page> m_page;
-    std::optional<data::PickedUpload> m_picked;
-    QStringList m_errors;
-    bool m_busy = false;
-    AlertBox* m_box;
-    FilePickBox* m_pickBox;
     GradientButton* m_upload;
 };
 
@@ -341,79 +251,35 @@ void ContactsPage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "contacts retry");
 
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("contactsContent"));
-    auto* content = new QVBoxLayout(m_content);
-    content->setContentsMargins(16, 16, 16, 16);
-    content->setSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
     m_addButton = new GradientButton(QStringLiteral("Add Contact"), u"person_add"_qs, contactColors::indigoBlue);
     m_addButton->setObjectName(QStringLiteral("addContact"));
     m_addButton->setAction([this] { add(); });
     m_bulkButton = new GradientButton(QStringLiteral("Bulk Upload"), u"cloud_upload"_qs, contactColors::pinkRose);
     m_bulkButton->setObjectName(QStringLiteral("bulkUpload"));
     m_bulkButton->setAction([this] { bulk(); });
-    buttons->addWidget(m_addButton);
-    buttons->addWidget(m_bulkButton);
-    content->addLayout(buttons);
 
-    auto* panel = new DashPanel(16);
-    panel->setObjectName(QStringLiteral("contactsPanel"));
-    m_panel = panel;
-    m_contentLayout = content;
-    auto* panelLayout = panel->contentLayout();
-    panelLayout->setSpacing(12);
-    auto* headingRow = new QHBoxLayout;
-    headingRow->setSpacing(8);
-    auto* headingIcon = new QLabel;
-    toolkit::Icons::apply(headingIcon, u"people", 20, QColor(0x4F, 0x46, 0xE5));
-    m_heading = new QLabel;
-    m_heading->setObjectName(QStringLiteral("contactsHeading"));
-    m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setFont(pxFont(16, QFont::Bold));
-    setTextColor(m_heading, colors::nearBlack);
-    headingRow->addWidget(headingIcon);
-    headingRow->addWidget(m_heading, 1);
-    panelLayout->addLayout(headingRow);
-
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("contactSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search numbers"));
-    m_search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
-    m_clearSearch = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
-    m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
-    m_clearSearch->setToolTip(QStringLiteral("Clear"));
-    connect(m_clearSearch, &QAction::triggered, this, [this] { m_search->clear(); });
+    m_search = numberSearch(&m_clearSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
-    panelLayout->addWidget(m_search);
-
-    m_empty = new EmptyNote(u"contacts"_qs, QString());
-    panelLayout->addWidget(m_empty);
-
+    m_panel = new ListPanel({.name = "contactsPanel",
+                             .icon = u"people"_qs,
+                             .heading = "contactsHeading",
+                             .list = "contactList",
+                             .emptyIcon = u"contacts"_qs,
+                             .emptyText = QStringLiteral("No contacts yet — add one or bulk upload a CSV above.")},
+                            m_search);
     m_model = new ContactListModel(this);
-    m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("contactList"));
+    m_list = m_panel->list();
     m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->setItemDelegate(new ContactRowDelegate(
         [this](int row) {
             if (row >= 0 && row < m_model->rowCount())
                 remove(m_model->contactAt(row));
         },
         m_list));
-    panelLayout->addWidget(m_list, 1);
-    content->addWidget(panel, 1);
+    m_content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
+    m_contentLayout = static_cast<QVBoxLayout*>(m_content->layout());
     // Takes the room under a panel that has no rows to show, which then keeps its own height.
-    content->addStretch(0);
+    m_contentLayout->addStretch(0);
     body.layout->addWidget(m_content, 1);
     m_scaffold->setBody(body.widget);
 }
@@ -433,35 +299,17 @@ QRect ContactsPage::removeButtonRect(int row) const
 
 void ContactsPage::render()
 {
-    const bool loaded = m_contacts.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    if (!loaded)
+    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_error))
         return;
     const QList<data::Contact>& all = *m_contacts;
     const qint64 n = all.size();
-    m_heading->setText(fmtCount(n) + (n == 1 ? QStringLiteral(" Contact") : QStringLiteral(" Contacts")));
-
-    // The search applies only while its input shows; a list that shrank to five hides it, and
-    // the text goes with it.
-    const bool searchable = n > 5;
-    if (!searchable && !m_search->text().isEmpty()) {
-        const QSignalBlocker block(m_search);
-        m_search->clear();
-    }
-    m_search->setVisible(searchable);
+    limitSearch(m_search, n);
     const QString search = m_search->text().trimmed();
     m_clearSearch->setVisible(!search.isEmpty());
-
     m_model->set(all, search);
     const bool none = m_model->rowCount() == 0;
-    m_empty->setVisible(none);
-    if (n == 0)
-        m_empty->set(u"contacts"_qs, QStringLiteral("No contacts yet — add one or bulk upload a CSV above."));
-    else if (none)
-        m_empty->set(u"search_off"_qs, QStringLiteral("No numbers match."));
-    m_list->setVisible(!none);
+    m_panel->show(fmtCount(n) + (n == 1 ? QStringLiteral(" Contact") : QStringLiteral(" Contacts")), n,
+                  m_model->rowCount());
     // Only the rows stretch the panel down the page; without them it keeps the height of its
     // parts, which stay together at its top.
     QSizePolicy policy = m_panel->sizePolicy();
@@ -473,20 +321,12 @@ void ContactsPage::render()
 QCoro::Task<void> ContactsPage::load(bool afterWrite)
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<QList<data::Contact>>(m_loads, this, m_session, {
-        .call = [api] { return api->contacts(); },
-        .revalidate = afterWrite || std::exchange(m_wrote, false) ? QStringList{kPath} : QStringList{},
-        .apply = [this](QList<data::Contact> contacts) {
-            m_contacts = std::move(contacts);
-            m_error.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_error = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load contacts."),
-    });
+    const QStringList stale = afterWrite || std::exchange(m_wrote, false) ? QStringList{kPath} : QStringList{};
+    return ui::load<QList<data::Contact>>(m_loads, this, m_session,
+                                          {.call = [api] { return api->contacts(); },
+                                           .revalidate = stale,
+                                           .failure = QStringLiteral("Failed to load contacts.")},
+                                          {.value = m_contacts, .error = m_error, .render = [this] { render(); }});
 }
 
 void ContactsPage::add()
@@ -505,10 +345,7 @@ QCoro::Task<void> ContactsPage::runForm(QPointer<ContactsPage> page, bool upload
                            : static_cast<QWidget*>(new AddContactForm(page->m_session, page));
     const toolkit::Outcome outcome = co_await showFormSheet(
         page, form, upload ? QStringLiteral("Bulk Upload Contacts") : QStringLiteral("Add New Contact"));
-    if (!outcome || !page || !page->mounted())
-        co_return;
-    showResult(page, outcome->toString());
-    co_await page->load(true);
+    co_await reloadAfter(page, outcome);
 }
 
 void ContactsPage::remove(data::Contact contact)

@@ -12,7 +12,6 @@
 
 #include <optional>
 
-class QLabel;
 class QLineEdit;
 class QListView;
 class QVBoxLayout;
@@ -25,10 +24,9 @@ namespace vornix::ui {
 
 class AlertBox;
 class ContactListModel;
-class DashPanel;
-class EmptyNote;
 class FilePickBox;
 class GradientButton;
+class ListPanel;
 class LoadState;
 class SmsScaffold;
 
@@ -70,13 +68,11 @@ private:
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
-    DashPanel* m_panel = nullptr;
+    ListPanel* m_panel = nullptr;
     GradientButton* m_addButton = nullptr;
     GradientButton* m_bulkButton = nullptr;
-    QLabel* m_heading = nullptr;
     QLineEdit* m_search = nullptr;
     QAction* m_clearSearch = nullptr;
-    EmptyNote* m_empty = nullptr;
     QListView* m_list = nullptr;
     ContactListModel* m_model = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/pin_pad.h"
+#include "widgets/round_box.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/tappable.h"
 #include "widgets/theme.h"
@@ -63,42 +64,6 @@ QLabel* caption(const QString& text, const QColor& colour)
 {
     return textLabel(text.toUpper(), pxFont(11, QFont::Bold, 0.8), colour);
 }
-
-// A rounded box in a fill (a vertical gradient when `to` is given) and an optional border.
-class Box : public QWidget {
-public:
-    Box(QColor fill, double radius, QColor border = Qt::transparent, std::optional<QColor> to = std::nullopt)
-        : m_fill(fill), m_to(to), m_border(border), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        if (m_to) {
-            QLinearGradient g(rect().topLeft(), rect().bottomRight());
-            g.setColorAt(0, m_fill);
-            g.setColorAt(1, *m_to);
-            p.fillPath(path, g);
-        } else {
-            p.fillPath(path, m_fill);
-        }
-        if (m_border.alpha() > 0) {
-            p.setPen(QPen(m_border, 1));
-            p.drawPath(path);
-        }
-    }
-
-private:
-    QColor m_fill;
-    std::optional<QColor> m_to;
-    QColor m_border;
-    double m_radius;
-};
 
 // A white icon on a rounded square with a diagonal gradient.
 class GradientIcon : public QWidget {
@@ -463,14 +428,14 @@ void IntegrationsPage::build()
     column->setSpacing(16);
 
     // ---- credentials
-    auto* card = new Box(QColor(0x1E, 0x1B, 0x4B), 20, Qt::transparent, QColor(0x43, 0x38, 0xCA));
+    auto* card = new RoundBox(QColor(0x1E, 0x1B, 0x4B), 20, Qt::transparent, QColor(0x43, 0x38, 0xCA));
     card->setObjectName(QStringLiteral("credentialsCard"));
     auto* c = new QVBoxLayout(card);
     c->setContentsMargins(18, 18, 18, 18);
     c->setSpacing(14);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    auto* keyIcon = new Box(QColor(255, 255, 255, 30), 12);
+    auto* keyIcon = new RoundBox(QColor(255, 255, 255, 30), 12);
     keyIcon->setFixedSize(40, 40);
     auto* keyIconLayout = new QVBoxLayout(keyIcon);
     keyIconLayout->setContentsMargins(0, 0, 0, 0);
@@ -491,7 +456,7 @@ void IntegrationsPage::build()
         auto* v = new QVBoxLayout;
         v->setSpacing(6);
         v->addWidget(caption(name, QColor(0xA5, 0xB4, 0xFC)));
-        auto* box = new Box(QColor(255, 255, 255, 18), 12, QColor(255, 255, 255, 40));
+        auto* box = new RoundBox(QColor(255, 255, 255, 18), 12, QColor(255, 255, 255, 40));
         box->setMinimumHeight(48);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(10, 6, 6, 6);
@@ -686,7 +651,7 @@ void IntegrationsPage::build()
           {QStringLiteral(" tab, edit the message for each status. You can use these placeholders:")}},
          placeholders);
 
-    auto* note = new Box(QColor(0xFF, 0xFB, 0xEB), 12, QColor(0xFD, 0xE6, 0x8A));
+    auto* note = new RoundBox(QColor(0xFF, 0xFB, 0xEB), 12, QColor(0xFD, 0xE6, 0x8A));
     note->setObjectName(QStringLiteral("pluginNote"));
     auto* n = new QHBoxLayout(note);
     n->setContentsMargins(12, 10, 12, 10);
@@ -774,7 +739,7 @@ void IntegrationsPage::renderEndpoint()
     c->addSpacing(4);
 
     const QString url = e.path;
-    auto* urlRow = new Tappable<Box>([this, url] { copy(url, QStringLiteral("URL")); }, kLightGrey, 10);
+    auto* urlRow = new Tappable<RoundBox>([this, url] { copy(url, QStringLiteral("URL")); }, kLightGrey, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
     auto* u = new QHBoxLayout(urlRow);
     u->setContentsMargins(10, 10, 10, 10);
@@ -791,7 +756,7 @@ void IntegrationsPage::renderEndpoint()
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Parameters"), colors::grey));
-    auto* table = new Box(Qt::white, 10, colors::border);
+    auto* table = new RoundBox(Qt::white, 10, colors::border);
     table->setObjectName(QStringLiteral("parameterTable"));
     auto* t = new QVBoxLayout(table);
     t->setContentsMargins(1, 1, 1, 1);
@@ -825,7 +790,7 @@ void IntegrationsPage::renderEndpoint()
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Example code"), colors::grey));
-    auto* code = new Box(kCodeBackground, 12);
+    auto* code = new RoundBox(kCodeBackground, 12);
     code->setObjectName(QStringLiteral("codeBlock"));
     auto* k = new QVBoxLayout(code);
     k->setContentsMargins(0, 8, 0, 6);

@@ -218,13 +218,6 @@ private:
     QFont m_cost;
 };
 
-QLabel* plain(const QString& text, const char* name, const QFont& font, const QColor& colour)
-{
-    auto* l = textLabel(text, font, colour);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 // The message's details in a bottom sheet: number and status, the label and value rows, and the
 // awaiting-report note for "Sent".
 QWidget* detailSheet(const data::SmsLog& log)
@@ -236,7 +229,7 @@ QWidget* detailSheet(const data::SmsLog& log)
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    auto* title = plain(log.phoneNumber, "detailTitle", pxFont(20, QFont::Bold), colors::navy);
+    auto* title = namedLabel(log.phoneNumber, 20, QFont::Bold, colors::navy, "detailTitle");
     title->setWordWrap(true);
     head->addWidget(title, 1);
     const StatusMeta& meta = statusMetaOrSent(log.status);
@@ -267,9 +260,9 @@ QWidget* detailSheet(const data::SmsLog& log)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 7, 0, 7);
         line->setSpacing(16);
-        auto* l = plain(label, "detailLabel", pxFont(13), colors::grey);
+        auto* l = namedLabel(label, 13, QFont::Normal, colors::grey, "detailLabel");
         line->addWidget(l, 0, Qt::AlignTop);
-        auto* v = plain(value, "detailValue", pxFont(13, QFont::DemiBold), colors::nearBlack);
+        auto* v = namedLabel(value, 13, QFont::DemiBold, colors::nearBlack, "detailValue");
         v->setAlignment(Qt::AlignRight | Qt::AlignTop);
         v->setWordWrap(true);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -279,9 +272,9 @@ QWidget* detailSheet(const data::SmsLog& log)
     }
     if (log.status == u"Sent") {
         column->addSpacing(12);
-        auto* note = plain(QStringLiteral("The delivery report for this message hasn't come in yet. Its status will "
-                                          "update when it arrives."),
-                           "awaitingNote", pxFont(12.5), QColor(0x1D, 0x4E, 0xD8));
+        auto* note = namedLabel(QStringLiteral("The delivery report for this message hasn't come in yet. Its status "
+                                               "will update when it arrives."),
+                                12.5, QFont::Normal, QColor(0x1D, 0x4E, 0xD8), "awaitingNote");
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 12px; padding: 10px 12px;"));
         column->addWidget(note);
@@ -310,7 +303,7 @@ public:
                                   .arg(colour.green())
                                   .arg(colour.blue()));
         top->addWidget(square);
-        m_label = plain(label, "summaryLabel", pxFont(12, QFont::DemiBold), colors::grey);
+        m_label = namedLabel(label, 12, QFont::DemiBold, colors::grey, "summaryLabel");
         top->addWidget(m_label, 1);
         column->addLayout(top);
         m_value = new ElidedText(pxFont(22, QFont::Bold), colors::nearBlack);
@@ -456,7 +449,7 @@ void MessageHistoryPage::build()
     chipScroll->setFixedHeight(chips->sizeHint().height() + 12);
     column->addWidget(chipScroll);
 
-    m_countLine = plain(QString(), "countLine", pxFont(13, QFont::DemiBold), colors::grey);
+    m_countLine = namedLabel(QString(), 13, QFont::DemiBold, colors::grey, "countLine");
     column->addWidget(m_countLine);
 
     m_model = new HistoryListModel(this);
@@ -488,7 +481,7 @@ void MessageHistoryPage::build()
     });
     m_footer->setObjectName(QStringLiteral("historyFooter"));
     column->addWidget(m_footer);
-    m_empty = plain(QStringLiteral("No messages match."), "emptyNote", pxFont(14), colors::grey);
+    m_empty = namedLabel(QStringLiteral("No messages match."), 14, QFont::Normal, colors::grey, "emptyNote");
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 24, 0, 24);
     column->addWidget(m_empty);

@@ -17,7 +17,9 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/lazy_column.h"
 #include "widgets/formats.h"
+#include "widgets/list_panel.h"
 #include "widgets/live_data.h"
+#include "widgets/round_box.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
@@ -72,33 +74,10 @@ QPushButton* filledButton(const QString& text, const QString& icon, const QColor
     return b;
 }
 
-// A box drawn with round corners in a fill and a border.
-class RoundBox : public QWidget {
-public:
-    RoundBox(QColor fill, QColor border, double radius) : m_fill(fill), m_border(border), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        p.fillPath(path, m_fill);
-        p.setPen(QPen(m_border, 1));
-        p.drawPath(path);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-    double m_radius;
-};
-
 QWidget* countTile(const QString& status, QLabel** countOut)
 {
     const SenderStatusStyle style = senderStatusStyle(status);
-    auto* tile = new RoundBox(Qt::white, colors::border, 14);
+    auto* tile = new RoundBox(Qt::white, 14, colors::border);
     tile->setObjectName(QStringLiteral("tile_") + status);
     auto* v = new QVBoxLayout(tile);
     v->setContentsMargins(8, 10, 8, 10);
@@ -158,16 +137,10 @@ void SenderIdsPage::build()
 
     const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "sender ids retry");
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("senderScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("senderContent"));
+    QScrollArea* scroll = clearScroll(inner, "senderScroll");
+    m_content = scroll;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -218,39 +191,19 @@ void SenderIdsPage::build()
     column->addWidget(m_typeControl);
     column->addSpacing(14);
 
-    auto* empty = new DashPanel(24);
-    empty->setObjectName(QStringLiteral("emptyPanel"));
-    auto* e = empty->contentLayout();
-    e->setSpacing(10);
     auto* badge = new QLabel;
     toolkit::Icons::apply(badge, u"badge", 44, colors::primary);
-    e->addWidget(badge, 0, Qt::AlignHCenter);
-    e->addWidget(namedLabel(QStringLiteral("No Sender IDs yet"), 17, QFont::Bold, colors::nearBlack), 0, Qt::AlignHCenter);
-    auto* emptyText = namedLabel(
-        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."), 13, QFont::Normal,
-        colors::grey);
-    emptyText->setWordWrap(true);
-    emptyText->setAlignment(Qt::AlignHCenter);
-    e->addWidget(emptyText);
+    auto* empty = new EmptyPanel(
+        {.name = "emptyPanel", .icon = badge, .titlePx = 17, .spacing = 10}, QStringLiteral("No Sender IDs yet"),
+        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."));
     auto* emptyRequest = filledButton(QStringLiteral("Request Sender ID"), QString(), colors::navy, 44, "emptyRequest");
     connect(emptyRequest, &QPushButton::clicked, this, [this] { request(); });
-    e->addWidget(emptyRequest);
-    m_emptyPanel = empty;
-    column->addWidget(empty);
-
-    m_noMatch = namedLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
-    m_noMatch->setAlignment(Qt::AlignHCenter);
-    m_noMatch->setContentsMargins(0, 40, 0, 40);
-    column->addWidget(m_noMatch);
-
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(12);
-    column->addLayout(m_cards);
-    m_lazyCards = new LazyColumn(m_cards, scroll, this);
+    empty->contentLayout()->addWidget(emptyRequest);
+    auto* noMatch = namedLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
+    noMatch->setAlignment(Qt::AlignHCenter);
+    noMatch->setContentsMargins(0, 40, 0, 40);
+    m_cards = new CardList(column, scroll, empty, noMatch, this);
     m_lazyBanners = new LazyColumn(m_banners, scroll, this);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
     body.layout->addWidget(scroll, 1);
     m_scaffold->setBody(body.widget);
 
@@ -266,7 +219,7 @@ QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QStr
     auto* holder = new QWidget;
     auto* spaced = new QVBoxLayout(holder);
     spaced->setContentsMargins(0, 0, 0, 12);
-    auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), QColor(0xFD, 0xBA, 0x74), 14);
+    auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), 14, QColor(0xFD, 0xBA, 0x74));
     banner->setObjectName(QStringLiteral("feeDueBanner"));
     spaced->addWidget(banner);
     auto* h = new QHBoxLayout(banner);
@@ -311,7 +264,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     top->setSpacing(12);
     const bool promo = item.type == u"Promotional";
     const QColor tint = promo ? kRose : kIndigo;
-    auto* tile = new RoundBox(withOpacity(tint, 0.10), Qt::transparent, 12);
+    auto* tile = new RoundBox(withOpacity(tint, 0.10), 12);
     tile->setFixedSize(42, 42);
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -392,12 +345,8 @@ void SenderIdsPage::setStatusFilter(std::optional<QString> status)
 
 void SenderIdsPage::render()
 {
-    const bool loaded = m_items.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(m_error);
-    m_content->setVisible(loaded);
-    m_fab->setVisible(loaded);
-    if (!loaded)
+    m_fab->setVisible(m_items.has_value());
+    if (!m_loadState->showFor(m_content, m_items.has_value(), m_error))
         return;
     const QList<data::SenderIdItem>& all = *m_items;
 
@@ -442,14 +391,11 @@ void SenderIdsPage::render()
             continue;
         passing << i;
     }
-    const qsizetype shown = passing.size();
-    m_lazyCards->reset(int(std::min<qsizetype>(shown, INT_MAX)), [this, passing](int index) -> QWidget* {
+    m_cards->show(all.size(), passing.size(), [this, passing](int index) -> QWidget* {
         if (!m_items || index >= passing.size() || passing[index] >= m_items->size())
             return nullptr;
         return senderCard((*m_items)[passing[index]]);
     });
-    m_emptyPanel->setVisible(all.isEmpty());
-    m_noMatch->setVisible(!all.isEmpty() && shown == 0);
 }
 
 void SenderIdsPage::openNoc(const QString& link)
@@ -465,19 +411,10 @@ void SenderIdsPage::openNoc(const QString& link)
 QCoro::Task<void> SenderIdsPage::load()
 {
     data::ApiClient* api = &m_session->api();
-    return ui::load<QList<data::SenderIdItem>>(m_loads, this, m_session, {
-        .call = [api] { return api->senderIdList(); },
-        .apply = [this](QList<data::SenderIdItem> items) {
-            m_items = std::move(items);
-            m_error.reset();
-            render();
-        },
-        .failed = [this](QString error) {
-            m_error = std::move(error);
-            render();
-        },
-        .failure = QStringLiteral("Failed to load Sender IDs."),
-    });
+    return ui::load<QList<data::SenderIdItem>>(m_loads, this, m_session,
+                                               {.call = [api] { return api->senderIdList(); },
+                                                .failure = QStringLiteral("Failed to load Sender IDs.")},
+                                               {.value = m_items, .error = m_error, .render = [this] { render(); }});
 }
 
 void SenderIdsPage::request()

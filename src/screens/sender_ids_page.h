@@ -21,6 +21,7 @@ class Session;
 
 namespace vornix::ui {
 
+class CardList;
 class CountChip;
 class LazyColumn;
 class LoadState;
@@ -79,10 +80,7 @@ private:
     CountChip* m_allChip = nullptr;
     QList<CountChip*> m_statusChips;
     Segmented* m_typeControl = nullptr;
-    QWidget* m_emptyPanel = nullptr;
-    QLabel* m_noMatch = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    LazyColumn* m_lazyCards = nullptr;
+    CardList* m_cards = nullptr;
     LazyColumn* m_lazyBanners = nullptr;
 };
 

@@ -9,18 +9,17 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
-#include "widgets/lazy_column.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/list_panel.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/tappable.h"
 #include "widgets/theme.h"
 
-#include <climits>
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -101,6 +100,21 @@ private:
     bool m_active;
 };
 
+// Moves what `w` shows from `shown` to `target` with `anim`, or at once where `jump`.
+template <typename T>
+void glide(QVariantAnimation* anim, QWidget* w, T& shown, const T& target, bool jump)
+{
+    anim->stop();
+    if (jump) {
+        shown = target;
+        w->update();
+        return;
+    }
+    anim->setStartValue(shown);
+    anim->setEndValue(target);
+    anim->start();
+}
+
 // An icon and one line of text, "—" when the text is empty.
 QWidget* line(QStringView icon, const QString& text, const char* name)
 {
@@ -159,15 +173,7 @@ public:
             return;
         m_colour = colour;
         setProperty("colour", colour);
-        m_anim->stop();
-        if (toolkit::Motion::reduced() || !isVisible()) {
-            m_shown = colour;
-            update();
-            return;
-        }
-        m_anim->setStartValue(m_shown);
-        m_anim->setEndValue(colour);
-        m_anim->start();
+        glide(m_anim, this, m_shown, colour, toolkit::Motion::reduced() || !isVisible());
     }
 
 protected:
@@ -312,15 +318,7 @@ void SeatsRing::set(qint64 used, qint64 max)
     if (fraction == m_fraction && m_anim->state() != QAbstractAnimation::Running)
         return;
     m_fraction = fraction;
-    m_anim->stop();
-    if (toolkit::Motion::reduced()) {
-        m_shown = fraction;
-        update();
-        return;
-    }
-    m_anim->setStartValue(m_shown);
-    m_anim->setEndValue(fraction);
-    m_anim->start();
+    glide(m_anim, this, m_shown, fraction, toolkit::Motion::reduced());
 }
 
 QString SeatsRing::centreText() const
@@ -465,25 +463,13 @@ void SystemUsersPage::build()
     column->addWidget(m_searchField);
     column->addSpacing(12);
 
-    auto* empty = new DashPanel(24);
-    empty->setObjectName(QStringLiteral("emptyUsers"));
-    auto* e = empty->contentLayout();
-    e->setSpacing(8);
-    e->addWidget(iconLabel(u"group", 44, kIndigo), 0, Qt::AlignHCenter);
-    m_emptyTitle = namedLabel(QString(), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
-    e->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    m_emptyText = namedLabel(QString(), 13, QFont::Normal, colors::grey, "emptyText");
-    m_emptyText->setWordWrap(true);
-    m_emptyText->setAlignment(Qt::AlignHCenter);
-    e->addWidget(m_emptyText);
-    m_empty = empty;
-    column->addWidget(empty);
-
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(12);
-    column->addLayout(m_cards);
-    column->addStretch(1);
-    m_lazyCards = new LazyColumn(m_cards, m_content->findChild<QScrollArea*>(), this);
+    m_empty = new EmptyPanel({.name = "emptyUsers",
+                              .icon = iconLabel(u"group", 44, kIndigo),
+                              .titlePx = 16,
+                              .spacing = 8,
+                              .titleName = "emptyTitle",
+                              .textName = "emptyText"});
+    m_cards = new CardList(column, m_content->findChild<QScrollArea*>(), m_empty, nullptr, this);
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addUser"));
@@ -599,17 +585,13 @@ void SystemUsersPage::render()
 
     // The cards are built as the page scrolls to them: a list of any length costs what shows.
     const QList<data::SystemUser> shown = filterUsers(users, m_search);
-    m_lazyCards->reset(int(std::min<qsizetype>(shown.size(), INT_MAX)), [this, shown](int index) -> QWidget* {
+    m_cards->show(users.size(), shown.size(), [this, shown](int index) -> QWidget* {
         return index < shown.size() ? userCard(shown[index]) : nullptr;
     });
-    m_empty->setVisible(shown.isEmpty());
-    if (users.isEmpty()) {
-        m_emptyTitle->setText(QStringLiteral("No users yet"));
-        m_emptyText->setText(QStringLiteral("Add a user to let someone else sign in to this account."));
-    } else {
-        m_emptyTitle->setText(QStringLiteral("No matching users"));
-        m_emptyText->setText(QStringLiteral("Try a different search."));
-    }
+    if (users.isEmpty())
+        m_empty->set(QStringLiteral("No users yet"), QStringLiteral("Add a user to let someone else sign in to this account."));
+    else
+        m_empty->set(QStringLiteral("No matching users"), QStringLiteral("Try a different search."));
 }
 
 void SystemUsersPage::add()

@@ -17,7 +17,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 class QVariantAnimation;
 
 namespace vornix::data {
@@ -26,9 +25,9 @@ class Session;
 
 namespace vornix::ui {
 
-class LazyColumn;
-
 class AlertBox;
+class CardList;
+class EmptyPanel;
 class LoadState;
 class PrimaryButton;
 class Segmented;
@@ -128,11 +127,8 @@ private:
     QList<QLabel*> m_tileCounts;
     QLabel* m_userCount = nullptr;
     QLineEdit* m_searchField = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    LazyColumn* m_lazyCards = nullptr;
-    QWidget* m_empty = nullptr;
-    QLabel* m_emptyTitle = nullptr;
-    QLabel* m_emptyText = nullptr;
+    CardList* m_cards = nullptr;
+    EmptyPanel* m_empty = nullptr;
 };
 
 // Adds a system user or edits one. Closes with the success text as result (a QString), or

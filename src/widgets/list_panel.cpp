@@ -1,0 +1,227 @@
+#include "widgets/list_panel.h"
+
+#include "toolkit/icons.h"
+#include "widgets/contact_widgets.h"
+#include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace vornix::ui {
+
+QScrollArea* clearScroll(QWidget* content, const char* name)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QString::fromLatin1(name));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
+    return scroll;
+}
+
+QListView* rowList(const char* name)
+{
+    auto* list = new QListView;
+    list->setObjectName(QString::fromLatin1(name));
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    return list;
+}
+
+QLineEdit* numberSearch(QAction** clear)
+{
+    auto* search = new QLineEdit;
+    search->setObjectName(QStringLiteral("contactSearch"));
+    search->setPlaceholderText(QStringLiteral("Search numbers"));
+    search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
+    if (clear) {
+        *clear = search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
+        (*clear)->setObjectName(QStringLiteral("clearSearch"));
+        (*clear)->setToolTip(QStringLiteral("Clear"));
+        QObject::connect(*clear, &QAction::triggered, search, &QLineEdit::clear);
+    }
+    return search;
+}
+
+void limitSearch(QLineEdit* search, qint64 rows)
+{
+    const bool searchable = rows > 5;
+    if (!searchable && !search->text().isEmpty()) {
+        const QSignalBlocker block(search);
+        search->clear();
+    }
+    search->setVisible(searchable);
+}
+
+void showRowsOrNote(EmptyNote* note, QWidget* list, qint64 rows, qint64 shown, const QString& emptyIcon,
+                    const QString& emptyText)
+{
+    const bool none = shown == 0;
+    note->setVisible(none);
+    if (rows == 0)
+        note->set(emptyIcon, emptyText);
+    else if (none)
+        note->set(u"search_off"_qs, QStringLiteral("No numbers match."));
+    list->setVisible(!none);
+}
+
+ButtonRowDelegate::ButtonRowDelegate(int height, QStringList tips, QObject* parent)
+    : QStyledItemDelegate(parent), m_height(height), m_tips(std::move(tips))
+{
+}
+
+QSize ButtonRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {200, m_height}; }
+
+bool ButtonRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseMove)
+        m_hover = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() != Qt::LeftButton)
+        return false;
+    int which = -1;
+    for (int i = 0; i < m_tips.size() && which < 0; ++i)
+        if (buttonRect(option.rect, i).contains(me->position().toPoint()))
+            which = i;
+    return clicked(index.row(), which);
+}
+
+bool ButtonRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        for (int i = 0; i < m_tips.size(); ++i) {
+            if (buttonRect(option.rect, i).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), m_tips[i], view);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+bool ButtonRowDelegate::hovered(const QStyleOptionViewItem& option, const QRect& button) const
+{
+    return (option.state & QStyle::State_MouseOver) && button.contains(m_hover);
+}
+
+QWidget* listContent(const char* name, GradientButton* left, GradientButton* right, QWidget* panel)
+{
+    auto* widget = new QWidget;
+    widget->setObjectName(QString::fromLatin1(name));
+    auto* content = new QVBoxLayout(widget);
+    content->setContentsMargins(16, 16, 16, 16);
+    content->setSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(left);
+    buttons->addWidget(right);
+    content->addLayout(buttons);
+    content->addWidget(panel, 1);
+    return widget;
+}
+
+ListPanel::ListPanel(const Look& look, QLineEdit* search, QWidget* parent)
+    : DashPanel(16, std::nullopt, parent), m_emptyIcon(look.emptyIcon), m_emptyText(look.emptyText)
+{
+    setObjectName(QString::fromLatin1(look.name));
+    auto* column = contentLayout();
+    column->setSpacing(12);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(8);
+    auto* icon = new QLabel;
+    toolkit::Icons::apply(icon, look.icon, 20, QColor(0x4F, 0x46, 0xE5));
+    m_heading = new QLabel;
+    m_heading->setObjectName(QString::fromLatin1(look.heading));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(pxFont(16, QFont::Bold));
+    setTextColor(m_heading, colors::nearBlack);
+    headingRow->addWidget(icon);
+    headingRow->addWidget(m_heading, 1);
+    column->addLayout(headingRow);
+    if (search)
+        column->addWidget(search);
+    m_empty = new EmptyNote(m_emptyIcon, m_emptyText);
+    column->addWidget(m_empty);
+    m_list = rowList(look.list);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(m_list, 1);
+}
+
+void ListPanel::show(const QString& count, qint64 rows, qint64 shown)
+{
+    m_heading->setText(count);
+    showRowsOrNote(m_empty, m_list, rows, shown, m_emptyIcon, m_emptyText);
+}
+
+EmptyPanel::EmptyPanel(const Look& look, const QString& title, const QString& text, QWidget* parent)
+    : DashPanel(24, std::nullopt, parent)
+{
+    setObjectName(QString::fromLatin1(look.name));
+    auto* column = contentLayout();
+    column->setSpacing(look.spacing);
+    column->addWidget(look.icon, 0, Qt::AlignHCenter);
+    m_title = namedLabel(title, look.titlePx, QFont::Bold, colors::nearBlack, look.titleName);
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_text = namedLabel(text, 13, QFont::Normal, colors::grey, look.textName);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_text);
+}
+
+void EmptyPanel::set(const QString& title, const QString& text)
+{
+    m_title->setText(title);
+    m_text->setText(text);
+}
+
+QString EmptyPanel::title() const { return m_title->text(); }
+
+QString EmptyPanel::text() const { return m_text->text(); }
+
+CardList::CardList(QVBoxLayout* column, QScrollArea* scroll, QWidget* empty, QWidget* noMatch, QObject* parent)
+    : QObject(parent), m_empty(empty), m_noMatch(noMatch)
+{
+    column->addWidget(empty);
+    if (noMatch)
+        column->addWidget(noMatch);
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(12);
+    column->addLayout(cards);
+    column->addStretch(1);
+    m_lazy = new LazyColumn(cards, scroll, this);
+}
+
+void CardList::show(qsizetype rows, qsizetype shown, LazyColumn::Builder builder)
+{
+    m_lazy->reset(int(std::min<qsizetype>(shown, INT_MAX)), std::move(builder));
+    m_empty->setVisible(m_noMatch ? rows == 0 : shown == 0);
+    if (m_noMatch)
+        m_noMatch->setVisible(rows > 0 && shown == 0);
+}
+
+}
