@@ -1,5 +1,7 @@
 #include "screens/sms_form.h"
 
+#include "widgets/list_panel.h"
+
 #include "toolkit/icons.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -85,20 +87,10 @@ void setFieldError(QLabel* label, const std::optional<QString>& error)
     label->setVisible(error.has_value());
 }
 
-QScrollArea* clearScroll(QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
-
 QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
 {
-    QScrollArea* scroll = clearScroll(parent);
+    QScrollArea* scroll = clearScroll();
+    scroll->setParent(parent);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("formContent"));
     auto* layout = new QVBoxLayout(content);

@@ -3,6 +3,8 @@
 // Pieces the send and schedule pages share: the coloured submit button with its busy state,
 // the scrolling form column and the field-error line.
 
+#include "widgets/list_panel.h"
+
 #include <QPushButton>
 #include <QString>
 
@@ -46,10 +48,6 @@ private:
 // A red line under an input, hidden while there is no error.
 QLabel* fieldErrorLabel(QWidget* parent, const char* name);
 void setFieldError(QLabel* label, const std::optional<QString>& error);
-
-// A vertical scroll area without a frame or a horizontal bar, on a transparent background, so
-// the page's backdrop shows through.
-QScrollArea* clearScroll(QWidget* parent = nullptr);
 
 // A clearScroll with its content and column, for a form.
 QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column);

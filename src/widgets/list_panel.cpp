@@ -23,14 +23,17 @@ namespace vornix::ui {
 QScrollArea* clearScroll(QWidget* content, const char* name)
 {
     auto* scroll = new QScrollArea;
-    scroll->setObjectName(QString::fromLatin1(name));
+    if (name)
+        scroll->setObjectName(QString::fromLatin1(name));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
+    if (content) {
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
+    }
     return scroll;
 }
 

@@ -24,8 +24,9 @@ namespace vornix::ui {
 class EmptyNote;
 class GradientButton;
 
-// A see-through scroll (named `name`) of `content`, over the page's backdrop.
-QScrollArea* clearScroll(QWidget* content, const char* name);
+// A vertical scroll without a frame or a horizontal bar, see-through so the page's backdrop
+// shows; named `name` and holding `content` when they are given.
+QScrollArea* clearScroll(QWidget* content = nullptr, const char* name = nullptr);
 
 // A list of painted rows: no frame, no selection, see-through, mouse tracked for the
 // delegate's hover.
