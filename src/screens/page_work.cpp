@@ -49,6 +49,18 @@ QCoro::Task<void> revalidate(data::Session* session, QStringList paths)
     }
 }
 
+QCoro::Task<void> newerLoadsEnded(QPointer<toolkit::Page> page, toolkit::LoadSequence& sequence,
+                                  std::shared_ptr<toolkit::Completion> own)
+{
+    // The sequence is the page's: read only while the page lives.
+    while (page) {
+        const std::shared_ptr<toolkit::Completion> newest = sequence.newestEnded();
+        if (!newest || newest == own || newest->isResolved())
+            co_return;
+        co_await *newest;
+    }
+}
+
 QString message(const std::exception_ptr& failure, const QString& fallback)
 {
     return failureMessage(failure, fallback);

@@ -350,6 +350,28 @@ void settle(const Site& site, data::Session* session, Load<T>& what, const std::
         what.failed(message(failure, what.failure));
 }
 
+// Resolves, when the load that holds it ends however it ends, the completion it made the
+// newest of its sequence.
+class EndsWith {
+public:
+    explicit EndsWith(toolkit::LoadSequence& sequence) : m_ended(toolkit::Completion::create())
+    {
+        sequence.setNewestEnded(m_ended);
+    }
+    ~EndsWith() { m_ended->resolve(std::nullopt); }
+    EndsWith(const EndsWith&) = delete;
+    EndsWith& operator=(const EndsWith&) = delete;
+    const std::shared_ptr<toolkit::Completion>& completion() const { return m_ended; }
+
+private:
+    std::shared_ptr<toolkit::Completion> m_ended;
+};
+
+// Awaits the end of the loads of `sequence` newer than the one that made `own`, while `page`
+// lives.
+QCoro::Task<void> newerLoadsEnded(QPointer<toolkit::Page> page, toolkit::LoadSequence& sequence,
+                                  std::shared_ptr<toolkit::Completion> own);
+
 }  // namespace work
 // The usual drawing of a load, for `apply` and `failed`: the answer into `value` with `error`
 // cleared, a failure's text into `error`; `render` after each.
@@ -370,6 +392,7 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
     const toolkit::LoadTicket ticket = sequence.next(page);
     const work::Site site(page);
     const std::shared_ptr<toolkit::Completion> running = sequence.revalidation();
+    const work::EndsWith ended(sequence);
     work::Slot<T> answer{};
     std::exception_ptr failure;
     try {
@@ -378,8 +401,13 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
             sequence.setRevalidation(done);
             co_await work::revalidate(session, what.revalidate);
             done->resolve(std::nullopt);
-            if (!ticket.applies())
+            if (!ticket.applies()) {
+                // A load started during the revalidation draws its answer: whoever awaits this
+                // one (a write keeping its page busy) waits until that has drawn.
+                QCoro::Task<void> newer = work::newerLoadsEnded(page, sequence, ended.completion());
+                co_await std::move(newer);
                 co_return;
+            }
         } else if (running && !running->isResolved()) {
             co_await *running;
             if (!ticket.applies())

@@ -49,9 +49,15 @@ public:
     const std::shared_ptr<Completion>& revalidation() const { return m_revalidation; }
     void setRevalidation(std::shared_ptr<Completion> done) { m_revalidation = std::move(done); }
 
+    // Resolved once the newest load that gave one has ended, whatever it brought: a write's
+    // caller whose reload a newer load overtook waits for that one to draw.
+    const std::shared_ptr<Completion>& newestEnded() const { return m_newestEnded; }
+    void setNewestEnded(std::shared_ptr<Completion> ended) { m_newestEnded = std::move(ended); }
+
 private:
     std::shared_ptr<quint64> m_newest = std::make_shared<quint64>(0);
     std::shared_ptr<Completion> m_revalidation;
+    std::shared_ptr<Completion> m_newestEnded;
 };
 
 }
