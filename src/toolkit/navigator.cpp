@@ -39,6 +39,10 @@ Navigator::~Navigator()
         e.completion->resolve(std::nullopt);
     }
     m_entries.clear();
+    // Pages still going are deleted with the children, once this is only a QWidget: their
+    // deletion must not be announced from it any more.
+    for (QObject* child : children())
+        disconnect(child, &QObject::destroyed, this, nullptr);
 }
 
 Navigator* Navigator::of(const QObject* inside)
