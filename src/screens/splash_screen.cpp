@@ -193,7 +193,8 @@ private:
         const QSizeF logical = QSizeF(logo.size()) / dpr;
         p.drawPixmap(QPointF(tile.center().x() - logical.width() / 2, tile.center().y() - logical.height() / 2), logo);
         p.end();
-        m_tile = pm;
+        // Drawn once: a copy keeps the pixels without the paint engine the picture was drawn with.
+        m_tile = pm.copy();
         return m_tile;
     }
 

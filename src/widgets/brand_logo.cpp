@@ -1,12 +1,15 @@
 #include "widgets/brand_logo.h"
 
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #ifdef VORNIX_HAVE_SVG
 #include <QSvgRenderer>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // The logo lives in a static library's resources; register them before the first use.
 static void initAssets()
@@ -108,23 +111,75 @@ QPixmap BrandLogo::picturePixmap(double height, qreal dpr)
     return pm;
 }
 
-QIcon BrandLogo::icon()
+namespace {
+
+constexpr int kIconSides[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The logo centred on a transparent square, fitted inside it whatever the logo's aspect.
+QPixmap iconSquare(int side)
 {
-    QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap square(side, side);
-        square.fill(Qt::transparent);
-        // Fitted inside the square whatever the logo's aspect.
-        const double a = aspect();
-        const double h = a > 1 ? side / a : side;
-        const QPixmap logo = pixmap(h);
-        QPainter p(&square);
-        p.drawPixmap(QPointF((side - logo.width()) / 2.0, (side - logo.height()) / 2.0), logo);
-        p.end();
-        icon.addPixmap(square);
-    }
-    return icon;
+    QPixmap square(side, side);
+    square.fill(Qt::transparent);
+    const double a = aspect();
+    const double h = a > 1 ? side / a : side;
+    const QPixmap logo = BrandLogo::pixmap(h);
+    QPainter p(&square);
+    p.drawPixmap(QPointF((side - logo.width()) / 2.0, (side - logo.height()) / 2.0), logo);
+    p.end();
+    return square;
 }
+
+// Renders each size when it is asked for and keeps none: the window system copies the icon
+// once, when the window is made, and seven kept squares held some 360 KiB for nothing.
+class LogoIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int largest = kIconSides[std::size(kIconSides) - 1];
+        const int side = std::min({size.width(), size.height(), largest});
+        if (side <= 0)
+            return {};
+        // The nearest drawn size at or above the one asked for, scaled down as a set of fixed
+        // pictures would be: the same pixels as before at every size.
+        int drawn = largest;
+        for (int s : kIconSides) {
+            if (s >= side) {
+                drawn = s;
+                break;
+            }
+        }
+        QPixmap square = iconSquare(drawn);
+        if (drawn != side)
+            square = square.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Normal)
+            return square;
+        // Disabled and selected looks come from the style, as for any icon made of pixmaps.
+        return QIcon(square).pixmap(QSize(side, side), mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min({size.width(), size.height(), kIconSides[std::size(kIconSides) - 1]});
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int s : kIconSides)
+            sizes.append(QSize(s, s));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new LogoIconEngine; }
+    QString key() const override { return QStringLiteral("VornixLogo"); }
+    bool isNull() override { return false; }
+};
+
+}
+
+QIcon BrandLogo::icon() { return QIcon(new LogoIconEngine); }
 
 void BrandLogo::paintEvent(QPaintEvent*)
 {

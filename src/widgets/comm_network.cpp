@@ -426,7 +426,9 @@ const QImage& glowSprite(QRgb rgb, double radius, double blur)
     p.setBrush(g);
     p.drawEllipse(c, kSize / 2.0, kSize / 2.0);
     p.end();
-    return *cache.insert(key, image);
+    // A copy is kept: a painted image holds on to its paint engine while it lives, some 2 KiB a
+    // sprite, and the splash alone makes dozens of them.
+    return *cache.insert(key, image.copy());
 }
 
 // The four channels of `x` times a/255, rounded as the raster engine rounds them.

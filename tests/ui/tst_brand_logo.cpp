@@ -41,6 +41,31 @@ private Q_SLOTS:
         difference /= 4.0 * svg.width() * svg.height();
         QVERIFY2(difference < 4, qPrintable(QString::number(difference)));
     }
+
+    // The window icon is drawn when asked for; each size must still hold the whole logo.
+    void iconHoldsTheLogoAtEverySize_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("side");
+        QTest::newRow("smallest") << 16 << 16;
+        QTest::newRow("between two drawn sizes") << 40 << 40;
+        QTest::newRow("largest") << 256 << 256;
+        QTest::newRow("above the largest") << 512 << 256;
+    }
+    void iconHoldsTheLogoAtEverySize()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, side);
+        const QIcon icon = BrandLogo::icon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes().size(), 7);
+        const QImage image = icon.pixmap(QSize(asked, asked), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(side, side));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(side / 2, side / 2)), 255);
+        // The same pixels on every request: nothing of it is left to a cache.
+        QCOMPARE(icon.pixmap(QSize(asked, asked), 1.0).toImage().convertToFormat(QImage::Format_ARGB32), image);
+    }
 };
 
 QTEST_MAIN(TestBrandLogo)
