@@ -295,8 +295,12 @@ private Q_SLOTS:
         } else {
             lineChart = new LineChart(&holder);
             lineChart->resize(320, 220);
-            LineChart::Line a{QStringLiteral("Delivered"), {}, QColor(0x05, 0x96, 0x69)};
-            LineChart::Line b{QStringLiteral("Undelivered"), {}, QColor(0xE0, 0x8E, 0x00)};
+            LineChart::Line a;
+            a.name = QStringLiteral("Delivered");
+            a.color = QColor(0x05, 0x96, 0x69);
+            LineChart::Line b;
+            b.name = QStringLiteral("Undelivered");
+            b.color = QColor(0xE0, 0x8E, 0x00);
             for (qint64 n : counts) {
                 a.values << double(n);
                 b.values << double(n) / 2;
@@ -339,7 +343,9 @@ private Q_SLOTS:
     {
         LineChart chart;
         chart.resize(300, 220);
-        LineChart::Line line{{}, {5, 20, 10, 40}, QColor(0x10, 0xB9, 0x81)};
+        LineChart::Line line;
+        line.values = {5, 20, 10, 40};
+        line.color = QColor(0x10, 0xB9, 0x81);
         chart.setData({"a", "b", "c", "d"}, {line}, LineChart::Style{});
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));

@@ -298,13 +298,14 @@ constexpr double kTopPad = 8;
 constexpr double kRightPad = 4;
 }
 
-BarChart::BarChart(QWidget* parent) : QWidget(parent)
+HoverChart::HoverChart(const QString& name, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("barChart"));
+    setObjectName(name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(150);
+    m_anim->setEasingCurve(QEasingCurve::Linear);
     m_anim->setStartValue(0.0);
     m_anim->setEndValue(1.0);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -314,6 +315,57 @@ BarChart::BarChart(QWidget* parent) : QWidget(parent)
     });
     m_tip = new ChartTip(this);
 }
+
+QString HoverChart::tooltipText(int index) const
+{
+    QStringList texts;
+    for (const ChartTip::Line& line : tooltipLines(index))
+        texts << line.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+void HoverChart::hover(QPointF pos)
+{
+    m_pointer = pos;
+    refreshTip();
+}
+
+void HoverChart::startMove(bool animate)
+{
+    m_anim->stop();
+    m_t = 1;
+    if (animate) {
+        m_t = 0;
+        m_anim->start();
+    }
+    ++m_version;
+    update();
+    refreshTip();
+}
+
+void HoverChart::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }
+void HoverChart::mousePressEvent(QMouseEvent* event) { hover(event->position()); }
+
+void HoverChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_pointer.reset();
+    m_tip->hide();
+}
+
+void HoverChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshTip();
+}
+
+void HoverChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+}
+
+BarChart::BarChart(QWidget* parent) : HoverChart(QStringLiteral("barChart"), parent) {}
 
 void BarChart::setData(const QStringList& labels, const QList<qint64>& counts, const Style& style)
 {
@@ -345,15 +397,7 @@ void BarChart::setValues(const QStringList& labels, const QList<double>& values,
     for (double n : m_counts)
         largest = std::max(largest, n);
     m_axis = style.coverLargest ? AxisRule::covering(largest) : AxisRule::forMax(largest, style.headroom);
-    m_anim->stop();
-    m_t = 1;
-    if (animate) {
-        m_t = 0;
-        m_anim->start();
-    }
-    ++m_version;
-    update();
-    refreshTip();
+    startMove(animate);
 }
 
 double BarChart::shownValue(int index) const
@@ -403,14 +447,6 @@ QList<ChartTip::Line> BarChart::tooltipLines(int index) const
     return lines;
 }
 
-QString BarChart::tooltipText(int index) const
-{
-    QStringList texts;
-    for (const ChartTip::Line& line : tooltipLines(index))
-        texts << line.text;
-    return texts.join(QLatin1Char('\n'));
-}
-
 int BarChart::barAt(QPointF pos) const
 {
     const QRectF plot = plotRect();
@@ -420,43 +456,15 @@ int BarChart::barAt(QPointF pos) const
     return std::clamp(int((pos.x() - plot.left()) / slot), 0, int(m_counts.size()) - 1);
 }
 
-void BarChart::hover(QPointF pos)
-{
-    m_pointer = pos;
-    refreshTip();
-}
-
 void BarChart::refreshTip()
 {
     const int index = m_pointer ? barAt(*m_pointer) : -1;
     if (index < 0) {
-        m_tip->hide();
+        tooltip()->hide();
         return;
     }
     const QRectF bar = barRect(index);
-    m_tip->showAt(tooltipLines(index), QPointF(bar.center().x(), bar.top()), kTipMaxWidth);
-}
-
-void BarChart::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }
-void BarChart::mousePressEvent(QMouseEvent* event) { hover(event->position()); }
-
-void BarChart::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_pointer.reset();
-    m_tip->hide();
-}
-
-void BarChart::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    refreshTip();
-}
-
-void BarChart::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+    tooltip()->showAt(tooltipLines(index), QPointF(bar.center().x(), bar.top()), kTipMaxWidth);
 }
 
 void BarChart::draw(QPainter& p) const
@@ -528,22 +536,8 @@ const QColor kGridGrey(0xE2, 0xE8, 0xF0);
 double cleanValue(double v) { return std::isfinite(v) ? std::max(0.0, v) : 0.0; }
 }
 
-LineChart::LineChart(QWidget* parent) : QWidget(parent)
+LineChart::LineChart(QWidget* parent) : HoverChart(QStringLiteral("lineChart"), parent)
 {
-    setObjectName(QStringLiteral("lineChart"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMouseTracking(true);
-    m_anim = new QVariantAnimation(this);
-    m_anim->setDuration(150);
-    m_anim->setEasingCurve(QEasingCurve::Linear);
-    m_anim->setStartValue(0.0);
-    m_anim->setEndValue(1.0);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_t = v.toDouble();
-        ++m_version;
-        update();
-    });
-    m_tip = new ChartTip(this);
     m_axis = AxisRule::covering(0);
 }
 
@@ -660,16 +654,8 @@ void LineChart::changed(const Shown& was, bool move)
     m_axis = AxisRule::covering(largest);
     m_axis.topLabelled = m_style.topLabelled;
 
-    m_anim->stop();
     m_from = was;
-    m_t = 1;
-    if (move && isVisible() && !toolkit::Motion::reduced()) {
-        m_t = 0;
-        m_anim->start();
-    }
-    ++m_version;
-    update();
-    refreshTip();
+    startMove(move && isVisible() && !toolkit::Motion::reduced());
 }
 
 double LineChart::shownValue(int line, int index) const
@@ -738,26 +724,12 @@ QList<ChartTip::Line> LineChart::tooltipLines(int index) const
     return out;
 }
 
-QString LineChart::tooltipText(int index) const
-{
-    QStringList texts;
-    for (const ChartTip::Line& line : tooltipLines(index))
-        texts << line.text;
-    return texts.join(QLatin1Char('\n'));
-}
-
-void LineChart::hover(QPointF pos)
-{
-    m_pointer = pos;
-    refreshTip();
-}
-
 void LineChart::refreshTip()
 {
     const int index = m_pointer ? indexAt(*m_pointer) : -1;
     const QList<ChartTip::Line> lines = tooltipLines(index);
     if (lines.isEmpty()) {
-        m_tip->hide();
+        tooltip()->hide();
         return;
     }
     // Over the highest of the day's points.
@@ -769,29 +741,7 @@ void LineChart::refreshTip()
         if (!anchor || p.y() < anchor->y())
             anchor = p;
     }
-    m_tip->showAt(lines, anchor.value_or(QPointF()), kTipMaxWidth);
-}
-
-void LineChart::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }
-void LineChart::mousePressEvent(QMouseEvent* event) { hover(event->position()); }
-
-void LineChart::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    m_pointer.reset();
-    m_tip->hide();
-}
-
-void LineChart::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    refreshTip();
-}
-
-void LineChart::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    m_picture.draw(this, painter, m_version, [this](QPainter& p) { draw(p); });
+    tooltip()->showAt(lines, anchor.value_or(QPointF()), kTipMaxWidth);
 }
 
 void LineChart::draw(QPainter& p) const

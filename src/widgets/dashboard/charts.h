@@ -92,10 +92,47 @@ private:
     quint64 m_key = 0;
 };
 
+// What the bar and line charts share: a change of data moves over 150 ms, the drawing is kept
+// as a picture between the backdrop's frames, and the pointer shows the tooltip of what is
+// under it.
+class HoverChart : public QWidget {
+public:
+    virtual QList<ChartTip::Line> tooltipLines(int index) const = 0;
+    QString tooltipText(int index) const;  // the tooltip's lines, one a row
+    // What the pointer at `pos` shows.
+    void hover(QPointF pos);
+    ChartTip* tooltip() const { return m_tip; }
+
+protected:
+    HoverChart(const QString& name, QWidget* parent);
+
+    // The chart as shown, mid-move included.
+    virtual void draw(QPainter& p) const = 0;
+    // Shows the tooltip for where the pointer is, or hides it.
+    virtual void refreshTip() = 0;
+    // After new data: moves to it from what was shown (`animate`) or shows it at once.
+    void startMove(bool animate);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    double m_t = 1;  // how far the current move is
+    std::optional<QPointF> m_pointer;
+    quint64 m_version = 1;  // the kept picture's key
+
+private:
+    QVariantAnimation* m_anim;
+    ChartTip* m_tip;
+    PaintCache m_picture;
+};
+
 // Bars from 0, one per count, with rounded top corners and a vertical gradient; dashed
 // horizontal grid, left labels by AxisRule, bottom labels every `labelStep` bars. Hovering a bar
 // shows its label and count over it. A change of data moves the bars over 150 ms.
-class BarChart : public QWidget {
+class BarChart : public HoverChart {
     Q_OBJECT
 public:
     struct Style {
@@ -125,47 +162,30 @@ public:
     QRectF plotRect() const;
     QRectF barRect(int index) const;           // as drawn once any move has finished
     QString bottomLabel(int index) const;      // empty where none is drawn
-    QList<ChartTip::Line> tooltipLines(int index) const;
-    QString tooltipText(int index) const;      // the tooltip's lines, one a row
+    QList<ChartTip::Line> tooltipLines(int index) const override;
     int barAt(QPointF pos) const;              // -1 off the bars
-    // What the pointer at `pos` shows: the tooltip of the bar under it, or none.
-    void hover(QPointF pos);
-    ChartTip* tooltip() const { return m_tip; }
 
     QSize sizeHint() const override { return {320, 220}; }
     QSize minimumSizeHint() const override { return {120, 220}; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     double shownValue(int index) const;
     QRectF barRectFor(int index, double value) const;
-    void draw(QPainter& p) const;
-    void refreshTip();
+    void draw(QPainter& p) const override;
+    void refreshTip() override;
 
     QStringList m_labels;
     QList<double> m_counts;
     QList<double> m_from;
     Style m_style;
     AxisRule m_axis;
-    double m_t = 1;
-    QVariantAnimation* m_anim = nullptr;
-    ChartTip* m_tip;
-    std::optional<QPointF> m_pointer;
-    PaintCache m_picture;
-    quint64 m_version = 1;
 };
 
 // A line chart: smooth lines (smoothCurve), optional dashes, dots and a fading area; the dashed
 // horizontal grid of an AxisRule::covering axis; left and bottom labels (service labels are
 // plain text and repeats are kept). Hovering shows the nearest day's label and values. Data
 // changes move over 150 ms.
-class LineChart : public QWidget {
+class LineChart : public HoverChart {
     Q_OBJECT
 public:
     struct Line {
@@ -202,25 +222,15 @@ public:
     QRectF plotRect() const;
     QString bottomLabel(int index) const;    // empty where none is drawn
     QStringList leftLabels() const;          // bottom up
-    QList<ChartTip::Line> tooltipLines(int index) const;  // empty off the points
-    QString tooltipText(int index) const;    // the tooltip's lines, one a row
+    QList<ChartTip::Line> tooltipLines(int index) const override;  // empty off the points
     int indexAt(QPointF pos) const;          // the nearest point's index, -1 off the plot
     QPointF pointAt(int line, int index) const;  // where a point is drawn once any move has finished
     bool dotsShown(int line) const;
     bool lineShown(int line) const;
     QPen linePen(int line) const;
-    void hover(QPointF pos);
-    ChartTip* tooltip() const { return m_tip; }
 
     QSize sizeHint() const override { return {320, 220}; }
     QSize minimumSizeHint() const override { return {120, 120}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // What is on screen: values per line, the axis top and the x span, mid-move included.
@@ -235,8 +245,8 @@ private:
     double shownTop() const;
     double shownSpan() const;
     QPointF shownPoint(int line, int index) const;
-    void draw(QPainter& p) const;
-    void refreshTip();
+    void draw(QPainter& p) const override;
+    void refreshTip() override;
 
     QStringList m_labels;
     QList<Line> m_lines;
@@ -245,12 +255,6 @@ private:
     AxisRule m_axis;
     bool m_hasData = false;
     Shown m_from;  // where the current move started
-    double m_t = 1;
-    QVariantAnimation* m_anim;
-    ChartTip* m_tip;
-    std::optional<QPointF> m_pointer;
-    PaintCache m_picture;
-    quint64 m_version = 1;
 };
 
 // A donut: one section per value above 0, from twelve o'clock clockwise, with straight gaps
