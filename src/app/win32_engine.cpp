@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "host/win32/program_folder.h"
 #include "platform/registrar.h"
 #include "platform/win32/qt/host_services.h"
 
@@ -54,23 +55,6 @@ constexpr UINT postedEventsMessage = WM_USER + 1;
 constexpr UINT_PTR postedEventsTimer = ~UINT_PTR(1);
 
 StartApp g_start = nullptr;
-
-std::wstring programFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
 
 // Objects given to deleteLater while no Qt event handler runs (straight from a window procedure
 // or from the host's calls) are marked for "the event loop", and none runs here: Qt would keep
@@ -431,7 +415,7 @@ VornixViewController* createViewController(int width, int height, const VornixPr
 {
     if (g_controller || !project || width <= 0 || height <= 0 || !registerViewClass())
         return nullptr;
-    const std::wstring program = programFolder();
+    const std::wstring program = vornix::win32::programFolder();
     std::wstring folder = project->folder ? project->folder : L"data";
     if (folder.size() < 2 || folder[1] != L':')
         folder = program + L"\\" + folder;

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "engine_api.h"
 #include "host_window.h"
+#include "program_folder.h"
 
 #include <windows.h>
 
@@ -12,27 +13,10 @@
 
 namespace {
 
-std::wstring programFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 // The engine's operations, or none when the library is missing or not a usable engine.
 const VornixEngineApi* loadEngine()
 {
-    const std::wstring folder = programFolder();
+    const std::wstring folder = vornix::win32::programFolder();
     if (folder.empty())
         return nullptr;
     // By full path, so no other folder on the search path can supply the library; what it
