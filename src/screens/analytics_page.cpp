@@ -456,21 +456,7 @@ void paintRecipientRow(QPainter& p, const QRect& rect, const data::Recipient& r,
     drawLine(p, QRect(rect.left(), rect.top(), std::max(0, rect.width() - countWidth - 8), line), r.phoneNumber,
              font(13.5, QFont::Medium), colors::nearBlack);
     const QRectF track(rect.left(), rect.top() + line + 5, rect.width(), 6);
-    QPainterPath clip;
-    clip.addRoundedRect(track, 3, 3);
-    p.setClipPath(clip);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors::track);
-    p.drawRect(track);
-    const double w = shown * track.width();
-    if (w > 0) {
-        const QRectF bar(track.left(), track.top(), w, track.height());
-        QLinearGradient g(bar.topLeft(), bar.topRight());
-        g.setColorAt(0, QColor(0x14, 0xB8, 0xA6));
-        g.setColorAt(1, QColor(0x22, 0xC5, 0x5E));
-        p.setBrush(g);
-        p.drawRoundedRect(bar, 3, 3);
-    }
+    paintTrack(p, track, 3, shown, {{0, QColor(0x14, 0xB8, 0xA6)}, {1, QColor(0x22, 0xC5, 0x5E)}});
 }
 
 // Recent Recharges: a coin tile, the amount over the description, the time over the balance.

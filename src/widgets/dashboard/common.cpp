@@ -705,30 +705,37 @@ void GrowBar::setBarHeight(int height)
 QSize GrowBar::sizeHint() const { return QSize(120, m_height); }
 QSize GrowBar::minimumSizeHint() const { return QSize(0, m_height); }
 
-void GrowBar::paintEvent(QPaintEvent*)
+void paintTrack(QPainter& p, const QRectF& track, double radius, double fraction, const QGradientStops& stops)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(0, (height() - m_height) / 2.0, width(), m_height);
-    const double radius = std::min<double>(m_height, track.height() / 2);
+    p.save();
     QPainterPath clip;
     clip.addRoundedRect(track, radius, radius);
     p.setClipPath(clip);
     p.setPen(Qt::NoPen);
     p.setBrush(colors::track);
     p.drawRect(track);
-    const double w = m_shown * track.width();
-    if (w <= 0)
-        return;
-    const QRectF bar(track.left(), track.top(), w, track.height());
-    if (!m_gradient.isEmpty()) {
-        QLinearGradient g(bar.topLeft(), bar.topRight());
-        g.setStops(m_gradient);
-        p.setBrush(g);
-    } else {
-        p.setBrush(m_color);
+    const double w = fraction * track.width();
+    if (w > 0 && !stops.isEmpty()) {
+        const QRectF bar(track.left(), track.top(), w, track.height());
+        if (stops.size() > 1) {
+            QLinearGradient g(bar.topLeft(), bar.topRight());
+            g.setStops(stops);
+            p.setBrush(g);
+        } else {
+            p.setBrush(stops.front().second);
+        }
+        p.drawRoundedRect(bar, radius, radius);
     }
-    p.drawRoundedRect(bar, radius, radius);
+    p.restore();
+}
+
+void GrowBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, (height() - m_height) / 2.0, width(), m_height);
+    const double radius = std::min<double>(m_height, track.height() / 2);
+    paintTrack(p, track, radius, m_shown, m_gradient.isEmpty() ? QGradientStops{{0, m_color}} : m_gradient);
 }
 
 // ---- PingDot ----

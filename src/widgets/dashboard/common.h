@@ -279,6 +279,10 @@ private:
     CountUp* m_count;
 };
 
+// A rounded track in the track colour, filled from its left end to `fraction` of its width: with
+// a left-to-right gradient of `stops`, or the plain colour of a single stop.
+void paintTrack(QPainter& p, const QRectF& track, double radius, double fraction, const QGradientStops& stops);
+
 // A horizontal bar that grows to its fraction (clamped to 0..1): from 0 on first appearance,
 // from the shown fraction on later changes, over 1,200 ms.
 class GrowBar : public QWidget {

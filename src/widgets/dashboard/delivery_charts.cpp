@@ -731,23 +731,8 @@ void TopReferences::paintRow(QPainter& p, const QRect& rect, int row, const Pain
     p.drawText(QRect(text.right() - figuresWidth, y, figuresWidth + 1, figuresHeight), Qt::AlignRight | Qt::AlignVCenter,
                figures);
     const QRectF track(text.left(), y + (figuresHeight - 6) / 2.0, std::max(0, text.width() - figuresWidth - 8), 6);
-    QPainterPath clip;
-    clip.addRoundedRect(track, 3, 3);
-    p.save();
-    p.setClipPath(clip);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors::track);
-    p.drawRect(track);
-    const double w = m_list->shownFraction(row) * track.width();
-    if (w > 0) {
-        const QRectF bar(track.left(), track.top(), w, track.height());
-        QLinearGradient g(bar.topLeft(), bar.topRight());
-        g.setColorAt(0, colorOf(QStringLiteral("Undelivered")));
-        g.setColorAt(1, failedColor());
-        p.setBrush(g);
-        p.drawRoundedRect(bar, 3, 3);
-    }
-    p.restore();
+    paintTrack(p, track, 3, m_list->shownFraction(row),
+               {{0, colorOf(QStringLiteral("Undelivered"))}, {1, failedColor()}});
     const QPixmap chevron = toolkit::Icons::pixmap(u"chevron_right", kChevron, QColor(0x94, 0xA3, 0xB8), p.device()->devicePixelRatioF());
     p.drawPixmap(QPointF(rect.right() - kRefPadX - kChevron + 1, rect.top() + (rect.height() - kChevron) / 2.0), chevron);
 }

@@ -256,21 +256,7 @@ void SenderIdUsagePanel::paintRow(QPainter& p, const QRect& rect, int row) const
               badge.background);
 
     const QRectF track(rect.left(), line.bottom() + 1 + 6, rect.width(), 8);
-    QPainterPath clip;
-    clip.addRoundedRect(track, 4, 4);
-    p.setClipPath(clip);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors::track);
-    p.drawRect(track);
-    const double w = m_list->shownFraction(row) * track.width();
-    if (w > 0) {
-        const QRectF bar(track.left(), track.top(), w, track.height());
-        QLinearGradient g(bar.topLeft(), bar.topRight());
-        g.setColorAt(0, kIndigo);
-        g.setColorAt(1, QColor(0x3B, 0x82, 0xF6));
-        p.setBrush(g);
-        p.drawRoundedRect(bar, 4, 4);
-    }
+    paintTrack(p, track, 4, m_list->shownFraction(row), {{0, kIndigo}, {1, QColor(0x3B, 0x82, 0xF6)}});
 }
 
 int SenderIdUsagePanel::rowCount() const { return m_list->rowCount(); }
