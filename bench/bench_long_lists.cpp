@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -61,9 +62,13 @@ Json lengthened(const Json& list, const Json& fallback)
     const Json& pattern = list.is_array() && !list.empty() ? list : Json::array({fallback});
     for (int i = 0; i < kEntries; ++i) {
         Json e = pattern[size_t(i) % pattern.size()];
-        for (auto& [key, value] : e.items())
-            if (value.is_string())
+        for (auto& [key, value] : e.items()) {
+            if (key == "created_at")
+                // Zone-less local times a second apart, as the service sends them.
+                value = QDateTime(QDate(2026, 1, 1), QTime(10, 0)).addSecs(-i).toString(Qt::ISODate).toStdString();
+            else if (value.is_string())
                 value = value.get<std::string>() + "-" + std::to_string(i);
+        }
         out.push_back(std::move(e));
     }
     return out;

@@ -6,6 +6,7 @@
 // A RecordError is a reader's way to refuse and is fine; anything else is a finding.
 
 #include "data/json_read.h"
+#include "data/json_text.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ inline int readAll(const uint8_t* bytes, size_t size, std::initializer_list<Read
 {
     const std::string text =
         QString::fromUtf8(reinterpret_cast<const char*>(bytes), qsizetype(size)).toStdString();
-    const data::Json value = data::Json::parse(text, nullptr, false);
+    const data::Json value = data::parseJson(text);
     if (value.is_discarded())
         return 0;
     auto feed = [&](const data::Json& v) {

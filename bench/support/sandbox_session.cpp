@@ -26,6 +26,9 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& shutdown)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
+    // As the program does: without TZ every local-time conversion re-reads /etc/localtime.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     ui::applyTheme(app);
     ui::installLabelPictures(&app);  // as the program does

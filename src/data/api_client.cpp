@@ -1,6 +1,7 @@
 #include "data/api_client.h"
 
 #include "data/build_settings.h"
+#include "data/json_text.h"
 #include "data/sender_ids.h"
 #include "platform/preference_store.h"
 #include "platform/safe_url.h"
@@ -83,9 +84,10 @@ Json decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return nullptr;
-    // Malformed UTF-8 is replaced, not refused.
-    const std::string text = QString::fromUtf8(bytes).toStdString();
-    Json value = Json::parse(text, nullptr, false);
+    // Malformed UTF-8 is replaced, not refused; well-formed text is read as it came.
+    Json value = QByteArrayView(bytes).isValidUtf8()
+        ? parseJson(std::string_view(bytes.constData(), size_t(bytes.size())))
+        : parseJson(QString::fromUtf8(bytes).toStdString());
     if (value.is_discarded())
         return nullptr;
     return value;

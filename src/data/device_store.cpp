@@ -1,6 +1,7 @@
 #include "data/device_store.h"
 
 #include "data/build_settings.h"
+#include "data/json_text.h"
 #include "platform/device_info.h"
 #include "platform/secure_store.h"
 
@@ -15,7 +16,7 @@ const QString keyLegacyUser = QStringLiteral("auth_user");
 
 std::optional<Json> parseObject(const QString& text)
 {
-    Json value = Json::parse(text.toStdString(), nullptr, false);
+    Json value = parseJson(text.toStdString());
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;
     return value;

@@ -388,41 +388,113 @@ QList<double> numbers(const Json& v) {
 
 // ---------------------------------------------------------------- dates
 
-std::optional<QDateTime> parseDate(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
+namespace {
+
+// The fields of a date text, as the expression's groups give them.
+struct DateParts {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    QStringView fraction;
+    bool zoned = false;
+    int offsetSign = 0; // -1 or 1 with an offset, 0 for Z
+    int offsetHours = 0, offsetMinutes = 0;
+};
+
+int twoDigits(QStringView t, qsizetype at) {
+    if (at + 2 > t.size()) return -1;
+    const char16_t a = t[at].unicode(), b = t[at + 1].unicode();
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9') return -1;
+    return (a - u'0') * 10 + (b - u'0');
+}
+
+// The shapes the service sends, read without the expression: "2026-03-01", then optionally
+// "T" or a space and "10:15", ":00", ".250", then optionally "Z" or "+05:30". Any other text
+// gives none and goes to the expression, which reads these shapes to the same fields.
+std::optional<DateParts> commonDate(QStringView t) {
+    DateParts p;
+    const int century = twoDigits(t, 0), year = twoDigits(t, 2);
+    if (century < 0 || year < 0 || t.size() < 10 || t[4] != u'-' || t[7] != u'-') return std::nullopt;
+    p.year = century * 100 + year;
+    p.month = twoDigits(t, 5);
+    p.day = twoDigits(t, 8);
+    if (p.month < 0 || p.day < 0) return std::nullopt;
+    if (t.size() == 10) return p;
+    if ((t[10] != u'T' && t[10] != u' ') || (p.hour = twoDigits(t, 11)) < 0) return std::nullopt;
+    qsizetype at = 13;
+    if (at < t.size() && t[at] == u':') {
+        if ((p.minute = twoDigits(t, at + 1)) < 0) return std::nullopt;
+        at += 3;
+        if (at < t.size() && t[at] == u':') {
+            if ((p.second = twoDigits(t, at + 1)) < 0) return std::nullopt;
+            at += 3;
+            if (at < t.size() && (t[at] == u'.' || t[at] == u',')) {
+                const qsizetype from = ++at;
+                while (at < t.size() && t[at] >= u'0' && t[at] <= u'9') ++at;
+                if (at == from) return std::nullopt;
+                p.fraction = t.sliced(from, at - from);
+            }
+        }
+    }
+    if (at == t.size()) return p;
+    p.zoned = true;
+    if ((t[at] == u'Z' || t[at] == u'z') && at + 1 == t.size()) return p;
+    if ((t[at] != u'+' && t[at] != u'-') || at + 6 != t.size() || t[at + 3] != u':') return std::nullopt;
+    p.offsetSign = t[at] == u'-' ? -1 : 1;
+    p.offsetHours = twoDigits(t, at + 1);
+    p.offsetMinutes = twoDigits(t, at + 4);
+    if (p.offsetHours < 0 || p.offsetMinutes < 0) return std::nullopt;
+    return p;
+}
+
+std::optional<DateParts> matchedDate(const QString& text) {
     const QRegularExpressionMatch m = dateRegex().match(text);
     if (!m.hasMatch()) return std::nullopt;
-
+    DateParts p;
     bool ok = false;
-    const int year = m.captured(1).toInt(&ok);
+    p.year = m.captured(1).toInt(&ok);
     if (!ok) return std::nullopt;
-    const QDate day(year, m.captured(2).toInt(), m.captured(3).toInt());
-    if (!day.isValid()) return std::nullopt;
+    p.month = m.captured(2).toInt();
+    p.day = m.captured(3).toInt();
+    if (m.hasCaptured(4)) p.hour = m.captured(4).toInt();
+    if (m.hasCaptured(5)) p.minute = m.captured(5).toInt();
+    if (m.hasCaptured(6)) p.second = m.captured(6).toInt();
+    if (m.hasCaptured(7)) p.fraction = m.capturedView(7);
+    p.zoned = m.hasCaptured(8);
+    if (m.hasCaptured(9)) {
+        p.offsetSign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+        p.offsetHours = m.captured(10).toInt();
+        p.offsetMinutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
+    }
+    return p;
+}
 
-    int hour = 0, minute = 0, second = 0, msec = 0;
-    if (m.hasCaptured(4)) hour = m.captured(4).toInt();
-    if (m.hasCaptured(5)) minute = m.captured(5).toInt();
-    if (m.hasCaptured(6)) second = m.captured(6).toInt();
-    if (m.hasCaptured(7)) {
-        QString frac = m.captured(7).left(3);
+} // namespace
+
+std::optional<QDateTime> parseDate(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    std::optional<DateParts> parts = commonDate(text);
+    if (!parts) parts = matchedDate(text);
+    if (!parts) return std::nullopt;
+    const DateParts& p = *parts;
+
+    const QDate day(p.year, p.month, p.day);
+    if (!day.isValid()) return std::nullopt;
+    int msec = 0;
+    if (!p.fraction.isEmpty()) {
+        QString frac = p.fraction.left(3).toString();
         while (frac.size() < 3) frac.append(QLatin1Char('0'));
         msec = frac.toInt();
     }
-    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    const QTime time(hour, minute, second, msec);
+    if (p.hour > 23 || p.minute > 59 || p.second > 59) return std::nullopt;
+    const QTime time(p.hour, p.minute, p.second, msec);
 
-    if (!m.hasCaptured(8)) {
+    if (!p.zoned) {
         QDateTime local(day, time, Qt::LocalTime);
         if (!local.isValid()) return std::nullopt;
         return local;
     }
-    int offsetSecs = 0;
-    if (m.hasCaptured(9)) {
-        const int oh = m.captured(10).toInt();
-        const int om = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
-        if (om > 59) return std::nullopt;
-        offsetSecs = (oh * 3600 + om * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-    }
+    if (p.offsetMinutes > 59) return std::nullopt;
+    const int offsetSecs = (p.offsetHours * 3600 + p.offsetMinutes * 60) * (p.offsetSign < 0 ? -1 : 1);
     QDateTime utc(day, time, Qt::UTC);
     if (!utc.isValid()) return std::nullopt;
     return utc.addSecs(-offsetSecs);

@@ -1,5 +1,6 @@
 #include "data/offline_cache.h"
 
+#include "data/json_text.h"
 #include "platform/preference_store.h"
 
 namespace vornix::data {
@@ -36,7 +37,7 @@ std::optional<Json> OfflineCache::read(qint64 userId, const QString& path, bool*
         const auto text = m_store->getString(key(userId, path));
         if (!text)
             return std::nullopt;
-        Json value = Json::parse(text->toStdString(), nullptr, false);
+        Json value = parseJson(text->toStdString());
         if (value.is_discarded())
             return std::nullopt;
         return value;

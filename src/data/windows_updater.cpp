@@ -2,6 +2,7 @@
 
 #include "data/build_settings.h"
 #include "data/json_read.h"
+#include "data/json_text.h"
 #include "platform/safe_url.h"
 
 #include <QCoreApplication>
@@ -256,8 +257,7 @@ QCoro::Task<std::optional<WindowsRelease>> WindowsUpdater::check()
         throw UpdateError("Update check failed (" + std::to_string(status) + ")");
 
     const QByteArray body = feedBodyAsUtf8(reply, reply->readAll());
-    const auto json = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(),
-                                                    nullptr, false);
+    const Json json = parseJson(std::string_view(body.constData(), size_t(body.size())));
     if (!json.is_object())
         throw UpdateError("Update check failed (the feed is not an object)");
 

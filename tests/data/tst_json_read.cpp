@@ -340,6 +340,15 @@ void TstJsonRead::dates_data() {
     QTest::newRow("bad month") << "2026-13-01" << false << QDateTime();
     QTest::newRow("bad day") << "2026-02-30" << false << QDateTime();
     QTest::newRow("bad hour") << "2026-03-01T25:00:00" << false << QDateTime();
+    QTest::newRow("hour only") << "2026-03-01T10" << true << QDateTime(d, QTime(10, 0), Qt::LocalTime);
+    QTest::newRow("minutes then z") << "2026-03-01T10:15z" << true << QDateTime(d, QTime(10, 15), Qt::UTC);
+    QTest::newRow("comma fraction") << "2026-03-01 10:15:00,5" << true << QDateTime(d, QTime(10, 15, 0, 500), Qt::LocalTime);
+    QTest::newRow("blank before Z") << "2026-03-01T10:15:00 Z" << true << QDateTime(d, QTime(10, 15), Qt::UTC);
+    QTest::newRow("hour offset") << "2026-03-01T10:15:00+05" << true << QDateTime(d, QTime(5, 15), Qt::UTC);
+    QTest::newRow("compact date") << "20260301T101500" << true << QDateTime(d, QTime(10, 15), Qt::LocalTime);
+    QTest::newRow("fraction after minutes") << "2026-03-01T10:15.5" << false << QDateTime();
+    QTest::newRow("offset minutes 60") << "2026-03-01T10:15:00+05:60" << false << QDateTime();
+    QTest::newRow("text after zone") << "2026-03-01T10:15:00Zx" << false << QDateTime();
     QTest::newRow("trailing newline") << "2026-03-01\n" << false << QDateTime();
     QTest::newRow("slashes") << "01/03/2026" << false << QDateTime();
     QTest::newRow("arabic digits") << QString::fromUtf8("٢٠٢٦-03-01") << false << QDateTime();

@@ -1,0 +1,464 @@
+#include "data/json_text.h"
+
+#include <charconv>
+#include <deque>
+#include <iterator>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vornix::data {
+namespace {
+
+using Members = Json::object_t;
+
+// Objects with more keys than this find a repeated key through an index, not a scan.
+constexpr size_t kScanKeys = 16;
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// One open array or object. Its elements gather here and move into the value once it closes,
+// which then takes exactly the room they need; the lists are kept per depth, so that the
+// thousands of small objects of a long list reuse one.
+struct Open {
+    bool array = false;
+    Json* target = nullptr;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+    // For an object of many keys, where each key is.
+    std::unique_ptr<std::unordered_map<std::string_view, size_t>> keys;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : m_at(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    bool read(Json& root);
+
+private:
+    void skipSpace()
+    {
+        while (m_at != m_end && isSpace(*m_at))
+            ++m_at;
+    }
+    bool next(char c)
+    {
+        skipSpace();
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool word(std::string_view w)
+    {
+        if (size_t(m_end - m_at) < w.size() || std::string_view(m_at, w.size()) != w)
+            return false;
+        m_at += w.size();
+        return true;
+    }
+    bool string(std::string& out);
+    bool escape(std::string& out);
+    bool utf8(std::string& out);
+    bool number(Json& out);
+    bool hex4(uint32_t& out);
+    Open& open(bool array, Json* target);
+    void close(Open& o);
+    Json& member(Open& object, std::string key);
+
+    const char* m_at;
+    const char* m_end;
+    std::vector<Open> m_open;
+    size_t m_depth = 0;
+    std::deque<std::string> m_keyStore;
+};
+
+bool Reader::read(Json& root)
+{
+    if (m_at != m_end && uint8_t(*m_at) == 0xEF && !word("\xEF\xBB\xBF"))
+        return false;
+    Json* slot = &root;
+    std::string text;
+    for (;;) {
+        // A value into *slot.
+        skipSpace();
+        if (m_at == m_end)
+            return false;
+        bool done = true;
+        switch (*m_at) {
+        case '{':
+        case '[': {
+            const bool array = *m_at == '[';
+            ++m_at;
+            if (next(array ? ']' : '}')) {
+                *slot = array ? Json::array() : Json::object();
+                break;
+            }
+            Open& o = open(array, slot);
+            if (array) {
+                slot = &o.items.emplace_back();
+                continue;
+            }
+            done = false;
+            break;
+        }
+        case '"':
+            if (!string(text))
+                return false;
+            *slot = std::move(text);
+            text = {};
+            break;
+        case 't':
+            if (!word("true"))
+                return false;
+            *slot = true;
+            break;
+        case 'f':
+            if (!word("false"))
+                return false;
+            *slot = false;
+            break;
+        case 'n':
+            if (!word("null"))
+                return false;
+            *slot = nullptr;
+            break;
+        default:
+            if (!number(*slot))
+                return false;
+        }
+        // Then what follows it: a separator, the end of open containers, or the end.
+        while (done) {
+            skipSpace();
+            if (m_depth == 0)
+                // nlohmann's reader also takes a null byte for the end of the text.
+                return m_at == m_end || *m_at == '\0';
+            if (m_at == m_end)
+                return false;
+            Open& top = m_open[m_depth - 1];
+            if (*m_at == (top.array ? ']' : '}')) {
+                ++m_at;
+                close(top);
+                continue;
+            }
+            if (*m_at != ',')
+                return false;
+            ++m_at;
+            if (top.array) {
+                slot = &top.items.emplace_back();
+                break;
+            }
+            done = false;
+        }
+        if (done)
+            continue;
+        // A key and its colon; the value goes to the key's place.
+        skipSpace();
+        if (m_at == m_end || *m_at != '"' || !string(text) || !next(':'))
+            return false;
+        slot = &member(m_open[m_depth - 1], std::move(text));
+        text = {};
+    }
+}
+
+Open& Reader::open(bool array, Json* target)
+{
+    if (m_depth == m_open.size())
+        m_open.emplace_back();
+    Open& o = m_open[m_depth++];
+    o.array = array;
+    o.target = target;
+    o.items.clear();
+    o.members.clear();
+    o.keys.reset();
+    return o;
+}
+
+void Reader::close(Open& o)
+{
+    if (o.array) {
+        *o.target = Json::array();
+        auto& items = o.target->get_ref<Json::array_t&>();
+        items.reserve(o.items.size());
+        std::move(o.items.begin(), o.items.end(), std::back_inserter(items));
+    } else {
+        *o.target = Json::object();
+        auto& members = o.target->get_ref<Members&>();
+        members.reserve(o.members.size());
+        for (auto& [key, value] : o.members)
+            members.emplace_back(std::move(key), std::move(value));
+        o.keys.reset();
+    }
+    --m_depth;
+}
+
+Json& Reader::member(Open& object, std::string key)
+{
+    auto& members = object.members;
+    if (!object.keys) {
+        for (auto& [k, v] : members)
+            if (k == key) {
+                v = nullptr;
+                return v;
+            }
+        if (members.size() < kScanKeys)
+            return members.emplace_back(std::move(key), nullptr).second;
+        // The index views copies kept in a deque, whose elements never move.
+        object.keys = std::make_unique<std::unordered_map<std::string_view, size_t>>();
+        for (size_t i = 0; i < members.size(); ++i)
+            object.keys->emplace(m_keyStore.emplace_back(members[i].first), i);
+    }
+    const auto found = object.keys->find(key);
+    if (found != object.keys->end()) {
+        Json& v = members[found->second].second;
+        v = nullptr;
+        return v;
+    }
+    object.keys->emplace(m_keyStore.emplace_back(key), members.size());
+    return members.emplace_back(std::move(key), nullptr).second;
+}
+
+bool Reader::string(std::string& out)
+{
+    ++m_at; // the opening quote
+    out.clear();
+    for (;;) {
+        const char* run = m_at;
+        while (m_at != m_end) {
+            const auto c = uint8_t(*m_at);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+                break;
+            ++m_at;
+        }
+        out.append(run, m_at);
+        if (m_at == m_end)
+            return false;
+        const auto c = uint8_t(*m_at);
+        if (c == '"') {
+            ++m_at;
+            return true;
+        }
+        if (c < 0x20)
+            return false;
+        if (c == '\\' ? !escape(out) : !utf8(out))
+            return false;
+    }
+}
+
+bool Reader::hex4(uint32_t& out)
+{
+    if (m_end - m_at < 4)
+        return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int h = hexValue(m_at[i]);
+        if (h < 0)
+            return false;
+        out = (out << 4) | uint32_t(h);
+    }
+    m_at += 4;
+    return true;
+}
+
+bool Reader::escape(std::string& out)
+{
+    ++m_at; // the backslash
+    if (m_at == m_end)
+        return false;
+    const char c = *m_at++;
+    switch (c) {
+    case '"': out += '"'; return true;
+    case '\\': out += '\\'; return true;
+    case '/': out += '/'; return true;
+    case 'b': out += '\b'; return true;
+    case 'f': out += '\f'; return true;
+    case 'n': out += '\n'; return true;
+    case 'r': out += '\r'; return true;
+    case 't': out += '\t'; return true;
+    case 'u': break;
+    default: return false;
+    }
+    uint32_t cp = 0;
+    if (!hex4(cp))
+        return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF)
+        return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        uint32_t low = 0;
+        if (!word("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
+            return false;
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    appendUtf8(out, cp);
+    return true;
+}
+
+// One UTF-8 sequence, well-formed as RFC 3629 has it: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool Reader::utf8(std::string& out)
+{
+    const auto lead = uint8_t(*m_at);
+    int tail = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        tail = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        tail = 2;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        tail = 3;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return false;
+    }
+    if (m_end - m_at <= tail)
+        return false;
+    for (int i = 1; i <= tail; ++i) {
+        const auto c = uint8_t(m_at[i]);
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
+            return false;
+    }
+    out.append(m_at, size_t(tail + 1));
+    m_at += tail + 1;
+    return true;
+}
+
+bool Reader::number(Json& out)
+{
+    const char* start = m_at;
+    const bool negative = *m_at == '-';
+    if (negative)
+        ++m_at;
+    if (m_at == m_end || !isDigit(*m_at))
+        return false;
+    const char* digits = m_at;
+    if (*m_at == '0')
+        ++m_at;
+    else
+        while (m_at != m_end && isDigit(*m_at))
+            ++m_at;
+    const char* digitsEnd = m_at;
+    bool whole = true;
+    if (m_at != m_end && *m_at == '.') {
+        ++m_at;
+        if (m_at == m_end || !isDigit(*m_at))
+            return false;
+        while (m_at != m_end && isDigit(*m_at))
+            ++m_at;
+        whole = false;
+    }
+    if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+        ++m_at;
+        if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
+            ++m_at;
+        if (m_at == m_end || !isDigit(*m_at))
+            return false;
+        while (m_at != m_end && isDigit(*m_at))
+            ++m_at;
+        whole = false;
+    }
+    if (whole) {
+        uint64_t magnitude = 0;
+        bool fits = true;
+        for (const char* d = digits; d != digitsEnd && fits; ++d) {
+            const auto digit = uint64_t(*d - '0');
+            fits = magnitude <= (std::numeric_limits<uint64_t>::max() - digit) / 10;
+            magnitude = magnitude * 10 + digit;
+        }
+        if (fits && !negative) {
+            out = Json::number_unsigned_t(magnitude);
+            return true;
+        }
+        constexpr auto lowest = uint64_t(std::numeric_limits<int64_t>::max()) + 1;
+        if (fits && magnitude <= lowest) {
+            out = magnitude == lowest ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
+            return true;
+        }
+        // Past 64 bits: a double, as with any other reader.
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(start, m_at, value);
+    if (error == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero; too large is refused.
+        long exponent = 0;
+        for (const char* e = start; e != m_at; ++e)
+            if (*e == 'e' || *e == 'E') {
+                const char* x = e + 1 + (e[1] == '+' || e[1] == '-');
+                for (; x != m_at && exponent < 100000; ++x)
+                    exponent = exponent * 10 + (*x - '0');
+                if (e[1] == '-')
+                    exponent = -exponent;
+                break;
+            }
+        // The position of the first significant digit relative to the decimal point.
+        long lead = long(digitsEnd - digits);
+        if (digitsEnd - digits == 1 && *digits == '0') {
+            lead = 0;
+            for (const char* f = digitsEnd + 1; f < m_at && *f == '0'; ++f)
+                --lead;
+        }
+        if (lead + exponent > 0)
+            return false;
+        value = negative ? -0.0 : 0.0;
+    } else if (error != std::errc() || end != m_at || !std::isfinite(value)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+}
+
+Json parseJson(std::string_view text)
+{
+    Json value;
+    if (!Reader(text).read(value))
+        return Json(Json::value_t::discarded);
+    return value;
+}
+
+}
