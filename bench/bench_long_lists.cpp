@@ -1,13 +1,15 @@
 // Cost of the dashboard and the analytics page at 480 x 860 when the service's lists are long:
 // every list of their answers (sender IDs, live activity, per-sender delivery, top references;
 // sender breakdown, top recipients, recent recharges) holds 50,000 entries, against the sandbox's
-// own answers, each cached for the path the page reads first.
-//   <page>_frame_ratio   CPU time of the program from building the page to its first frame with
-//                        the answers on screen, long over normal (aim ≤ 3); the CPU time, as
-//                        the machine's other work stretches the wall-clock time of either run;
-//   <page>_wall_ratio    the same in wall-clock time;
-//   <page>_memory_ratio  growth of the heap in use from building the page to a second after
-//                        its first frame, long over normal (aim ≤ 3);
+// own answers, each cached for the path the page reads first. Every figure is a median of three.
+//   <page>_frame_ratio       CPU time of the program from building the page to its first frame
+//                            with the answers on screen, long over normal (aim ≤ 3); the CPU
+//                            time, as the machine's other work stretches the wall-clock time;
+//   <page>_wall_ratio        the same in wall-clock time;
+//   <page>_memory_per_answer growth of the heap in use from building the page to a second after
+//                            its first frame, over the size of the answers' text (aim ≤ 3): the
+//                            pages list every entry, so what they keep follows what was sent;
+//   <page>_memory_ratio      that growth, long over normal;
 //   <page>_frame_ms, <page>_memory_mb, long_answer_mb: the figures behind them.
 #include "data/api_client.h"
 #include "data/session.h"
@@ -87,7 +89,7 @@ struct Answers {
 
 struct World : bench::SandboxSession {
     Answers dashboardNormal, dashboardLong, analyticsNormal, analyticsLong;
-    double longBytes = 0;
+    double longBytes = 0, dashboardBytes = 0, analyticsBytes = 0;
 
     Json cachedOf(const QString& path) const
     {
@@ -118,8 +120,10 @@ struct World : bench::SandboxSession {
         lengthen(u, "recent_recharges", {{"amount", 500}, {"balance_after", 900}, {"description", "Top-up"}, {"created_at", "2026-01-01T10:00:00"}});
         analyticsLong.byPath = {{usage30, u}, {delivery30, d}};
         for (const auto& [path, answer] : dashboardLong.byPath)
-            longBytes += double(answer.dump().size());
-        longBytes += double(u.dump().size());
+            dashboardBytes += double(answer.dump().size());
+        for (const auto& [path, answer] : analyticsLong.byPath)
+            analyticsBytes += double(answer.dump().size());
+        longBytes = dashboardBytes + double(u.dump().size());
         show(new toolkit::Page);
         return true;
     }
@@ -209,24 +213,41 @@ void BM_LongLists(benchmark::State& state)
         // A first build of each pays for fonts, icons and the backdrop.
         (void)w->measure(w->dashboardNormal, dashboard, dashboardReady);
         (void)w->measure(w->analyticsNormal, analytics, analyticsReady);
-        const auto dn = w->measure(w->dashboardNormal, dashboard, dashboardReady);
-        const auto dl = w->measure(w->dashboardLong, dashboard, dashboardReady);
-        const auto an = w->measure(w->analyticsNormal, analytics, analyticsReady);
-        const auto al = w->measure(w->analyticsLong, analytics, analyticsReady);
-        if (!dn || !dl || !an || !al) {
-            state.SkipWithError("no frame with the answers within 60 s");
-            return;
+        // Each figure is the median of three rounds, the rounds taken in turn so that a change
+        // in the machine's load meets normal and long answers alike.
+        std::vector<World::Cost> dn, dl, an, al;
+        for (int round = 0; round < 3; ++round) {
+            const auto a = w->measure(w->dashboardNormal, dashboard, dashboardReady);
+            const auto b = w->measure(w->dashboardLong, dashboard, dashboardReady);
+            const auto c = w->measure(w->analyticsNormal, analytics, analyticsReady);
+            const auto d = w->measure(w->analyticsLong, analytics, analyticsReady);
+            if (!a || !b || !c || !d) {
+                state.SkipWithError("no frame with the answers within 60 s");
+                return;
+            }
+            dn.push_back(*a);
+            dl.push_back(*b);
+            an.push_back(*c);
+            al.push_back(*d);
         }
-        state.counters["dashboard_frame_ms"] = dl->frameMs;
-        state.counters["dashboard_frame_ratio"] = dl->frameCpuMs / dn->frameCpuMs;
-        state.counters["dashboard_wall_ratio"] = dl->frameMs / dn->frameMs;
-        state.counters["dashboard_memory_mb"] = dl->memoryMb;
-        state.counters["dashboard_memory_ratio"] = dl->memoryMb / dn->memoryMb;
-        state.counters["analytics_frame_ms"] = al->frameMs;
-        state.counters["analytics_frame_ratio"] = al->frameCpuMs / an->frameCpuMs;
-        state.counters["analytics_wall_ratio"] = al->frameMs / an->frameMs;
-        state.counters["analytics_memory_mb"] = al->memoryMb;
-        state.counters["analytics_memory_ratio"] = al->memoryMb / an->memoryMb;
+        const auto median = [](std::vector<World::Cost> costs, double World::Cost::*field) {
+            std::sort(costs.begin(), costs.end(), [field](const auto& x, const auto& y) { return x.*field < y.*field; });
+            return costs[costs.size() / 2].*field;
+        };
+        const auto figures = [&](const char* page, const std::vector<World::Cost>& normal,
+                                 const std::vector<World::Cost>& lengthy, double answerBytes) {
+            const std::string p = page;
+            const double frameMs = median(lengthy, &World::Cost::frameMs);
+            const double memoryMb = median(lengthy, &World::Cost::memoryMb);
+            state.counters[p + "_frame_ms"] = frameMs;
+            state.counters[p + "_frame_ratio"] = median(lengthy, &World::Cost::frameCpuMs) / median(normal, &World::Cost::frameCpuMs);
+            state.counters[p + "_wall_ratio"] = frameMs / median(normal, &World::Cost::frameMs);
+            state.counters[p + "_memory_mb"] = memoryMb;
+            state.counters[p + "_memory_ratio"] = memoryMb / median(normal, &World::Cost::memoryMb);
+            state.counters[p + "_memory_per_answer"] = memoryMb / (answerBytes / (1 << 20));
+        };
+        figures("dashboard", dn, dl, w->dashboardBytes);
+        figures("analytics", an, al, w->analyticsBytes);
         state.counters["long_answer_mb"] = w->longBytes / (1 << 20);
     }
 }

@@ -90,12 +90,12 @@ Analytics Analytics::fromJson(const Json& json) {
         a.weekdayCounts.push_back(jr::number(*e, "count"));
     }
 
-    for (const Json* e : jr::objects(member(json, "top_recipients"))) {
+    a.topRecipients = jr::readObjects<Recipient>(member(json, "top_recipients"), [](const Json& e) {
         Recipient r;
-        r.phoneNumber = jr::text(*e, "phone_number");
-        r.count = whole(*e, "cnt");
-        a.topRecipients.push_back(r);
-    }
+        r.phoneNumber = jr::text(e, "phone_number");
+        r.count = whole(e, "cnt");
+        return r;
+    });
 
     const Json& finance = map(json, "finance");
     a.balance = jr::number(finance, "balance");

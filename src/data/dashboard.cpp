@@ -109,17 +109,16 @@ DeliveryStatus DeliveryStatus::fromJson(const Json& json) {
     d.reported = jr::rounded(json, "reported");
     d.deliveryRatePct = jr::number(json, "delivery_rate_pct");
     if (const Json* v = jr::find(json, "daily"))
-        for (const Json* row : jr::objects(*v)) d.daily.push_back(StatusCounts::fromJson(*row, "date"));
+        d.daily = jr::readObjects<StatusCounts>(*v, [](const Json& row) { return StatusCounts::fromJson(row, "date"); });
     if (const Json* v = jr::find(json, "by_sender"))
-        for (const Json* row : jr::objects(*v)) d.bySender.push_back(StatusCounts::fromJson(*row, "sender"));
-    if (const Json* v = jr::find(json, "top_references")) {
-        for (const Json* row : jr::objects(*v)) {
+        d.bySender = jr::readObjects<StatusCounts>(*v, [](const Json& row) { return StatusCounts::fromJson(row, "sender"); });
+    if (const Json* v = jr::find(json, "top_references"))
+        d.topReferences = jr::readObjects<TopReference>(*v, [](const Json& row) {
             TopReference r;
-            r.reference = jr::text(*row, "reference", QStringLiteral("\u2014"));
-            r.total = jr::rounded(*row, "total");
-            d.topReferences.push_back(r);
-        }
-    }
+            r.reference = jr::text(row, "reference", QStringLiteral("\u2014"));
+            r.total = jr::rounded(row, "total");
+            return r;
+        });
     return d;
 }
 

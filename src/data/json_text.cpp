@@ -259,19 +259,24 @@ Json& Reader::member(Open& object, std::string key)
 bool Reader::string(std::string& out)
 {
     ++m_at; // the opening quote
-    out.clear();
-    for (;;) {
-        const char* run = m_at;
+    const char* run = m_at;
+    for (bool plain = true;;) {
         while (m_at != m_end) {
             const auto c = uint8_t(*m_at);
             if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
                 break;
             ++m_at;
         }
-        out.append(run, m_at);
         if (m_at == m_end)
             return false;
         const auto c = uint8_t(*m_at);
+        // Most texts are plain ASCII: they are made in one step, not appended to.
+        if (plain) {
+            out = std::string(run, m_at);
+            plain = false;
+        } else {
+            out.append(run, size_t(m_at - run));
+        }
         if (c == '"') {
             ++m_at;
             return true;
@@ -280,6 +285,7 @@ bool Reader::string(std::string& out)
             return false;
         if (c == '\\' ? !escape(out) : !utf8(out))
             return false;
+        run = m_at;
     }
 }
 

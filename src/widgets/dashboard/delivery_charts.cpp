@@ -473,11 +473,11 @@ void BySender::setStatus(const data::DeliveryStatus& status)
     m_hasData = true;
     m_rows = status.bySender;
     qint64 m = 1;
-    for (const auto& row : m_rows)
+    for (const auto& row : std::as_const(m_rows))
         m = std::max(m, row.total);
     QList<double> fractions;
     fractions.reserve(m_rows.size());
-    for (const auto& row : m_rows)
+    for (const auto& row : std::as_const(m_rows))
         fractions << double(std::max<qint64>(0, row.total)) / double(m);
     m_list->setRowCount(int(std::min<qsizetype>(m_rows.size(), INT_MAX)));
     m_list->setFractions(std::move(fractions), 900);
@@ -643,13 +643,13 @@ void TopReferences::setStatus(const data::DeliveryStatus& status)
     m_refs = status.topReferences;
     qint64 m = 1;
     m_sum = 0;
-    for (const auto& r : m_refs) {
+    for (const auto& r : std::as_const(m_refs)) {
         m = std::max(m, r.total);
         m_sum += std::max<qint64>(0, r.total);
     }
     QList<double> fractions;
     fractions.reserve(m_refs.size());
-    for (const auto& r : m_refs)
+    for (const auto& r : std::as_const(m_refs))
         fractions << double(std::max<qint64>(0, r.total)) / double(m);
     m_list->setRowCount(int(std::min<qsizetype>(m_refs.size(), INT_MAX)));
     m_list->setFractions(std::move(fractions));
