@@ -34,10 +34,10 @@ std::optional<Json> OfflineCache::read(qint64 userId, const QString& path, bool*
     if (storeFailed)
         *storeFailed = false;
     try {
-        const auto text = m_store->getString(key(userId, path));
+        const auto text = m_store->getUtf8(key(userId, path));
         if (!text)
             return std::nullopt;
-        Json value = parseJson(text->toStdString());
+        Json value = parseJson(std::string_view(text->constData(), size_t(text->size())));
         if (value.is_discarded())
             return std::nullopt;
         return value;

@@ -162,6 +162,9 @@ void SqlitePreferenceStore::openOnce()
         run(u"PRAGMA synchronous=NORMAL"_qs, "synchronous");
         run(u"CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"_qs,
             "create");
+        run(u"PRAGMA encoding"_qs, "encoding");
+        m_utf8 = q.next() && q.value(0).toString() == u"UTF-8";
+        q.finish();
     }
     for (const QString& suffix : sideFiles())
         keepPrivate(m_path + suffix);
@@ -182,11 +185,20 @@ void SqlitePreferenceStore::moveAside(const QString& reason)
              qPrintable(QFileInfo(aside).fileName()));
 }
 
-QVariant SqlitePreferenceStore::value(const QString& key, int kind)
+std::optional<QByteArray> PreferenceStore::getUtf8(const QString& key)
+{
+    const std::optional<QString> text = getString(key);
+    if (!text)
+        return std::nullopt;
+    return text->toUtf8();
+}
+
+QVariant SqlitePreferenceStore::value(const QString& key, int kind, bool asBytes)
 {
     open();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(u"SELECT kind, value FROM prefs WHERE key = ?"_qs);
+    q.prepare(asBytes ? u"SELECT kind, CAST(value AS BLOB) FROM prefs WHERE key = ?"_qs
+                      : u"SELECT kind, value FROM prefs WHERE key = ?"_qs);
     q.addBindValue(key);
     if (!q.exec())
         fail(u"read"_qs, q.lastError());
@@ -214,6 +226,18 @@ std::optional<QString> SqlitePreferenceStore::getString(const QString& key)
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toString();
+}
+
+std::optional<QByteArray> SqlitePreferenceStore::getUtf8(const QString& key)
+{
+    open();
+    if (!m_utf8)
+        return PreferenceStore::getUtf8(key);
+    // A text's bytes as the file keeps them.
+    const QVariant v = value(key, kindString, true);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toByteArray();
 }
 
 void SqlitePreferenceStore::setString(const QString& key, const QString& v)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
     virtual ~PreferenceStore() = default;
 
     virtual std::optional<QString> getString(const QString& key) = 0;
+    // The same string in UTF-8, for long values read without a round trip through UTF-16.
+    virtual std::optional<QByteArray> getUtf8(const QString& key);
     virtual void setString(const QString& key, const QString& value) = 0;
     virtual std::optional<qint64> getInt(const QString& key) = 0;
     virtual void setInt(const QString& key, qint64 value) = 0;
@@ -42,6 +45,7 @@ public:
     SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
 
     std::optional<QString> getString(const QString& key) override;
+    std::optional<QByteArray> getUtf8(const QString& key) override;
     void setString(const QString& key, const QString& value) override;
     std::optional<qint64> getInt(const QString& key) override;
     void setInt(const QString& key, qint64 value) override;
@@ -55,7 +59,7 @@ public:
     bool openNow();
 
 private:
-    QVariant value(const QString& key, int kind);
+    QVariant value(const QString& key, int kind, bool asBytes = false);
     void put(const QString& key, int kind, const QVariant& value);
     // A file that is not a sound database is moved aside ("<name>.corrupt-<time>") and the
     // store starts afresh; other failures (busy, read-only, disk full) raise StoreError.
@@ -67,6 +71,7 @@ private:
     QString m_path;
     QString m_connection;
     bool m_open = false;
+    bool m_utf8 = false; // the file keeps its texts in UTF-8
 };
 
 // For tests: a map, with a switch that makes every call fail.

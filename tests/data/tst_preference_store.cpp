@@ -80,6 +80,8 @@ private slots:
     void damagedFileStartsAfresh();
     void unwritableFolderNeverReportsSuccess();
     void onlyThisUserCanRead();
+    void utf8ReadsTheSameText_data();
+    void utf8ReadsTheSameText();
 };
 
 void TstPreferenceStore::damagedFileStartsAfresh_data()
@@ -187,6 +189,32 @@ void TstPreferenceStore::onlyThisUserCanRead()
     SqlitePreferenceStore again(dir.filePath(u"older.sqlite"_qs));
     QCOMPARE(again.getString(u"k"_qs).value(), u"v"_qs);
     QCOMPARE(mode(dir.filePath(u"older.sqlite"_qs)), 0600);
+}
+
+void TstPreferenceStore::utf8ReadsTheSameText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QString();
+    QTest::newRow("empty") << u""_qs;
+    QTest::newRow("ASCII") << u"{\"a\":1}"_qs;
+    QTest::newRow("Sinhala and emoji") << QString::fromUtf8("\u0dc1\u0dca\u200d\u0dbb\u0dd3 \U0001F600");
+    QTest::newRow("null character") << QString(u"a\0b"_qs);
+}
+
+void TstPreferenceStore::utf8ReadsTheSameText()
+{
+    // Long answers are read as bytes; they must be the very text that was stored.
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    SqlitePreferenceStore store(dir.filePath(u"p.sqlite"_qs));
+    store.setString(u"k"_qs, text);
+    store.setInt(u"n"_qs, 7);
+    const std::optional<QString> same = store.getString(u"k"_qs);
+    QCOMPARE(store.getUtf8(u"k"_qs), same ? std::optional<QByteArray>(same->toUtf8()) : std::nullopt);
+    if (!text.isNull())
+        QCOMPARE(store.getUtf8(u"k"_qs), std::optional<QByteArray>(text.toUtf8()));
+    QCOMPARE(store.getUtf8(u"n"_qs), std::nullopt);
+    QCOMPARE(store.getUtf8(u"missing"_qs), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TstPreferenceStore)
