@@ -20,6 +20,7 @@
 #include "platform/gui/url_launcher.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -46,10 +47,15 @@ int appMain(const platform::HostContext& host)
     // Plain labels keep their pictures: in front of the animated backdrop they repaint with
     // every frame, and laying their text out again each time cost more than the frame.
     installLabelPictures(qApp);
-    // The logo in the title bar, the task switcher and the window list.
-    const QIcon icon = BrandLogo::icon();
-    QApplication::setWindowIcon(icon);
-    host.window->setWindowIcon(icon);
+    // The logo in the title bar, the task switcher and the window list. Set once the first
+    // frame shows: handing it to the window system renders the logo at seven sizes, which held
+    // the first frame back by some 4 ms.
+    toolkit::afterFirstPaint(host.window, [window = QPointer<QWidget>(host.window)] {
+        const QIcon icon = BrandLogo::icon();
+        QApplication::setWindowIcon(icon);
+        if (window)
+            window->setWindowIcon(icon);
+    });
 
     // These live for the whole run.
     auto* preferences = new platform::SqlitePreferenceStore();

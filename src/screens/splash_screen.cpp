@@ -127,6 +127,10 @@ protected:
         paintBackdrop(p);
         const QPointF logoCentre(width() / 2.0, 0.43 * height());
         paintLogo(p, logoCentre);
+        // Until the words fade in (the first frames) there is no text to place: measuring it
+        // would load the fonts, and set up the font configuration, for nothing.
+        if (clamp01(m_v.word) <= 0 && clamp01(m_v.tag) <= 0 && clamp01(m_v.bar) <= 0)
+            return;
         double y = logoCentre.y() + kTile / 2 + 34;
         y = paintWordmark(p, y);
         y = paintTagline(p, y + 6);
