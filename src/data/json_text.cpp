@@ -1,14 +1,15 @@
 #include "data/json_text.h"
 
 #include <charconv>
-#include <deque>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vornix::data {
@@ -52,14 +53,11 @@ void appendUtf8(std::string& out, uint32_t cp)
     }
 }
 
-// One open array or object. Its elements gather here and move into the value once it closes,
-// which then takes exactly the room they need; the lists are kept per depth, so that the
-// thousands of small objects of a long list reuse one.
+// One open array or object, kept per depth. A list's objects are mostly alike, so each new
+// container takes at once the room its last sibling at this depth needed.
 struct Open {
-    bool array = false;
-    Json* target = nullptr;
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    Json* value = nullptr;
+    size_t lastSize = 0;
     // For an object of many keys, where each key is.
     std::unique_ptr<std::unordered_map<std::string_view, size_t>> keys;
 };
@@ -95,19 +93,21 @@ private:
         m_at += w.size();
         return true;
     }
-    bool string(std::string& out);
+    bool string(std::string_view& out);
     bool escape(std::string& out);
     bool utf8(std::string& out);
     bool number(Json& out);
     bool hex4(uint32_t& out);
-    Open& open(bool array, Json* target);
-    void close(Open& o);
-    Json& member(Open& object, std::string key);
+    Json& open(Json& value, bool array);
+    void close();
+    Json& member(Open& object, std::string_view key);
 
     const char* m_at;
     const char* m_end;
     std::vector<Open> m_open;
     size_t m_depth = 0;
+    // Where a text with escapes or non-ASCII characters is put together.
+    std::string m_text;
     std::deque<std::string> m_keyStore;
 };
 
@@ -116,7 +116,7 @@ bool Reader::read(Json& root)
     if (m_at != m_end && uint8_t(*m_at) == 0xEF && !word("\xEF\xBB\xBF"))
         return false;
     Json* slot = &root;
-    std::string text;
+    std::string_view text;
     for (;;) {
         // A value into *slot.
         skipSpace();
@@ -132,9 +132,9 @@ bool Reader::read(Json& root)
                 *slot = array ? Json::array() : Json::object();
                 break;
             }
-            Open& o = open(array, slot);
+            Json& container = open(*slot, array);
             if (array) {
-                slot = &o.items.emplace_back();
+                slot = &container.get_ref<Json::array_t&>().emplace_back();
                 continue;
             }
             done = false;
@@ -143,8 +143,8 @@ bool Reader::read(Json& root)
         case '"':
             if (!string(text))
                 return false;
-            *slot = std::move(text);
-            text = {};
+            *slot = Json(Json::value_t::string);
+            slot->get_ref<std::string&>().assign(text);
             break;
         case 't':
             if (!word("true"))
@@ -173,17 +173,18 @@ bool Reader::read(Json& root)
                 return m_at == m_end || *m_at == '\0';
             if (m_at == m_end)
                 return false;
-            Open& top = m_open[m_depth - 1];
-            if (*m_at == (top.array ? ']' : '}')) {
+            Json& top = *m_open[m_depth - 1].value;
+            const bool array = top.is_array();
+            if (*m_at == (array ? ']' : '}')) {
                 ++m_at;
-                close(top);
+                close();
                 continue;
             }
             if (*m_at != ',')
                 return false;
             ++m_at;
-            if (top.array) {
-                slot = &top.items.emplace_back();
+            if (array) {
+                slot = &top.get_ref<Json::array_t&>().emplace_back();
                 break;
             }
             done = false;
@@ -192,47 +193,50 @@ bool Reader::read(Json& root)
             continue;
         // A key and its colon; the value goes to the key's place.
         skipSpace();
-        if (m_at == m_end || *m_at != '"' || !string(text) || !next(':'))
+        if (m_at == m_end || *m_at != '"' || !string(text))
             return false;
-        slot = &member(m_open[m_depth - 1], std::move(text));
-        text = {};
+        slot = &member(m_open[m_depth - 1], text);
+        if (!next(':'))
+            return false;
     }
 }
 
-Open& Reader::open(bool array, Json* target)
+Json& Reader::open(Json& value, bool array)
 {
     if (m_depth == m_open.size())
         m_open.emplace_back();
     Open& o = m_open[m_depth++];
-    o.array = array;
-    o.target = target;
-    o.items.clear();
-    o.members.clear();
+    o.value = &value;
     o.keys.reset();
-    return o;
-}
-
-void Reader::close(Open& o)
-{
-    if (o.array) {
-        *o.target = Json::array();
-        auto& items = o.target->get_ref<Json::array_t&>();
-        items.reserve(o.items.size());
-        std::move(o.items.begin(), o.items.end(), std::back_inserter(items));
+    if (array) {
+        value = Json::array();
+        value.get_ref<Json::array_t&>().reserve(o.lastSize);
     } else {
-        *o.target = Json::object();
-        auto& members = o.target->get_ref<Members&>();
-        members.reserve(o.members.size());
-        for (auto& [key, value] : o.members)
-            members.emplace_back(std::move(key), std::move(value));
-        o.keys.reset();
+        value = Json::object();
+        value.get_ref<Members&>().reserve(o.lastSize);
     }
-    --m_depth;
+    return value;
 }
 
-Json& Reader::member(Open& object, std::string key)
+void Reader::close()
 {
-    auto& members = object.members;
+    Open& o = m_open[--m_depth];
+    const auto fit = [&o](auto& list) {
+        o.lastSize = list.size();
+        // A guess far too large for this one gives its room back.
+        if (list.capacity() > 2 * list.size() + 8)
+            list.shrink_to_fit();
+    };
+    if (o.value->is_array())
+        fit(o.value->get_ref<Json::array_t&>());
+    else
+        fit(o.value->get_ref<Members&>());
+    o.keys.reset();
+}
+
+Json& Reader::member(Open& object, std::string_view key)
+{
+    auto& members = object.value->get_ref<Members&>();
     if (!object.keys) {
         for (auto& [k, v] : members)
             if (k == key) {
@@ -240,23 +244,25 @@ Json& Reader::member(Open& object, std::string key)
                 return v;
             }
         if (members.size() < kScanKeys)
-            return members.emplace_back(std::move(key), nullptr).second;
+            return members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).second;
         // The index views copies kept in a deque, whose elements never move.
         object.keys = std::make_unique<std::unordered_map<std::string_view, size_t>>();
         for (size_t i = 0; i < members.size(); ++i)
-            object.keys->emplace(m_keyStore.emplace_back(members[i].first), i);
+            object.keys->emplace(m_keyStore.emplace_back(members.begin()[i].first), i);
     }
     const auto found = object.keys->find(key);
     if (found != object.keys->end()) {
-        Json& v = members[found->second].second;
+        Json& v = members.begin()[found->second].second;
         v = nullptr;
         return v;
     }
     object.keys->emplace(m_keyStore.emplace_back(key), members.size());
-    return members.emplace_back(std::move(key), nullptr).second;
+    return members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).second;
 }
 
-bool Reader::string(std::string& out)
+// A text: a view of the input when it is plain ASCII without escapes, as most are, else of the
+// text put together in m_text. The view lasts until the next text is read.
+bool Reader::string(std::string_view& out)
 {
     ++m_at; // the opening quote
     const char* run = m_at;
@@ -270,20 +276,25 @@ bool Reader::string(std::string& out)
         if (m_at == m_end)
             return false;
         const auto c = uint8_t(*m_at);
-        // Most texts are plain ASCII: they are made in one step, not appended to.
+        if (plain && c == '"') {
+            out = std::string_view(run, size_t(m_at - run));
+            ++m_at;
+            return true;
+        }
         if (plain) {
-            out = std::string(run, m_at);
+            m_text.assign(run, size_t(m_at - run));
             plain = false;
         } else {
-            out.append(run, size_t(m_at - run));
+            m_text.append(run, size_t(m_at - run));
         }
         if (c == '"') {
             ++m_at;
+            out = m_text;
             return true;
         }
         if (c < 0x20)
             return false;
-        if (c == '\\' ? !escape(out) : !utf8(out))
+        if (c == '\\' ? !escape(m_text) : !utf8(m_text))
             return false;
         run = m_at;
     }
