@@ -1,7 +1,7 @@
 // Cost of the dashboard and the analytics page at 480 x 860 when the service's lists are long:
 // every list of their answers (sender IDs, live activity, per-sender delivery, top references;
 // sender breakdown, top recipients, recent recharges) holds 50,000 entries, against the sandbox's
-// own answers, each cached for the path the page reads first. Every figure is a median of three.
+// own answers, each cached for the path the page reads first. Every figure is a median of five.
 //   <page>_frame_ratio       CPU time of the program from building the page to its first frame
 //                            with the answers on screen, long over normal (aim ≤ 3); the CPU
 //                            time, as the machine's other work stretches the wall-clock time;
@@ -213,10 +213,10 @@ void BM_LongLists(benchmark::State& state)
         // A first build of each pays for fonts, icons and the backdrop.
         (void)w->measure(w->dashboardNormal, dashboard, dashboardReady);
         (void)w->measure(w->analyticsNormal, analytics, analyticsReady);
-        // Each figure is the median of three rounds, the rounds taken in turn so that a change
+        // Each figure is the median of five rounds, the rounds taken in turn so that a change
         // in the machine's load meets normal and long answers alike.
         std::vector<World::Cost> dn, dl, an, al;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const auto a = w->measure(w->dashboardNormal, dashboard, dashboardReady);
             const auto b = w->measure(w->dashboardLong, dashboard, dashboardReady);
             const auto c = w->measure(w->analyticsNormal, analytics, analyticsReady);

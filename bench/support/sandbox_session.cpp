@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "platform/biometrics.h"
 #include "platform/device_info.h"
+#include "platform/process_tuning.h"
 #include "platform/secure_store.h"
 #include "support/wait.h"
 #include "toolkit/navigator.h"
@@ -26,9 +27,7 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& shutdown)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
-    // As the program does: without TZ every local-time conversion re-reads /etc/localtime.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    platform::tuneProcess();  // as the program does
     QApplication app(argc, argv);
     ui::applyTheme(app);
     ui::installLabelPictures(&app);  // as the program does

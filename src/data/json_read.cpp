@@ -394,52 +394,69 @@ namespace {
 struct DateParts {
     int year = 0, month = 0, day = 0;
     int hour = 0, minute = 0, second = 0;
-    QStringView fraction;
+    int msec = 0; // the fraction's first three digits, padded with zeros
     bool zoned = false;
     int offsetSign = 0; // -1 or 1 with an offset, 0 for Z
     int offsetHours = 0, offsetMinutes = 0;
 };
 
-int twoDigits(QStringView t, qsizetype at) {
-    if (at + 2 > t.size()) return -1;
-    const char16_t a = t[at].unicode(), b = t[at + 1].unicode();
-    if (a < u'0' || a > u'9' || b < u'0' || b > u'9') return -1;
-    return (a - u'0') * 10 + (b - u'0');
+int code(QChar c) { return c.unicode(); }
+int code(char c) { return static_cast<unsigned char>(c); }
+
+template <class View>
+int twoDigits(View t, qsizetype at) {
+    if (at + 2 > qsizetype(t.size())) return -1;
+    const int a = code(t[at]), b = code(t[at + 1]);
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+int millis(QStringView digits) {
+    QString frac = digits.left(3).toString();
+    while (frac.size() < 3) frac.append(QLatin1Char('0'));
+    return frac.toInt();
 }
 
 // The shapes the service sends, read without the expression: "2026-03-01", then optionally
 // "T" or a space and "10:15", ":00", ".250", then optionally "Z" or "+05:30". Any other text
-// gives none and goes to the expression, which reads these shapes to the same fields.
-std::optional<DateParts> commonDate(QStringView t) {
+// gives none and goes to the expression, which reads these shapes to the same fields. Read from
+// the JSON text's own bytes or from a QString alike.
+template <class View>
+std::optional<DateParts> commonDate(View t) {
+    const qsizetype n = qsizetype(t.size());
+    const auto is = [&t, n](qsizetype at, char c) { return at < n && code(t[at]) == c; };
     DateParts p;
     const int century = twoDigits(t, 0), year = twoDigits(t, 2);
-    if (century < 0 || year < 0 || t.size() < 10 || t[4] != u'-' || t[7] != u'-') return std::nullopt;
+    if (century < 0 || year < 0 || n < 10 || !is(4, '-') || !is(7, '-')) return std::nullopt;
     p.year = century * 100 + year;
     p.month = twoDigits(t, 5);
     p.day = twoDigits(t, 8);
     if (p.month < 0 || p.day < 0) return std::nullopt;
-    if (t.size() == 10) return p;
-    if ((t[10] != u'T' && t[10] != u' ') || (p.hour = twoDigits(t, 11)) < 0) return std::nullopt;
+    if (n == 10) return p;
+    if ((!is(10, 'T') && !is(10, ' ')) || (p.hour = twoDigits(t, 11)) < 0) return std::nullopt;
     qsizetype at = 13;
-    if (at < t.size() && t[at] == u':') {
+    if (is(at, ':')) {
         if ((p.minute = twoDigits(t, at + 1)) < 0) return std::nullopt;
         at += 3;
-        if (at < t.size() && t[at] == u':') {
+        if (is(at, ':')) {
             if ((p.second = twoDigits(t, at + 1)) < 0) return std::nullopt;
             at += 3;
-            if (at < t.size() && (t[at] == u'.' || t[at] == u',')) {
+            if (is(at, '.') || is(at, ',')) {
                 const qsizetype from = ++at;
-                while (at < t.size() && t[at] >= u'0' && t[at] <= u'9') ++at;
+                int msec = 0, taken = 0;
+                for (; at < n && code(t[at]) >= '0' && code(t[at]) <= '9'; ++at)
+                    if (taken < 3) msec = msec * 10 + (code(t[at]) - '0'), ++taken;
                 if (at == from) return std::nullopt;
-                p.fraction = t.sliced(from, at - from);
+                for (; taken < 3; ++taken) msec *= 10;
+                p.msec = msec;
             }
         }
     }
-    if (at == t.size()) return p;
+    if (at == n) return p;
     p.zoned = true;
-    if ((t[at] == u'Z' || t[at] == u'z') && at + 1 == t.size()) return p;
-    if ((t[at] != u'+' && t[at] != u'-') || at + 6 != t.size() || t[at + 3] != u':') return std::nullopt;
-    p.offsetSign = t[at] == u'-' ? -1 : 1;
+    if ((is(at, 'Z') || is(at, 'z')) && at + 1 == n) return p;
+    if ((!is(at, '+') && !is(at, '-')) || at + 6 != n || !is(at + 3, ':')) return std::nullopt;
+    p.offsetSign = is(at, '-') ? -1 : 1;
     p.offsetHours = twoDigits(t, at + 1);
     p.offsetMinutes = twoDigits(t, at + 4);
     if (p.offsetHours < 0 || p.offsetMinutes < 0) return std::nullopt;
@@ -458,7 +475,7 @@ std::optional<DateParts> matchedDate(const QString& text) {
     if (m.hasCaptured(4)) p.hour = m.captured(4).toInt();
     if (m.hasCaptured(5)) p.minute = m.captured(5).toInt();
     if (m.hasCaptured(6)) p.second = m.captured(6).toInt();
-    if (m.hasCaptured(7)) p.fraction = m.capturedView(7);
+    if (m.hasCaptured(7)) p.msec = millis(m.capturedView(7));
     p.zoned = m.hasCaptured(8);
     if (m.hasCaptured(9)) {
         p.offsetSign = m.captured(9) == QLatin1String("-") ? -1 : 1;
@@ -468,25 +485,11 @@ std::optional<DateParts> matchedDate(const QString& text) {
     return p;
 }
 
-} // namespace
-
-std::optional<QDateTime> parseDate(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
-    std::optional<DateParts> parts = commonDate(text);
-    if (!parts) parts = matchedDate(text);
-    if (!parts) return std::nullopt;
-    const DateParts& p = *parts;
-
+std::optional<QDateTime> dateOf(const DateParts& p) {
     const QDate day(p.year, p.month, p.day);
     if (!day.isValid()) return std::nullopt;
-    int msec = 0;
-    if (!p.fraction.isEmpty()) {
-        QString frac = p.fraction.left(3).toString();
-        while (frac.size() < 3) frac.append(QLatin1Char('0'));
-        msec = frac.toInt();
-    }
     if (p.hour > 23 || p.minute > 59 || p.second > 59) return std::nullopt;
-    const QTime time(p.hour, p.minute, p.second, msec);
+    const QTime time(p.hour, p.minute, p.second, p.msec);
 
     if (!p.zoned) {
         QDateTime local(day, time, Qt::LocalTime);
@@ -500,9 +503,23 @@ std::optional<QDateTime> parseDate(const QString& text) {
     return utc.addSecs(-offsetSecs);
 }
 
+} // namespace
+
+std::optional<QDateTime> parseDate(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    std::optional<DateParts> parts = commonDate(QStringView(text));
+    if (!parts) parts = matchedDate(text);
+    if (!parts) return std::nullopt;
+    return dateOf(*parts);
+}
+
 std::optional<QDateTime> date(const Json& obj, std::string_view key) {
     const Json* v = find(obj, key);
     if (!v) return std::nullopt;
+    // The usual shapes straight from the answer's bytes; the rest through the text.
+    if (v->is_string())
+        if (const auto parts = commonDate(std::string_view(v->get_ref<const std::string&>())))
+            return dateOf(*parts);
     return parseDate(textOf(*v));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/biometrics.h"
 #include "platform/gui/file_chooser.h"
 #include "platform/gui/url_launcher.h"
+#include "platform/process_tuning.h"
 #include "platform/registrar.h"
 #include "platform/secure_store.h"
 
@@ -33,12 +34,7 @@ constexpr int windowHeight = 860;
 
 int main(int argc, char** argv)
 {
-#ifndef Q_OS_WIN
-    // Without TZ, glibc re-reads /etc/localtime on every local-time conversion, which made
-    // reading a page of dated records several times slower.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-#endif
+    vornix::platform::tuneProcess();
     // Logical pixels scale with the monitor's DPI.
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);

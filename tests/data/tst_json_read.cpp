@@ -360,9 +360,14 @@ void TstJsonRead::dates() {
     QFETCH(QDateTime, expected);
     const auto got = jr::parseDate(text);
     QCOMPARE(got.has_value(), valid);
+    // A member is read from the answer's own bytes: the same date either way.
+    const auto member = jr::date(Json{{"d", text.toStdString()}}, "d");
+    QCOMPARE(member.has_value(), valid);
     if (!valid) return;
     QCOMPARE(*got, expected); // compares the instant
     QCOMPARE(got->timeSpec(), expected.timeSpec());
+    QCOMPARE(*member, *got);
+    QCOMPARE(member->timeSpec(), got->timeSpec());
 }
 
 void TstJsonRead::dateMember() {
