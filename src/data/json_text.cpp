@@ -1,5 +1,6 @@
 #include "data/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -234,6 +235,19 @@ void Reader::close()
     o.keys.reset();
 }
 
+// Room for one more member. A growing vector would copy its members, values and all, as their
+// keys are const: the values move instead, so a member holding a long list is never copied.
+void makeRoom(Members& members)
+{
+    if (members.size() < members.capacity())
+        return;
+    Members bigger;
+    bigger.reserve(std::max<size_t>(4, 2 * members.size()));
+    for (auto& [key, value] : members)
+        bigger.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(value)));
+    members.swap(bigger);
+}
+
 Json& Reader::member(Open& object, std::string_view key)
 {
     auto& members = object.value->get_ref<Members&>();
@@ -243,8 +257,10 @@ Json& Reader::member(Open& object, std::string_view key)
                 v = nullptr;
                 return v;
             }
-        if (members.size() < kScanKeys)
+        if (members.size() < kScanKeys) {
+            makeRoom(members);
             return members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).second;
+        }
         // The index views copies kept in a deque, whose elements never move.
         object.keys = std::make_unique<std::unordered_map<std::string_view, size_t>>();
         for (size_t i = 0; i < members.size(); ++i)
@@ -257,6 +273,7 @@ Json& Reader::member(Open& object, std::string_view key)
         return v;
     }
     object.keys->emplace(m_keyStore.emplace_back(key), members.size());
+    makeRoom(members);
     return members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple()).second;
 }
 
