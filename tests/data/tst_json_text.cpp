@@ -58,7 +58,7 @@ void TstJsonText::sameAsNlohmann_data()
     };
     row("object", R"( {"b": 1, "a": [true, false, null, {}], "c": {"d": "e"}} )", true);
     row("empty containers", "[[],{},[{}]]", true);
-    row("siblings of other sizes", R"([{"a":1,"b":2,"c":3},{"d":[1,2,3,4,5,6,7,8,9,10,11,12]},{"e":[]},{"f":[0]},[[1,2],[3]]])", true);
+    row("siblings of other sizes", R"([{"a":1,"b":2,"c":3},{"d":[1,2,3,4,5,6,7,8,9,10,11,12]},{"e":[]},{"f":[0]},{"g":1,"h":[2,[3]],"i":{"j":4},"k":5,"l":6,"m":7},[[1,2],[3]]])", true);
     row("scalar at top", " \"x\" ", true);
     row("escapes", R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC", "\ud83d\ude00", "a\u0000b"])", true);
     row("raw UTF-8", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\"", true);
