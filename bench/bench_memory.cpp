@@ -4,6 +4,9 @@
 //   pss_ratio_after_visits  the process's PSS with the dashboard shown after five round trips
 //                           to the analytics and message history pages (pushed above it and
 //                           popped, as the drawer opens them), over its PSS before them (aim ≤ 1.15);
+//                           the pages of each file (libraries, fonts) count at the share they had
+//                           before, so other programs mapping Qt that start or end meanwhile do
+//                           not move it;
 //   pss_anon_ratio_after_visits  the same for its anonymous memory only, which other processes
 //                           do not move (aim ≤ 1.15);
 //   live_first_visit_mib    heap in use after the first round trip, less before it: what the
@@ -23,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QHash>
 #include <QSignalSpy>
 
 #if defined(__GLIBC__)
@@ -49,14 +53,70 @@ double rollupMiB(const char* field)
     return 0;
 }
 
-// PSS splits the pages of shared libraries among the processes mapping them, so its file part
-// moves with the other Qt programs on the machine; its anonymous part (the heap, pictures),
-// where the allocator's kept memory lives, does not.
-double settledMiB(const char* field)
+// Resident and proportional KiB of one mapped file, over all its mappings, without the
+// anonymous (copied on write) pages of its private ones.
+struct FilePages {
+    double rss = 0;
+    double pss = 0;
+};
+
+QHash<QByteArray, FilePages> mappedFiles()
 {
-    runFor(100);
-    return rollupMiB(field);
+    QHash<QByteArray, FilePages> files;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return files;
+    FilePages* current = nullptr;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            // "start-end perms offset dev inode [path]": inode 0 is anonymous memory.
+            current = fields[4] == "0" ? nullptr : &files[fields[3] + ' ' + fields[4]];
+            continue;
+        }
+        if (!current || fields.size() < 2)
+            continue;
+        const double kib = fields[1].toDouble();
+        if (fields[0] == "Rss:")
+            current->rss += kib;
+        else if (fields[0] == "Pss:")
+            current->pss += kib;
+        else if (fields[0] == "Anonymous:") {
+            current->rss -= kib;
+            current->pss -= kib;
+        }
+    }
+    return files;
 }
+
+// PSS splits the pages of shared libraries among the processes mapping them, so its file part
+// moves with the other Qt programs on the machine (a run beside another Qt program's end
+// read its Qt libraries at four times their share with the same pages resident); its anonymous
+// part (the heap, pictures), where the allocator's kept memory lives, does not.
+struct Memory {
+    double pss = 0;      // MiB
+    double pssAnon = 0;  // MiB
+    QHash<QByteArray, FilePages> files;
+
+    static Memory settled()
+    {
+        runFor(100);
+        return {rollupMiB("Pss"), rollupMiB("Pss_Anon"), mappedFiles()};
+    }
+
+    // PSS with the pages of the files also mapped at `before` counted at the share they had then.
+    double pssAtSharesOf(const Memory& before) const
+    {
+        double kib = pss * 1024.0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const auto then = before.files.constFind(it.key());
+            if (then == before.files.cend() || then->rss <= 0)
+                continue;
+            kib += it->rss * (then->pss / then->rss) - it->pss;
+        }
+        return kib / 1024.0;
+    }
+};
 
 double liveMiB()
 {
@@ -123,8 +183,7 @@ void BM_DashboardAfterVisits(benchmark::State& state)
     }
     for (auto _ : state) {
         ui::releaseFreedMemory();
-        const double before = settledMiB("Pss");
-        const double anonBefore = settledMiB("Pss_Anon");
+        const Memory before = Memory::settled();
         const double liveBefore = liveMiB();
         if (!w->visitBoth()) {
             state.SkipWithError("a visit did not show its data or was not released");
@@ -137,12 +196,13 @@ void BM_DashboardAfterVisits(benchmark::State& state)
                 return;
             }
         }
-        const double after = settledMiB("Pss");
-        const double anonAfter = settledMiB("Pss_Anon");
-        state.counters["pss_before_mib"] = before;
-        state.counters["pss_after_mib"] = after;
-        state.counters["pss_ratio_after_visits"] = before > 0 ? after / before : 0;
-        state.counters["pss_anon_ratio_after_visits"] = anonBefore > 0 ? anonAfter / anonBefore : 0;
+        const Memory after = Memory::settled();
+        const double pssAfter = after.pssAtSharesOf(before);
+        state.counters["pss_before_mib"] = before.pss;
+        state.counters["pss_after_mib"] = pssAfter;
+        state.counters["pss_after_as_read_mib"] = after.pss;
+        state.counters["pss_ratio_after_visits"] = before.pss > 0 ? pssAfter / before.pss : 0;
+        state.counters["pss_anon_ratio_after_visits"] = before.pssAnon > 0 ? after.pssAnon / before.pssAnon : 0;
         state.counters["live_first_visit_mib"] = liveFirst - liveBefore;
         state.counters["live_per_visit_mib"] = (liveMiB() - liveFirst) / 4;
     }
