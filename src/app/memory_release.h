@@ -16,8 +16,8 @@ namespace vornix::ui {
 bool releaseFreedMemory();
 
 // Releases freed memory once the event loop is idle after a navigator deleted a page: a few
-// deletions in a row (a reset, a transition's end) are released once. The first one made also
-// keeps large blocks (pictures) in mappings of their own, so they go back as soon as freed.
+// deletions in a row (a reset, a transition's end) are released once. Large blocks (pictures)
+// have mappings of their own and go back as soon as freed (platform/process_tuning.h).
 class FreedMemoryRelease : public QObject {
     Q_OBJECT
 public:
