@@ -86,7 +86,7 @@ Json decode(const QByteArray& bytes)
         return nullptr;
     // Malformed UTF-8 is replaced, not refused; well-formed text is read as it came.
     Json value = QByteArrayView(bytes).isValidUtf8()
-        ? parseJson(std::string_view(bytes.constData(), size_t(bytes.size())))
+        ? parseJson(bytes)
         : parseJson(QString::fromUtf8(bytes).toStdString());
     if (value.is_discarded())
         return nullptr;

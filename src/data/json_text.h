@@ -14,11 +14,17 @@
 
 #include "data/json_read.h"
 
+#include <QByteArray>
+
 #include <string_view>
 
 namespace vornix::data {
 
 // The value of `text`, or a value whose is_discarded() holds when the text is not JSON.
 Json parseJson(std::string_view text);
+inline Json parseJson(const QByteArray& text)
+{
+    return parseJson(std::string_view(text.constData(), size_t(text.size())));
+}
 
 }

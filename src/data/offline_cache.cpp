@@ -37,7 +37,7 @@ std::optional<Json> OfflineCache::read(qint64 userId, const QString& path, bool*
         const auto text = m_store->getUtf8(key(userId, path));
         if (!text)
             return std::nullopt;
-        Json value = parseJson(std::string_view(text->constData(), size_t(text->size())));
+        Json value = parseJson(*text);
         if (value.is_discarded())
             return std::nullopt;
         return value;

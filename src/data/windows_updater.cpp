@@ -257,7 +257,7 @@ QCoro::Task<std::optional<WindowsRelease>> WindowsUpdater::check()
         throw UpdateError("Update check failed (" + std::to_string(status) + ")");
 
     const QByteArray body = feedBodyAsUtf8(reply, reply->readAll());
-    const Json json = parseJson(std::string_view(body.constData(), size_t(body.size())));
+    const Json json = parseJson(body);
     if (!json.is_object())
         throw UpdateError("Update check failed (the feed is not an object)");
 
