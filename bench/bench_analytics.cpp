@@ -27,6 +27,7 @@ using namespace vornix;
 
 namespace {
 
+using bench::median;
 using bench::runFor;
 
 // Notes the first paint of a widget tree after it is armed.
@@ -92,12 +93,6 @@ struct World : bench::SandboxSession {
 };
 
 World* world() { return bench::startedOnce<World>(); }
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v[v.size() / 2];
-}
 
 void BM_FirstFrame(benchmark::State& state)
 {

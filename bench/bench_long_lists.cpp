@@ -230,9 +230,11 @@ void BM_LongLists(benchmark::State& state)
             an.push_back(*c);
             al.push_back(*d);
         }
-        const auto median = [](std::vector<World::Cost> costs, double World::Cost::*field) {
-            std::sort(costs.begin(), costs.end(), [field](const auto& x, const auto& y) { return x.*field < y.*field; });
-            return costs[costs.size() / 2].*field;
+        const auto median = [](const std::vector<World::Cost>& costs, double World::Cost::*field) {
+            QList<double> values;
+            for (const World::Cost& c : costs)
+                values << c.*field;
+            return bench::median(values);
         };
         const auto figures = [&](const char* page, const std::vector<World::Cost>& normal,
                                  const std::vector<World::Cost>& lengthy, double answerBytes) {

@@ -1,5 +1,7 @@
 #include "sandbox_session.h"
 
+#include <algorithm>
+
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/biometrics.h"
@@ -36,6 +38,12 @@ int runBenchmarks(int argc, char** argv, const std::function<void()>& shutdown)
     benchmark::Shutdown();
     shutdown();
     return 0;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values[values.size() / 2];
 }
 
 void runFor(int ms)

@@ -2,6 +2,7 @@
 
 #include "platform/preference_store.h"
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 
@@ -38,6 +39,8 @@ World* startedOnce()
 
 // Runs the event loop for `ms`.
 void runFor(int ms);
+// The middle value (the upper one of an even count); 0 for none.
+double median(QList<double> values);
 
 // The sandbox on a free loopback port, the demo account signed in on it with every answer of
 // its warm-up cached, and a 480 x 860 window with a navigator for the page under test.
