@@ -8,9 +8,47 @@
 
 namespace vornix::ui {
 
+namespace {
+
+#if defined(__GLIBC__)
+// glibc keeps the last blocks a thread freed of each small size (up to 7 of each of 64 sizes,
+// 24 to 1,032 bytes) for its next allocations, and a trim leaves them alone: after a page's
+// deletion they are the page's own last blocks, spread over its freed heap, and keep up to
+// 448 of its pages. Taken out while the cache is refilled with fresh blocks, which come
+// together from one free stretch, they go back to the heap and merge with their neighbours.
+void returnCachedBlocks()
+{
+    constexpr int kSizes = 64;
+    constexpr int kPerSize = 7;
+    constexpr size_t kSmallest = 24;
+    constexpr size_t kStep = 16;
+    void* cached[kSizes][kPerSize];
+    void* fresh[kSizes][kPerSize];
+    for (int i = 0; i < kSizes; ++i) {
+        for (int k = 0; k < kPerSize; ++k)
+            cached[i][k] = malloc(kSmallest + kStep * i);
+    }
+    for (int i = 0; i < kSizes; ++i) {
+        for (int k = 0; k < kPerSize; ++k)
+            fresh[i][k] = malloc(kSmallest + kStep * i);
+    }
+    for (int i = 0; i < kSizes; ++i) {
+        for (int k = 0; k < kPerSize; ++k)
+            free(fresh[i][k]);
+    }
+    for (int i = 0; i < kSizes; ++i) {
+        for (int k = 0; k < kPerSize; ++k)
+            free(cached[i][k]);
+    }
+}
+#endif
+
+}
+
 bool releaseFreedMemory()
 {
 #if defined(__GLIBC__)
+    returnCachedBlocks();
     malloc_trim(0);
     return true;
 #else
