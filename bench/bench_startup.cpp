@@ -1,7 +1,9 @@
 // Start-up: the time from process start to the program's first frame, and its memory (PSS)
 // once that frame shows, each against a bare Qt Widgets window (minimal_window) launched and
 // detected the same way in the same run, so the detection's own delay cancels in the ratios.
-// Aims: ratio_to_minimal at most 1.3, pss_ratio_to_minimal at most 1.6.
+// Aims: ratio_to_minimal at most 1.3, pss_ratio_to_minimal at most 1.6. Run as root, the PSS
+// leaves out the sharing with other Qt programs on the machine (see memoryOf);
+// pss_as_read_ratio_to_minimal is the plain reading.
 //
 // Every launch runs on a private Xvfb display (black root, no window manager) with a throw-away
 // HOME and XDG folders and an unreachable session bus, so nothing of the machine's user is read
@@ -29,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -374,7 +377,8 @@ private:
 };
 
 struct Memory {
-    double pssMiB = 0;
+    double pssMiB = 0;       // with other Qt programs' mappings set aside, where that can be read
+    double pssAsReadMiB = 0;
     double rssMiB = 0;
 };
 
@@ -390,7 +394,7 @@ struct Measurement {
     std::string error;
 };
 
-std::optional<Memory> memoryOf(pid_t pid)
+std::optional<Memory> rollupOf(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
@@ -403,7 +407,103 @@ std::optional<Memory> memoryOf(pid_t pid)
     }
     if (!pss || !rss)
         return std::nullopt;
-    return Memory{*pss, *rss};
+    return Memory{*pss, *pss, *rss};
+}
+
+// The address ranges of a process's mappings of files.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> fileRanges(pid_t pid, bool* mapsQt = nullptr)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(in, line)) {
+        // "start-end perms offset dev inode path"
+        std::istringstream fields(line);
+        std::string range, perms, offset, dev, path;
+        unsigned long long inode = 0;
+        if (!(fields >> range >> perms >> offset >> dev >> inode) || inode == 0)
+            continue;
+        std::getline(fields, path);
+        if (mapsQt && path.find("libQt6Core.so") != std::string::npos)
+            *mapsQt = true;
+        const auto dash = range.find('-');
+        ranges.emplace_back(std::stoull(range.substr(0, dash), nullptr, 16), std::stoull(range.substr(dash + 1), nullptr, 16));
+    }
+    return ranges;
+}
+
+// The physical frames of a process's resident file pages (page cache pages, not their private
+// copies), one entry per mapping of a page.
+std::vector<std::uint64_t> fileFrames(pid_t pid, bool* mapsQt = nullptr)
+{
+    std::vector<std::uint64_t> frames;
+    const int pagemap = ::open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0)
+        return frames;
+    const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
+    std::vector<std::uint64_t> entries;
+    for (const auto& [start, end] : fileRanges(pid, mapsQt)) {
+        entries.resize((end - start) / page);
+        const ssize_t bytes = ::pread(pagemap, entries.data(), entries.size() * 8, off_t(start / page * 8));
+        for (ssize_t i = 0; i < bytes / 8; ++i) {
+            const std::uint64_t e = entries[size_t(i)];
+            constexpr std::uint64_t present = 1ULL << 63, filePage = 1ULL << 61, frameBits = (1ULL << 55) - 1;
+            if ((e & present) && (e & filePage) && (e & frameBits))
+                frames.push_back(e & frameBits);
+        }
+    }
+    ::close(pagemap);
+    return frames;
+}
+
+// PSS divides each page among every process mapping it, so a launch's share of Qt's libraries,
+// fonts and the C library falls with each other Qt program running on the machine: four idle
+// bare windows beside the benchmark took the bare window's PSS from 22 to 8 MiB and the ratio
+// from 1.52 to 2.68, with nothing in either program changed. Each of the launch's file pages is
+// therefore counted at the share it would have without the other processes that map Qt. Reading
+// physical frames needs root; elsewhere the PSS stays as read.
+std::optional<Memory> memoryOf(pid_t pid)
+{
+    std::optional<Memory> memory = rollupOf(pid);
+    if (!memory)
+        return memory;
+    const std::vector<std::uint64_t> own = fileFrames(pid);
+    const int counts = ::open("/proc/kpagecount", O_RDONLY | O_CLOEXEC);
+    if (own.empty() || counts < 0) {
+        if (counts >= 0)
+            ::close(counts);
+        return memory;
+    }
+    std::unordered_map<std::uint64_t, int> byOtherQt;  // frame -> mappings by other Qt programs
+    for (const std::uint64_t frame : own)
+        byOtherQt.emplace(frame, 0);
+    for (const auto& entry : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t other = pid_t(std::stol(name));
+        if (other == pid || other == ::getpid())
+            continue;
+        bool mapsQt = false;
+        if (fileRanges(other, &mapsQt).empty() || !mapsQt)
+            continue;
+        for (const std::uint64_t frame : fileFrames(other)) {
+            if (const auto it = byOtherQt.find(frame); it != byOtherQt.end())
+                ++it->second;
+        }
+    }
+    const double pageMiB = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    double shift = 0;
+    for (const std::uint64_t frame : own) {
+        std::uint64_t mappings = 0;
+        if (::pread(counts, &mappings, 8, off_t(frame * 8)) != 8 || mappings == 0)
+            continue;
+        const std::uint64_t without = std::max<std::uint64_t>(1, mappings - std::min<std::uint64_t>(mappings, std::uint64_t(byOtherQt[frame])));
+        shift += pageMiB * (1.0 / double(without) - 1.0 / double(mappings));
+    }
+    ::close(counts);
+    memory->pssMiB += shift;
+    return memory;
 }
 
 // Qt paints the whole window on its first exposure, so a few full-width bands tell a painted
@@ -575,7 +675,7 @@ void BM_StartupToFirstFrame(benchmark::State& state)
         }
     }
 
-    std::vector<double> programMs, minimalMs, programPss, minimalPss, programRss, minimalRss;
+    std::vector<double> programMs, minimalMs, programPss, minimalPss, programRss, minimalRss, programPssRead, minimalPssRead;
     bool programFirst = true;
     for (auto _ : state) {
         // Alternating the order keeps either one from always following the other.
@@ -600,6 +700,8 @@ void BM_StartupToFirstFrame(benchmark::State& state)
         minimalMs.push_back(m.startupMs);
         programPss.push_back(p.memory.pssMiB);
         minimalPss.push_back(m.memory.pssMiB);
+        programPssRead.push_back(p.memory.pssAsReadMiB);
+        minimalPssRead.push_back(m.memory.pssAsReadMiB);
         programRss.push_back(p.memory.rssMiB);
         minimalRss.push_back(m.memory.rssMiB);
     }
@@ -614,8 +716,8 @@ void BM_StartupToFirstFrame(benchmark::State& state)
     state.counters["vornix_pss_mib"] = pPss;
     state.counters["minimal_pss_mib"] = mPss;
     state.counters["pss_ratio_to_minimal"] = pairedRatio(programPss, minimalPss);
-    // PSS splits the pages of shared libraries among every process mapping them, so it drops
-    // while other Qt programs run on the machine; RSS does not, and backs the PSS figures up.
+    state.counters["pss_as_read_ratio_to_minimal"] = pairedRatio(programPssRead, minimalPssRead);
+    // RSS counts every page in full, whoever else maps it, and backs the PSS figures up.
     const double pRss = median(programRss), mRss = median(minimalRss);
     state.counters["vornix_rss_mib"] = pRss;
     state.counters["minimal_rss_mib"] = mRss;
