@@ -4,6 +4,8 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+
+#include <cstdlib>
 #endif
 
 namespace vornix::ui {
@@ -24,22 +26,22 @@ void returnCachedBlocks()
     constexpr size_t kStep = 16;
     void* cached[kSizes][kPerSize];
     void* fresh[kSizes][kPerSize];
-    for (int i = 0; i < kSizes; ++i) {
-        for (int k = 0; k < kPerSize; ++k)
-            cached[i][k] = malloc(kSmallest + kStep * i);
-    }
-    for (int i = 0; i < kSizes; ++i) {
-        for (int k = 0; k < kPerSize; ++k)
-            fresh[i][k] = malloc(kSmallest + kStep * i);
-    }
-    for (int i = 0; i < kSizes; ++i) {
-        for (int k = 0; k < kPerSize; ++k)
-            free(fresh[i][k]);
-    }
-    for (int i = 0; i < kSizes; ++i) {
-        for (int k = 0; k < kPerSize; ++k)
-            free(cached[i][k]);
-    }
+    const auto take = [](void* (&blocks)[kSizes][kPerSize]) {
+        for (int i = 0; i < kSizes; ++i) {
+            for (void*& block : blocks[i])
+                block = std::malloc(kSmallest + kStep * size_t(i));
+        }
+    };
+    const auto give = [](void* (&blocks)[kSizes][kPerSize]) {
+        for (auto& size : blocks) {
+            for (void* block : size)
+                std::free(block);
+        }
+    };
+    take(cached);
+    take(fresh);
+    give(fresh);
+    give(cached);
 }
 #endif
 
