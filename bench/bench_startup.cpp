@@ -432,9 +432,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> fileRanges(pid_t pid, bool*
     return ranges;
 }
 
-// The physical frames of a process's resident file pages (page cache pages, not their private
-// copies), one entry per mapping of a page.
-std::vector<std::uint64_t> fileFrames(pid_t pid, bool* mapsQt = nullptr)
+// The physical frames of a process's resident pages in `ranges` that are the files' own (page
+// cache pages, not private copies), one entry per mapping of a page.
+std::vector<std::uint64_t> fileFrames(pid_t pid, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges)
 {
     std::vector<std::uint64_t> frames;
     const int pagemap = ::open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
@@ -442,7 +442,7 @@ std::vector<std::uint64_t> fileFrames(pid_t pid, bool* mapsQt = nullptr)
         return frames;
     const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
     std::vector<std::uint64_t> entries;
-    for (const auto& [start, end] : fileRanges(pid, mapsQt)) {
+    for (const auto& [start, end] : ranges) {
         entries.resize((end - start) / page);
         const ssize_t bytes = ::pread(pagemap, entries.data(), entries.size() * 8, off_t(start / page * 8));
         for (ssize_t i = 0; i < bytes / 8; ++i) {
@@ -467,7 +467,7 @@ std::optional<Memory> memoryOf(pid_t pid)
     std::optional<Memory> memory = rollupOf(pid);
     if (!memory)
         return memory;
-    const std::vector<std::uint64_t> own = fileFrames(pid);
+    const std::vector<std::uint64_t> own = fileFrames(pid, fileRanges(pid));
     const int counts = ::open("/proc/kpagecount", O_RDONLY | O_CLOEXEC);
     if (own.empty() || counts < 0) {
         if (counts >= 0)
@@ -485,9 +485,10 @@ std::optional<Memory> memoryOf(pid_t pid)
         if (other == pid || other == ::getpid())
             continue;
         bool mapsQt = false;
-        if (fileRanges(other, &mapsQt).empty() || !mapsQt)
+        const auto ranges = fileRanges(other, &mapsQt);
+        if (!mapsQt)
             continue;
-        for (const std::uint64_t frame : fileFrames(other)) {
+        for (const std::uint64_t frame : fileFrames(other, ranges)) {
             if (const auto it = byOtherQt.find(frame); it != byOtherQt.end())
                 ++it->second;
         }
