@@ -328,7 +328,8 @@ void BillingPage::build()
     top->setSpacing(8);
     top->addWidget(iconLabel(u"account_balance_wallet", 20, QColor(255, 255, 255, 230)));
     top->addWidget(plain(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold), QColor(255, 255, 255, 230)), 1);
-    m_statusPill = plain(QString(), pxFont(11.5, QFont::Bold), Qt::white, "statusPill");
+    m_statusPill = new StatusPill(QString(), Qt::white, QString());
+    m_statusPill->setBackground(QColor(255, 255, 255, 38));
     top->addWidget(m_statusPill, 0, Qt::AlignVCenter);
     c->addLayout(top);
     c->addSpacing(6);
@@ -446,12 +447,8 @@ void BillingPage::render()
         return;
     const data::BillingSummary& s = *m_summary;
 
-    m_statusPill->setText(heading(s.status));
     const QColor pillText = s.status == u"active" ? QColor(0x86, 0xEF, 0xAC) : QColor(0xFC, 0xA5, 0xA5);
-    m_statusPill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255, 255, 255, 38);"
-                                               " border-radius: 11px; padding: 3px 10px; }")
-                                    .arg(pillText.name()));
-    m_statusPill->setProperty("textColour", pillText);
+    m_statusPill->set(heading(s.status), pillText, QString());
     m_balance->setValue(s.balance);
 
     const qint64 n = s.transactions.size();

@@ -66,7 +66,7 @@ private:
     SmsScaffold* m_scaffold = nullptr;
     LoadState* m_loadState = nullptr;
     QWidget* m_content = nullptr;
-    QLabel* m_statusPill = nullptr;
+    StatusPill* m_statusPill = nullptr;
     CountUp* m_balance = nullptr;
     QList<QLabel*> m_tileValues;
     QList<QLabel*> m_tileCaptions;

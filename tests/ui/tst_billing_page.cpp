@@ -155,12 +155,46 @@ private Q_SLOTS:
         QCOMPARE(tileTexts(page, "tileLast"), last);
         QCOMPARE(tileTexts(page, "tileRate"), rate);
         QCOMPARE(tileTexts(page, "tileAccount"), account);
-        QCOMPARE(shown(page, "statusPill"), pill);
-        const QColor colour = child<QLabel>(page, "statusPill")->property("textColour").value<QColor>();
-        QCOMPARE(colour.green() > colour.red(), pillGreen);
+        auto* statusPill = child<ui::StatusPill>(page, "statusPill");
+        QCOMPARE(statusPill->label(), pill);
+        QCOMPARE(statusPill->colour().green() > statusPill->colour().red(), pillGreen);
         QCOMPARE(page->shownTitles(), titles);
         QCOMPARE(shown(page, "emptyTitle"), emptyTitle);
         QCOMPARE(shown(page, "emptyLine"), emptyLine);
+    }
+
+    // The status is a pill: its ends are round, so the card shows through at its corners, and
+    // it stays in the card whatever the status says.
+    void statusIsAPill_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("short") << "active";
+        QTest::newRow("long") << QString(20'000, u'W');
+    }
+    void statusIsAPill()
+    {
+        QFETCH(QString, status);
+        Json billing = Json::parse(kTwo);
+        billing["status"] = status.toStdString();
+        open(billing);
+        QVERIFY(page->summary());
+        auto* card = child<QWidget>(page, "balanceCard");
+        auto* pill = child<ui::StatusPill>(card, "statusPill");
+        QVERIFY(pill->isVisible());
+        const QRect r(pill->mapTo(card, QPoint(0, 0)), pill->size());
+        QVERIFY(card->rect().contains(r));
+        QCOMPARE(r.height(), 22);
+        const QImage image = card->grab().toImage();
+        const auto lighter = [&](QPoint at, QPoint than) {
+            return image.pixelColor(at).lightness() - image.pixelColor(than).lightness();
+        };
+        // The fill lightens the card in the pill's middle, not in its corners: each corner is as
+        // light as the card just beside it.
+        QVERIFY(lighter(QPoint(r.center().x(), r.top() + 1), r.topLeft() - QPoint(2, 0)) > 10);
+        for (const QPoint corner : {r.topLeft(), r.bottomLeft()})
+            QVERIFY(qAbs(lighter(corner, corner - QPoint(2, 0))) <= 3);
+        for (const QPoint corner : {r.topRight(), r.bottomRight()})
+            QVERIFY(qAbs(lighter(corner, corner + QPoint(2, 0))) <= 3);
     }
 
     void heading_data()
