@@ -608,14 +608,6 @@ QCoro::Task<Offer> offerOf(data::ApiClient* api)
     co_return offer;
 }
 
-// Opens the gateway's page for a checkout that has started.
-QCoro::Task<void> openCheckout(QPointer<RechargePage> page, data::RechargeCheckout checkout)
-{
-    const bool opened = co_await PaymentLauncher::instance().open(checkout);
-    if (page && page->mounted() && !opened)
-        page->couldNotOpen();
-}
-
 }
 
 QCoro::Task<void> RechargePage::load()
@@ -663,13 +655,29 @@ void RechargePage::pay()
             m_waitingSince = toolkit::Clock::now();
             render();
             startPolling();
-            platform::fireAndForget(openCheckout(this, std::move(checkout)), "recharge payment page");
+            openCheckout(std::move(checkout));
         },
-        .failed = [this](std::exception_ptr failure) {
-            m_payError = work::message(failure, QStringLiteral("Unable to start payment. Please try again."));
-            render();
-        },
+        .failed = [this](std::exception_ptr failure) { payFailed(failure); },
     }), "recharge pay");
+}
+
+void RechargePage::openCheckout(data::RechargeCheckout checkout)
+{
+    // Whether the platform refused the page or failed to ask, the wait goes on with the message.
+    platform::fireAndForget(act<bool>(this, m_session, {
+        .call = [checkout = std::move(checkout)] { return PaymentLauncher::instance().open(checkout); },
+        .done = [this](bool opened) {
+            if (!opened)
+                couldNotOpen();
+        },
+        .failed = [this](std::exception_ptr failure) { payFailed(failure); },
+    }), "recharge payment page");
+}
+
+void RechargePage::payFailed(const std::exception_ptr& failure)
+{
+    m_payError = work::message(failure, QStringLiteral("Unable to start payment. Please try again."));
+    render();
 }
 
 void RechargePage::couldNotOpen()

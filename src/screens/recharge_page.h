@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <exception>
 #include <optional>
 
 class QGridLayout;
@@ -100,6 +101,9 @@ private:
     void startPolling();
     void stopPolling();
     void setOutcome();
+    // Opens the gateway's page for the checkout that has just started.
+    void openCheckout(data::RechargeCheckout checkout);
+    void payFailed(const std::exception_ptr& failure);
     void bankTransfer();
     static QCoro::Task<void> runLeave(QPointer<RechargePage> page);
     static QCoro::Task<void> runBank(QPointer<RechargePage> page);

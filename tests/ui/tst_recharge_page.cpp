@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace access_test;
 using namespace vornix;
@@ -56,6 +59,18 @@ Json checkoutAnswer(const std::string& order, const std::string& url = "https://
 {
     return {{"checkout_url", url}, {"fields", {{"merchant_id", "1221149"}, {"order_id", order}, {"amount", "2500.00"}}}};
 }
+
+// A platform whose URL service fails instead of answering.
+class FailingUrlLauncher final : public platform::UrlLauncher {
+public:
+    QCoro::Task<bool> open(QUrl, Mode) override
+    {
+        opened = true;
+        throw std::runtime_error("no URL service");
+        co_return false;
+    }
+    bool opened = false;
+};
 
 const QDateTime kStart = QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC);
 
@@ -289,28 +304,41 @@ private Q_SLOTS:
                                           "itself once PayHere confirms it."_qs);
     }
 
+    // However the gateway's page fails to open, the page waits on with the message, and polls.
     void notOpened_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("platformSays");
+        QTest::addColumn<QString>("platform");  // what the platform does when asked: "opens", "refuses", "fails"
         QTest::addColumn<bool>("asked");
-        QTest::newRow("platform refuses") << "https://pay.example/checkout" << false << true;
-        QTest::newRow("plain http") << "http://pay.example" << true << false;
-        QTest::newRow("script address") << "javascript:x" << true << false;
-        QTest::newRow("empty") << "" << true << false;
+        QTest::addColumn<QString>("message");
+        const QString couldNot = u"Couldn't open PayHere. Tap \"Open payment page\" to try again."_qs;
+        QTest::newRow("platform refuses") << "https://pay.example/checkout" << "refuses" << true << couldNot;
+        QTest::newRow("platform fails") << "https://pay.example/checkout" << "fails" << true
+                                        << "Unable to start payment. Please try again.";
+        QTest::newRow("plain http") << "http://pay.example" << "opens" << false << couldNot;
+        QTest::newRow("script address") << "javascript:x" << "opens" << false << couldNot;
+        QTest::newRow("empty") << "" << "opens" << false << couldNot;
     }
 
     void notOpened()
     {
         QFETCH(QString, url);
-        QFETCH(bool, platformSays);
+        QFETCH(QString, platform);
         QFETCH(bool, asked);
+        QFETCH(QString, message);
         open();
-        launcher.succeed = platformSays;
+        FailingUrlLauncher failing;
+        launcher.succeed = platform == u"opens";
+        if (platform == u"fails")
+            ui::services().urlLauncher = &failing;
+        const auto restore = qScopeGuard([this] { ui::services().urlLauncher = &launcher; });
         checkout = checkoutAnswer("VX-1", url.toStdString());
         payFor(500);
-        QCOMPARE(launcher.opened.size(), asked ? 1 : 0);
-        QCOMPARE(alertText(page, "waitError"), u"Couldn't open PayHere. Tap \"Open payment page\" to try again."_qs);
+        QVERIFY(test::waitUntil([&] { return page->payError().has_value(); }));
+        QCOMPARE(launcher.opened.size() + int(failing.opened), asked ? 1 : 0);
+        QCOMPARE(page->phase(), Phase::waiting);
+        QCOMPARE(alertText(page, "waitError"), message);
+        QVERIFY(child<QPushButton>(page, "openPaymentPage")->isEnabled());
         QVERIFY(page->pollTimer().isActive());
     }
 
