@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace vornix::ui {
 namespace {
@@ -837,12 +838,37 @@ QCoro::Task<void> IntegrationsPage::load()
         {.value = m_credentials, .error = m_error, .render = [this] { render(); }});
 }
 
+namespace {
+
+// What a regeneration left: the new key, or the credentials the service holds after an answer
+// that held no key.
+struct Regenerated {
+    QString key;
+    std::optional<data::ApiCredentials> reloaded;
+};
+
+// An answer without the key may still have come after the service replaced it: the credentials
+// are asked for again then. `unsure` is set while the shown key may be dead.
+QCoro::Task<Regenerated> regenerateKey(data::ApiClient* api, std::shared_ptr<bool> unsure)
+{
+    Regenerated r;
+    r.key = co_await api->regenerateApiKey();
+    if (!r.key.isEmpty())
+        co_return r;
+    *unsure = true;
+    r.reloaded = co_await api->integration();
+    co_return r;
+}
+
+}
+
 void IntegrationsPage::regenerate()
 {
     if (m_busy || m_asking || !m_credentials)
         return;
     data::ApiClient* api = &m_session->api();
-    platform::fireAndForget(act<QString>(this, m_session, {
+    auto unsure = std::make_shared<bool>(false);
+    platform::fireAndForget(act<Regenerated>(this, m_session, {
         .confirm = [this] {
             return confirmDelete(this,
                                  QStringLiteral("This immediately invalidates your current key. Any integration still "
@@ -851,23 +877,29 @@ void IntegrationsPage::regenerate()
                                  QStringLiteral("gpp_maybe"));
         },
         .asking = [this](bool on) { m_asking = on; },
-        .call = [api] { return api->regenerateApiKey(); },
+        .call = [api, unsure] { return regenerateKey(api, unsure); },
         .busy = busyFlag(m_busy, [this] { render(); }),
-        .done = [this](QString key) {
-            // An answer without a key is a failure too: the old key stays.
-            if (key.isEmpty()) {
-                render();
-                showResult(this, QStringLiteral("Failed to regenerate API key."), true);
-                return;
-            }
+        .done = [this](Regenerated r) {
             // A load sent before now may still answer with the old key: it is dropped.
             m_loads.drop();
-            m_credentials = m_credentials->withKey(key);
-            m_revealed = true;
+            const QString old = m_credentials->apiKey;
+            m_credentials = r.reloaded ? std::move(*r.reloaded) : m_credentials->withKey(r.key);
+            const bool replaced = !r.key.isEmpty() || m_credentials->apiKey != old;
+            if (replaced)
+                m_revealed = true;
             render();
-            showResult(this, QStringLiteral("API key regenerated successfully."));
+            if (replaced)
+                showResult(this, QStringLiteral("API key regenerated successfully."));
+            else
+                showResult(this, QStringLiteral("Failed to regenerate API key."), true);
         },
-        .failed = [this](std::exception_ptr failure) {
+        .failed = [this, unsure](std::exception_ptr failure) {
+            // Not knowing the key, the page shows none: the load's error, and "Try again".
+            if (*unsure) {
+                m_loads.drop();
+                m_credentials.reset();
+                m_error = work::message(failure, QStringLiteral("Failed to load API credentials."));
+            }
             render();
             showResult(this, work::message(failure, QStringLiteral("Failed to regenerate API key.")), true);
         },

@@ -257,7 +257,6 @@ private Q_SLOTS:
         QTest::newRow("tap outside") << "scrim" << "none";
         QTest::newRow("escape") << "escape" << "none";
         QTest::newRow("new key") << "yes" << "ok";
-        QTest::newRow("answer without a key") << "yes" << "Failed to regenerate API key.";
         QTest::newRow("server error") << "yes" << "VORNIX is having a problem right now. Please try again shortly.";
     }
     void regeneration()
@@ -269,8 +268,6 @@ private Q_SLOTS:
         if (outcome == u"ok")
             s.f.service.route("POST", at("/integration/regenerate-key"),
                               FakeResponse::json(Json{{"message", "Done."}, {"api_key", fresh.toStdString()}}));
-        else if (outcome.startsWith(u"Failed"))
-            s.f.service.route("POST", at("/integration/regenerate-key"), FakeResponse::json(Json{{"message", "Done."}}));
         else
             s.f.service.route("POST", at("/integration/regenerate-key"),
                               errorAnswer(500, nullptr, "Server Error"));
@@ -299,6 +296,48 @@ private Q_SLOTS:
             QCOMPARE(messageText(s.f), outcome);
         }
         QCOMPARE(child<QPushButton>(s.page, "regenerateKey")->text(), u"Generate New Key"_qs);
+        QVERIFY(child<QPushButton>(s.page, "regenerateKey")->isEnabled());
+    }
+
+    // An answer without the key may come after the service replaced it: the page shows the key
+    // the service holds then, never the one it held before without asking.
+    void answerWithoutKeyReloads_data()
+    {
+        QTest::addColumn<QString>("held");     // the key the service holds after it; empty: the reload fails
+        QTest::addColumn<QString>("message");
+        QTest::newRow("key replaced") << "lsk_replaced" << "API key regenerated successfully.";
+        QTest::newRow("key kept") << kOldKey << "Failed to regenerate API key.";
+        QTest::newRow("reload fails") << ""
+                                      << "VORNIX is having a problem right now. Please try again shortly.";
+    }
+    void answerWithoutKeyReloads()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, message);
+        Shown s;
+        s.f.service.route("POST", at("/integration/regenerate-key"), FakeResponse::json(Json{{"message", "Done."}}));
+        s.f.service.route("GET", at("/integration"),
+                          held.isEmpty() ? errorAnswer(500, nullptr, "Server Error")
+                                         : FakeResponse::json(Json{{"user_id", 1017}, {"api_key", held.toStdString()}}));
+        const int loads = s.f.service.count("GET", at("/integration"));
+        s.regenerate(u"yes"_qs);
+        QVERIFY(test::waitUntil([&] { return !s.page->busy() && !messageText(s.f).isEmpty(); }));
+        QCOMPARE(messageText(s.f), message);
+        QCOMPARE(s.f.service.count("GET", at("/integration")), loads + 1);
+        test::spin(20);
+        if (held.isEmpty()) {
+            QVERIFY(!s.page->credentials());
+            auto* state = child<ui::LoadState>(s.page, "loadState");
+            QVERIFY(state->isVisible());
+            QVERIFY(!child<QWidget>(s.page, "integrationsScroll")->isVisible());
+            QCOMPARE(state->error(), std::optional<QString>(message));
+            return;
+        }
+        const bool replaced = held != kOldKey;
+        QCOMPARE(s.page->credentials()->apiKey, held);
+        QCOMPARE(s.page->revealed(), replaced);
+        QCOMPARE(s.shown("apiKeyValue"), replaced ? held : kBullets);
+        QVERIFY(s.code().contains(held));
         QVERIFY(child<QPushButton>(s.page, "regenerateKey")->isEnabled());
     }
 
