@@ -44,11 +44,6 @@ QLabel* plain(const QString& text, const QFont& font, const QColor& colour, cons
     return l;
 }
 
-QStringList slipExtensions(const data::RechargeBankInfo& info)
-{
-    return info.mimes.isEmpty() ? data::defaultSlipExtensions() : info.mimes;
-}
-
 // The three numbered steps.
 QWidget* steps()
 {
@@ -230,7 +225,7 @@ void BankRechargePage::render()
 void BankRechargePage::renderInfo()
 {
     const data::RechargeBankInfo& info = *m_info;
-    m_upload->setRules(slipExtensions(info), slipRuleHint(slipExtensions(info), info.maxKb));
+    m_upload->setRules(info.mimes, info.maxKb);
 
     // The information parts, rebuilt only when what they show changed.
     QStringList key{info.bankAccount.accountName, info.bankAccount.bankName, info.bankAccount.branch,

@@ -29,8 +29,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace vornix::ui {
 namespace {
 
@@ -156,15 +154,6 @@ QCoro::Task<void> SenderIdPaymentPage::openSetupFee(const QWidget* context, data
     co_await nav->push(forSetupFee(session));
 }
 
-QString SenderIdPaymentPage::slipHint(const QStringList& extensions, qint64 maxKb)
-{
-    QStringList upper;
-    for (const QString& e : extensions)
-        upper << e.toUpper();
-    const qint64 mb = std::llround(double(std::max<qint64>(0, maxKb)) / 1024.0);
-    return upper.join(QStringLiteral(", ")) + QStringLiteral(" · up to ") + QString::number(mb) + QStringLiteral(" MB");
-}
-
 void SenderIdPaymentPage::build()
 {
     m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
@@ -206,8 +195,7 @@ void SenderIdPaymentPage::render()
 void SenderIdPaymentPage::renderBody()
 {
     const data::FeeInvoice& inv = *m_invoice;
-    const QStringList extensions = inv.mimes.isEmpty() ? data::defaultSlipExtensions() : inv.mimes;
-    m_upload->setRules(extensions, slipHint(extensions, inv.maxKb));
+    m_upload->setRules(inv.mimes, inv.maxKb);
 
     while (QLayoutItem* item = m_top->takeAt(0)) {
         delete item->widget();

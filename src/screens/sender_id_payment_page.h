@@ -44,9 +44,6 @@ public:
     bool busy() const;
     SmsScaffold* scaffold() const { return m_scaffold; }
 
-    // "<EXT, EXT> · up to <n> MB" for the allowed extensions and the limit in KB.
-    static QString slipHint(const QStringList& extensions, qint64 maxKb);
-
     QCoro::Task<void> load(bool afterWrite = false);
     void upload();
 

@@ -42,9 +42,10 @@ SlipUploadPanel::SlipUploadPanel(const QString& subtitle, QWidget* parent) : Das
 
 void SlipUploadPanel::addField(QWidget* field) { contentLayout()->insertWidget(contentLayout()->indexOf(m_box), field); }
 
-void SlipUploadPanel::setRules(QStringList extensions, const QString& hint)
+void SlipUploadPanel::setRules(const QStringList& mimes, qint64 maxKb)
 {
-    m_extensions = std::move(extensions);
+    m_extensions = mimes.isEmpty() ? data::defaultSlipExtensions() : mimes;
+    const QString hint = slipRuleHint(*m_extensions, maxKb);
     // UploadBox takes its hint when built: a new one only when the hint changes.
     if (m_box->property("shownHint").toString() == hint)
         return;

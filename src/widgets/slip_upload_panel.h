@@ -18,7 +18,7 @@ class UploadBox;
 
 // The slip upload of a bank-transfer payment, in a panel ("uploadPanel"): "Upload bank slip" over
 // `subtitle`, the fields a page adds, the slip box ("slipBox") with the hint of the files it
-// takes, the optional note and the upload button ("uploadSlip"). It holds the chosen slip and the
+// takes and their size limit, the optional note and the upload button ("uploadSlip"). It holds the chosen slip and the
 // errors it shows; the page runs the upload.
 class SlipUploadPanel : public DashPanel {
     Q_OBJECT
@@ -27,9 +27,10 @@ public:
 
     // Puts `field` above the slip box.
     void addField(QWidget* field);
-    // The files a slip may be (for the picker) and the hint under the box; no slip is picked
-    // before these are known.
-    void setRules(QStringList extensions, const QString& hint);
+    // The service's slip rules: the extensions a slip may have (none: the built-in ones) and its
+    // limit in KB, for the picker and the hint under the box. No slip is picked before these are
+    // known.
+    void setRules(const QStringList& mimes, qint64 maxKb);
     void setOnUpload(std::function<void()> upload);
 
     const std::optional<data::PickedUpload>& slip() const { return m_slip; }

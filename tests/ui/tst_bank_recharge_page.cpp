@@ -342,8 +342,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rules");
         QTest::addColumn<QString>("hint");
         QTest::newRow("defaults") << "null" << "JPG, JPEG, PNG, WEBP, PDF · up to 5 MB";
-        QTest::newRow("1536 KB") << R"({"max_kb": 1536, "mimes": ["pdf", "PNG"]})" << "PDF, PNG · up to 2 MB";
-        QTest::newRow("under a megabyte") << R"({"max_kb": 500, "mimes": ["jpg"]})" << "JPG · up to 500 KB";
+        QTest::newRow("500 KB") << R"({"max_kb": 500, "mimes": ["jpg"]})" << "JPG · up to 500 KB";
+        QTest::newRow("1023 KB") << R"({"max_kb": 1023, "mimes": ["jpg"]})" << "JPG · up to 1023 KB";
+        QTest::newRow("1 MB") << R"({"max_kb": 1024, "mimes": ["pdf"]})" << "PDF · up to 1 MB";
+        QTest::newRow("1.5 MB rounds up") << R"({"max_kb": 1536, "mimes": ["pdf", "PNG"]})" << "PDF, PNG · up to 2 MB";
+        QTest::newRow("5 MB") << R"({"max_kb": 5120, "mimes": ["webp"]})" << "WEBP · up to 5 MB";
         QTest::newRow("no limit") << R"({"max_kb": -1})" << "JPG, JPEG, PNG, WEBP, PDF · up to 5 MB";
         QTest::newRow("empty list") << R"({"mimes": []})" << "JPG, JPEG, PNG, WEBP, PDF · up to 5 MB";
     }

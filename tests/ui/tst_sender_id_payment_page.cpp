@@ -162,13 +162,18 @@ private Q_SLOTS:
                  page->invoice()->packageLabel ? u"Package setup fee · one-time"_qs : u"Sender ID registration fee"_qs);
     }
 
+    // The limit under the box: KB below a megabyte, else whole MB rounded half away from zero.
     void hint_data()
     {
         QTest::addColumn<QStringList>("extensions");
         QTest::addColumn<qint64>("maxKb");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("1536 KB rounds up") << QStringList{"jpg", "pdf"} << qint64(1536) << "JPG, PDF · up to 2 MB";
-        QTest::newRow("500 KB rounds down") << QStringList{"png"} << qint64(500) << "PNG · up to 0 MB";
+        QTest::newRow("500 KB") << QStringList{"png"} << qint64(500) << "PNG · up to 500 KB";
+        QTest::newRow("1023 KB") << QStringList{"png"} << qint64(1023) << "PNG · up to 1023 KB";
+        QTest::newRow("1 MB") << QStringList{"pdf"} << qint64(1024) << "PDF · up to 1 MB";
+        QTest::newRow("1.5 MB rounds up") << QStringList{"jpg", "pdf"} << qint64(1536) << "JPG, PDF · up to 2 MB";
+        QTest::newRow("just under 1.5 MB") << QStringList{"jpg"} << qint64(1535) << "JPG · up to 1 MB";
+        QTest::newRow("5 MB") << QStringList{"webp"} << qint64(5120) << "WEBP · up to 5 MB";
     }
 
     void hint()
@@ -176,7 +181,11 @@ private Q_SLOTS:
         QFETCH(QStringList, extensions);
         QFETCH(qint64, maxKb);
         QFETCH(QString, hint);
-        QCOMPARE(SenderIdPaymentPage::slipHint(extensions, maxKb), hint);
+        Json mimes = Json::array();
+        for (const QString& e : extensions)
+            mimes.push_back(e.toStdString());
+        open(false, invoiceAnswer("unpaid", nullptr, nullptr, {{"max_kb", maxKb}, {"mimes", mimes}}));
+        QCOMPARE(child<QWidget>(page, "slipBox")->property("shownHint").toString(), hint);
     }
 
     // An empty list from the service would leave nothing to pick: the defaults stand in.
