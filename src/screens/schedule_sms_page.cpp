@@ -9,6 +9,7 @@
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/bounded_label.h"
 #include "widgets/lazy_column.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -593,9 +594,27 @@ static QWidget* scheduleCard(const data::ScheduledSms& s)
     const ScheduleStyle style = scheduleStyle(s.status);
     top->addWidget(new StatusPill(s.status, style.colour, style.icon));
     c->addLayout(top);
-    auto* meta = plain(s.groupName + u"  ·  "_qs + s.senderId, "scheduleMeta", pxFont(12), colors::grey);
-    meta->setWordWrap(true);
-    c->addWidget(meta);
+    // The group and the sender, each after its icon, on one line; long names are cut, and share
+    // the line alike when both are long.
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(4);
+    const auto addMeta = [meta](QStringView icon, const QString& text, const char* name) {
+        auto* mark = new QLabel;
+        mark->setObjectName(QString::fromLatin1(name) + u"Icon"_qs);
+        toolkit::Icons::apply(mark, icon, 14, colors::grey);
+        meta->addWidget(mark);
+        auto* label = new BoundedLabel(text);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(pxFont(12));
+        setTextColor(label, colors::grey);
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        meta->addWidget(label, 1);
+    };
+    addMeta(u"groups", s.groupName, "scheduleGroup");
+    meta->addSpacing(10);
+    addMeta(u"badge", s.senderId, "scheduleSender");
+    meta->addStretch();
+    c->addLayout(meta);
     // Three lines at most; the label wraps, its height is capped.
     auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
     msg->setWordWrap(true);

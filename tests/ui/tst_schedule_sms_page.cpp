@@ -1,7 +1,9 @@
 #include "access_fixture.h"
 #include "screens/schedule_sms_page.h"
 #include "toolkit/clock.h"
+#include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/bounded_label.h"
 #include "widgets/sms_widgets.h"
 
 #include <QCalendarWidget>
@@ -312,6 +314,58 @@ private Q_SLOTS:
         QCOMPARE(errors, QStringList{u"Pick a time."_qs});
         QVERIFY(!s.confirm());
         QCOMPARE(s.f.service.count("POST", at("/sms/schedule")), 0);
+    }
+
+    // A card shows the group after the groups icon and the sender ID after the badge icon, in
+    // that order on one line that stays in the card whatever the names hold.
+    void cardNamesGroupAndSender_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("short") << "Spice Lovers" << "SpiceDeals";
+        QTest::newRow("long group") << QString(20'000, u'G') << "SpiceDeals";
+        QTest::newRow("both long") << QStringLiteral("Spice Lovers ").repeated(500) << QString(5'000, u'S');
+    }
+    void cardNamesGroupAndSender()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, sender);
+        Schedule s(local(2025, 3, 5, 10, 0));
+        s.list.push_back({{"group_name", group.toStdString()}, {"sender_id", sender.toStdString()},
+                          {"sch_date", "2025-03-06"}, {"sch_time", "09:30"}, {"msg", "Deal"}, {"status", "Scheduled"}});
+        s.page->loadHistory(true);
+        QVERIFY(test::waitUntil([&] { return s.page->schedules()->size() == 1; }));
+        s.page->findChild<QTabBar*>(u"scheduleTabs"_qs)->setCurrentIndex(1);
+        const auto shownCard = [&] {
+            for (auto* c : s.page->findChildren<QWidget*>(u"scheduleCard"_qs))
+                if (c->isVisible())
+                    return c;
+            return static_cast<QWidget*>(nullptr);
+        };
+        QVERIFY(test::waitUntil([&] { return shownCard() != nullptr; }));
+        test::spin(50);
+        QWidget* card = shownCard();
+        QVERIFY(card);
+        const auto at = [card](const char* name) {
+            auto* l = card->findChild<QLabel*>(QString::fromLatin1(name));
+            return l ? QRect(l->mapTo(card, QPoint(0, 0)), l->size()) : QRect();
+        };
+        const auto text = [card](const char* name) { return card->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+        QCOMPARE(text("scheduleGroupIcon"), toolkit::Icons::text(u"groups"));
+        QCOMPARE(text("scheduleGroup"), group);
+        QCOMPARE(text("scheduleSenderIcon"), toolkit::Icons::text(u"badge"));
+        QCOMPARE(text("scheduleSender"), sender);
+        // A sender ID of usual length stays whole beside a long group name.
+        if (sender.size() < 20)
+            QCOMPARE(card->findChild<ui::BoundedLabel*>(u"scheduleSender"_qs)->shownText(), sender);
+        const QRect parts[] = {at("scheduleGroupIcon"), at("scheduleGroup"), at("scheduleSenderIcon"), at("scheduleSender")};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(!parts[i].isEmpty() && card->rect().contains(parts[i]), qPrintable(QString::number(i)));
+            QVERIFY(qAbs(parts[i].center().y() - parts[0].center().y()) <= 1);
+            if (i > 0)
+                QVERIFY(parts[i - 1].right() < parts[i].left());
+        }
+        QVERIFY(at("scheduleWhen").bottom() < parts[0].top() && parts[0].bottom() < at("scheduleMessage").top());
     }
 
     void newEntryListedRightAfterScheduling()
