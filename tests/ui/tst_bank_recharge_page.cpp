@@ -195,7 +195,8 @@ private Q_SLOTS:
             QVERIFY(!page->amountError());
             return;
         }
-        QVERIFY(test::waitUntil([&] { return f->service.count("POST", post) == 1; }));
+        // Until the reload after the upload has drawn: the page is not closed under it.
+        QVERIFY(test::waitUntil([&] { return f->service.count("POST", post) == 1 && !page->busy(); }));
         QCOMPARE(sentParts().value(u"amount"_qs), sent);
     }
 
