@@ -18,8 +18,8 @@ class UploadBox;
 
 // The slip upload of a bank-transfer payment, in a panel ("uploadPanel"): "Upload bank slip" over
 // `subtitle`, the fields a page adds, the slip box ("slipBox") with the hint of the files it
-// takes and their size limit, the optional note and the upload button ("uploadSlip"). It holds the chosen slip and the
-// errors it shows; the page runs the upload.
+// takes and their size limit, the optional note and the upload button ("uploadSlip"). It holds
+// the chosen slip and the errors it shows; the page runs the upload.
 class SlipUploadPanel : public DashPanel {
     Q_OBJECT
 public:
