@@ -402,6 +402,9 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
             co_await work::revalidate(session, what.revalidate);
             done->resolve(std::nullopt);
             if (!ticket.applies()) {
+                // The sequence is the page's: it went with a page that closed meanwhile.
+                if (!site.widget())
+                    co_return;
                 // A load started during the revalidation draws its answer: whoever awaits this
                 // one (a write keeping its page busy) waits until that has drawn.
                 QCoro::Task<void> newer = work::newerLoadsEnded(page, sequence, ended.completion());

@@ -25,6 +25,7 @@ public:
     QStringList errors;
     // Survives the navigator's deferred deletion: off the stack, yet alive.
     bool keepAlive = false;
+    toolkit::LoadSequence loads;
 
 protected:
     bool event(QEvent* e) override
@@ -486,6 +487,34 @@ private Q_SLOTS:
         test::await(std::move(afterWrite));
         test::await(std::move(earlier));
         QCOMPARE(page->applied, QStringList{u"2"_qs});
+    }
+
+    // A page closed while its load revalidates after a write: the load ends without touching the
+    // page's sequence, which went with it.
+    void pageClosedWhileRevalidating()
+    {
+        open();
+        f->service.route("GET", at("/contact-groups"), FakeResponse::json(Json::array()));
+        test::await(f->api->contactGroups());
+        f->service.route("GET", at("/contact-groups"), held(FakeResponse::json(Json::array())));
+        Probe* p = page;
+        data::ApiClient* api = f->api.get();
+        auto groups = [api] { return api->contactGroups(); };
+        auto afterWrite = ui::load<QList<data::ContactGroupRow>>(p->loads, p, f->session.get(), {
+            .call = groups,
+            .revalidate = {u"/contact-groups"_qs},
+            .apply = [p](QList<data::ContactGroupRow>) { p->applied << u"first"_qs; },
+        });
+        QVERIFY(test::waitUntil([&] { return f->service.heldCount() == 1; }));
+        auto newer = ui::load<QList<data::ContactGroupRow>>(p->loads, p, f->session.get(), {
+            .call = groups,
+            .apply = [p](QList<data::ContactGroupRow>) { p->applied << u"newer"_qs; },
+        });
+        delete page;
+        f->service.releaseAll();
+        test::await(std::move(afterWrite));
+        test::await(std::move(newer));
+        QVERIFY(!page);
     }
 };
 
