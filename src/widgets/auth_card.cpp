@@ -4,6 +4,7 @@
 #include "toolkit/clock.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
+#include "widgets/form_page.h"
 #include "widgets/paint_cache.h"
 
 #include <QHBoxLayout>
@@ -289,6 +290,13 @@ void AuthScaffold::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     updateFooter();
     placeColumn();
+}
+
+void AuthScaffold::mousePressEvent(QMouseEvent* event)
+{
+    // A tap outside the inputs (that no control took) puts the keyboard away.
+    dropKeyboardFocus(this);
+    QWidget::mousePressEvent(event);
 }
 
 bool AuthScaffold::eventFilter(QObject* watched, QEvent* event)
