@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -221,16 +222,15 @@ bool isStyledInput(const QWidget* w)
 // The focused input's 1.5 px border. A style sheet draws whole pixels only, so the sheet gives
 // the focused input a 1 px border in the focus colour and this ring, laid over the input while
 // it has the focus, strokes the whole width antialiased along the same rounded edge.
-class FocusBorder : public QWidget {
+// A focus frame (hidden from screen readers, no child event for the input) that places itself.
+class FocusBorder : public QFocusFrame {
 public:
     static constexpr const char* kName = "focusBorder";
 
-    explicit FocusBorder(QWidget* input) : QWidget(input)
+    explicit FocusBorder(QWidget* input) : QFocusFrame(input)
     {
         setObjectName(QLatin1String(kName));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
         input->installEventFilter(this);
     }
 
