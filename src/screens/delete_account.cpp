@@ -207,7 +207,8 @@ QCoro::Task<void> deleteAccountFlow(QWidget* context, data::Session* session)
         page = qobject_cast<toolkit::Page*>(w);
     if (page && !page->mounted())
         co_return;
-    co_await nav->push(new DeletingPage(session));
+    // The progress page fades in over the settings, without the slide of other pages.
+    co_await nav->push(new DeletingPage(session), toolkit::Transition::fade());
 }
 
 SlideToConfirm::SlideToConfirm(QWidget* parent) : QWidget(parent)

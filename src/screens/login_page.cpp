@@ -14,14 +14,13 @@
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/auth_card.h"
+#include "widgets/form_page.h"
 #include "widgets/ui_services.h"
 #include "widgets/paint_cache.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -178,14 +177,6 @@ void LoginPage::render()
     m_backToPin->setVisible(m_session->savedAccount().has_value());
 }
 
-void LoginPage::mousePressEvent(QMouseEvent* event)
-{
-    // A tap outside the inputs puts the keyboard away.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
-    toolkit::Page::mousePressEvent(event);
-}
-
 void LoginPage::togglePassword()
 {
     m_showPassword = !m_showPassword;
@@ -242,8 +233,7 @@ void LoginPage::login()
         render();
         return;
     }
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    dropKeyboardFocus(this);
     data::Session* session = m_session;
     platform::fireAndForget(act<bool>(this, m_session, {
         .call = [session, username, password] { return session->login(username, password); },

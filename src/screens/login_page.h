@@ -45,9 +45,6 @@ public:
     // when it did.
     static bool openWhenDeviceGone(const QWidget* context, data::Session* session, const data::ApiException& error);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     void build();
     void render();

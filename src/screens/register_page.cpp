@@ -500,8 +500,7 @@ void RegisterPage::submit()
 {
     if (m_busy || m_submitted)
         return;
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
+    dropKeyboardFocus(this);
     QMap<QString, QString> values;
     for (const QString& key : formKeys())
         values.insert(key, m_inputs[key]->text());

@@ -12,7 +12,6 @@
 
 namespace vornix::toolkit {
 namespace {
-constexpr int kTransitionMs = Transition{}.durationMs;
 
 QString unqualifiedClassName(const QObject* o)
 {
@@ -54,10 +53,10 @@ Navigator* Navigator::of(const QObject* inside)
     return nullptr;
 }
 
-QCoro::Task<Outcome> Navigator::push(Page* page)
+QCoro::Task<Outcome> Navigator::push(Page* page, Transition transition)
 {
     // Runs eagerly up to the co_await: the page is on the stack when push() returns.
-    std::shared_ptr<Completion> done = addOnTop(page, false);
+    std::shared_ptr<Completion> done = addOnTop(page, false, std::nullopt, transition);
     co_return co_await *done;
 }
 
@@ -79,9 +78,7 @@ void Navigator::resetTo(Page* page, Transition transition)
     // Everything but the top goes at once; the top is replaced so the new page can cover it.
     while (m_entries.size() > 1)
         removeAt(0, std::nullopt);
-    m_nextTransition = transition;
-    [[maybe_unused]] auto ignored = replace(page);
-    m_nextTransition = {};
+    addOnTop(page, true, std::nullopt, transition);
 }
 
 bool Navigator::pop(QVariant value)
@@ -143,7 +140,8 @@ QList<Page*> Navigator::pages() const
     return out;
 }
 
-std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop, Outcome replacedResult)
+std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop, Outcome replacedResult,
+                                                Transition transition)
 {
     auto done = Completion::create();
     if (!page || contains(page)) {
@@ -183,7 +181,7 @@ std::shared_ptr<Completion> Navigator::addOnTop(Page* page, bool replaceTop, Out
     page->raise();
     m_overlays->raiseLayers();
     if (animate)
-        animateIn(page, below);
+        animateIn(page, below, transition);
     else if (below)
         below->hide();
 
@@ -221,11 +219,11 @@ void Navigator::removeAt(int index, Outcome value)
         auto* fade = new QPropertyAnimation(effect, "opacity", group);
         fade->setStartValue(1.0);
         fade->setEndValue(0.0);
-        fade->setDuration(kTransitionMs);
+        fade->setDuration(kStandardTransitionMs);
         auto* slide = new QPropertyAnimation(leaving, "pos", group);
         slide->setStartValue(QPoint(0, 0));
         slide->setEndValue(QPoint(width() / 8, 0));
-        slide->setDuration(kTransitionMs);
+        slide->setDuration(kStandardTransitionMs);
         slide->setEasingCurve(Motion::easeOut());
         m_transition = group;
         QPointer<Page> guard(leaving);
@@ -265,9 +263,8 @@ void Navigator::deleteLeaving(Page* page)
     page->deleteLater();
 }
 
-void Navigator::animateIn(Page* page, Page* below)
+void Navigator::animateIn(Page* page, Page* below, Transition how)
 {
-    const Transition how = m_nextTransition;
     auto* effect = new QGraphicsOpacityEffect(page);
     effect->setOpacity(0.0);
     page->setGraphicsEffect(effect);

@@ -17,12 +17,14 @@ namespace vornix::toolkit {
 class OverlayHost;
 class Page;
 
+inline constexpr int kStandardTransitionMs = 220;
+
 // How a page comes in: by default a short fade with a slide from the right.
 struct Transition {
-    int durationMs = 220;
+    int durationMs = kStandardTransitionMs;
     bool slide = true;
     // A plain ease-out fade of `ms`, as the splash hands over.
-    static Transition fade(int ms) { return Transition{ms, false}; }
+    static Transition fade(int ms = kStandardTransitionMs) { return Transition{ms, false}; }
 };
 
 // A stack of pages on one host widget, with the overlay host drawn over it.
@@ -47,8 +49,8 @@ public:
 
     // Puts `page` on top. The task gives the value the page is popped with, or std::nullopt
     // when it is popped without one, replaced, reset away or deleted. A null page, or a page
-    // already on the stack, is refused with std::nullopt.
-    QCoro::Task<Outcome> push(Page* page);
+    // already on the stack, is refused with std::nullopt. The page comes in by `transition`.
+    QCoro::Task<Outcome> push(Page* page, Transition transition = {});
     // Puts `page` in place of the top page; the replaced page's opener gets `result` (std::nullopt
     // when it is invalid), as if the page had been popped with it.
     QCoro::Task<Outcome> replace(Page* page, QVariant result = {});
@@ -93,11 +95,12 @@ private:
         const QObject* object = nullptr;
     };
 
-    std::shared_ptr<Completion> addOnTop(Page* page, bool replaceTop, Outcome replacedResult = std::nullopt);
+    std::shared_ptr<Completion> addOnTop(Page* page, bool replaceTop, Outcome replacedResult = std::nullopt,
+                                         Transition transition = {});
     void removeAt(int index, Outcome value);
     void focusTop();
     void finishTransition();
-    void animateIn(Page* page, Page* below);
+    void animateIn(Page* page, Page* below, Transition how);
     void discard(Page* page, bool deferred);
     void pageDestroyed(QObject* page);
     void deleteLeaving(Page* page);
@@ -111,7 +114,6 @@ private:
     QPointer<Page> m_transitionBelow;  // hidden once the new page is in
     QList<QPointer<Page>> m_pendingDiscard;  // removed, deleted when the transition ends
     QPointer<QWidget> m_watchedWindow;
-    Transition m_nextTransition;  // of the next page that comes in, then back to the default
 };
 
 }

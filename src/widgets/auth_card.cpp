@@ -4,6 +4,7 @@
 #include "toolkit/clock.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
+#include "widgets/form_page.h"
 #include "widgets/paint_cache.h"
 
 #include <QHBoxLayout>
@@ -84,8 +85,11 @@ protected:
         constexpr int kBand = 64;
         for (const QRect& dirty : event->region()) {
             for (int y = dirty.top(); y <= dirty.bottom(); y += kBand) {
-                const QRect band(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y));
-                p.drawPixmap(band, m_cache, QRectF(QPointF(band.topLeft()) * dpr, QSizeF(band.size()) * dpr).toRect());
+                const QRectF band(dirty.left(), y, dirty.width(), std::min(kBand, dirty.bottom() + 1 - y));
+                // The source in the picture's own pixels, unrounded: at a fractional ratio a band's
+                // edge falls inside a pixel, and a rounded source would shift the band's copy
+                // against the picture by a pixel (a seam along the card's edge).
+                p.drawPixmap(band, m_cache, QRectF(band.topLeft() * dpr, band.size() * dpr));
             }
         }
     }
@@ -289,6 +293,13 @@ void AuthScaffold::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     updateFooter();
     placeColumn();
+}
+
+void AuthScaffold::mousePressEvent(QMouseEvent* event)
+{
+    // A tap outside the inputs (that no control took) puts the keyboard away.
+    dropKeyboardFocus(this);
+    QWidget::mousePressEvent(event);
 }
 
 bool AuthScaffold::eventFilter(QObject* watched, QEvent* event)

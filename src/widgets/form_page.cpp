@@ -5,6 +5,7 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,12 @@ void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QStri
         box = message;
     else
         box.reset();
+}
+
+void dropKeyboardFocus(const QWidget* within)
+{
+    if (QWidget* focus = QApplication::focusWidget(); focus && within->isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 QLineEdit* formInput(const QString& name)

@@ -42,6 +42,10 @@ void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QStri
                        const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box,
                        UnplacedErrors unplaced = UnplacedErrors::InBox);
 
+// Takes the keyboard focus from the input inside `within` that holds it, which puts the
+// on-screen keyboard away.
+void dropKeyboardFocus(const QWidget* within);
+
 // A single-line input as the forms use it.
 QLineEdit* formInput(const QString& name);
 

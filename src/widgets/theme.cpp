@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -206,11 +207,105 @@ public:
     }
 };
 
+constexpr double kInputRadius = 10;
+constexpr double kFocusBorderWidth = 1.5;
+
+bool isCompoundInput(const QWidget* w) { return w->inherits("QAbstractSpinBox") || w->inherits("QComboBox"); }
+
+// The controls the style sheet gives the input look.
+bool isStyledInput(const QWidget* w)
+{
+    return w->inherits("QLineEdit") || w->inherits("QPlainTextEdit") || w->inherits("QTextEdit")
+        || isCompoundInput(w);
+}
+
+// The focused input's 1.5 px border. A style sheet draws whole pixels only, so the sheet gives
+// the focused input a 1 px border in the focus colour and this ring, laid over the input while
+// it has the focus, strokes the whole width antialiased along the same rounded edge.
+// A focus frame (hidden from screen readers, no child event for the input) that places itself.
+class FocusBorder : public QFocusFrame {
+public:
+    static constexpr const char* kName = "focusBorder";
+
+    explicit FocusBorder(QWidget* input) : QFocusFrame(input)
+    {
+        setObjectName(QLatin1String(kName));
+        setAttribute(Qt::WA_NoSystemBackground);
+        input->installEventFilter(this);
+    }
+
+    void follow(bool focused)
+    {
+        setGeometry(parentWidget()->rect());
+        setVisible(focused);
+        if (focused)
+            raise();  // over what the input placed in itself since (a trailing button)
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        // An input with a style sheet of its own (an error border) keeps that border.
+        const QWidget* input = parentWidget();
+        if (!input->hasFocus() || !input->styleSheet().isEmpty())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colors::primary, kFocusBorderWidth));
+        p.setBrush(Qt::NoBrush);
+        const double half = kFocusBorderWidth / 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kInputRadius - half, kInputRadius - half);
+    }
+};
+
+// The input a focus change is about: the spin box or combo box around an inner line edit.
+QWidget* styledInputOf(QWidget* w)
+{
+    if (!w)
+        return nullptr;
+    if (QWidget* outer = w->parentWidget(); outer && isCompoundInput(outer))
+        w = outer;
+    return isStyledInput(w) ? w : nullptr;
+}
+
+void showFocusBorder(QWidget* input, bool focused)
+{
+    if (!input)
+        return;
+    // By name: without a meta-object of its own, a FocusBorder is any QWidget to findChild.
+    auto* border = dynamic_cast<FocusBorder*>(
+        input->findChild<QWidget*>(QLatin1String(FocusBorder::kName), Qt::FindDirectChildrenOnly));
+    if (!border && !focused)
+        return;
+    if (!border)
+        border = new FocusBorder(input);
+    border->follow(focused);
+}
+
+void trackFocusBorders(QApplication& app)
+{
+    static QPointer<QApplication> tracked;
+    if (tracked == &app)
+        return;
+    tracked = &app;
+    QObject::connect(&app, &QApplication::focusChanged, &app, [](QWidget* old, QWidget* now) {
+        showFocusBorder(styledInputOf(old), false);
+        showFocusBorder(styledInputOf(now), true);
+    });
+}
+
 QString buildStyleSheet()
 {
     const QString buttonPt = QString::number(pxToPt(14.5), 'f', 3);
-    // Focused inputs get a thicker blue border; the padding shrinks by the same amount so the
-    // text does not move.
+    // A focused input's border turns blue; FocusBorder widens it to 1.5 px. The padding stays,
+    // so the text does not move.
     return QStringLiteral(R"(
 QPushButton[vxRole="primary"] {
     background-color: %1; color: #FFFFFF; border: none; border-radius: 12px;
@@ -226,14 +321,13 @@ QPushButton[vxRole="text"]:hover, QToolButton[vxRole="text"]:hover { background-
 QPushButton[vxRole="text"]:pressed, QToolButton[vxRole="text"]:pressed { background-color: rgba(26, 86, 219, 40); }
 QPushButton[vxRole="text"]:disabled, QToolButton[vxRole="text"]:disabled { color: %7; }
 QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox {
-    background-color: %5; border: 1px solid %6; border-radius: 10px; padding: 9px 12px;
+    background-color: %5; border: 1px solid %6; border-radius: %8px; padding: 9px 12px;
     selection-background-color: %4; selection-color: #FFFFFF;
 }
 QPlainTextEdit, QTextEdit { padding: 5px 8px; }
-QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
-    border: 2px solid %4; padding: 8px 11px;
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
+    border: 1px solid %4;
 }
-QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %4; padding: 4px 7px; }
 QWidget[vxRole="appBar"] { background-color: #FFFFFF; border: none; }
 QLabel[vxRole="appBarTitle"] { color: %1; background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0px; }
@@ -246,7 +340,7 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: no
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(hex(colors::navy), buttonPt, hex(colors::buttonDisabled), hex(colors::primary),
-             hex(colors::inputFill), hex(colors::inputBorder), hex(colors::hint));
+             hex(colors::inputFill), hex(colors::inputBorder), hex(colors::hint), QString::number(kInputRadius));
 }
 
 }
@@ -320,6 +414,7 @@ void applyTheme(QApplication& app)
     QApplication::setPalette(t.palette);
     QApplication::setFont(t.font);
     app.setStyleSheet(t.styleSheet);
+    trackFocusBorders(app);
 }
 
 }

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -171,28 +170,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     notesLayout->addSpacing(4);
     notesLayout->addWidget(m_notes);
 
-    // The progress block and the error block take turns in one slot that always keeps the
-    // room of the tallest of them (the error measured with the longest failure text, by a
-    // twin that is never shown), so the dialog keeps its size when the download starts,
-    // fails or starts again.
-    m_statusSlot = new QWidget(this);
-    m_statusSlot->setObjectName(QStringLiteral("updateStatusSlot"));
-    m_statusPages = new QStackedLayout(m_statusSlot);
-    m_statusPages->setContentsMargins(0, 0, 0, 0);
-    m_statusPages->addWidget(new QWidget(m_statusSlot));  // nothing to show yet
-    layout->addWidget(m_statusSlot);
-    auto slotBlock = [this](const QString& name, int gap) {
-        auto* w = new QWidget(m_statusSlot);
-        w->setObjectName(name);
-        auto* inner = new QVBoxLayout(w);
-        inner->setContentsMargins(0, gap, 0, 0);
-        inner->setSpacing(0);
-        inner->setAlignment(Qt::AlignTop);
-        m_statusPages->addWidget(w);
-        return std::pair{w, inner};
-    };
-
-    auto [progressBlock, progressLayout] = slotBlock(QStringLiteral("updateProgressBlock"), 16);
+    auto [progressBlock, progressLayout] = block(QStringLiteral("updateProgressBlock"), 16);
     m_progressBlock = progressBlock;
     m_progressBar = new DownloadBar(progressBlock);
     m_progressBar->setObjectName(QStringLiteral("updateProgressBar"));
@@ -204,7 +182,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     progressLayout->addSpacing(6);
     progressLayout->addWidget(m_progressLabel);
 
-    auto [errorBlock, errorLayout] = slotBlock(QStringLiteral("updateErrorBlock"), 12);
+    auto [errorBlock, errorLayout] = block(QStringLiteral("updateErrorBlock"), 12);
     m_errorBlock = errorBlock;
     m_errorLabel = makeLabel(QStringLiteral("updateError"), errorBlock);
     QPalette errorPalette = m_errorLabel->palette();
@@ -221,16 +199,6 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     errorLayout->addWidget(m_errorLabel);
     errorLayout->addSpacing(4);
     errorLayout->addWidget(m_websiteLink, 0, Qt::AlignLeft);
-
-    auto [twinBlock, twinLayout] = slotBlock(QStringLiteral("updateErrorRoom"), 12);
-    auto* twinText = makeLabel(QStringLiteral("updateErrorRoomText"), twinBlock);
-    twinText->setFont(m_errorLabel->font());
-    const QString damaged = data::UpdateDamagedError().message();
-    const QString general = generalFailureText();
-    twinText->setText(damaged.size() > general.size() ? damaged : general);
-    twinLayout->addWidget(twinText);
-    twinLayout->addSpacing(4);
-    twinLayout->addSpacing(m_websiteLink->sizeHint().height());
 
     layout->addSpacing(20);
     auto* buttons = new QHBoxLayout;
@@ -314,7 +282,8 @@ void UpdateDialogContent::render()
     m_progressLabel->setText(progressText(m_progress));
 
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_statusPages->setCurrentIndex(m_downloading ? 1 : m_error ? 2 : 0);
+    m_progressBlock->setVisible(m_downloading);
+    m_errorBlock->setVisible(!m_downloading && m_error.has_value());
     static_cast<DownloadBar*>(m_progressBar)->updateTimer();
 
     m_laterButton->setEnabled(!m_downloading);

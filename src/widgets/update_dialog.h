@@ -14,7 +14,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedLayout;
 class QTimer;
 
 namespace vornix::ui {
@@ -58,8 +57,6 @@ private:
 
     QLabel* m_versionLine = nullptr;
     QWidget* m_notesBlock = nullptr;
-    QWidget* m_statusSlot = nullptr;
-    QStackedLayout* m_statusPages = nullptr;
     QWidget* m_progressBlock = nullptr;
     QWidget* m_errorBlock = nullptr;
     QLabel* m_notesHeading = nullptr;

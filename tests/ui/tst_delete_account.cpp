@@ -4,8 +4,11 @@
 #include "toolkit/overlay_host.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cmath>
@@ -201,6 +204,49 @@ private Q_SLOTS:
         QCOMPARE(w.deletes(), 2);
         QVERIFY(w.f.nav->maybePop());
         QVERIFY(test::waitUntil([&] { return w.f.top() == w.host; }));
+    }
+
+    // The progress page fades in where it stands, over the standard duration: no slide.
+    void deletingPageFadesIn()
+    {
+        Flow w;
+        w.f.service.route("POST", at("/account/delete"), held(errorAnswer(500, nullptr, "Server error.")));
+        w.open();
+        w.tick();
+        toolkit::Motion::setOverride(false);
+        const auto motionBack = qScopeGuard([] { toolkit::Motion::setOverride(true); });
+        // As it comes in: where it is, how opaque, and what animates it.
+        bool seen = false;
+        QPoint at;
+        double opacity = -1;
+        QStringList animated;
+        QList<int> durations;
+        const auto watch = connect(w.f.nav, &toolkit::Navigator::stackChanged, this, [&] {
+            auto* page = qobject_cast<DeletingPage*>(w.f.top());
+            if (!page || seen)
+                return;
+            seen = true;
+            at = page->pos();
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
+            opacity = effect ? effect->opacity() : 1.0;
+            for (auto* a : w.f.nav->findChildren<QPropertyAnimation*>()) {
+                if (a->targetObject() == page || (effect && a->targetObject() == effect)) {
+                    animated << QString::fromLatin1(a->propertyName());
+                    durations << a->duration();
+                }
+            }
+        });
+        QTest::keyClick(w.slide(), Qt::Key_End);
+        QTest::keyClick(w.slide(), Qt::Key_Return);
+        QVERIFY(w.f.waitFor<DeletingPage>());
+        disconnect(watch);
+        QVERIFY(seen);
+        QCOMPARE(at, QPoint(0, 0));
+        QCOMPARE(opacity, 0.0);
+        QCOMPARE(animated, QStringList{QStringLiteral("opacity")});
+        QCOMPARE(durations, QList<int>{toolkit::kStandardTransitionMs});
+        w.f.service.releaseAll();
+        QVERIFY(test::waitUntil([&] { return w.f.topAs<DeletingPage>()->error().has_value(); }));
     }
 
     void deletedEndsOnPasswordSignIn_data()

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace vornix;
@@ -246,6 +247,51 @@ private Q_SLOTS:
         auto* l = child<QLabel>(s.page, "fieldError_username");
         QCOMPARE(l->isVisible() ? l->text() : QString(), usernameError);
         QVERIFY(!s.page->submitted());
+    }
+
+    // A tap that no control takes puts the keyboard away; a tap on another input moves the
+    // focus there.
+    void tapOutsideDropsFocus_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("card margin") << "card";
+        QTest::newRow("field caption") << "caption";
+        QTest::newRow("backdrop beside the card") << "backdrop";
+        QTest::newRow("another input") << "email";
+    }
+    void tapOutsideDropsFocus()
+    {
+        QFETCH(QString, where);
+        Shown s;
+        QVERIFY(QTest::qWaitForWindowActive(s.f.window.get()));
+        auto* form = child<ui::AuthScaffold>(s.page, "registerForm");
+        QLineEdit* name = s.input("contact_person");
+        form->scrollArea()->ensureWidgetVisible(name, 0, 120);
+        QApplication::processEvents();
+        name->setFocus();
+        QVERIFY(name->hasFocus());
+        QWidget* target = nullptr;
+        QPoint at;
+        if (where == u"card") {
+            target = form->card();
+            at = QPoint(20, name->mapTo(target, QPoint()).y() + 4);
+        } else if (where == u"caption") {
+            target = qobject_cast<ui::LabeledField*>(name->parentWidget())->caption();
+            at = target->rect().center();
+        } else if (where == u"backdrop") {
+            target = form->scrollArea()->widget();
+            at = QPoint(4, name->mapTo(target, QPoint()).y() + 4);
+        } else {
+            target = s.input(where.toLatin1().constData());
+            at = target->rect().center();
+        }
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QWidget* focus = QApplication::focusWidget();
+        if (qobject_cast<QLineEdit*>(target))
+            QCOMPARE(focus, target);
+        else
+            QVERIFY2(!focus || !s.page->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "");
     }
 
     void submitsInOrderAndLeadsToSignIn()

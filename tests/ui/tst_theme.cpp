@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,13 @@ private Q_SLOTS:
         auto* layout = new QVBoxLayout(&window);
         auto* edit = new QLineEdit;
         auto* other = new QLineEdit;
+        // A button inside the input, as a password's eye.
+        auto* trailing = new QToolButton;
+        trailing->setFixedSize(24, 24);
+        auto* inside = new QHBoxLayout(edit);
+        inside->setContentsMargins(0, 0, 6, 0);
+        inside->addStretch(1);
+        inside->addWidget(trailing);
         layout->addWidget(edit);
         layout->addWidget(other);
         window.resize(300, 120);
@@ -51,6 +59,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
+        const QRect buttonAt = trailing->geometry();
         const QImage idle = edit->grab().toImage();
         const int midY = idle.height() / 2;
         QCOMPARE(idle.pixelColor(idle.width() / 2, 3), colors::inputFill);
@@ -60,9 +69,23 @@ private Q_SLOTS:
         edit->setFocus();
         QTRY_VERIFY(edit->hasFocus());
         const QImage focused = edit->grab().toImage();
-        QCOMPARE(focused.pixelColor(focused.width() / 2, 0), colors::primary);
-        QCOMPARE(focused.pixelColor(focused.width() / 2, 1), colors::primary);
-        QCOMPARE(focused.pixelColor(focused.width() / 2, 3), colors::inputFill);
+        // 1.5 px antialiased: the outer pixel in full, the next one half over the fill.
+        const auto mix = [](const QColor& a, const QColor& b) {
+            return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+        };
+        const QColor half = mix(colors::primary, colors::inputFill);
+        for (const QPoint& outer : {QPoint(focused.width() / 2, 0), QPoint(0, midY),
+                                    QPoint(focused.width() / 2, focused.height() - 1), QPoint(focused.width() - 1, midY)}) {
+            const QPoint inward = outer + QPoint(outer.x() == 0 ? 1 : outer.x() == focused.width() - 1 ? -1 : 0,
+                                                 outer.y() == 0 ? 1 : outer.y() == focused.height() - 1 ? -1 : 0);
+            QCOMPARE(focused.pixelColor(outer), colors::primary);
+            QVERIFY2(near(focused.pixelColor(inward), half), qPrintable(focused.pixelColor(inward).name()));
+            QCOMPARE(focused.pixelColor(inward + (inward - outer)), colors::inputFill);
+        }
+        QCOMPARE(trailing->geometry(), buttonAt);
         // The thicker border does not move the text.
         const QRect focusedCursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         other->setFocus();

@@ -264,27 +264,42 @@ private Q_SLOTS:
         QVERIFY2(qAbs(quarter - bar->width() / 4) <= 3, qPrintable(QString::number(quarter)));
     }
 
-    // The dialog keeps its place and size as the download starts, fails and starts again, and
-    // the website link's text starts where the error text starts.
-    void noJumpAndAlignedLink()
+    // The dialog is as tall as what it shows: the buttons come 20 px under the last block shown
+    // (the notes, the bar, the error with its link), with nothing to scroll; and the website
+    // link's text starts where the error text starts.
+    void heightFollowsContentAndAlignedLink()
     {
         open();
-        QTest::qWait(50);  // opened and laid out
-        const auto place = [this] { return QRect(dialog()->mapTo(m_window.get(), QPoint()), dialog()->size()); };
-        const QRect offered = place();
+        // From the last block shown to the buttons, and whether the dialog shows all of itself
+        // at the height its content needs.
+        const auto gapUnder = [this](const char* last) {
+            auto* block = part<QWidget>(last);
+            if (!block || !block->isVisible())
+                return -1;
+            const int blockBottom = block->mapTo(dialog(), QPoint(0, block->height())).y();
+            return button("updateMainButton")->mapTo(dialog(), QPoint()).y() - blockBottom;
+        };
+        const auto fits = [this] {
+            return dialog()->height() == dialog()->parentWidget()->height()
+                && dialog()->height() == dialog()->heightForWidth(dialog()->width());
+        };
+        // The dialog lays itself out again from the event loop after each change.
+        const auto settled = [&](const char* last) {
+            return test::waitUntil([&] { return gapUnder(last) == 20 && fits(); });
+        };
+        QVERIFY2(settled("updateNotesBlock"), qPrintable(QString::number(gapUnder("updateNotesBlock"))));
+        const int offered = dialog()->height();
         startDownload();
-        QCoreApplication::processEvents();
-        QCOMPARE(place(), offered);
+        QVERIFY2(settled("updateProgressBlock"), qPrintable(QString::number(gapUnder("updateProgressBlock"))));
+        QVERIFY(!part<QWidget>("updateErrorBlock")->isVisible());
         finishDownload(Outcome::Network);
-        QCoreApplication::processEvents();
-        QVERIFY(button("updateWebsiteLink")->isVisible());
-        QCOMPARE(place(), offered);
+        QVERIFY2(settled("updateErrorBlock"), qPrintable(QString::number(gapUnder("updateErrorBlock"))));
+        QVERIFY(!part<QWidget>("updateProgressBlock")->isVisible());
+        QVERIFY(dialog()->height() > offered);
         QTest::mouseClick(button("updateMainButton"), Qt::LeftButton);
-        QCoreApplication::processEvents();
-        QCOMPARE(place(), offered);
+        QVERIFY(settled("updateProgressBlock"));
         finishDownload(Outcome::Damaged);
-        QCoreApplication::processEvents();
-        QCOMPARE(place(), offered);
+        QVERIFY(settled("updateErrorBlock"));
 
         // Leftmost inked column of each, in the dialog's coordinates.
         const auto textLeft = [this](QWidget* w) {
