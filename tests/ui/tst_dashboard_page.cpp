@@ -370,6 +370,50 @@ private Q_SLOTS:
         QVERIFY(!page->errorText());
     }
 
+    // The column starts 16 px down; the offline banner, when shown, stands there with 16 px under
+    // it, and without it no gap is left.
+    void firstPanelUnderTheBanner_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("sections, no banner") << false << "active";
+        QTest::newRow("sections under the banner") << true << "active";
+        QTest::newRow("locked panel, no banner") << false << "pending";
+        QTest::newRow("locked panel under the banner") << true << "pending";
+    }
+    void firstPanelUnderTheBanner()
+    {
+        QFETCH(bool, offline);
+        QFETCH(QString, status);
+        Dash f;
+        f.service.route("GET", at("/me"), FakeResponse::json(meAnswer(status.toLatin1().constData())));
+        vornix::test::await(f.session->refresh());
+        f.api->cache().clear();
+        const bool locked = status == u"pending";
+        // Offline: a load cannot reach the service (a locked page loads nothing but the session).
+        if (offline)
+            f.service.route("GET", locked ? at("/me") : at("/dashboard/overview"), dropped());
+        DashboardPage* page = f.open();
+        QVERIFY(f.settled());
+        QCOMPARE(page->locked(), locked);
+        QCOMPARE(page->errorText().has_value(), offline);
+        vornix::test::spin(50);
+        auto* content = child<QWidget>(page, "dashboardContent");
+        QWidget* first = locked ? child<QWidget>(page, "accountLocked") : static_cast<QWidget*>(page->overview());
+        QVERIFY(first->isVisible());
+        const int top = first->mapTo(content, QPoint(0, 0)).y();
+        auto* banner = child<QWidget>(page, "dashboardBanner");
+        QCOMPARE(banner->isVisible(), offline);
+        if (!offline) {
+            QCOMPARE(top, 16);
+            return;
+        }
+        const QRect box(banner->mapTo(content, QPoint(0, 0)), banner->size());
+        QCOMPARE(box.top(), 16);
+        QVERIFY(box.height() > 20);
+        QCOMPARE(top, box.bottom() + 1 + 16);
+    }
+
     // A 401 reaching a page that left does nothing: the next sign-in is not locked.
     void lateAnswerToAPageThatLeft()
     {
