@@ -101,8 +101,9 @@ struct Dash : Fixture {
         service.route("GET", at("/dashboard/delivery-status"),
                       [](const RecordedRequest& r) { return FakeResponse::json(deliveryAnswer(daysOf(r))); });
         signIn({.registered = true});
-        // The warm-up fills the cache; the tests start from the network.
-        vornix::test::spin(300);
+        // The warm-up fills the cache; the tests start from the network. It ends first: an
+        // answer of it stored later would reload the page mid-test.
+        QVERIFY(vornix::test::drain(api.get()));
         api->cache().clear();
         service.clearLog();
     }
@@ -259,9 +260,16 @@ private Q_SLOTS:
         DashboardPage* page = f.open();
         QVERIFY(f.settled());
         vornix::test::spin(100);
+        // The layouts the first answers asked for are done first (on a loaded machine the
+        // spin can end before they are).
+        qApp->installEventFilter(this);
+        QVERIFY(vornix::test::waitUntil([this] {
+            m_layoutRequests = 0;
+            QCoreApplication::processEvents();
+            return m_layoutRequests == 0;
+        }));
         const qsizetype widgets = page->findChildren<QWidget*>().size();
         m_layoutRequests = 0;
-        qApp->installEventFilter(this);
         vornix::test::await(page->refresh());
         vornix::test::spin(50);
         qApp->removeEventFilter(this);
@@ -388,16 +396,19 @@ private Q_SLOTS:
         Dash f;
         f.service.route("GET", at("/me"), FakeResponse::json(meAnswer(status.toLatin1().constData())));
         vornix::test::await(f.session->refresh());
+        QVERIFY(vornix::test::drain(f.api.get()));
         f.api->cache().clear();
         const bool locked = status == u"pending";
-        // Offline: a load cannot reach the service (a locked page loads nothing but the session).
-        if (offline)
-            f.service.route("GET", locked ? at("/me") : at("/dashboard/overview"), dropped());
+        // Offline: nothing reaches the service, so no later load clears the banner.
+        if (offline) {
+            f.service.route("GET", at("/me"), dropped());
+            f.service.route("GET", at("/dashboard/*"), dropped());
+        }
         DashboardPage* page = f.open();
         QVERIFY(f.settled());
         QCOMPARE(page->locked(), locked);
-        QCOMPARE(page->errorText().has_value(), offline);
         vornix::test::spin(50);
+        QCOMPARE(page->errorText().has_value(), offline);
         auto* content = child<QWidget>(page, "dashboardContent");
         QWidget* first = locked ? child<QWidget>(page, "accountLocked") : static_cast<QWidget*>(page->overview());
         QVERIFY(first->isVisible());
