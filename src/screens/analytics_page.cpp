@@ -961,7 +961,8 @@ int AnalyticsPage::listRowCount(const QString& name) const
 
 void AnalyticsPage::setDays(int days)
 {
-    if (days == m_days)
+    // Asked again only when it differs from what either report shows.
+    if (days == m_days && m_analyticsDays.value_or(days) == days && m_deliveryDays.value_or(days) == days)
         return;
     m_days = days;
     render();
@@ -1002,8 +1003,10 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
         .failed = [this](QString message) {
             if (!m_analytics)
                 m_error = message;
-            else
+            else {
                 showResult(this, message, true);
+                backToShownPeriod();
+            }
             render();
         },
         .failure = kFailed,
@@ -1016,6 +1019,16 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
         m_busy = false;
         render();
     }
+}
+
+void AnalyticsPage::backToShownPeriod()
+{
+    if (!m_analyticsDays || *m_analyticsDays == m_days)
+        return;
+    m_days = *m_analyticsDays;
+    // The delivery report of the period given up may have come already.
+    if (m_deliveryDays && *m_deliveryDays != m_days)
+        platform::fireAndForget(loadDelivery(), "analytics delivery");
 }
 
 QCoro::Task<void> AnalyticsPage::loadDelivery()

@@ -39,7 +39,8 @@ public:
     QCoro::Task<void> load();
     // The same without the progress bar (data changes).
     QCoro::Task<void> quietReload();
-    // A period from either days toggle: a new one reloads both reports.
+    // A period from either days toggle: one that differs from the chosen period or from what a
+    // report shows reloads both reports.
     void setDays(int days);
 
     // The page's own `_short`: 2,340,000 "2.3M", 12,500 "13k", 1,500 "1.5k", 950 "950".
@@ -82,6 +83,9 @@ private:
     QCoro::Task<void> runLoad(bool quiet);
     QCoro::Task<void> loadAnalytics(bool quiet);
     QCoro::Task<void> loadDelivery();
+    // The usage report of the chosen period failed: the choice goes back to the period of the
+    // figures on screen, so both toggles show it and choosing the other one again asks for it.
+    void backToShownPeriod();
 
     data::Session* m_session;
     int m_days = 30;

@@ -305,23 +305,27 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
 
+    // The banner and the 16 px under it come and go together.
     m_banner = new QWidget(content);
-    m_banner->setObjectName(QStringLiteral("dashboardBanner"));
-    m_banner->setAttribute(Qt::WA_StyledBackground);
-    m_banner->setStyleSheet(QStringLiteral("#dashboardBanner { background: #FEF2F2; border: 1px solid #FECACA;"
-                                           " border-radius: 12px; }"));
-    auto* bannerRow = new QHBoxLayout(m_banner);
+    auto* bannerGap = new QVBoxLayout(m_banner);
+    bannerGap->setContentsMargins(0, 0, 0, 16);
+    auto* banner = new QWidget(m_banner);
+    banner->setObjectName(QStringLiteral("dashboardBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setStyleSheet(QStringLiteral("#dashboardBanner { background: #FEF2F2; border: 1px solid #FECACA;"
+                                         " border-radius: 12px; }"));
+    bannerGap->addWidget(banner);
+    auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
     bannerRow->setSpacing(10);
-    auto* wifi = new QLabel(m_banner);
+    auto* wifi = new QLabel(banner);
     toolkit::Icons::apply(wifi, u"wifi_off", 18, QColor(0xDC, 0x26, 0x26));
     bannerRow->addWidget(wifi, 0, Qt::AlignTop);
-    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), QColor(0xB9, 0x1C, 0x1C), m_banner);
+    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), QColor(0xB9, 0x1C, 0x1C), banner);
     m_bannerText->setObjectName(QStringLiteral("dashboardBannerText"));
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);
     column->addWidget(m_banner);
-    column->addSpacing(16);
     m_banner->hide();
 
     // The locked panel.

@@ -18,6 +18,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 using namespace access_test;
 using vornix::ui::AnalyticsPage;
@@ -241,22 +243,99 @@ private Q_SLOTS:
         QVERIFY(!page->loadState()->isVisible());
     }
 
-    // A failed switch: the red message, and the old figures stay under their own period.
-    void failedSwitchKeepsTheReport()
+    // A failed switch: the red message, the old figures stay, and the page goes back to their
+    // period, the delivery report included (whether its answer for the new period came before the
+    // failure or after it), so both toggles agree and choosing the new period again asks for it.
+    void failedSwitchGoesBackToTheShownPeriod_data()
     {
+        QTest::addColumn<bool>("onSection");      // chosen on the delivery-status toggle, else the top one
+        QTest::addColumn<bool>("deliveryFirst");  // the new period's delivery report comes before the failure
+        QTest::newRow("top toggle, delivery report first") << false << true;
+        QTest::newRow("top toggle, delivery report after the failure") << false << false;
+        QTest::newRow("delivery toggle, delivery report first") << true << true;
+        QTest::newRow("delivery toggle, delivery report after the failure") << true << false;
+    }
+    void failedSwitchGoesBackToTheShownPeriod()
+    {
+        QFETCH(bool, onSection);
+        QFETCH(bool, deliveryFirst);
+        auto failed = std::make_shared<bool>(false);
         Analytics f;
         AnalyticsPage* page = f.open();
         QVERIFY(f.loaded());
-        f.service.route("GET", at("/analytics/overview"), errorAnswer(422, nullptr, "Try later"));
-        f.choose(page->daysToggle(), 90);
+        // The first 7-day usage report fails; one of the two 7-day answers is held back.
+        f.service.route("GET", at("/analytics/overview"), [failed, deliveryFirst](const RecordedRequest& r) {
+            if (daysOf(r) != 7 || *failed)
+                return FakeResponse::json(analyticsAnswer(daysOf(r)));
+            *failed = true;
+            FakeResponse fail = errorAnswer(422, nullptr, "Try later");
+            fail.hold = deliveryFirst;
+            return fail;
+        });
+        auto heldOnce = std::make_shared<bool>(!deliveryFirst);
+        f.service.route("GET", at("/dashboard/delivery-status"), [heldOnce](const RecordedRequest& r) {
+            FakeResponse answer = FakeResponse::json(deliveryAnswer(daysOf(r)));
+            answer.hold = daysOf(r) == 7 && std::exchange(*heldOnce, false);
+            return answer;
+        });
+        auto toggle = [&] { return onSection ? page->deliverySection()->toggle() : page->daysToggle(); };
+        f.choose(toggle(), 7);
+        QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 1; }));
+        if (deliveryFirst) {
+            QVERIFY(vornix::test::waitUntil([&] { return page->delivery()->total == 8; }));
+            f.service.releaseAll();
+        }
         QVERIFY(vornix::test::waitUntil([&] { return messageText(f) == u"Try later"; }));
-        QVERIFY(!page->busy());
+        if (!deliveryFirst) {
+            f.service.releaseAll();  // the 7-day delivery report, now for a period not chosen
+            vornix::test::spin(200);
+        }
+        QVERIFY(vornix::test::waitUntil([&] { return page->delivery()->total == 31 && !page->busy(); }));
         QVERIFY(!page->error());
-        QCOMPARE(page->days(), 90);
+        QCOMPARE(page->days(), 30);
         QCOMPARE(page->reportDays(), std::optional<int>(30));
-        QCOMPARE(child<QLabel>(page, "periodText")->text(), QStringLiteral("Charts show the last 30 days"));
         QCOMPARE(page->daysToggle()->days(), 30);
+        QCOMPARE(page->deliverySection()->days(), 30);
+        QCOMPARE(page->deliverySection()->toggle()->days(), 30);
+        QCOMPARE(page->deliverySection()->caption(), QStringLiteral("DELIVERY STATUS · LAST 30 DAYS"));
+        QCOMPARE(child<QLabel>(page, "periodText")->text(), QStringLiteral("Charts show the last 30 days"));
         QCOMPARE(textOf(page, "hero:Total Sent"), QStringLiteral("300"));
+
+        const int asked = f.service.count("GET", at("/analytics/overview"));
+        f.choose(toggle(), 7);
+        QVERIFY(vornix::test::waitUntil(
+            [&] { return page->reportDays() == 7 && page->delivery()->total == 8 && !page->busy(); }));
+        QCOMPARE(f.service.count("GET", at("/analytics/overview")), asked + 1);
+        QCOMPARE(page->days(), 7);
+        QCOMPARE(page->daysToggle()->days(), 7);
+        QCOMPARE(page->deliverySection()->toggle()->days(), 7);
+        QCOMPARE(textOf(page, "hero:Total Sent"), QStringLiteral("70"));
+    }
+
+    // The usage report of the new period came but its delivery report failed: the section still
+    // shows the old period, and choosing the new one there asks for its report.
+    void aPeriodTheSectionDoesNotShowIsAskedFor()
+    {
+        auto failed = std::make_shared<bool>(false);
+        Analytics f;
+        AnalyticsPage* page = f.open();
+        QVERIFY(f.loaded());
+        f.service.route("GET", at("/dashboard/delivery-status"), [failed](const RecordedRequest& r) {
+            if (daysOf(r) != 7 || std::exchange(*failed, true))
+                return FakeResponse::json(deliveryAnswer(daysOf(r)));
+            return errorAnswer(500, nullptr, "Down");
+        });
+        f.choose(page->daysToggle(), 7);
+        QVERIFY(vornix::test::waitUntil([&] { return page->reportDays() == 7 && !page->busy() && *failed; }));
+        vornix::test::spin(100);
+        QCOMPARE(page->deliverySection()->toggle()->days(), 30);
+        QCOMPARE(page->delivery()->total, 31);
+        const int asked = f.service.count("GET", at("/dashboard/delivery-status"));
+        f.choose(page->deliverySection()->toggle(), 7);
+        QVERIFY(vornix::test::waitUntil([&] { return page->delivery()->total == 8; }));
+        QCOMPARE(f.service.count("GET", at("/dashboard/delivery-status")), asked + 1);
+        QCOMPARE(page->deliverySection()->toggle()->days(), 7);
+        QCOMPARE(page->daysToggle()->days(), 7);
     }
 
     void runway_data()

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace vornix::ui;
 using vornix::toolkit::Motion;
@@ -335,6 +337,72 @@ private Q_SLOTS:
         } else {
             QVERIFY(box.width() <= LineChart::kTipMaxWidth);
         }
+    }
+
+    // The tooltip goes when the pointer leaves the chart, when the chart changes size (what was
+    // under the pointer has moved) and when the wheel scrolls the page under it; new data does
+    // not bring it back at the pointer's old place, the next move does.
+    void tooltipGoesWithThePointer_data()
+    {
+        QTest::addColumn<bool>("bars");
+        QTest::addColumn<QString>("what");
+        for (bool bars : {true, false})
+            for (const char* what : {"leave", "wider", "narrower", "wheel"})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(bars ? "bars" : "lines", what))) << bars << QString::fromLatin1(what);
+    }
+    void tooltipGoesWithThePointer()
+    {
+        QFETCH(bool, bars);
+        QFETCH(QString, what);
+        QWidget holder;
+        holder.resize(640, 300);
+        const QStringList labels{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        const QList<qint64> counts{10, 50, 30, 80, 20, 60, 40};
+        HoverChart* chart;
+        std::function<void()> newData;
+        if (bars) {
+            auto* b = new BarChart(&holder);
+            b->setData(labels, counts, BarChart::Style{});
+            newData = [b, labels] { b->setData(labels, {40, 10, 90, 20, 70, 30, 50}, BarChart::Style{}); };
+            chart = b;
+        } else {
+            auto* l = new LineChart(&holder);
+            LineChart::Line line;
+            line.color = QColor(0x10, 0xB9, 0x81);
+            for (qint64 n : counts)
+                line.values << double(n);
+            l->setData(labels, {line}, LineChart::Style{});
+            newData = [l, labels, line]() mutable {
+                std::reverse(line.values.begin(), line.values.end());
+                l->setData(labels, {line}, LineChart::Style{});
+            };
+            chart = l;
+        }
+        chart->setGeometry(0, 0, 400, 220);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        // Over the fourth day, well inside the plot.
+        const QPoint over(int(chart->width() * 0.55), 120);
+        QTest::mouseMove(&holder, QPoint(over.x(), 260));
+        QTest::mouseMove(&holder, over);
+        QVERIFY(vornix::test::waitUntil([&] { return chart->tooltip()->isVisible(); }));
+
+        if (what == u"leave") {
+            QTest::mouseMove(&holder, QPoint(over.x(), 260));  // below the chart
+        } else if (what == u"wheel") {
+            QWheelEvent wheel(QPointF(over), QPointF(chart->mapToGlobal(over)), {}, QPoint(0, -120), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart, &wheel);
+        } else {
+            chart->resize(what == u"wider" ? 620 : 300, 220);
+        }
+        QVERIFY(!chart->tooltip()->isVisible());
+        newData();
+        vornix::test::spin(50);
+        QVERIFY(!chart->tooltip()->isVisible());
+        // Back on the chart, it shows again.
+        chart->hover(QPointF(chart->width() * 0.55, 120));
+        QVERIFY(chart->tooltip()->isVisible());
     }
 
     // After a resize the whole picture is drawn at the new size: the grid and the line both reach

@@ -101,8 +101,9 @@ struct Dash : Fixture {
         service.route("GET", at("/dashboard/delivery-status"),
                       [](const RecordedRequest& r) { return FakeResponse::json(deliveryAnswer(daysOf(r))); });
         signIn({.registered = true});
-        // The warm-up fills the cache; the tests start from the network.
-        vornix::test::spin(300);
+        // The warm-up fills the cache; the tests start from the network. It ends first: an
+        // answer of it stored later would reload the page mid-test.
+        QVERIFY(vornix::test::drain(api.get()));
         api->cache().clear();
         service.clearLog();
     }
@@ -259,9 +260,16 @@ private Q_SLOTS:
         DashboardPage* page = f.open();
         QVERIFY(f.settled());
         vornix::test::spin(100);
+        // The layouts the first answers asked for are done first (on a loaded machine the
+        // spin can end before they are).
+        qApp->installEventFilter(this);
+        QVERIFY(vornix::test::waitUntil([this] {
+            m_layoutRequests = 0;
+            QCoreApplication::processEvents();
+            return m_layoutRequests == 0;
+        }));
         const qsizetype widgets = page->findChildren<QWidget*>().size();
         m_layoutRequests = 0;
-        qApp->installEventFilter(this);
         vornix::test::await(page->refresh());
         vornix::test::spin(50);
         qApp->removeEventFilter(this);
@@ -368,6 +376,53 @@ private Q_SLOTS:
         f.api->cache().clear();
         vornix::test::await(page->refresh());
         QVERIFY(!page->errorText());
+    }
+
+    // The column starts 16 px down; the offline banner, when shown, stands there with 16 px under
+    // it, and without it no gap is left.
+    void firstPanelUnderTheBanner_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("sections, no banner") << false << "active";
+        QTest::newRow("sections under the banner") << true << "active";
+        QTest::newRow("locked panel, no banner") << false << "pending";
+        QTest::newRow("locked panel under the banner") << true << "pending";
+    }
+    void firstPanelUnderTheBanner()
+    {
+        QFETCH(bool, offline);
+        QFETCH(QString, status);
+        Dash f;
+        f.service.route("GET", at("/me"), FakeResponse::json(meAnswer(status.toLatin1().constData())));
+        vornix::test::await(f.session->refresh());
+        QVERIFY(vornix::test::drain(f.api.get()));
+        f.api->cache().clear();
+        const bool locked = status == u"pending";
+        // Offline: nothing reaches the service, so no later load clears the banner.
+        if (offline) {
+            f.service.route("GET", at("/me"), dropped());
+            f.service.route("GET", at("/dashboard/*"), dropped());
+        }
+        DashboardPage* page = f.open();
+        QVERIFY(f.settled());
+        QCOMPARE(page->locked(), locked);
+        vornix::test::spin(50);
+        QCOMPARE(page->errorText().has_value(), offline);
+        auto* content = child<QWidget>(page, "dashboardContent");
+        QWidget* first = locked ? child<QWidget>(page, "accountLocked") : static_cast<QWidget*>(page->overview());
+        QVERIFY(first->isVisible());
+        const int top = first->mapTo(content, QPoint(0, 0)).y();
+        auto* banner = child<QWidget>(page, "dashboardBanner");
+        QCOMPARE(banner->isVisible(), offline);
+        if (!offline) {
+            QCOMPARE(top, 16);
+            return;
+        }
+        const QRect box(banner->mapTo(content, QPoint(0, 0)), banner->size());
+        QCOMPARE(box.top(), 16);
+        QVERIFY(box.height() > 20);
+        QCOMPARE(top, box.bottom() + 1 + 16);
     }
 
     // A 401 reaching a page that left does nothing: the next sign-in is not locked.

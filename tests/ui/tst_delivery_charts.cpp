@@ -58,6 +58,23 @@ DeliveryStatus dailyReport(int n)
     return s;
 }
 
+// The panel 448 px wide with `rows` days, on screen.
+bool showDaily(DailyDeliveryChart& panel, int rows)
+{
+    panel.resize(448, 500);
+    panel.setStatus(dailyReport(rows));
+    panel.show();
+    return QTest::qWaitForWindowExposed(&panel);
+}
+
+// Widens the panel to 800 px and waits until its chart has followed.
+bool widen(DailyDeliveryChart& panel)
+{
+    const int narrow = panel.chart()->width();
+    panel.resize(800, 500);
+    return vornix::test::waitUntil([&] { return panel.chart()->width() > narrow + 300; });
+}
+
 }
 
 class TestDeliveryCharts : public QObject {
@@ -227,20 +244,45 @@ private Q_SLOTS:
         }
     }
 
+    // The day's tooltip goes when the pointer leaves the chart (up to the chips) or when the panel
+    // is widened under it; it never stays over the axis labels.
+    void tooltipGoesWithThePointer_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("pointer up to the chips") << "leave";
+        QTest::newRow("panel widened") << "wider";
+    }
+    void tooltipGoesWithThePointer()
+    {
+        QFETCH(QString, what);
+        DailyDeliveryChart panel;
+        QVERIFY(showDaily(panel, 7));
+        LineChart* chart = panel.chart();
+        const QPoint over = chart->pointAt(0, 3).toPoint() + QPoint(0, 4);
+        QTest::mouseMove(chart, over);
+        QVERIFY(vornix::test::waitUntil([&] { return chart->tooltip()->isVisible(); }));
+        QVERIFY(chart->tooltip()->text().startsWith(QStringLiteral("2024-05-04\n")));
+        if (what == u"leave") {
+            Chip* chip = panel.chip("Delivered");
+            QTest::mouseMove(&panel, chip->mapTo(&panel, chip->rect().center()));
+        } else {
+            QVERIFY(widen(panel));
+        }
+        QVERIFY(!chart->tooltip()->isVisible());
+        panel.setStatus(dailyReport(30));
+        vornix::test::spin(50);
+        QVERIFY(!chart->tooltip()->isVisible());
+    }
+
     // After the panel is widened the chart is drawn anew at its new width: the grid reaches the
     // new right end of the plot.
     void gridFollowsAWiderPanel()
     {
         DailyDeliveryChart panel;
-        panel.resize(448, 500);
-        panel.setStatus(dailyReport(30));
-        panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(showDaily(panel, 30));
         LineChart* chart = panel.chart();
-        const int narrow = chart->width();
         chart->grab();
-        panel.resize(800, 500);
-        QVERIFY(vornix::test::waitUntil([&] { return chart->width() > narrow + 300; }));
+        QVERIFY(widen(panel));
         QImage picture(chart->size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         chart->render(&picture, {}, {}, QWidget::DrawChildren);

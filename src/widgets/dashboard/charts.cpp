@@ -349,14 +349,28 @@ void HoverChart::mousePressEvent(QMouseEvent* event) { hover(event->position());
 void HoverChart::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    m_pointer.reset();
-    m_tip->hide();
+    forgetPointer();
 }
 
+// The pointer's last place means nothing at the new size (the bars and points have moved, and the
+// chart may have moved out from under it): the tooltip waits for the next move.
 void HoverChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    refreshTip();
+    forgetPointer();
+}
+
+// The wheel scrolls the page under the pointer, and the chart with it; the scroll area takes it.
+void HoverChart::wheelEvent(QWheelEvent* event)
+{
+    forgetPointer();
+    QWidget::wheelEvent(event);
+}
+
+void HoverChart::forgetPointer()
+{
+    m_pointer.reset();
+    m_tip->hide();
 }
 
 void HoverChart::paintEvent(QPaintEvent*)

@@ -118,12 +118,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
     double m_t = 1;  // how far the current move is
     std::optional<QPointF> m_pointer;
     quint64 m_version = 1;  // the kept picture's key
 
 private:
+    void forgetPointer();
+
     QVariantAnimation* m_anim;
     ChartTip* m_tip;
     PaintCache m_picture;
