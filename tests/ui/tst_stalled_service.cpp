@@ -40,7 +40,7 @@ const QString kOffline = QStringLiteral("Couldn't reach VORNIX. Check your conne
 const QString kChanging = QStringLiteral("/billing/recharge/packages");
 
 struct PageCase {
-    QString path;  // the page's first read, under the API root
+    QString path;  // the page's first read, with its query, under the API root
     std::function<toolkit::Page*(Session*)> make;
     std::function<bool(const toolkit::Page*)> loaded;
     bool tryAgain = false;  // it does not follow data changes: the user asks again
@@ -64,7 +64,7 @@ const std::map<QString, PageCase>& cases()
         {u"contact groups"_qs,
          pageCase<ContactGroupsPage>(u"/contact-groups"_qs, [](const auto& p) { return p.groups().has_value(); })},
         {u"message history"_qs,
-         pageCase<MessageHistoryPage>(u"/sms/history"_qs, [](const auto& p) { return !p.loading() && !p.error(); })},
+         pageCase<MessageHistoryPage>(u"/sms/history?page=1&range=all"_qs, [](const auto& p) { return !p.loading() && !p.error(); })},
         {u"notifications"_qs,
          pageCase<NotificationsPage>(u"/notifications"_qs, [](const auto& p) { return p.notices().has_value(); })},
         {u"system users"_qs, pageCase<SystemUsersPage>(u"/system-users"_qs, [](const auto& p) { return p.list().has_value(); })},
@@ -74,9 +74,9 @@ const std::map<QString, PageCase>& cases()
              [](Session* s) { return new IntegrationsPage(s, u"/settings/sms-integrations"_qs); })},
         {u"dashboard"_qs, pageCase<DashboardPage>(u"/dashboard/overview"_qs, [](const auto& p) { return !p.loading(); })},
         {u"analytics"_qs,
-         pageCase<AnalyticsPage>(u"/analytics/overview"_qs, [](const auto& p) { return p.report() && p.delivery(); })},
+         pageCase<AnalyticsPage>(u"/analytics/overview?days=30"_qs, [](const auto& p) { return p.report() && p.delivery(); })},
         {u"schedule sms"_qs,
-         pageCase<ScheduleSmsPage>(u"/sms/schedule"_qs, [](const auto& p) { return p.meta() && p.schedules(); })},
+         pageCase<ScheduleSmsPage>(u"/sms/schedule/meta"_qs, [](const auto& p) { return p.meta() && p.schedules(); })},
         {u"profile"_qs, pageCase<ProfilePage>(u"/profile"_qs, [](const auto& p) { return p.profile().has_value(); })},
     };
     return all;
@@ -110,7 +110,7 @@ int outNow(const ApiClient* api, const QString& path)
 {
     int n = 0;
     for (const QNetworkReply* reply : api->findChildren<QNetworkReply*>())
-        if (reply->isRunning() && reply->url().path() == apiRoot + path)
+        if (reply->isRunning() && reply->url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority) == apiRoot + path)
             ++n;
     return n;
 }
@@ -147,7 +147,7 @@ private Q_SLOTS:
             if (r.path == apiRoot + kChanging)
                 return FakeResponse::json(Json::array({++changes}));
             FakeResponse answer = FakeResponse::json(Json::object());
-            answer.trickleMs = stalled ? kTrickleMs : 0;
+            answer.trickleMs = stalled && r.target == apiRoot + c.path ? kTrickleMs : 0;
             return answer;
         });
         f.signIn();
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QObject watching;
         int most = 0;
         QObject::connect(&f.service, &FakeService::requestArrived, &watching,
-                         [&] { most = std::max(most, outNow(f.api.get(), c.path)); });
+                         [&] { most = stalled ? std::max(most, outNow(f.api.get(), c.path)) : most; });
         // Refreshes of another path keep bringing changes, so the page reloads every few moments.
         QTimer elsewhere;
         QObject::connect(&elsewhere, &QTimer::timeout, &watching,
@@ -165,7 +165,10 @@ private Q_SLOTS:
         QPointer<toolkit::Page> shown = c.make(f.session.get());
         f.nav->resetTo(shown);
         QVERIFY(test::waitUntil([&] { return showsOffline(shown); }, kCapMs));
-        // One request of the page's own and one refresh at most, not one more per reload.
+        // Reloads go on while the service stays silent: still one request of the page's own and
+        // one refresh at most, not one more per reload.
+        const int seen = changes;
+        QVERIFY(test::waitUntil([&] { return changes >= seen + 20; }, kCapMs));
         QVERIFY2(most <= 2, qPrintable(u"%1 requests of %2 out at once"_qs.arg(most).arg(c.path)));
 
         stalled = false;
