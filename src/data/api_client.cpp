@@ -392,9 +392,9 @@ QCoro::Task<void> ApiClient::syncNowAndWait()
     return awaitAll(startSync());
 }
 
-std::vector<platform::SharedTask<void>> ApiClient::startSync()
+std::vector<ApiClient::Refresh> ApiClient::startSync()
 {
-    std::vector<platform::SharedTask<void>> runs;
+    std::vector<Refresh> runs;
     if (!userId)
         return runs;
     QStringList paths = touchedPaths();
@@ -408,7 +408,7 @@ std::vector<platform::SharedTask<void>> ApiClient::startSync()
     return runs;
 }
 
-QCoro::Task<void> ApiClient::awaitAll(std::vector<platform::SharedTask<void>> runs)
+QCoro::Task<void> ApiClient::awaitAll(std::vector<Refresh> runs)
 {
     for (const auto& run : runs) {
         try {
@@ -432,14 +432,14 @@ QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString 
     // A fetch already running may have been sent before the caller's write: it is waited
     // for, then the path is fetched once more.
     // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
-    std::vector<platform::SharedTask<void>> earlier;
+    std::vector<Refresh> earlier;
     if (const auto running = self->m_inFlight.value(flightKey(*self->userId, path)); running.valid())
         earlier.push_back(running);
     co_await awaitAll(std::move(earlier));
     if (!self || !self->userId)
         co_return;
     self->revalidate(path, true);
-    std::vector<platform::SharedTask<void>> fresh;
+    std::vector<Refresh> fresh;
     if (const auto running = self->m_inFlight.value(flightKey(*self->userId, path)); running.valid())
         fresh.push_back(running);
     co_await awaitAll(std::move(fresh));
@@ -496,17 +496,38 @@ QCoro::Task<Json> ApiClient::cacheFirst(QString path)
     const QPointer<ApiClient> self(this);
     touch(path);
     const qint64 uid = *userId;
+    bool unreachable = false;
     if (const auto running = m_inFlight.value(flightKey(uid, path)); running.valid())
-        co_await running.wait();
+        unreachable = co_await running.wait();
     if (!self)
         throw ApiException::offlineError();
     if (auto stored = m_cache.read(uid, path)) {
         revalidate(path, m_fetchedWrites.value(path, 0) < m_writeCount);
         co_return std::move(*stored);
     }
+    // The refresh this read waited for found the service unreachable just now: asking again would
+    // start the wait over (up to the whole time-out), and a page whose reloads come faster than
+    // that would never hear back.
+    if (unreachable)
+        throw ApiException::offlineError();
     const quint64 generation = m_cache.generation();
     const quint64 ticket = ++m_fetchTicket;
-    Json answer = co_await fetch(path);
+    Json answer;
+    bool unanswered = false;
+    try {
+        answer = co_await fetch(path);
+    } catch (const ApiException& e) {
+        if (!e.offline)
+            throw;
+        unanswered = true;
+    }
+    if (unanswered) {
+        // A refresh sent while this request went unanswered may have brought the answer.
+        if (self && userId == uid)
+            if (auto stored = m_cache.read(uid, path))
+                co_return std::move(*stored);
+        throw ApiException::offlineError();
+    }
     if (self && userId == uid && m_cache.generation() == generation)
         storeNewest(uid, path, answer, ticket);
     co_return answer;
@@ -541,7 +562,7 @@ void ApiClient::revalidate(const QString& path, bool force)
         return;
     // A revalidation that ended without suspending has already tried to remove itself: only
     // a running one is kept, or the path would never be fetched again.
-    auto run = platform::SharedTask<void>::start(revalidation(QPointer<ApiClient>(this), path, *userId));
+    auto run = Refresh::start(revalidation(QPointer<ApiClient>(this), path, *userId));
     if (!run.done())
         m_inFlight.insert(key, run);
 }
@@ -578,8 +599,9 @@ void ApiClient::touch(const QString& path)
     }
 }
 
-QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path, qint64 uid)
+QCoro::Task<bool> ApiClient::revalidation(QPointer<ApiClient> self, QString path, qint64 uid)
 {
+    bool unreachable = false;
     try {
         const quint64 generation = self->m_cache.generation();
         const quint64 ticket = ++self->m_fetchTicket;
@@ -594,6 +616,7 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
             Q_EMIT self->dataVersionChanged(self->m_dataVersion);
         }
     } catch (const ApiException& e) {
+        unreachable = e.offline;
         if (self && e.status == 401 && self->onSessionEnded)
             self->onSessionEnded();
     } catch (...) {
@@ -601,6 +624,7 @@ QCoro::Task<void> ApiClient::revalidation(QPointer<ApiClient> self, QString path
     }
     if (self)
         self->m_inFlight.remove(flightKey(uid, path));
+    co_return unreachable;
 }
 
 QCoro::Task<void> ApiClient::prefetch(QStringList paths)
@@ -618,7 +642,7 @@ QCoro::Task<void> ApiClient::prefetchRun(QPointer<ApiClient> self, QStringList p
     for (qsizetype at = 0; at < wanted.size(); at += width) {
         if (!self)
             co_return;
-        std::vector<platform::SharedTask<void>> chunk;
+        std::vector<Refresh> chunk;
         for (const QString& p : wanted.mid(at, width)) {
             if (!self->userId)
                 co_return;

@@ -260,10 +260,12 @@ private:
     // Revalidations run per user and path: one user's never stands in for another's.
     static QString flightKey(qint64 uid, const QString& path);
     static constexpr int maxQueryVariants = 4;
-    std::vector<platform::SharedTask<void>> startSync();
-    static QCoro::Task<void> awaitAll(std::vector<platform::SharedTask<void>> runs);
+    // A path's running revalidation; it gives true when it could not reach the service.
+    using Refresh = platform::SharedTask<bool>;
+    std::vector<Refresh> startSync();
+    static QCoro::Task<void> awaitAll(std::vector<Refresh> runs);
     static QCoro::Task<void> revalidateNowRun(QPointer<ApiClient> self, QString path);
-    static QCoro::Task<void> revalidation(QPointer<ApiClient> self, QString path, qint64 uid);
+    static QCoro::Task<bool> revalidation(QPointer<ApiClient> self, QString path, qint64 uid);
     static QCoro::Task<void> prefetchRun(QPointer<ApiClient> self, QStringList paths);
 
     ApiClientOptions m_options;
@@ -277,7 +279,7 @@ private:
     QHash<qint64, QStringList> m_touched;     // per user id
     QHash<QString, qint64> m_fetchedAt;       // monotonic ms
     QHash<QString, qint64> m_fetchedWrites;
-    QHash<QString, platform::SharedTask<void>> m_inFlight;
+    QHash<QString, Refresh> m_inFlight;
     quint64 m_fetchTicket = 0;                // taken by each fetch as it starts
     QHash<QString, quint64> m_storedTicket;   // the ticket of each path's stored answer
     QElapsedTimer m_clock;

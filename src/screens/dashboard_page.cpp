@@ -509,13 +509,17 @@ QCoro::Task<void> DashboardPage::runRefresh(QPointer<DashboardPage> self)
 {
     if (!self)
         co_return;
+    // The figures' loads of a reload for a data change are one still, after the session's refresh.
+    const bool change = LiveData::reloading();
     // Offline, the figures' own loads set the banner.
     const bool goOn = co_await refreshSession(self, false);
     if (!goOn)
         co_return;
     self->render();  // the locked state and the greeting may have changed
-    if (!self->locked())
-        co_await loadAll(self);
+    if (self->locked())
+        co_return;
+    auto all = LiveData::asReload(change, [self] { return loadAll(self); });
+    co_await std::move(all);
 }
 
 QCoro::Task<void> DashboardPage::loadAll(QPointer<DashboardPage> self)

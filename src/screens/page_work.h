@@ -25,6 +25,7 @@
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "widgets/form_page.h"
+#include "widgets/live_data.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -385,11 +386,19 @@ struct Shows {
 };
 
 // Runs a numbered load of `page` in `sequence`: only the newest load's answer or failure is
-// handed on, and only while the page is on the stack.
+// handed on, and only while the page is on the stack. A reload for a data change that comes while
+// the page's first load or an earlier such reload is still out joins it instead.
 template <typename T>
 QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, data::Session* session, Load<T> what)
 {
-    const toolkit::LoadTicket ticket = sequence.next(page);
+    // A reload for a data change, while the page's load of the same is still out, waits for that
+    // one to draw rather than asking again (see LoadSequence::join).
+    const bool reload = LiveData::reloading() && what.revalidate.isEmpty();
+    if (const std::shared_ptr<toolkit::Completion> running = reload ? sequence.join() : nullptr) {
+        co_await *running;
+        co_return;
+    }
+    const toolkit::LoadTicket ticket = sequence.next(page, reload);
     const work::Site site(page);
     const std::shared_ptr<toolkit::Completion> running = sequence.revalidation();
     const work::EndsWith ended(sequence);
@@ -430,7 +439,12 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
 // forth, where the newest load asked need not answer last.
 class LoadsInOrder {
 public:
-    quint64 next() { return ++m_asked; }
+    // `reload`: as for LoadSequence::next.
+    quint64 next(bool reload = false)
+    {
+        m_newest.next(nullptr, reload);
+        return ++m_asked;
+    }
     // Whether load `number` may still draw; when it may, every older one may not.
     bool take(quint64 number)
     {
@@ -439,19 +453,29 @@ public:
         m_drawn = number;
         return true;
     }
+    // Which load a reload may join, and when it ends (see LoadSequence::join).
+    toolkit::LoadSequence& newest() { return m_newest; }
 
 private:
     quint64 m_asked = 0;
     quint64 m_drawn = 0;
+    toolkit::LoadSequence m_newest;
 };
 
 // Runs a load of `page` numbered by `order`, while the page is on the stack: a 401 ends the session
 // whichever load it answered; any other answer or failure is handed on while `current` holds and no
 // newer load's was (a failure nobody takes leaves the order as it was). `revalidate` is not used.
+// A reload for a data change joins a load under way as in a LoadSequence.
 template <typename T>
 QCoro::Task<void> load(LoadsInOrder& order, toolkit::Page* page, data::Session* session, Load<T> what)
 {
-    const quint64 number = order.next();
+    const bool reload = LiveData::reloading();
+    if (const std::shared_ptr<toolkit::Completion> running = reload ? order.newest().join() : nullptr) {
+        co_await *running;
+        co_return;
+    }
+    const quint64 number = order.next(reload);
+    const work::EndsWith ended(order.newest());
     const work::Site site(page);
     work::Slot<T> answer{};
     std::exception_ptr failure;

@@ -38,8 +38,10 @@ public:
     LoadSequence(const LoadSequence&) = delete;
     LoadSequence& operator=(const LoadSequence&) = delete;
 
-    // Starts a load of `page`; every ticket handed out before stops applying.
-    LoadTicket next(const Page* page);
+    // Starts a load of `page`; every ticket handed out before stops applying. `reload`: it asks
+    // again for what the page shows (a data change), so a later reload may join it, as it may join
+    // the sequence's first load.
+    LoadTicket next(const Page* page, bool reload = false);
     // No load under way applies any more: the page drew something newer than they can bring.
     void drop();
 
@@ -54,10 +56,18 @@ public:
     const std::shared_ptr<Completion>& newestEnded() const { return m_newestEnded; }
     void setNewestEnded(std::shared_ptr<Completion> ended) { m_newestEnded = std::move(ended); }
 
+    // A reload that comes while the newest load, itself a reload or the first, is still running
+    // joins it instead of starting over: that load's answer or failure is the reload's. Each new
+    // request would restart the wait, and on a service slower than the reloads come nothing
+    // would ever be drawn. Gives the end to await, or null when there is nothing to join.
+    std::shared_ptr<Completion> join() const;
+
 private:
     std::shared_ptr<quint64> m_newest = std::make_shared<quint64>(0);
     std::shared_ptr<Completion> m_revalidation;
     std::shared_ptr<Completion> m_newestEnded;
+    // The number of the newest load when a reload may join it, else 0.
+    quint64 m_joinable = 0;
 };
 
 }

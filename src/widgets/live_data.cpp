@@ -5,6 +5,11 @@
 
 namespace vornix::ui {
 
+namespace {
+// Reloads being started right now.
+int s_reloading = 0;
+}
+
 LiveData::LiveData(toolkit::Page* page, data::ApiClient* api, std::function<void()> onDataChanged)
     : LiveData(page, page, api, std::move(onDataChanged))
 {
@@ -25,6 +30,20 @@ LiveData* LiveData::whileMounted(toolkit::Page* page, data::ApiClient* api, std:
     return live;
 }
 
+bool LiveData::reloading() { return s_reloading > 0; }
+
+LiveData::Reloading::Reloading(bool on) : m_on(on)
+{
+    if (m_on)
+        ++s_reloading;
+}
+
+LiveData::Reloading::~Reloading()
+{
+    if (m_on)
+        --s_reloading;
+}
+
 void LiveData::changed()
 {
     if (m_pending)
@@ -37,8 +56,10 @@ void LiveData::changed()
 void LiveData::run()
 {
     m_pending = false;
-    if (m_page && m_page->mounted() && m_onDataChanged)
-        m_onDataChanged();
+    if (!m_page || !m_page->mounted() || !m_onDataChanged)
+        return;
+    const Reloading scope(true);
+    m_onDataChanged();
 }
 
 }

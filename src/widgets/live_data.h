@@ -31,7 +31,30 @@ public:
 
     bool pending() const { return m_pending; }
 
+    // True while a page's reload for a data change is being started: a load begun then asks
+    // again for what its page already shows.
+    static bool reloading();
+    // Runs `start`, which starts loads and gives their task, as part of a reload for a data change
+    // when `reload` holds: for a reload that starts them only after awaiting something else.
+    template <typename F>
+    static auto asReload(bool reload, F start)
+    {
+        const Reloading scope(reload);
+        return start();
+    }
+
 private:
+    class Reloading {
+    public:
+        explicit Reloading(bool on);
+        ~Reloading();
+        Reloading(const Reloading&) = delete;
+        Reloading& operator=(const Reloading&) = delete;
+
+    private:
+        bool m_on;
+    };
+
     void changed();
     void run();
 

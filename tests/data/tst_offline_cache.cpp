@@ -336,6 +336,61 @@ private Q_SLOTS:
         QCOMPARE(service->count("GET", api + u"/menus"_qs), 1);
     }
 
+    // A first read whose path has nothing stored, while requests of it go unanswered: a read that
+    // waited for a refresh which could not reach the service fails with it instead of asking again
+    // (the wait would start over); a read whose own request went unanswered answers with what a
+    // refresh sent meanwhile stored.
+    void firstReadWhileTheServiceIsUnreachable_data()
+    {
+        QTest::addColumn<bool>("refreshFirst");   // a refresh of the path is out when the read starts
+        QTest::addColumn<bool>("firstAnswers");   // the first request ends with a 500, else it is cut off
+        QTest::addColumn<bool>("refreshStores");  // a later refresh stores the answer while the read waits
+        QTest::addColumn<QString>("outcome");     // "offline", "error" or "stored"
+        QTest::addColumn<int>("requests");
+        QTest::newRow("waits for a refresh that found no service") << true << false << false << "offline" << 1;
+        QTest::newRow("waits for a refresh that got an error") << true << true << false << "error" << 2;
+        QTest::newRow("own request cut, a later refresh stored") << false << false << true << "stored" << 2;
+        QTest::newRow("own request cut, nothing stored") << false << false << false << "offline" << 1;
+    }
+    void firstReadWhileTheServiceIsUnreachable()
+    {
+        QFETCH(bool, refreshFirst);
+        QFETCH(bool, firstAnswers);
+        QFETCH(bool, refreshStores);
+        QFETCH(QString, outcome);
+        QFETCH(int, requests);
+        const QString path = api + u"/billing"_qs;
+        const FakeResponse error = FakeResponse::json(500, {{"message", "x"}});
+        FakeResponse held = error;
+        held.hold = true;
+        service->route("GET", path, held);
+        std::optional<QCoro::Task<void>> refresh;
+        if (refreshFirst) {
+            refresh.emplace(client->prefetch({u"/billing"_qs}));
+            QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+        }
+        auto read = [](Client* c) -> QCoro::Task<QString> {
+            try {
+                const Json answer = co_await c->sendRaw("GET", u"/billing"_qs);
+                co_return u"stored %1"_qs.arg(answer.value("balance", 0));
+            } catch (const data::ApiException& e) {
+                co_return e.offline ? u"offline"_qs : u"error"_qs;
+            }
+        }(client.get());
+        QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
+        service->route("GET", path, refreshStores ? FakeResponse::json({{"balance", 5}}) : error);
+        if (refreshStores)
+            test::await(client->revalidateNow(u"/billing"_qs));
+        if (firstAnswers)
+            service->release(0);
+        else
+            service->cut(0);
+        QCOMPARE(test::await(std::move(read)), outcome == u"stored" ? u"stored 5"_qs : outcome);
+        if (refresh)
+            test::await(std::move(*refresh));
+        QCOMPARE(service->count("GET", path), requests);
+    }
+
     void syncNowForcesTouchedAndMe()
     {
         service->route("GET", api + u"/*"_qs, FakeResponse::json({{"v", 1}}));

@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <memory>
+
 namespace vornix::test {
 namespace {
 
@@ -98,6 +100,19 @@ void FakeService::releaseAll()
         release(0);
 }
 
+void FakeService::cut(int index)
+{
+    if (index < 0 || index >= int(m_held.size()))
+        return;
+    const Held held = m_held[size_t(index)];
+    m_held.erase(m_held.begin() + index);
+    if (!held.socket)
+        return;
+    const QByteArray bytes = encode(held.response);
+    held.socket->write(bytes.left(bytes.indexOf("\r\n\r\n") + 4));
+    held.socket->disconnectFromHost();
+}
+
 quint16 FakeService::closedPort()
 {
     QTcpServer probe;
@@ -154,6 +169,8 @@ bool FakeService::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
         });
     } else if (response.hold) {
         m_held.push_back({guard, response});
+    } else if (response.trickleMs > 0) {
+        trickle(socket, response);
     } else if (response.delayMs > 0) {
         QTimer::singleShot(response.delayMs, socket, [guard, response] {
             if (guard)
@@ -172,30 +189,53 @@ void FakeService::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
 
 void FakeService::respond(QTcpSocket* socket, const FakeResponse& response)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    socket->write(encode(response));
+    if (response.stallAfter < 0)
+        socket->disconnectFromHost();
+}
+
+QByteArray FakeService::encode(const FakeResponse& response)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
-        head += name + ": " + value + "\r\n";
+        out += name + ": " + value + "\r\n";
     if (response.chunked)
-        head += "Transfer-Encoding: chunked\r\n";
+        out += "Transfer-Encoding: chunked\r\n";
     else
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    socket->write(head);
-    if (response.stallAfter >= 0) {
-        socket->write(response.body.left(response.stallAfter));
-        return;
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (response.stallAfter >= 0)
+        return out + response.body.left(response.stallAfter);
+    if (!response.chunked)
+        return out + response.body;
+    constexpr qsizetype chunk = 16 * 1024;
+    for (qsizetype at = 0; at < response.body.size(); at += chunk) {
+        const QByteArray piece = response.body.mid(at, chunk);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
     }
-    if (response.chunked) {
-        constexpr qsizetype chunk = 16 * 1024;
-        for (qsizetype at = 0; at < response.body.size(); at += chunk) {
-            const QByteArray piece = response.body.mid(at, chunk);
-            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+    return out + "0\r\n\r\n";
+}
+
+void FakeService::trickle(QTcpSocket* socket, const FakeResponse& response)
+{
+    auto* timer = new QTimer(socket);
+    auto bytes = std::make_shared<QByteArray>(encode(response));
+    auto sent = std::make_shared<qsizetype>(0);
+    const bool close = response.stallAfter < 0;
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent, close] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();  // the client gave up
+            return;
         }
-        socket->write("0\r\n\r\n");
-    } else {
-        socket->write(response.body);
-    }
-    socket->disconnectFromHost();
+        if (*sent >= bytes->size()) {
+            timer->stop();
+            if (close)
+                socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes->mid((*sent)++, 1));
+    });
+    timer->start(response.trickleMs);
 }
 
 }

@@ -42,6 +42,7 @@ struct FakeResponse {
     bool drop = false;     // connection closed without an answer
     bool chunked = false;  // no Content-Length: sent in chunks
     int stallAfter = -1;   // >= 0: the head and this many body bytes, then nothing more
+    int trickleMs = 0;     // > 0: the answer, head first, goes out one byte every trickleMs
 
     static FakeResponse json(int status, const nlohmann::ordered_json& body);
     static FakeResponse json(const nlohmann::ordered_json& body) { return json(200, body); }
@@ -71,6 +72,9 @@ public:
     int heldCount() const;
     void release(int index);   // index among the currently held answers, oldest first
     void releaseAll();
+    // Breaks off a held answer after its head, before its body (a client does not send such a
+    // request again, as it may one whose connection closed before any answer).
+    void cut(int index);
 
     // A loopback port with nothing listening on it.
     static quint16 closedPort();
@@ -93,6 +97,9 @@ private:
         FakeResponse response;
     };
     static void respond(QTcpSocket* socket, const FakeResponse& response);
+    // The answer as it goes on the wire (a stalled one without its end).
+    static QByteArray encode(const FakeResponse& response);
+    static void trickle(QTcpSocket* socket, const FakeResponse& response);
 
     quint16 m_port = 0;
     std::vector<Route> m_routes;

@@ -2,6 +2,7 @@
 
 #include "access_fixture.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 
 #include <QLabel>
@@ -59,6 +60,15 @@ QString messageText(const Fixture& f)
     auto* m = f.nav->overlays()->message();
     auto* label = m ? m->findChild<QLabel*>(u"messageText"_qs) : nullptr;
     return label && m->isVisible() ? label->text() : QString();
+}
+
+// A call that waits for `gate`, then answers or fails with its number.
+QCoro::Task<QString> gated(std::shared_ptr<toolkit::Completion> gate, int call, bool fail)
+{
+    co_await *gate;
+    if (fail)
+        throw data::ApiException(u"Down %1."_qs.arg(call), 503);
+    co_return u"Up %1"_qs.arg(call);
 }
 
 enum class Then { nothing, pageGone, pageOffStack };
@@ -361,6 +371,77 @@ private Q_SLOTS:
         f->nav->resetTo(new Probe);
         test::await(std::move(late));
         QCOMPARE(kept->applied, QStringList{u"New"_qs});
+    }
+
+    // A reload for a data change that comes while the page's first load, or an earlier such
+    // reload, is out joins it: nothing more is asked and that load's answer or failure is drawn
+    // (a service slower than the reloads come would otherwise never be heard). Behind a load the
+    // user asked for, or one dropped, the reload asks itself.
+    void reloadJoinsTheLoadUnderWay_data()
+    {
+        QTest::addColumn<QString>("out");  // what is out when the data changes
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<QStringList>("applied");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("the first load") << "first" << 1 << QStringList{} << QStringList{u"Down 1."_qs};
+        QTest::newRow("an earlier reload") << "reload" << 2 << QStringList{u"Up 1"_qs} << QStringList{u"Down 2."_qs};
+        QTest::newRow("a load the user asked for") << "asked" << 3 << QStringList{u"Up 1"_qs} << QStringList{u"Down 3."_qs};
+        QTest::newRow("a dropped load") << "dropped" << 2 << QStringList{} << QStringList{u"Down 2."_qs};
+    }
+    void reloadJoinsTheLoadUnderWay()
+    {
+        QFETCH(QString, out);
+        QFETCH(int, calls);
+        QFETCH(QStringList, applied);
+        QFETCH(QStringList, errors);
+        open();
+        // The sign-in's warm-up brings data changes of its own.
+        QVERIFY(test::drain(f->api.get()));
+        struct Calls {
+            toolkit::LoadSequence loads;
+            std::shared_ptr<toolkit::Completion> gate = toolkit::Completion::create();
+            int made = 0;
+            bool fail = true;
+        };
+        auto calling = std::make_shared<Calls>();
+        Probe* p = page;
+        auto run = [p, calling, session = f->session.get()] {
+            return ui::load<QString>(calling->loads, p, session, {
+                .call = [calling] { return gated(calling->gate, ++calling->made, calling->fail); },
+                .apply = [p](QString v) { p->applied << v; },
+                .failed = [p](QString error) { p->errors << error; },
+            });
+        };
+        auto* live = new ui::LiveData(p, f->api.get(), [run] { platform::fireAndForget(run(), "reload"); });
+        const auto rise = [&] {
+            Q_EMIT f->api->dataVersionChanged(f->api->dataVersion() + 1);
+            QVERIFY(test::waitUntil([&] { return !live->pending(); }));
+        };
+        const bool firstOut = out == u"first" || out == u"dropped";
+        calling->fail = firstOut;
+        auto first = run();
+        if (!firstOut) {
+            calling->gate->resolve(std::nullopt);
+            test::await(std::move(first));
+            calling->gate = toolkit::Completion::create();
+            calling->fail = true;
+        }
+        if (out == u"reload")
+            rise();
+        else if (out == u"asked")
+            platform::fireAndForget(run(), "asked");
+        else if (out == u"dropped")
+            calling->loads.drop();
+        rise();
+        rise();
+        QCOMPARE(calling->made, calls);
+        calling->gate->resolve(std::nullopt);
+        QVERIFY(test::waitUntil([&] { return !page->errors.isEmpty(); }));
+        if (firstOut)
+            test::await(std::move(first));
+        QCOMPARE(page->applied, applied);
+        QCOMPARE(page->errors, errors);
+        QCOMPARE(calling->made, calls);
     }
 
     // Loads in order: each answer draws as it comes, save one older than an answer drawn or one
