@@ -3,8 +3,8 @@
 
 #include <QWidget>
 
-#include "host/win32/program_folder.h"
 #include "platform/registrar.h"
+#include "platform/win32/program_folder.h"
 #include "platform/win32/qt/host_services.h"
 
 #include <QApplication>

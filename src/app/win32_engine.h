@@ -5,7 +5,7 @@
 // the host has published its services. Everything runs under the host's loop: no Qt event loop
 // ever runs, so what Qt's own loop would do (deferred deletion among others) is done here.
 #ifdef _WIN32
-#include "host/win32/engine_api.h"
+#include "platform/win32/engine_api.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the UI engine behind the host's C interface: its view is a plain child window
 // that "draws" a frame when asked, and everything the host does to it is recorded.
-#include "engine_api.h"
+#include "win32/engine_api.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // The program's window: hosts the engine's view as its only child.
-#include "engine_api.h"
+#include "win32/engine_api.h"
 #include "win32_window.h"
 
 #include <string>

@@ -2,9 +2,9 @@
 // data\app.so beside the program and runs the window until it is closed.
 #include "arguments.h"
 #include "console.h"
-#include "engine_api.h"
 #include "host_window.h"
-#include "program_folder.h"
+#include "win32/engine_api.h"
+#include "win32/program_folder.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The native platform services, registered with the engine in their fixed order: file
 // selector, Firebase core, secure storage, local authentication, URL launcher.
-#include "engine_api.h"
+#include "win32/engine_api.h"
 
 void RegisterPlatformServices(const VornixEngineApi& api, VornixEngine* engine);

@@ -1,7 +1,7 @@
 #pragma once
 // The Windows program's native services (published by the host through the engine's C
 // interface) behind the platform interfaces the app already uses.
-#include "host/win32/engine_api.h"
+#include "platform/win32/engine_api.h"
 
 #include "platform/biometrics.h"
 #include "platform/gui/file_chooser.h"

@@ -2,6 +2,8 @@
 // What the Windows host program asks of the UI engine, as a plain C interface: the engine
 // library (data\app.so beside the program) exports one function that gives a table of these
 // operations. The host knows the engine only through this table, so a test can hand in its own.
+// It is the contract between the host (src/host/win32) and the app's engine (src/app), so it
+// sits below both, here in platform.
 #include <windows.h>
 
 #include <stddef.h>
