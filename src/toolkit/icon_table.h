@@ -2,6 +2,7 @@
 
 // Code points of the Material Icons font embedded in the toolkit, by icon name, in byte order.
 // Generated from the font package's code point list, keeping the names the font has a glyph for.
+// Made by scripts/icon-table; run it again rather than editing this file.
 
 #include <cstdint>
 
