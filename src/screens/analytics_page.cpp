@@ -505,13 +505,7 @@ QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, do
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("typeRow:") + name);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto* mark = new QWidget(row);
-    mark->setFixedSize(10, 10);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
-    line->addWidget(mark, 0, Qt::AlignVCenter);
+    QHBoxLayout* line = dotLine(row, dot);
     auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey, row);
     share->setObjectName(QStringLiteral("typeShare"));
     line->addWidget(share, 1);

@@ -705,6 +705,25 @@ void GrowBar::setBarHeight(int height)
 QSize GrowBar::sizeHint() const { return QSize(120, m_height); }
 QSize GrowBar::minimumSizeHint() const { return QSize(0, m_height); }
 
+const QFont& SharedFont::operator()() const
+{
+    if (!m_font)
+        m_font = pxFont(m_px, m_weight);
+    return *m_font;
+}
+
+QHBoxLayout* dotLine(QWidget* row, const QColor& dot)
+{
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* mark = new QWidget(row);
+    mark->setFixedSize(10, 10);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
+    line->addWidget(mark, 0, Qt::AlignVCenter);
+    return line;
+}
+
 void paintTrack(QPainter& p, const QRectF& track, double radius, double fraction, const QGradientStops& stops)
 {
     p.save();

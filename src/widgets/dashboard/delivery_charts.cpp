@@ -431,16 +431,8 @@ QList<StackedPart> stackedParts(const data::StatusTotals& counts, double filled)
 
 namespace {
 
-const QFont& senderLabelFont()
-{
-    static const QFont f = pxFont(12, QFont::DemiBold);
-    return f;
-}
-const QFont& senderTotalFont()
-{
-    static const QFont f = pxFont(11, QFont::Bold);
-    return f;
-}
+const SharedFont senderLabelFont{12, QFont::DemiBold};
+const SharedFont senderTotalFont{11, QFont::Bold};
 constexpr int kTrackHeight = 14;
 constexpr int kSenderGap = 14;  // between rows
 
@@ -571,16 +563,8 @@ void RankBadge::paintEvent(QPaintEvent*)
 
 namespace {
 
-const QFont& referenceFont()
-{
-    static const QFont f = pxFont(12.5, QFont::DemiBold);
-    return f;
-}
-const QFont& figuresFont()
-{
-    static const QFont f = pxFont(11, QFont::Bold);
-    return f;
-}
+const SharedFont referenceFont{12.5, QFont::DemiBold};
+const SharedFont figuresFont{11, QFont::Bold};
 constexpr int kRefPadX = 6;
 constexpr int kRefPadY = 10;
 constexpr int kBadge = 22;

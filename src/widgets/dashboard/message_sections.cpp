@@ -127,26 +127,10 @@ SenderIdUsagePanel::Badge SenderIdUsagePanel::badgeFor(const QString& status, bo
 
 namespace {
 
-const QFont& senderFont()
-{
-    static const QFont f = pxFont(13.5, QFont::DemiBold);
-    return f;
-}
-const QFont& typeFont()
-{
-    static const QFont f = pxFont(11);
-    return f;
-}
-const QFont& usageFont()
-{
-    static const QFont f = pxFont(13.5, QFont::Bold);
-    return f;
-}
-const QFont& badgeFont()
-{
-    static const QFont f = pxFont(10, QFont::DemiBold);
-    return f;
-}
+const SharedFont senderFont{13.5, QFont::DemiBold};
+const SharedFont typeFont{11};
+const SharedFont usageFont{13.5, QFont::Bold};
+const SharedFont badgeFont{10, QFont::DemiBold};
 constexpr int kBadgeHeight = 22;
 constexpr int kBadgeMaxText = 120;  // a pill never takes more of the row than this
 
@@ -329,13 +313,7 @@ namespace {
 QWidget* splitRow(const QString& label, const QColor& dot, QLabel*& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto* mark = new QWidget(row);
-    mark->setFixedSize(10, 10);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
-    line->addWidget(mark, 0, Qt::AlignVCenter);
+    QHBoxLayout* line = dotLine(row, dot);
     line->addWidget(textLabel(label, pxFont(13), colors::nearBlack, row), 1);
     value = textLabel({}, pxFont(13, QFont::DemiBold), colors::nearBlack, row);
     line->addWidget(value, 0, Qt::AlignRight);
@@ -406,16 +384,8 @@ QPair<qint64, qint64> MessageTypeSplit::weights() const { return {m_bar->first()
 
 namespace {
 
-const QFont& activityTitleFont()
-{
-    static const QFont f = pxFont(13.5, QFont::DemiBold);
-    return f;
-}
-const QFont& activityLineFont()
-{
-    static const QFont f = pxFont(12);
-    return f;
-}
+const SharedFont activityTitleFont{13.5, QFont::DemiBold};
+const SharedFont activityLineFont{12};
 
 void paintActivityIcon(QPainter& p, const QRectF& box)
 {
