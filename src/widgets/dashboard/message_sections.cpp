@@ -4,6 +4,7 @@
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -330,9 +331,7 @@ MessageTypeSplit::MessageTypeSplit(QWidget* parent) : DashPanel(20, std::nullopt
     m_body = new QStackedLayout(body);
     stackPage(emptyLine(QStringLiteral("No messages sent yet.")), m_body);
     auto* split = new QWidget;
-    auto* column = new QVBoxLayout(split);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(split, {}, 0);
     m_bar = new SplitBar(split);
     column->addWidget(m_bar);
     column->addSpacing(16);
@@ -406,9 +405,7 @@ LiveActivity::LiveActivity(QWidget* parent) : DashPanel(20, std::nullopt, parent
     setObjectName(QStringLiteral("liveActivity"));
     auto* h = header(this, QStringLiteral("Live Activity"), u"chat_bubble_outline", QColor(0x4F, 0x46, 0xE5));
     auto* trailing = new QWidget(h);
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto* row = layoutOn<QHBoxLayout>(trailing, {}, 4);
     row->addWidget(new PingDot(9, QColor(0x10, 0xB9, 0x81), trailing), 0, Qt::AlignVCenter);
     auto* refresh = new QToolButton(trailing);
     refresh->setObjectName(QStringLiteral("activityRefresh"));
