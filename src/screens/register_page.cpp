@@ -360,7 +360,7 @@ void RegisterPage::buildForm()
     m_form->addChild(sectionCaption(QStringLiteral("Package")));
     m_tiles = new QWidget;
     m_tiles->setObjectName(QStringLiteral("packageTiles"));
-    auto* tiles = layoutOn<QVBoxLayout>(m_tiles, {0, 8, 0, 4}, 10);
+    layoutOn<QVBoxLayout>(m_tiles, {0, 8, 0, 4}, 10);  // the tiles come in when the packages load
     m_form->addChild(m_tiles);
     m_packageError = fieldErrorLabel(QStringLiteral("package"));
     m_form->addChild(m_packageError);
