@@ -2,6 +2,7 @@
 
 #include "app/memory_release.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/notifications.h"
@@ -113,9 +114,7 @@ void VornixApp::pushArrived(const data::AppNotice& notice)
     overlays->hideMessage();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("pushMessage"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    auto* layout = layoutOn<QVBoxLayout>(content, {}, 2);
     auto* title = new QLabel(notice.title, content);
     title->setTextFormat(Qt::PlainText);
     title->setFont(pxFont(14, QFont::Bold));

@@ -14,12 +14,29 @@ const QString keyOfflineKey = QStringLiteral("offline_unlock");
 const QString keyLegacyToken = QStringLiteral("auth_token");
 const QString keyLegacyUser = QStringLiteral("auth_user");
 
-std::optional<Json> parseObject(const QString& text)
+// The record a stored text holds; none when the text is no JSON object or T cannot read it.
+template <class T>
+std::optional<T> storedRecord(const QString& text)
 {
-    Json value = parseJson(text.toStdString());
-    if (value.is_discarded() || !value.is_object())
+    try {
+        const Json value = parseJson(text.toStdString());
+        if (value.is_discarded() || !value.is_object())
+            return std::nullopt;
+        return T::fromJson(value);
+    } catch (...) {
         return std::nullopt;
-    return value;
+    }
+}
+
+// Each on its own: one failed removal must not leave the others behind.
+QCoro::Task<void> removeEach(std::shared_ptr<platform::SecureStore> store, QStringList keys)
+{
+    for (const QString& key : keys) {
+        try {
+            co_await store->remove(key);
+        } catch (...) {
+        }
+    }
 }
 }
 
@@ -43,10 +60,8 @@ QCoro::Task<QString> DeviceStore::deviceId()
     if (m_deviceId)
         co_return QString(*m_deviceId);  // a copy: QCoro moves a returned member out
     // Two first callers at once must not make two different ids.
-    if (!m_deviceIdRun.valid() || m_deviceIdRun.done())
-        m_deviceIdRun = platform::SharedTask<QString>::start(loadDeviceId());
-    const auto run = m_deviceIdRun;
-    co_return co_await run.wait();
+    QCoro::Task<QString> run = platform::SharedTask<QString>::join(m_deviceIdRun, [this] { return loadDeviceId(); });
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<QString> DeviceStore::loadDeviceId()
@@ -78,14 +93,7 @@ QCoro::Task<std::optional<SavedAccount>> DeviceStore::account()
     const std::optional<QString> text = co_await read(keyAccount);
     if (!secret || !text)
         co_return std::nullopt;
-    try {
-        const std::optional<Json> object = parseObject(*text);
-        if (!object)
-            co_return std::nullopt;
-        co_return SavedAccount::fromJson(*object);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return storedRecord<SavedAccount>(*text);
 }
 
 QCoro::Task<void> DeviceStore::saveAccount(SavedAccount account)
@@ -102,25 +110,12 @@ QCoro::Task<void> DeviceStore::saveQuickSignIn(QString secret, SavedAccount acco
 
 QCoro::Task<void> DeviceStore::clearQuickSignIn()
 {
-    // Each on its own: one failed removal must not leave the others behind.
-    for (const QString& key : {keySecret, keyAccount, keyOfflineKey}) {
-        try {
-            co_await m_store->remove(key);
-        } catch (...) {
-        }
-    }
+    return removeEach(m_store, {keySecret, keyAccount, keyOfflineKey});
 }
 
 QCoro::Task<void> DeviceStore::clearLegacy()
 {
-    try {
-        co_await m_store->remove(keyLegacyToken);
-    } catch (...) {
-    }
-    try {
-        co_await m_store->remove(keyLegacyUser);
-    } catch (...) {
-    }
+    return removeEach(m_store, {keyLegacyToken, keyLegacyUser});
 }
 
 QCoro::Task<std::optional<OfflineKey>> DeviceStore::offlineKey()
@@ -128,14 +123,7 @@ QCoro::Task<std::optional<OfflineKey>> DeviceStore::offlineKey()
     const std::optional<QString> text = co_await read(keyOfflineKey);
     if (!text)
         co_return std::nullopt;
-    try {
-        const std::optional<Json> object = parseObject(*text);
-        if (!object)
-            co_return std::nullopt;
-        co_return OfflineKey::fromJson(*object);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    co_return storedRecord<OfflineKey>(*text);
 }
 
 QCoro::Task<bool> DeviceStore::saveOfflineKey(OfflineKey key)

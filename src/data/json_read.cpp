@@ -148,6 +148,27 @@ const QRegularExpression& dateRegex() {
     return re;
 }
 
+// The member `key` read by `read`, or `missing` when the key is missing or null.
+template <class R, class Read>
+R member(const Json& obj, std::string_view key, Read read, R missing) {
+    const Json* v = find(obj, key);
+    return v ? R(read(*v)) : missing;
+}
+
+[[noreturn]] void wrongType(std::string_view key, const char* expected, const Json& v) {
+    throw RecordError("record: \"" + std::string(key) + "\" must be " + expected + ", got " + v.type_name());
+}
+
+// Every element of a list read by `read`; a non-list gives an empty list.
+template <class T, class Read>
+QList<T> eachOf(const Json& v, Read read) {
+    QList<T> out;
+    if (!v.is_array()) return out;
+    out.reserve(qsizetype(v.size()));
+    for (const Json& e : v) out.push_back(read(e));
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- lookup
@@ -235,38 +256,24 @@ qint64 roundClamped(double d) {
 qint64 toTruncated(const Json& v) { return toWhole(v, false); }
 qint64 toRounded(const Json& v) { return toWhole(v, true); }
 
-double number(const Json& obj, std::string_view key) {
-    const Json* v = find(obj, key);
-    return v ? toNumber(*v) : 0.0;
-}
+double number(const Json& obj, std::string_view key) { return member(obj, key, toNumber, 0.0); }
 
 std::optional<double> numberOrNone(const Json& obj, std::string_view key) {
-    const Json* v = find(obj, key);
-    if (!v) return std::nullopt;
-    return toNumber(*v);
+    return member<std::optional<double>>(obj, key, toNumber, std::nullopt);
 }
 
-qint64 truncated(const Json& obj, std::string_view key) {
-    const Json* v = find(obj, key);
-    return v ? toTruncated(*v) : 0;
-}
+qint64 truncated(const Json& obj, std::string_view key) { return member<qint64>(obj, key, toTruncated, 0); }
 
-qint64 rounded(const Json& obj, std::string_view key) {
-    const Json* v = find(obj, key);
-    return v ? toRounded(*v) : 0;
-}
+qint64 rounded(const Json& obj, std::string_view key) { return member<qint64>(obj, key, toRounded, 0); }
 
 std::optional<qint64> truncatedOrNone(const Json& obj, std::string_view key) {
-    const Json* v = find(obj, key);
-    if (!v) return std::nullopt;
-    return toTruncated(*v);
+    return member<std::optional<qint64>>(obj, key, toTruncated, std::nullopt);
 }
 
 qint64 strictId(const Json& obj, std::string_view key, qint64 missing) {
     const Json* v = find(obj, key);
     if (!v) return missing;
-    if (!v->is_number())
-        throw RecordError("record: \"" + std::string(key) + "\" must be a number, got " + v->type_name());
+    if (!v->is_number()) wrongType(key, "a number", *v);
     return toTruncated(*v);
 }
 
@@ -302,15 +309,10 @@ QString textOf(const Json& v) {
     }
 }
 
-QString text(const Json& obj, std::string_view key, const QString& def) {
-    const Json* v = find(obj, key);
-    return v ? textOf(*v) : def;
-}
+QString text(const Json& obj, std::string_view key, const QString& def) { return member(obj, key, textOf, def); }
 
 std::optional<QString> optText(const Json& obj, std::string_view key) {
-    const Json* v = find(obj, key);
-    if (!v) return std::nullopt;
-    return textOf(*v);
+    return member<std::optional<QString>>(obj, key, textOf, std::nullopt);
 }
 
 std::optional<QString> optNonBlankText(const Json& obj, std::string_view key) {
@@ -324,8 +326,7 @@ std::optional<QString> optNonBlankText(const Json& obj, std::string_view key) {
 std::optional<QString> strictOptString(const Json& obj, std::string_view key) {
     const Json* v = find(obj, key);
     if (!v) return std::nullopt;
-    if (!v->is_string())
-        throw RecordError("record: \"" + std::string(key) + "\" must be a text, got " + v->type_name());
+    if (!v->is_string()) wrongType(key, "a text", *v);
     return QString::fromStdString(v->get_ref<const std::string&>());
 }
 
@@ -339,8 +340,7 @@ bool flag(const Json& obj, std::string_view key) {
 const Json& strictObject(const Json& obj, std::string_view key) {
     const Json* v = find(obj, key);
     if (!v) return emptyObject();
-    if (!v->is_object())
-        throw RecordError("record: \"" + std::string(key) + "\" must be an object, got " + v->type_name());
+    if (!v->is_object()) wrongType(key, "an object", *v);
     return *v;
 }
 
@@ -352,8 +352,7 @@ const Json& lenientObject(const Json& obj, std::string_view key) {
 const Json& strictList(const Json& obj, std::string_view key) {
     const Json* v = find(obj, key);
     if (!v) return emptyList();
-    if (!v->is_array())
-        throw RecordError("record: \"" + std::string(key) + "\" must be a list, got " + v->type_name());
+    if (!v->is_array()) wrongType(key, "a list", *v);
     return *v;
 }
 
@@ -370,21 +369,9 @@ std::vector<const Json*> strictObjects(const Json& obj, std::string_view key) {
     return objects(strictList(obj, key));
 }
 
-QStringList texts(const Json& v) {
-    QStringList out;
-    if (!v.is_array()) return out;
-    out.reserve(qsizetype(v.size()));
-    for (const Json& e : v) out.push_back(textOf(e));
-    return out;
-}
+QStringList texts(const Json& v) { return eachOf<QString>(v, textOf); }
 
-QList<double> numbers(const Json& v) {
-    QList<double> out;
-    if (!v.is_array()) return out;
-    out.reserve(qsizetype(v.size()));
-    for (const Json& e : v) out.push_back(toNumber(e));
-    return out;
-}
+QList<double> numbers(const Json& v) { return eachOf<double>(v, toNumber); }
 
 // ---------------------------------------------------------------- dates
 

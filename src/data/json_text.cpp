@@ -97,6 +97,8 @@ private:
     bool string(std::string_view& out);
     bool escape(std::string& out);
     bool utf8(std::string& out);
+    // Skips one digit or more; false when none is there.
+    bool digitRun();
     bool number(Json& out);
     bool hex4(uint32_t& out);
     Json& open(Json& value, bool array);
@@ -365,39 +367,46 @@ bool Reader::escape(std::string& out)
     return true;
 }
 
-// One UTF-8 sequence, well-formed as RFC 3629 has it: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
+// The well-formed UTF-8 sequences by lead byte, as RFC 3629 has them (no overlong forms, no
+// surrogates, nothing above U+10FFFF): how many bytes follow, and the range of the first of them.
+struct Utf8Lead {
+    uint8_t from, to;
+    int tail;
+    uint8_t low, high;
+};
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+// One UTF-8 sequence.
 bool Reader::utf8(std::string& out)
 {
     const auto lead = uint8_t(*m_at);
-    int tail = 0;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        tail = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        tail = 2;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        tail = 3;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
+    const auto* rule = std::find_if(std::begin(kUtf8Leads), std::end(kUtf8Leads),
+                                    [lead](const Utf8Lead& r) { return lead >= r.from && lead <= r.to; });
+    if (rule == std::end(kUtf8Leads))
         return false;
-    }
+    const int tail = rule->tail;
     if (m_end - m_at <= tail)
         return false;
     for (int i = 1; i <= tail; ++i) {
         const auto c = uint8_t(m_at[i]);
-        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
+        if (c < (i == 1 ? rule->low : 0x80) || c > (i == 1 ? rule->high : 0xBF))
             return false;
     }
     out.append(m_at, size_t(tail + 1));
     m_at += tail + 1;
+    return true;
+}
+
+bool Reader::digitRun()
+{
+    if (m_at == m_end || !isDigit(*m_at))
+        return false;
+    while (m_at != m_end && isDigit(*m_at))
+        ++m_at;
     return true;
 }
 
@@ -419,20 +428,16 @@ bool Reader::number(Json& out)
     bool whole = true;
     if (m_at != m_end && *m_at == '.') {
         ++m_at;
-        if (m_at == m_end || !isDigit(*m_at))
+        if (!digitRun())
             return false;
-        while (m_at != m_end && isDigit(*m_at))
-            ++m_at;
         whole = false;
     }
     if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
         ++m_at;
         if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
             ++m_at;
-        if (m_at == m_end || !isDigit(*m_at))
+        if (!digitRun())
             return false;
-        while (m_at != m_end && isDigit(*m_at))
-            ++m_at;
         whole = false;
     }
     if (whole) {

@@ -236,10 +236,7 @@ QCoro::Task<void> Session::refresh()
 
 QCoro::Task<void> Session::syncMenus()
 {
-    if (!m_menuSyncRun.valid() || m_menuSyncRun.done())
-        m_menuSyncRun = platform::SharedTask<void>::start(doSyncMenus());
-    const auto run = m_menuSyncRun;
-    co_await run.wait();
+    return platform::SharedTask<void>::join(m_menuSyncRun, [this] { return doSyncMenus(); });
 }
 
 QCoro::Task<void> Session::doSyncMenus()
@@ -413,6 +410,16 @@ QCoro::Task<bool> Session::unlockWithBiometric()
     co_return true;
 }
 
+QCoro::Task<AuthResult> Session::deviceSignIn(QString secret, std::optional<QString> pin, quint64 generation)
+{
+    const QString deviceId = co_await m_store.deviceId();
+    AuthResult result = co_await m_api->unlock(deviceId, secret, pin);
+    // Locked meanwhile: the answer must not sign the user back in.
+    if (generation != m_lockGeneration)
+        throw signInAgain();
+    co_return result;
+}
+
 QCoro::Task<void> Session::unlock(std::optional<QString> pin)
 {
     const quint64 generation = m_lockGeneration;
@@ -423,10 +430,7 @@ QCoro::Task<void> Session::unlock(std::optional<QString> pin)
     }
     std::optional<ApiException> failure;
     try {
-        const QString deviceId = co_await m_store.deviceId();
-        const AuthResult result = co_await m_api->unlock(deviceId, *secret, pin);
-        if (generation != m_lockGeneration)
-            throw signInAgain();
+        const AuthResult result = co_await deviceSignIn(*secret, pin, generation);
         apply(result);
         co_await saveAccount(result.info.biometricEnabled);
         co_await saveOfflineKey(*secret, pin);
@@ -511,10 +515,7 @@ QCoro::Task<void> Session::saveOfflineKey(QString secret, std::optional<QString>
 
 QCoro::Task<void> Session::reauth()
 {
-    if (!m_reauthRun.valid() || m_reauthRun.done())
-        m_reauthRun = platform::SharedTask<void>::start(doReauth());
-    const auto run = m_reauthRun;
-    co_await run.wait();
+    return platform::SharedTask<void>::join(m_reauthRun, [this] { return doReauth(); });
 }
 
 QCoro::Task<void> Session::doReauth()
@@ -527,11 +528,7 @@ QCoro::Task<void> Session::doReauth()
         throw signInAgain();
     std::optional<ApiException> failure;
     try {
-        const QString deviceId = co_await m_store.deviceId();
-        const AuthResult result = co_await m_api->unlock(deviceId, *secret, m_heldPin);
-        // Locked meanwhile: the answer must not sign the user back in.
-        if (generation != m_lockGeneration)
-            throw signInAgain();
+        const AuthResult result = co_await deviceSignIn(*secret, m_heldPin, generation);
         apply(result);
         m_heldPin.reset();
         co_return;

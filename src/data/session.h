@@ -102,6 +102,9 @@ private:
     void setInfo(std::optional<SessionInfo> info);
 
     QCoro::Task<void> unlock(std::optional<QString> pin);
+    // The service's sign-in of this device with its secret (and the PIN when given); refused
+    // when the session was locked since `generation`.
+    QCoro::Task<AuthResult> deviceSignIn(QString secret, std::optional<QString> pin, quint64 generation);
     QCoro::Task<bool> unlockOffline(QString secret, std::optional<QString> pin, quint64 generation);
     QCoro::Task<void> saveOfflineKey(QString secret, std::optional<QString> pin);
     QCoro::Task<void> reauth();

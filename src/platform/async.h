@@ -60,6 +60,16 @@ public:
     bool valid() const { return bool(m_state); }
     bool done() const { return m_state && m_state->done; }
 
+    // Joins the run held in `run` while it is under way, else starts `make()` there: callers at
+    // once share one run and its result.
+    template <class Make>
+    static QCoro::Task<T> join(SharedTask& run, Make make)
+    {
+        if (!run.valid() || run.done())
+            run = start(make());
+        return run.wait();
+    }
+
     // Awaits the result; rethrows the operation's exception to every waiter.
     QCoro::Task<T> wait() const { return waitOn(m_state); }
 

@@ -298,36 +298,42 @@ void MemoryPreferenceStore::check() const
         throw StoreError("preference store unavailable");
 }
 
-std::optional<QString> MemoryPreferenceStore::getString(const QString& key)
+std::optional<QVariant> MemoryPreferenceStore::entry(const QString& key, int type)
 {
     check();
     const auto it = m_entries.constFind(key);
-    if (it == m_entries.cend() || it->typeId() != QMetaType::QString)
+    if (it == m_entries.cend() || it->typeId() != type)
         return std::nullopt;
-    return it->toString();
+    return *it;
+}
+
+void MemoryPreferenceStore::put(const QString& key, QVariant value)
+{
+    check();
+    ++m_writes;
+    m_entries.insert(key, std::move(value));
+}
+
+std::optional<QString> MemoryPreferenceStore::getString(const QString& key)
+{
+    const std::optional<QVariant> v = entry(key, QMetaType::QString);
+    return v ? std::optional(v->toString()) : std::nullopt;
 }
 
 void MemoryPreferenceStore::setString(const QString& key, const QString& value)
 {
-    check();
-    ++m_writes;
-    m_entries.insert(key, value);
+    put(key, value);
 }
 
 std::optional<qint64> MemoryPreferenceStore::getInt(const QString& key)
 {
-    check();
-    const auto it = m_entries.constFind(key);
-    if (it == m_entries.cend() || it->typeId() != QMetaType::LongLong)
-        return std::nullopt;
-    return it->toLongLong();
+    const std::optional<QVariant> v = entry(key, QMetaType::LongLong);
+    return v ? std::optional(v->toLongLong()) : std::nullopt;
 }
 
 void MemoryPreferenceStore::setInt(const QString& key, qint64 value)
 {
-    check();
-    ++m_writes;
-    m_entries.insert(key, QVariant::fromValue<qint64>(value));
+    put(key, QVariant::fromValue<qint64>(value));
 }
 
 QStringList MemoryPreferenceStore::keys()

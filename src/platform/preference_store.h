@@ -91,6 +91,9 @@ public:
 
 private:
     void check() const;
+    // The value at `key` when it is of `type`.
+    std::optional<QVariant> entry(const QString& key, int type);
+    void put(const QString& key, QVariant value);
     QMap<QString, QVariant> m_entries;
     bool m_failing = false;
     int m_writes = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 #include "widgets/form_page.h"
 
@@ -7,10 +8,6 @@
 #include <QString>
 
 #include <optional>
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 

@@ -15,6 +15,7 @@
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/painted_list.h"
 #include "widgets/sms_widgets.h"
@@ -88,11 +89,8 @@ public:
     explicit Hero(QWidget* parent = nullptr) : QWidget(parent)
     {
         setObjectName(QStringLiteral("analyticsHero"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->setSpacing(0);
-        auto* caption = new QHBoxLayout;
-        caption->setSpacing(6);
+        auto* column = layoutOn<QVBoxLayout>(this, {20, 20, 20, 20}, 0);
+        auto* caption = nestedLayout<QHBoxLayout>(6);
         caption->addWidget(iconLabel(u"verified_user", 14, withOpacity(Qt::white, 0.85), this));
         caption->addWidget(textLabel(QStringLiteral("ACCOUNT SNAPSHOT"), pxFont(11, QFont::DemiBold, 1.0),
                                      withOpacity(Qt::white, 0.85), this), 1);
@@ -117,9 +115,7 @@ public:
         tile->setObjectName(QStringLiteral("heroStat"));
         tile->setAttribute(Qt::WA_StyledBackground);
         tile->setStyleSheet(QStringLiteral("#heroStat { background: rgba(255,255,255,38); border-radius: 16px; }"));
-        auto* c = new QVBoxLayout(tile);
-        c->setContentsMargins(12, 12, 12, 12);
-        c->setSpacing(4);
+        auto* c = layoutOn<QVBoxLayout>(tile, {12, 12, 12, 12}, 4);
         auto* box = new QWidget(tile);
         box->setFixedSize(32, 32);
         box->setObjectName(QStringLiteral("heroIcon"));
@@ -175,11 +171,9 @@ QWidget* statCard(QStringView icon, QColor from, QColor to, const QString& label
 {
     auto* card = new DashPanel(16);
     card->setObjectName(QStringLiteral("statCard"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = nestedLayout<QHBoxLayout>(12);
     row->addWidget(new IconTile(icon.toString(), from, to, 38, card), 0, Qt::AlignVCenter);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    auto* column = nestedLayout<QVBoxLayout>(2);
     auto* name = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, card);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     name->setText(label);
@@ -201,11 +195,9 @@ public:
         : DashPanel(20)
     {
         setObjectName(QStringLiteral("section:") + name);
-        auto* head = new QHBoxLayout;
-        head->setSpacing(12);
+        auto* head = nestedLayout<QHBoxLayout>(12);
         head->addWidget(new IconTile(icon.toString(), from, to, 36, this), 0, Qt::AlignVCenter);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
+        auto* column = nestedLayout<QVBoxLayout>(2);
         auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, this);
         t->setWordWrap(true);
         column->addWidget(t);
@@ -505,18 +497,11 @@ QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, do
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("typeRow:") + name);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto* mark = new QWidget(row);
-    mark->setFixedSize(10, 10);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
-    line->addWidget(mark, 0, Qt::AlignVCenter);
+    QHBoxLayout* line = dotLine(row, dot);
     auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey, row);
     share->setObjectName(QStringLiteral("typeShare"));
     line->addWidget(share, 1);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(1);
+    auto* right = nestedLayout<QVBoxLayout>(1);
     auto* msgs = textLabel(fmtCount(count) + QStringLiteral(" msgs"), pxFont(12.5, QFont::DemiBold), colors::nearBlack, row);
     msgs->setObjectName(QStringLiteral("typeCount"));
     msgs->setAlignment(Qt::AlignRight);
@@ -610,9 +595,7 @@ void AnalyticsPage::build()
     m_scaffold->setRefreshAction([this] { return load(); });
 
     auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
+    auto* bodyLayout = layoutOn<QVBoxLayout>(body, {}, 0);
     m_progress = new ProgressLine(body);
     m_progress->hide();
     bodyLayout->addWidget(m_progress);
@@ -627,9 +610,7 @@ void AnalyticsPage::build()
     inner->setObjectName(QStringLiteral("analyticsContent"));
     inner->setAutoFillBackground(false);
     m_sections = inner;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 40);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 40}, 0);
 
     auto* hero = new Hero(inner);
     hero->addStat(u"send", QStringLiteral("Total Sent"));
@@ -654,8 +635,7 @@ void AnalyticsPage::build()
     column->addSpacing(14);
 
     auto grid = [&](QList<QWidget*> cards, QList<bool> wide) {
-        auto* g = new QGridLayout;
-        g->setSpacing(10);
+        auto* g = nestedLayout<QGridLayout>(10);
         g->setColumnStretch(0, 1);
         g->setColumnStretch(1, 1);
         int cell = 0;
@@ -727,9 +707,7 @@ void AnalyticsPage::build()
     auto* splitStack = new QStackedLayout(split);
     splitStack->addWidget(new EmptyView(QStringLiteral("No messages sent yet.")));
     auto* splitBody = new QWidget;
-    auto* splitColumn = new QVBoxLayout(splitBody);
-    splitColumn->setContentsMargins(0, 0, 0, 0);
-    splitColumn->setSpacing(12);
+    auto* splitColumn = layoutOn<QVBoxLayout>(splitBody, {}, 12);
     auto* splitBar = new SplitBar(splitBody);
     splitColumn->addWidget(splitBar);
     auto* splitRows = new QVBoxLayout;

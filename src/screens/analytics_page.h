@@ -2,6 +2,7 @@
 
 #include "data/analytics.h"
 #include "data/dashboard.h"
+#include "screens/page_forward.h"
 #include "screens/page_work.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
@@ -11,21 +12,12 @@
 
 #include <optional>
 
-class QLabel;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
 class BarChart;
 class DaysToggle;
 class DeliveryStatusSection;
 class LineChart;
-class LoadState;
-class Segmented;
-class SmsScaffold;
 
 // How the account uses the gateway over the last 7, 30 or 90 days: a snapshot, key figures, the
 // delivery status, daily volume and cost, growth, senders, message types, send times, the most

@@ -11,6 +11,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/payment_cards.h"
 #include "widgets/slip_upload_panel.h"
 #include "widgets/sms_widgets.h"
@@ -55,8 +56,7 @@ QWidget* steps()
                            "Upload the slip with the amount you paid.",
                            "We confirm it and add the amount to your SMS balance."};
     for (int i = 0; i < 3; ++i) {
-        auto* h = new QHBoxLayout;
-        h->setSpacing(12);
+        auto* h = nestedLayout<QHBoxLayout>(12);
         auto* number = new QLabel(QString::number(i + 1));
         number->setFixedSize(24, 24);
         number->setAlignment(Qt::AlignCenter);
@@ -74,11 +74,8 @@ QWidget* recentRow(const data::RechargeSlip& slip)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("recentRow"));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
-    h->setSpacing(10);
-    auto* v = new QVBoxLayout;
-    v->setSpacing(2);
+    auto* h = layoutOn<QHBoxLayout>(row, {0, 8, 0, 8}, 10);
+    auto* v = nestedLayout<QVBoxLayout>(2);
     v->addWidget(plain(fmtLkr(slip.amount), pxFont(14.5, QFont::Bold), colors::nearBlack, "recentAmount"));
     QStringList parts;
     if (slip.invoiceNumber && !slip.invoiceNumber->isEmpty())
@@ -159,9 +156,7 @@ void BankRechargePage::build()
     m_upload->addField(m_formBox);
 
     auto* amountColumn = new QWidget;
-    auto* ac = new QVBoxLayout(amountColumn);
-    ac->setContentsMargins(0, 0, 0, 0);
-    ac->setSpacing(4);
+    auto* ac = layoutOn<QVBoxLayout>(amountColumn, {}, 4);
     m_amount = formInput(QStringLiteral("amountField"));
     m_amount->setPlaceholderText(QStringLiteral("e.g. 5000"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

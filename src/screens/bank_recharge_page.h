@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/billing.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "data/sender_ids.h"
@@ -11,20 +12,9 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
-class LoadState;
 class SlipUploadPanel;
-class SmsScaffold;
 
 // Recharges by bank deposit or transfer: the service's account, the amount transferred and a
 // photo or PDF of the slip for the service's staff to confirm, and the recent slips with their

@@ -14,6 +14,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -251,9 +252,7 @@ QWidget* detailsSheet(const data::billing::Recharge& r)
 {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("rechargeDetails"));
-    auto* v = new QVBoxLayout(sheet);
-    v->setContentsMargins(20, 20, 20, 24);
-    v->setSpacing(10);
+    auto* v = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 24}, 10);
     v->addWidget(plain(QStringLiteral("+ ") + fmtLkr(r.amount), pxFont(26, QFont::Bold), kGreen, "detailsAmount"));
     v->addSpacing(6);
     QList<QPair<QString, QString>> rows{
@@ -267,8 +266,7 @@ QWidget* detailsSheet(const data::billing::Recharge& r)
     if (r.description && !r.description->isEmpty())
         rows.append({QStringLiteral("Description"), *r.description});
     for (const auto& [label, value] : rows) {
-        auto* h = new QHBoxLayout;
-        h->setSpacing(12);
+        auto* h = nestedLayout<QHBoxLayout>(12);
         auto* l = plain(label, pxFont(13), colors::grey, "detailLabel");
         l->setFixedWidth(120);
         auto* val = plain(value, pxFont(13.5, QFont::DemiBold), colors::nearBlack, "detailValue");
@@ -314,18 +312,13 @@ void BillingPage::build()
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("billingContent"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
+    auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 24}, 14);
 
     // Balance card.
     auto* card = new BalanceCard;
     card->setObjectName(QStringLiteral("balanceCard"));
-    auto* c = new QVBoxLayout(card);
-    c->setContentsMargins(20, 18, 20, 20);
-    c->setSpacing(6);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(8);
+    auto* c = layoutOn<QVBoxLayout>(card, {20, 18, 20, 20}, 6);
+    auto* top = nestedLayout<QHBoxLayout>(8);
     top->addWidget(iconLabel(u"account_balance_wallet", 20, QColor(255, 255, 255, 230)));
     top->addWidget(plain(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold), QColor(255, 255, 255, 230)), 1);
     m_statusPill = new StatusPill(QString(), Qt::white, QString());
@@ -359,8 +352,7 @@ void BillingPage::build()
     column->addWidget(card);
 
     // Figures, two by two.
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
+    auto* grid = nestedLayout<QGridLayout>(12);
     struct TileSpec {
         const char* label;
         QStringView icon;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/billing.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -12,21 +13,12 @@
 #include <optional>
 
 class QGridLayout;
-class QLabel;
-class QLineEdit;
-class QListView;
 class QAction;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 
 class BillingHistoryModel;
 class CountUp;
-class LoadState;
-class SmsScaffold;
 class StatusPill;
 
 // The account's balance, its recharge figures and its searchable recharge history, with the way

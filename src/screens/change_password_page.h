@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/account_form.h"
+#include "screens/page_forward.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -9,18 +10,8 @@
 
 #include <optional>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class PrimaryButton;
 
 // Changes the account's password: current, new, confirmation; checked here first, then sent.

@@ -3,6 +3,7 @@
 #include "screens/page_work.h"
 #include "screens/pin_steps.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
@@ -48,9 +49,7 @@ void ChangePinPage::build()
     bar->setAutoFillBackground(true);
     bar->setPalette(pal);
     bar->setFixedHeight(56);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 16, 4);
-    barLayout->setSpacing(4);
+    auto* barLayout = layoutOn<QHBoxLayout>(bar, {8, 4, 16, 4}, 4);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setAutoRaise(true);
@@ -75,18 +74,14 @@ void ChangePinPage::build()
 
     auto* content = new QWidget;
     content->setMaximumWidth(420);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(content, {}, 0);
     m_steps = new PinSteps(QStringLiteral("change"));
     m_steps->pad()->setOnCompleted([this](QString pin) { return onPin(QPointer<ChangePinPage>(this), std::move(pin)); });
     column->addWidget(m_steps);
 
     auto* background = new NetworkBackground;
     background->setContent(centredScroll(content, 16));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = layoutOn<QVBoxLayout>(this, {}, 0);
     layout->addWidget(bar);
     layout->addWidget(background, 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -9,10 +10,6 @@
 #include <optional>
 
 class QToolButton;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 

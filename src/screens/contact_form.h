@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "screens/page_forward.h"
 #include "toolkit/completion.h"
 #include "toolkit/page.h"
 #include "widgets/sms_widgets.h"
@@ -13,15 +14,8 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class FilePickBox;
 
 // A form of the contact pages in a bottom sheet over `page`: the red box of its errors on top,

@@ -14,6 +14,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/list_panel.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
@@ -217,12 +218,9 @@ public:
         : m_session(session), m_page(page), m_group(std::move(group))
     {
         setObjectName(QStringLiteral("groupMembersSheet"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(20, 18, 20, 20);
-        layout->setSpacing(12);
+        auto* layout = layoutOn<QVBoxLayout>(this, {20, 18, 20, 20}, 12);
         auto* header = new QHBoxLayout;
-        auto* titles = new QVBoxLayout;
-        titles->setSpacing(2);
+        auto* titles = nestedLayout<QVBoxLayout>(2);
         auto* title = new QLabel;
         title->setObjectName(QStringLiteral("membersTitle"));
         title->setTextFormat(Qt::PlainText);
@@ -624,9 +622,7 @@ void CreateGroupPage::build()
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("createGroupContent"));
-    auto* content = new QVBoxLayout(m_content);
-    content->setContentsMargins(16, 16, 16, 0);
-    content->setSpacing(0);
+    auto* content = layoutOn<QVBoxLayout>(m_content, {16, 16, 16, 0}, 0);
     auto* panel = new DashPanel(16);
     panel->setObjectName(QStringLiteral("createGroupPanel"));
     auto* pl = panel->contentLayout();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/contacts.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "widgets/contact_widgets.h"
@@ -14,23 +15,13 @@
 #include <optional>
 
 class QAbstractListModel;
-class QLabel;
-class QLineEdit;
-class QListView;
 class QPushButton;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 
-class AlertBox;
 class EmptyNote;
 class GradientButton;
 class ListPanel;
-class LoadState;
-class SmsScaffold;
 
 // The account's contact groups: view one's numbers, delete one, create one from chosen contacts
 // or from a file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/contacts.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -12,23 +13,12 @@
 
 #include <optional>
 
-class QLineEdit;
-class QListView;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class ContactListModel;
 class FilePickBox;
 class GradientButton;
 class ListPanel;
-class LoadState;
-class SmsScaffold;
 
 // The account's saved numbers: search, add one, upload a file of them, remove one.
 class ContactsPage : public toolkit::Page {

@@ -16,6 +16,7 @@
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/dashboard/overview_section.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/paint_cache.h"
 #include "widgets/sms_widgets.h"
@@ -56,9 +57,7 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     setStyleSheet(QStringLiteral("#setupFeeCard { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }"
                                  " #feeStrip { background: #F8FAFC; border-top-left-radius: 14px;"
                                  " border-top-right-radius: 14px; border-bottom: 1px solid #E2E8F0; }"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 14);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {0, 0, 0, 14}, 0);
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("feeStrip"));
@@ -79,8 +78,7 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     body->setContentsMargins(14, 12, 14, 0);
     body->setSpacing(6);
     auto* row = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto* names = nestedLayout<QVBoxLayout>(2);
     m_package = textLabel({}, pxFont(14, QFont::Bold), colors::nearBlack, this);
     m_package->setObjectName(QStringLiteral("feePackage"));
     m_package->setWordWrap(true);
@@ -315,9 +313,7 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     banner->setStyleSheet(QStringLiteral("#dashboardBanner { background: #FEF2F2; border: 1px solid #FECACA;"
                                          " border-radius: 12px; }"));
     bannerGap->addWidget(banner);
-    auto* bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(12, 10, 12, 10);
-    bannerRow->setSpacing(10);
+    auto* bannerRow = layoutOn<QHBoxLayout>(banner, {12, 10, 12, 10}, 10);
     auto* wifi = new QLabel(banner);
     toolkit::Icons::apply(wifi, u"wifi_off", 18, QColor(0xDC, 0x26, 0x26));
     bannerRow->addWidget(wifi, 0, Qt::AlignTop);
@@ -362,9 +358,7 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     // The sections.
     m_sections = new QWidget(content);
     m_sections->setObjectName(QStringLiteral("dashboardSections"));
-    auto* sections = new QVBoxLayout(m_sections);
-    sections->setContentsMargins(0, 0, 0, 0);
-    sections->setSpacing(0);
+    auto* sections = layoutOn<QVBoxLayout>(m_sections, {}, 0);
     m_overview = new OverviewSection;
     m_delivery = new DeliveryStatusSection;
     m_statistics = new MessageStatistics;

@@ -2,6 +2,7 @@
 
 #include "data/dashboard.h"
 #include "data/sender_ids.h"
+#include "screens/page_forward.h"
 #include "screens/page_work.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
@@ -13,13 +14,10 @@
 #include <exception>
 #include <optional>
 
-class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace vornix::data {
 class ApiClient;
-class Session;
 }
 
 namespace vornix::ui {
@@ -27,12 +25,10 @@ namespace vornix::ui {
 class DeliveryStatusSection;
 class ElidedText;
 class LiveActivity;
-class LiveData;
 class MessageStatistics;
 class MessageTypeSplit;
 class OverviewSection;
 class SenderIdUsagePanel;
-class SmsScaffold;
 
 // The setup-fee card of an account awaiting approval: loads the setup-fee invoice itself and
 // takes no space without one (also when the load failed).

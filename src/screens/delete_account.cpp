@@ -10,6 +10,7 @@
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
 
@@ -128,9 +129,7 @@ QLabel* text(const QString& s, double px, int weight, const QColor& colour, cons
 QWidget* consequence(const QString& icon, const QString& line)
 {
     auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    auto* h = layoutOn<QHBoxLayout>(row, {}, 10);
     auto* i = new QLabel;
     i->setPixmap(toolkit::Icons::pixmap(icon, 18, red, row->devicePixelRatioF()));
     h->addWidget(i, 0, Qt::AlignTop);
@@ -143,9 +142,7 @@ QWidget* confirmSheet(QWidget** focus)
 {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("deleteSheet"));
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(22, 22, 22, 16);
-    column->setSpacing(12);
+    auto* column = layoutOn<QVBoxLayout>(sheet, {22, 22, 22, 16}, 12);
     auto* head = new QHBoxLayout;
     auto* warn = new QLabel;
     warn->setPixmap(toolkit::Icons::pixmap(u"warning_amber", 28, red, sheet->devicePixelRatioF()));
@@ -390,9 +387,7 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
 
     auto* failed = new QWidget;
     failed->setObjectName(QStringLiteral("failedView"));
-    auto* fl = new QVBoxLayout(failed);
-    fl->setContentsMargins(32, 32, 32, 32);
-    fl->setSpacing(12);
+    auto* fl = layoutOn<QVBoxLayout>(failed, {32, 32, 32, 32}, 12);
     fl->addStretch(1);
     auto* cloud = new QLabel;
     cloud->setPixmap(toolkit::Icons::pixmap(u"cloud_off", 46, colors::grey, devicePixelRatioF()));
@@ -419,9 +414,7 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
 
     auto* doneView = new QWidget;
     doneView->setObjectName(QStringLiteral("doneView"));
-    auto* dl = new QVBoxLayout(doneView);
-    dl->setContentsMargins(32, 32, 32, 32);
-    dl->setSpacing(12);
+    auto* dl = layoutOn<QVBoxLayout>(doneView, {32, 32, 32, 32}, 12);
     dl->addStretch(1);
     auto* circle = new QLabel;
     circle->setFixedSize(72, 72);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -10,14 +11,7 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
 class QPushButton;
-class QStackedLayout;
-class QVariantAnimation;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 

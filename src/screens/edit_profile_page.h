@@ -2,6 +2,7 @@
 
 #include "data/models.h"
 #include "screens/account_form.h"
+#include "screens/page_forward.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -10,16 +11,8 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class PrimaryButton;
 
 // Edits the four personal fields and saves them; closes with the updated profile as result

@@ -11,6 +11,7 @@
 #include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
+#include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/round_box.h"
 #include "widgets/sms_widgets.h"
@@ -431,19 +432,15 @@ void IntegrationsPage::build()
     // ---- credentials
     auto* card = new RoundBox(QColor(0x1E, 0x1B, 0x4B), 20, Qt::transparent, QColor(0x43, 0x38, 0xCA));
     card->setObjectName(QStringLiteral("credentialsCard"));
-    auto* c = new QVBoxLayout(card);
-    c->setContentsMargins(18, 18, 18, 18);
-    c->setSpacing(14);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
+    auto* c = layoutOn<QVBoxLayout>(card, {18, 18, 18, 18}, 14);
+    auto* head = nestedLayout<QHBoxLayout>(12);
     auto* keyIcon = new RoundBox(QColor(255, 255, 255, 30), 12);
     keyIcon->setFixedSize(40, 40);
     auto* keyIconLayout = new QVBoxLayout(keyIcon);
     keyIconLayout->setContentsMargins(0, 0, 0, 0);
     keyIconLayout->addWidget(iconLabel(u"vpn_key", 22, Qt::white), 0, Qt::AlignCenter);
     head->addWidget(keyIcon, 0, Qt::AlignTop);
-    auto* headText = new QVBoxLayout;
-    headText->setSpacing(3);
+    auto* headText = nestedLayout<QVBoxLayout>(3);
     headText->addWidget(namedLabel(QStringLiteral("Your API Credentials"), 17, QFont::Bold, Qt::white));
     auto* secret = namedLabel(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"), 12,
                               QFont::Normal, QColor(0xC7, 0xD2, 0xFE));
@@ -454,14 +451,11 @@ void IntegrationsPage::build()
 
     auto field = [&](const QString& name, const char* objectName, ElidedText** value, QWidget* extra,
                      QToolButton* chip) {
-        auto* v = new QVBoxLayout;
-        v->setSpacing(6);
+        auto* v = nestedLayout<QVBoxLayout>(6);
         v->addWidget(caption(name, QColor(0xA5, 0xB4, 0xFC)));
         auto* box = new RoundBox(QColor(255, 255, 255, 18), 12, QColor(255, 255, 255, 40));
         box->setMinimumHeight(48);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(10, 6, 6, 6);
-        row->setSpacing(4);
+        auto* row = layoutOn<QHBoxLayout>(box, {10, 6, 6, 6}, 4);
         // Small enough that a key of the service's usual length shows whole beside the buttons.
         *value = new ElidedText(monoFont(12), Qt::white);
         (*value)->setObjectName(QString::fromLatin1(objectName));
@@ -526,13 +520,10 @@ void IntegrationsPage::build()
     woo->setObjectName(QStringLiteral("pluginCard"));
     auto* w = woo->contentLayout();
     w->setSpacing(14);
-    auto* wooHead = new QHBoxLayout;
-    wooHead->setSpacing(12);
+    auto* wooHead = nestedLayout<QHBoxLayout>(12);
     wooHead->addWidget(new GradientIcon(QStringLiteral("shopping_cart"), kPurple, kPurpleLight), 0, Qt::AlignTop);
-    auto* wooText = new QVBoxLayout;
-    wooText->setSpacing(3);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    auto* wooText = nestedLayout<QVBoxLayout>(3);
+    auto* titleRow = nestedLayout<QHBoxLayout>(8);
     auto* wooTitle = namedLabel(QStringLiteral("WooCommerce / WordPress Plugin"), 16, QFont::Bold, colors::nearBlack);
     wooTitle->setWordWrap(true);
     titleRow->addWidget(wooTitle, 1);
@@ -566,15 +557,13 @@ void IntegrationsPage::build()
     w->addWidget(download);
 
     auto step = [&](int number, const QString& title, const QList<Run>& runs, QLayout* extra) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        auto* row = nestedLayout<QHBoxLayout>(12);
         auto* circle = namedLabel(QString::number(number), 13, QFont::Bold, Qt::white);
         circle->setFixedSize(26, 26);
         circle->setAlignment(Qt::AlignCenter);
         circle->setStyleSheet(QStringLiteral("background: #7C3AED; border-radius: 13px;"));
         row->addWidget(circle, 0, Qt::AlignTop);
-        auto* v = new QVBoxLayout;
-        v->setSpacing(4);
+        auto* v = nestedLayout<QVBoxLayout>(4);
         v->addWidget(namedLabel(title, 14, QFont::Bold, colors::nearBlack, "stepTitle"));
         QLabel* text = stepText(runs);
         text->setAccessibleName(plainOf(runs));
@@ -604,8 +593,7 @@ void IntegrationsPage::build()
     const QString outlined = QStringLiteral("QToolButton { color: #7C3AED; background: white; border: 1px solid #C4B5FD;"
                                             " border-radius: 8px; padding: 5px 10px; }"
                                             "QToolButton:hover { background: #FAF5FF; }");
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto* chips = nestedLayout<QHBoxLayout>(8);
     auto* stepUser = chipButton(QStringLiteral("Copy User ID"), QStringLiteral("content_copy"), kPurple, outlined,
                                 "stepCopyUserId");
     connect(stepUser, &QToolButton::clicked, this, [this] {
@@ -654,9 +642,7 @@ void IntegrationsPage::build()
 
     auto* note = new RoundBox(QColor(0xFF, 0xFB, 0xEB), 12, QColor(0xFD, 0xE6, 0x8A));
     note->setObjectName(QStringLiteral("pluginNote"));
-    auto* n = new QHBoxLayout(note);
-    n->setContentsMargins(12, 10, 12, 10);
-    n->setSpacing(10);
+    auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
     n->addWidget(iconLabel(u"info", 18, QColor(0xD9, 0x77, 0x06)), 0, Qt::AlignTop);
     auto* noteText = namedLabel(QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
                                                "automatically) and are charged from your Vornix balance. If you tap Generate "
@@ -668,8 +654,7 @@ void IntegrationsPage::build()
     column->addWidget(woo);
 
     // ---- documentation
-    auto* docHead = new QHBoxLayout;
-    docHead->setSpacing(8);
+    auto* docHead = nestedLayout<QHBoxLayout>(8);
     docHead->setContentsMargins(2, 4, 0, 0);
     docHead->addWidget(iconLabel(u"code", 20, colors::navy));
     docHead->addWidget(namedLabel(QStringLiteral("API Documentation"), 17, QFont::Bold, colors::nearBlack));
@@ -720,8 +705,7 @@ void IntegrationsPage::renderEndpoint()
     card->setProperty("tab", m_tab);
     auto* c = card->contentLayout();
     c->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
+    auto* head = nestedLayout<QHBoxLayout>(12);
     auto* icon = new GradientIcon(e.icon, e.from, e.to);
     auto* shadow = new QGraphicsDropShadowEffect(icon);
     shadow->setBlurRadius(16);
@@ -729,8 +713,7 @@ void IntegrationsPage::renderEndpoint()
     shadow->setColor(withOpacity(e.from, 0.35));
     icon->setGraphicsEffect(shadow);
     head->addWidget(icon, 0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto* titles = nestedLayout<QVBoxLayout>(2);
     titles->addWidget(namedLabel(e.title, 16, QFont::Bold, colors::nearBlack, "endpointTitle"));
     auto* sub = namedLabel(e.subtitle, 12.5, QFont::Normal, colors::grey, "endpointSubtitle");
     sub->setWordWrap(true);
@@ -742,9 +725,7 @@ void IntegrationsPage::renderEndpoint()
     const QString url = e.path;
     auto* urlRow = new Tappable<RoundBox>([this, url] { copy(url, QStringLiteral("URL")); }, kLightGrey, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
-    auto* u = new QHBoxLayout(urlRow);
-    u->setContentsMargins(10, 10, 10, 10);
-    u->setSpacing(8);
+    auto* u = layoutOn<QHBoxLayout>(urlRow, {10, 10, 10, 10}, 8);
     auto* post = namedLabel(QStringLiteral("POST"), 11, QFont::Bold, Qt::white);
     post->setStyleSheet(QStringLiteral("background: #16A34A; border-radius: 5px; padding: 2px 6px;"));
     u->addWidget(post);
@@ -759,9 +740,7 @@ void IntegrationsPage::renderEndpoint()
     c->addWidget(caption(QStringLiteral("Parameters"), colors::grey));
     auto* table = new RoundBox(Qt::white, 10, colors::border);
     table->setObjectName(QStringLiteral("parameterTable"));
-    auto* t = new QVBoxLayout(table);
-    t->setContentsMargins(1, 1, 1, 1);
-    t->setSpacing(0);
+    auto* t = layoutOn<QVBoxLayout>(table, {1, 1, 1, 1}, 0);
     for (int i = 0; i < e.parameters.size(); ++i) {
         if (i > 0) {
             auto* line = new QWidget;
@@ -793,9 +772,7 @@ void IntegrationsPage::renderEndpoint()
     c->addWidget(caption(QStringLiteral("Example code"), colors::grey));
     auto* code = new RoundBox(kCodeBackground, 12);
     code->setObjectName(QStringLiteral("codeBlock"));
-    auto* k = new QVBoxLayout(code);
-    k->setContentsMargins(0, 8, 0, 6);
-    k->setSpacing(4);
+    auto* k = layoutOn<QVBoxLayout>(code, {0, 8, 0, 6}, 4);
     auto* codeHead = new QHBoxLayout;
     codeHead->setContentsMargins(12, 0, 8, 0);
     codeHead->addWidget(textLabel(QStringLiteral("PHP"), pxFont(11, QFont::Bold, 0.8), QColor(0x94, 0xA3, 0xB8)));

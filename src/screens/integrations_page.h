@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -10,22 +11,12 @@
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 
-class BusySpinner;
 class ElidedText;
-class LoadState;
-class Segmented;
-class SmsScaffold;
 
 // What the customer needs to reach the public SMS API from their own systems: the API
 // credentials with copy buttons and key regeneration, the shop plug-in's guide and the three

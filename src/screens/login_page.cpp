@@ -2,6 +2,7 @@
 
 #include "screens/page_work.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/build_settings.h"
@@ -135,9 +136,7 @@ void LoginPage::build()
 
     auto* registerRow = new QWidget;
     registerRow->setObjectName(QStringLiteral("registerRow"));
-    auto* registerLayout = new QHBoxLayout(registerRow);
-    registerLayout->setContentsMargins(0, 0, 0, 0);
-    registerLayout->setSpacing(0);
+    auto* registerLayout = layoutOn<QHBoxLayout>(registerRow, {}, 0);
     auto* question = new CachedLabel(QStringLiteral("Don't have an account? "));
     question->setTextFormat(Qt::PlainText);
     question->setFont(pxFont(13));

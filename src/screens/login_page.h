@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -8,18 +9,11 @@
 
 #include <optional>
 
-class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-namespace vornix::data {
-class ApiException;
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class AuthScaffold;
 class PrimaryButton;
 

@@ -12,6 +12,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -224,11 +225,8 @@ QWidget* detailSheet(const data::SmsLog& log)
 {
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("historyDetails"));
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 18, 20, 22);
-    column->setSpacing(0);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(sheet, {20, 18, 20, 22}, 0);
+    auto* head = nestedLayout<QHBoxLayout>(10);
     auto* title = namedLabel(log.phoneNumber, 20, QFont::Bold, colors::navy, "detailTitle");
     title->setWordWrap(true);
     head->addWidget(title, 1);
@@ -257,9 +255,7 @@ QWidget* detailSheet(const data::SmsLog& log)
     for (const auto& [label, value] : rows) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("detailRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 7, 0, 7);
-        line->setSpacing(16);
+        auto* line = layoutOn<QHBoxLayout>(row, {0, 7, 0, 7}, 16);
         auto* l = namedLabel(label, 13, QFont::Normal, colors::grey, "detailLabel");
         line->addWidget(l, 0, Qt::AlignTop);
         auto* v = namedLabel(value, 13, QFont::DemiBold, colors::nearBlack, "detailValue");
@@ -293,8 +289,7 @@ public:
         setObjectName(QStringLiteral("summaryTile"));
         QVBoxLayout* column = contentLayout();
         column->setSpacing(6);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(8);
+        auto* top = nestedLayout<QHBoxLayout>(8);
         auto* square = iconLabel(icon, 15, colour);
         square->setFixedSize(26, 26);
         square->setAlignment(Qt::AlignCenter);
@@ -369,9 +364,7 @@ void MessageHistoryPage::build()
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("historyContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
+    auto* column = layoutOn<QVBoxLayout>(content, {16, 16, 16, 24}, 14);
 
     QList<Segmented::Option> ranges;
     for (const RangeOption& o : rangeOptions())
@@ -381,8 +374,7 @@ void MessageHistoryPage::build()
     connect(m_ranges, &Segmented::changed, this, [this](const QVariant& v) { setRange(v.toString()); });
     column->addWidget(m_ranges);
 
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
+    auto* grid = nestedLayout<QGridLayout>(12);
     m_tiles = {new SummaryTile(QStringLiteral("Messages"), u"sms", kIndigo),
                new SummaryTile(QStringLiteral("Delivery rate"), u"check_circle_outline", kGreen),
                new SummaryTile(QStringLiteral("Awaiting report"), u"hourglass_empty", colors::grey),
@@ -427,9 +419,7 @@ void MessageHistoryPage::build()
     chipScroll->viewport()->setAutoFillBackground(false);
     auto* chips = new QWidget;
     chips->setObjectName(QStringLiteral("statusChips"));
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 2, 0, 8);
-    chipRow->setSpacing(8);
+    auto* chipRow = layoutOn<QHBoxLayout>(chips, {0, 2, 0, 8}, 8);
     auto* all = new CountChip(QStringLiteral("All"), 0, true, kIndigo);
     all->setObjectName(QStringLiteral("chip_All"));
     connect(all, &QAbstractButton::clicked, this, [this] { tapStatus(std::nullopt); });

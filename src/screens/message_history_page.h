@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -12,24 +13,13 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QListView;
-class QScrollArea;
 class QTimer;
 class QAction;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 
 class CountChip;
 class HistoryListModel;
-class LoadState;
-class Segmented;
-class SmsScaffold;
 class SummaryTile;
 
 // The label a delivery status reads under: "Sent (awaiting)" for "Sent", any other text as is.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "toolkit/navigator.h"
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 class QWidget;
 
 namespace vornix::data {
-class Session;
 struct MenuItem;
 struct AppNotice;
 }

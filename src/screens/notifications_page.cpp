@@ -11,6 +11,7 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/live_data.h"
 #include "widgets/picture_fetcher.h"
@@ -150,8 +151,7 @@ public:
         boxLayout->addWidget(icon, 0, Qt::AlignCenter);
         row->addWidget(box, 0, Qt::AlignTop);
 
-        auto* column = new QVBoxLayout;
-        column->setSpacing(0);
+        auto* column = nestedLayout<QVBoxLayout>(0);
         auto* title = namedLabel(notice.title, 14.5, QFont::Bold, colors::nearBlack, "noticeTitle");
         title->setWordWrap(true);
         title->setMinimumWidth(1);
@@ -352,9 +352,7 @@ void NotificationsPage::build()
 
     m_empty = new QWidget;
     m_empty->setObjectName(QStringLiteral("emptyNotifications"));
-    auto* e = new QVBoxLayout(m_empty);
-    e->setContentsMargins(32, 0, 32, 0);
-    e->setSpacing(10);
+    auto* e = layoutOn<QVBoxLayout>(m_empty, {32, 0, 32, 0}, 10);
     e->addStretch(1);
     auto* bell = new QLabel;
     toolkit::Icons::apply(bell, u"notifications_none", 52, kLightGrey);
@@ -374,9 +372,7 @@ void NotificationsPage::build()
     m_scroll->setObjectName(QStringLiteral("noticeScroll"));
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 32);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 32}, 0);
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     column->addLayout(m_cards);

@@ -2,6 +2,7 @@
 
 #include "data/notifications.h"
 #include "screens/nav.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -17,21 +18,11 @@
 
 #include <optional>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
 class LazyColumn;
 
-class LoadState;
 class PictureFetcher;
-class SmsScaffold;
 
 // The page a notice concerns, decided from the notice alone (no page is built): by kind, and
 // for an offer by its exact "open" text; none when it leads nowhere.

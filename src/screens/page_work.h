@@ -21,6 +21,7 @@
 
 #include "data/api_client.h"
 #include "platform/async.h"
+#include "screens/page_forward.h"
 #include "toolkit/completion.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
@@ -36,10 +37,6 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 

@@ -1,5 +1,6 @@
 #include "screens/pin_steps.h"
 
+#include "widgets/layouts.h"
 #include "widgets/paint_cache.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -34,9 +35,7 @@ QLabel* centredLabel(const char* name, const QFont& font, const QColor& color, Q
 
 PinSteps::PinSteps(const QString& names, QWidget* parent) : QWidget(parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 0);
     m_title = centredLabel("", pxFont(21, QFont::Bold), colors::navy);
     m_title->setObjectName(names + QStringLiteral("Title"));
     column->addWidget(m_title);

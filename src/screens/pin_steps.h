@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/page_forward.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 class QColor;
 class QPalette;
 class QFont;
-class QLabel;
 
 namespace vornix::ui {
 

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "data/models.h"
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QString>
 
 class QPushButton;
 
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
-
-class SmsScaffold;
 
 // The Material icon name for a portal path, by its first non-empty piece (case-sensitive);
 // "open_in_browser" for any other.

@@ -13,6 +13,7 @@
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -83,9 +84,7 @@ public:
     explicit Header(const data::Profile& profile) : m_company(profile.companyName.value_or(QString()))
     {
         setObjectName(QStringLiteral("profileHeader"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(20, 20, 20, 20);
-        row->setSpacing(16);
+        auto* row = layoutOn<QHBoxLayout>(this, {20, 20, 20, 20}, 16);
         auto* avatar = new QLabel(profile.user.initials());
         avatar->setObjectName(QStringLiteral("profileInitials"));
         avatar->setTextFormat(Qt::PlainText);
@@ -94,8 +93,7 @@ public:
         avatar->setFont(pxFont(22, QFont::Bold));
         avatar->setStyleSheet(QStringLiteral("background: white; color: #0D2D6B; border-radius: 32px;"));
         row->addWidget(avatar);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        auto* texts = nestedLayout<QVBoxLayout>(4);
         auto* name = new BoundedLabel(profile.user.name);
         name->setObjectName(QStringLiteral("profileName"));
         name->setWordWrap(true);
@@ -217,9 +215,7 @@ void ProfilePage::render()
     const data::Profile& p = *m_profile;
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("profileList"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(list, {16, 16, 16, 24}, 0);
     column->addWidget(new Header(p));
     column->addSpacing(16);
     const std::optional<QString> since =

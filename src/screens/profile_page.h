@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -12,14 +13,7 @@
 
 class QPushButton;
 
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
-
-class LiveData;
-class SmsScaffold;
 
 // snake_case to Title Case: "pending_approval" → "Pending Approval"; none and "" unchanged.
 std::optional<QString> titleCase(const std::optional<QString>& text);

@@ -19,6 +19,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/pin_pad.h"
 #include "widgets/sms_widgets.h"
@@ -191,8 +192,7 @@ Centered centered(QWidget* icon, const QString& title, QLabel** text, const char
     auto* outer = new QVBoxLayout(inner);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(12);
+    auto* column = nestedLayout<QVBoxLayout>(12);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* t = plain(title, pxFont(20, QFont::Bold), colors::navy, titleName);
     t->setAlignment(Qt::AlignHCenter);
@@ -207,8 +207,7 @@ Centered centered(QWidget* icon, const QString& title, QLabel** text, const char
     auto* extra = new QVBoxLayout;
     column->addLayout(extra);
     column->addSpacing(8);
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(10);
+    auto* buttons = nestedLayout<QVBoxLayout>(10);
     column->addLayout(buttons);
     auto* limit = new QHBoxLayout;
     limit->addStretch(1);
@@ -227,9 +226,7 @@ QWidget* leaveDialog()
 {
     auto* dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("leaveDialog"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 14);
-    column->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(dialog, {24, 22, 24, 14}, 10);
     column->addWidget(plain(QStringLiteral("Leave this page?"), pxFont(19, QFont::Bold), colors::nearBlack, "leaveTitle"));
     auto* text = plain(QStringLiteral("If you already paid, your balance is still added — you can check it on the Billing page."),
                        pxFont(14), colors::grey, "leaveText");
@@ -358,15 +355,11 @@ void RechargePage::build()
     // ---- choose
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("chooseView"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(12);
+    auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 24}, 12);
     auto* balancePanel = new DashPanel(18);
-    auto* bp = new QHBoxLayout;
-    bp->setSpacing(12);
+    auto* bp = nestedLayout<QHBoxLayout>(12);
     bp->addWidget(iconLabel(u"account_balance_wallet", 26, colors::primary));
-    auto* bc = new QVBoxLayout;
-    bc->setSpacing(2);
+    auto* bc = nestedLayout<QVBoxLayout>(2);
     bc->addWidget(plain(QStringLiteral("Current balance"), pxFont(12.5, QFont::DemiBold), colors::grey));
     m_balance = plain(QString(), pxFont(22, QFont::Bold), colors::navy, "currentBalance");
     bc->addWidget(m_balance);
@@ -389,9 +382,7 @@ void RechargePage::build()
     m_summaryBox->setObjectName(QStringLiteral("rechargeSummary"));
     m_summaryBox->setAttribute(Qt::WA_StyledBackground);
     m_summaryBox->setStyleSheet(QStringLiteral("QWidget#rechargeSummary { background: #E0E7FF; border-radius: 14px; }"));
-    auto* sb = new QVBoxLayout(m_summaryBox);
-    sb->setContentsMargins(16, 12, 16, 12);
-    sb->setSpacing(6);
+    auto* sb = layoutOn<QVBoxLayout>(m_summaryBox, {16, 12, 16, 12}, 6);
     sb->addWidget(summaryLine(QStringLiteral("Recharge"), &m_sumRecharge, false, "sumRecharge"));
     m_sumAboutRow = summaryLine(QStringLiteral("About"), &m_sumAbout, false, "sumAbout");
     sb->addWidget(m_sumAboutRow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/billing.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -16,19 +17,9 @@
 #include <optional>
 
 class QGridLayout;
-class QLabel;
 class QPushButton;
-class QStackedLayout;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
-
-class AlertBox;
-class LoadState;
-class SmsScaffold;
 
 // Hands a checkout to the payment redirect page on the maker's web site, in the browser.
 class PaymentLauncher {

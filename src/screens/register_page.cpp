@@ -11,6 +11,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -359,9 +360,7 @@ void RegisterPage::buildForm()
     m_form->addChild(sectionCaption(QStringLiteral("Package")));
     m_tiles = new QWidget;
     m_tiles->setObjectName(QStringLiteral("packageTiles"));
-    auto* tiles = new QVBoxLayout(m_tiles);
-    tiles->setContentsMargins(0, 8, 0, 4);
-    tiles->setSpacing(10);
+    layoutOn<QVBoxLayout>(m_tiles, {0, 8, 0, 4}, 10);  // the tiles come in when the packages load
     m_form->addChild(m_tiles);
     m_packageError = fieldErrorLabel(QStringLiteral("package"));
     m_form->addChild(m_packageError);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QAbstractButton>
@@ -12,19 +13,11 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QStackedLayout;
 class QToolButton;
 class QPushButton;
 
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class AuthScaffold;
 class PrimaryButton;
 

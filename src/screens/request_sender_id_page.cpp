@@ -14,6 +14,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
@@ -49,9 +50,7 @@ class StepHeading : public QWidget {
 public:
     StepHeading(int number, const QString& subtitle, QLabel** titleOut)
     {
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
+        auto* h = layoutOn<QHBoxLayout>(this, {}, 10);
         auto* disc = new QLabel(QString::number(number));
         disc->setFixedSize(24, 24);
         disc->setAlignment(Qt::AlignCenter);
@@ -156,9 +155,7 @@ void RequestSenderIdPage::build()
     QScrollArea* scroll = clearScroll();
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("requestContent"));
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 24}, 0);
 
     m_feeNote = namedLabel(QString(), 13, QFont::Normal, QColor(0x43, 0x38, 0xCA), "feeNote");
     m_feeNote->setWordWrap(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 #include "widgets/upload_picker.h"
 
@@ -13,19 +14,9 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class AlertBox;
 class PrimaryButton;
-class SmsScaffold;
 class UploadBox;
 
 // Sender-ID input: whitespace goes wherever it was typed or pasted, then the text is cut to 11.

@@ -10,6 +10,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/bounded_label.h"
+#include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -82,9 +83,7 @@ QWidget* tabStrip(QTabBar* tabs)
     strip->setObjectName(QStringLiteral("scheduleTabStrip"));
     strip->setAttribute(Qt::WA_StyledBackground);
     strip->setStyleSheet(QStringLiteral("QWidget#scheduleTabStrip { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
-    auto* layout = new QVBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 1);
-    layout->setSpacing(0);
+    auto* layout = layoutOn<QVBoxLayout>(strip, {0, 0, 0, 1}, 0);
     tabs->setStyleSheet(QStringLiteral(
         "QTabBar { background: transparent; }"
         "QTabBar::tab { background: transparent; color: #64748B; border: none; border-bottom: 3px solid transparent;"
@@ -139,9 +138,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate shown
         co_return std::nullopt;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("datePickerDialog"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 18, 16, 10);
-    column->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(content, {16, 18, 16, 10}, 10);
     auto* title = new QLabel(QStringLiteral("Select date"), content);
     title->setObjectName(QStringLiteral("datePickerTitle"));
     title->setFont(pxFont(13, QFont::DemiBold));
@@ -297,8 +294,7 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_senderPicker->setOnChanged([this](std::optional<data::Sender> s) { setSender(std::move(s)); });
     form->addWidget(m_senderPicker);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = nestedLayout<QHBoxLayout>(12);
     m_dateField = dateField();
     connect(m_dateField, &QPushButton::clicked, this, &ScheduleSmsPage::pickDate);
     auto* dateBox = new QWidget;
@@ -596,8 +592,7 @@ static QWidget* scheduleCard(const data::ScheduledSms& s)
     c->addLayout(top);
     // The group and the sender, each after its icon, on one line; long names are cut, and share
     // the line alike when both are long.
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(4);
+    auto* meta = nestedLayout<QHBoxLayout>(4);
     const auto addMeta = [meta](QStringView icon, const QString& text, const char* name) {
         auto* mark = new QLabel;
         mark->setObjectName(QString::fromLatin1(name) + u"Icon"_qs);
@@ -661,9 +656,7 @@ void ScheduleSmsPage::renderList()
     chipScroll->setWidgetResizable(true);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(8);
+    auto* chipRow = layoutOn<QHBoxLayout>(chips, {}, 8);
     auto* allChip = new CountChip(QStringLiteral("All"), all.size(), !m_statusFilter, kIndigo);
     allChip->setObjectName(QStringLiteral("chip_All"));
     connect(allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
@@ -690,9 +683,7 @@ void ScheduleSmsPage::renderList()
             passing << i;
     const qsizetype shown = passing.size();
     auto* cardsHolder = new QWidget;
-    auto* cardsColumn = new QVBoxLayout(cardsHolder);
-    cardsColumn->setContentsMargins(0, 0, 0, 0);
-    cardsColumn->setSpacing(m_listLayout->spacing());
+    auto* cardsColumn = layoutOn<QVBoxLayout>(cardsHolder, {}, m_listLayout->spacing());
     m_listLayout->addWidget(cardsHolder);
     auto* lazy = new LazyColumn(cardsColumn, m_listScroll, cardsHolder);
     lazy->reset(int(std::min<qsizetype>(shown, INT_MAX)), [this, passing](int index) -> QWidget* {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -15,25 +16,14 @@
 #include <optional>
 
 class QPushButton;
-class QScrollArea;
-class QLabel;
-class QStackedWidget;
 class QTabBar;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 
-class LiveData;
-class LoadState;
 class MessageField;
 template <typename T>
 class PickerField;
 class SenderPicker;
-class SmsScaffold;
 class SubmitButton;
 
 // The slots "HH:mm" offered on `date` in the window from `start` to `end` (both inclusive,

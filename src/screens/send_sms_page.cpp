@@ -9,6 +9,7 @@
 #include "toolkit/icons.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -74,9 +75,7 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
         render();
     });
     auto* numberBox = new QWidget;
-    auto* numberColumn = new QVBoxLayout(numberBox);
-    numberColumn->setContentsMargins(0, 0, 0, 0);
-    numberColumn->setSpacing(4);
+    auto* numberColumn = layoutOn<QVBoxLayout>(numberBox, {}, 4);
     numberColumn->addWidget(new LabeledField(QStringLiteral("Recipient number"), m_number));
     m_numberError = fieldErrorLabel(numberBox, "numberError");
     numberColumn->addWidget(m_numberError);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -10,23 +11,11 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QStackedWidget;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
 class KindHeader;
-class LiveData;
-class LoadState;
 class MessageField;
-class Segmented;
 class SenderPicker;
-class SmsScaffold;
 class SubmitButton;
 
 // Sends one SMS, transactional or promotional, from one of the account's sender IDs to one

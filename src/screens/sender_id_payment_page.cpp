@@ -12,6 +12,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/payment_cards.h"
 #include "widgets/slip_upload_panel.h"
@@ -55,9 +56,7 @@ public:
     InvoiceCard(const data::FeeInvoice& invoice)
     {
         setObjectName(QStringLiteral("invoiceCard"));
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(20, 18, 20, 18);
-        v->setSpacing(6);
+        auto* v = layoutOn<QVBoxLayout>(this, {20, 18, 20, 18}, 6);
         auto* top = new QHBoxLayout;
         top->addWidget(plainLabel(invoice.packageLabel ? QStringLiteral("Package setup fee · one-time")
                                                        : QStringLiteral("Sender ID registration fee"),

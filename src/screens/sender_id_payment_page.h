@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -10,18 +11,9 @@
 
 #include <optional>
 
-class QLabel;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
-class LoadState;
 class SlipUploadPanel;
-class SmsScaffold;
 
 // Pays one fee invoice by bank transfer: the invoice, where to transfer, and the slip upload.
 // In set-up fee mode it shows the account's one-time set-up fee (the invoice id is unused);

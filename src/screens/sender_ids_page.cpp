@@ -15,6 +15,7 @@
 #include "widgets/chip_row.h"
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/formats.h"
 #include "widgets/list_panel.h"
@@ -79,9 +80,7 @@ QWidget* countTile(const QString& status, QLabel** countOut)
     const SenderStatusStyle style = senderStatusStyle(status);
     auto* tile = new RoundBox(Qt::white, 14, colors::border);
     tile->setObjectName(QStringLiteral("tile_") + status);
-    auto* v = new QVBoxLayout(tile);
-    v->setContentsMargins(8, 10, 8, 10);
-    v->setSpacing(2);
+    auto* v = layoutOn<QVBoxLayout>(tile, {8, 10, 8, 10}, 2);
     auto* icon = new QLabel;
     toolkit::Icons::apply(icon, style.icon, 18, style.colour);
     auto* count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "tileCount");
@@ -149,8 +148,7 @@ void SenderIdsPage::build()
     m_banners->setSpacing(0);
     column->addLayout(m_banners);
 
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
+    auto* tiles = nestedLayout<QHBoxLayout>(8);
     for (const QString& status : kStatuses) {
         QLabel* count = nullptr;
         tiles->addWidget(countTile(status, &count), 1);
@@ -222,14 +220,11 @@ QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QStr
     auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), 14, QColor(0xFD, 0xBA, 0x74));
     banner->setObjectName(QStringLiteral("feeDueBanner"));
     spaced->addWidget(banner);
-    auto* h = new QHBoxLayout(banner);
-    h->setContentsMargins(14, 12, 12, 12);
-    h->setSpacing(12);
+    auto* h = layoutOn<QHBoxLayout>(banner, {14, 12, 12, 12}, 12);
     auto* icon = new QLabel;
     toolkit::Icons::apply(icon, u"receipt_long", 22, QColor(0xC2, 0x41, 0x0C));
     h->addWidget(icon, 0, Qt::AlignTop);
-    auto* v = new QVBoxLayout;
-    v->setSpacing(2);
+    auto* v = nestedLayout<QVBoxLayout>(2);
     auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
                              QColor(0x9A, 0x34, 0x12), "bannerTitle");
     title->setWordWrap(true);
@@ -260,8 +255,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     card->setProperty("senderId", item.senderId);
     auto* c = card->contentLayout();
     c->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
+    auto* top = nestedLayout<QHBoxLayout>(12);
     const bool promo = item.type == u"Promotional";
     const QColor tint = promo ? kRose : kIndigo;
     auto* tile = new RoundBox(withOpacity(tint, 0.10), 12);
@@ -272,8 +266,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     toolkit::Icons::apply(tileIcon, promo ? u"campaign" : u"receipt", 22, tint);
     tileLayout->addWidget(tileIcon, 0, Qt::AlignCenter);
     top->addWidget(tile);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    auto* names = nestedLayout<QVBoxLayout>(2);
     auto* idLabel = namedLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
     idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
     names->addWidget(idLabel);
@@ -299,8 +292,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
         facts << QStringLiteral("Fee ") + item.invoice->status;
     if (!facts.isEmpty()) {
         c->addSpacing(10);
-        auto* factRow = new QHBoxLayout;
-        factRow->setSpacing(14);
+        auto* factRow = nestedLayout<QHBoxLayout>(14);
         for (const QString& fact : facts)
             factRow->addWidget(namedLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
         factRow->addStretch(1);

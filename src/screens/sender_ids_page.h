@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sender_ids.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 
@@ -12,21 +13,11 @@
 
 #include <optional>
 
-class QLabel;
-class QVBoxLayout;
-
-namespace vornix::data {
-class Session;
-}
-
 namespace vornix::ui {
 
 class CardList;
 class CountChip;
 class LazyColumn;
-class LoadState;
-class Segmented;
-class SmsScaffold;
 
 struct SenderStatusStyle {
     QString label;

@@ -20,6 +20,7 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
+#include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -54,9 +55,7 @@ public:
     {
         setObjectName(QString::fromLatin1(name));
         setMinimumHeight(58);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 10, 14, 10);
-        row->setSpacing(12);
+        auto* row = layoutOn<QHBoxLayout>(this, {14, 10, 14, 10}, 12);
         const QColor tint = isDanger ? danger : colors::navy;
         auto* square = new QLabel(this);
         square->setFixedSize(36, 36);
@@ -65,8 +64,7 @@ public:
         square->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
                                   .arg(withOpacity(tint, 0.10).name(QColor::HexArgb)));
         row->addWidget(square);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        auto* texts = nestedLayout<QVBoxLayout>(2);
         m_title = new QLabel(this);
         m_title->setObjectName(QStringLiteral("rowTitle"));
         m_title->setTextFormat(Qt::PlainText);
@@ -181,9 +179,7 @@ public:
     SettingsGroup(const QString& title, const QList<SettingsRow*>& rows)
         : m_rows(rows)
     {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
+        auto* column = layoutOn<QVBoxLayout>(this, {}, 8);
         if (!title.isEmpty())
             column->addWidget(new GroupTitle(title));
         auto* panel = new DashPanel(0);
@@ -287,9 +283,7 @@ void SettingsPage::build()
 {
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("settingsList"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(16, 16, 16, 28);
-    column->setSpacing(18);
+    auto* column = layoutOn<QVBoxLayout>(list, {16, 16, 16, 28}, 18);
 
     m_myProfileRow = new SettingsRow("myProfileRow", QStringLiteral("person_outline"), QStringLiteral("My Profile"), false);
     m_myProfileRow->setAction([this] { pushPage(new ProfilePage(m_session)); });
@@ -522,9 +516,7 @@ QCoro::Task<bool> SettingsPage::confirm(QPointer<toolkit::Navigator> nav, QStrin
         co_return false;
     auto* dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("confirmDialog"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 14);
-    column->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(dialog, {24, 22, 24, 14}, 10);
     auto* titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(QStringLiteral("confirmTitle"));
     titleLabel->setTextFormat(Qt::PlainText);

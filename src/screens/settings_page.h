@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/biometrics.h"
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -10,13 +11,9 @@
 
 #include <functional>
 
-class QCheckBox;
-class QLabel;
 class QPushButton;
 
 namespace vornix::data {
-class ApiException;
-class Session;
 class WindowsUpdater;
 }
 namespace vornix::toolkit {
@@ -25,10 +22,8 @@ class Navigator;
 
 namespace vornix::ui {
 
-class BusySpinner;
 class SettingsGroup;
 class SettingsRow;
-class SmsScaffold;
 
 // The account shortcuts, this device's quick sign-in, push status, version and update check,
 // sign-out and account deletion. Loads nothing from the service when it opens; its rows are

@@ -3,6 +3,7 @@
 #include "screens/page_work.h"
 #include "screens/pin_steps.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
@@ -96,9 +97,7 @@ void SetupPinPage::build()
     // The PIN steps.
     auto* pinView = m_pinView = new QWidget;
     pinView->setObjectName(QStringLiteral("pinSteps"));
-    auto* pinColumn = new QVBoxLayout(pinView);
-    pinColumn->setContentsMargins(0, 0, 0, 0);
-    pinColumn->setSpacing(0);
+    auto* pinColumn = layoutOn<QVBoxLayout>(pinView, {}, 0);
     pinColumn->addWidget(new BrandLogo(52), 0, Qt::AlignHCenter);
     pinColumn->addSpacing(18);
     m_steps = new PinSteps(QStringLiteral("setup"));
@@ -120,9 +119,7 @@ void SetupPinPage::build()
     auto* offerLayout = new QVBoxLayout(offerView);
     offerLayout->setContentsMargins(0, 0, 0, 0);
     auto* card = new OfferCard;
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 28, 24, 20);
-    cardColumn->setSpacing(0);
+    auto* cardColumn = layoutOn<QVBoxLayout>(card, {24, 28, 24, 20}, 0);
     m_offerIcon = new IconBadge;
     cardColumn->addWidget(m_offerIcon, 0, Qt::AlignHCenter);
     cardColumn->addSpacing(18);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/biometrics.h"
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -9,12 +10,7 @@
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 

@@ -2,6 +2,7 @@
 
 #include "data/api_client.h"
 #include "screens/nav.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 
 #include <QVBoxLayout>
@@ -12,11 +13,8 @@ SlipColumn slipColumn(const QString& name)
 {
     auto* content = new QWidget;
     content->setObjectName(name);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(14);
-    auto* top = new QVBoxLayout;
-    top->setSpacing(14);
+    auto* column = layoutOn<QVBoxLayout>(content, {16, 16, 16, 24}, 14);
+    auto* top = nestedLayout<QVBoxLayout>(14);
     column->addLayout(top);
     return {content, column, top};
 }

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "screens/page_work.h"
 
 #include <functional>
 
-class QVBoxLayout;
 class QWidget;
-
-namespace vornix::data {
-class ApiException;
-}
 
 namespace vornix::ui {
 

@@ -1,5 +1,6 @@
 #include "screens/sms_form.h"
 
+#include "widgets/layouts.h"
 #include "widgets/list_panel.h"
 
 #include "toolkit/icons.h"
@@ -93,9 +94,7 @@ QScrollArea* formScroll(QWidget* parent, QVBoxLayout** column)
     scroll->setParent(parent);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("formContent"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->setSpacing(14);
+    auto* layout = layoutOn<QVBoxLayout>(content, {16, 16, 16, 24}, 14);
     scroll->setWidget(content);
     // setWidget turns the content's fill on, which hid the page's backdrop.
     content->setAutoFillBackground(false);

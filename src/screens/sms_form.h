@@ -3,6 +3,7 @@
 // Pieces the send and schedule pages share: the coloured submit button with its busy state,
 // the scrolling form column and the field-error line.
 
+#include "screens/page_forward.h"
 #include "widgets/list_panel.h"
 
 #include <QPushButton>
@@ -10,13 +11,7 @@
 
 #include <optional>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-
 namespace vornix::ui {
-
-class BusySpinner;
 
 // A full-width filled button in one colour with an icon; busy, it reads the busy label with a
 // small white spinner and is disabled. Labels are shown literally.

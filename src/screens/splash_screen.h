@@ -1,15 +1,10 @@
 #pragma once
 
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
 #include <QPointer>
-
-class QVariantAnimation;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 

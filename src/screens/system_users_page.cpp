@@ -14,6 +14,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/list_panel.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
@@ -120,9 +121,7 @@ QWidget* line(QStringView icon, const QString& text, const char* name)
 {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(name));
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    auto* h = layoutOn<QHBoxLayout>(w, {}, 8);
     h->addWidget(iconLabel(icon, 15, colors::grey));
     auto* t = new ElidedText(pxFont(13), QColor(0x33, 0x41, 0x55));
     t->setObjectName(QStringLiteral("lineText"));
@@ -138,8 +137,7 @@ QWidget* statTile(const QString& caption, const QString& icon, const QColor& col
     tile->setProperty("caption", caption);
     auto* v = tile->contentLayout();
     v->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
+    auto* top = nestedLayout<QHBoxLayout>(6);
     top->addWidget(iconLabel(icon, 18, colour));
     top->addStretch(1);
     v->addLayout(top);
@@ -350,9 +348,7 @@ void SeatsRing::paintEvent(QPaintEvent*)
 PasswordStrength::PasswordStrength(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("passwordStrength"));
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 4, 0, 4);
-    h->setSpacing(6);
+    auto* h = layoutOn<QHBoxLayout>(this, {0, 4, 0, 4}, 6);
     for (int i = 0; i < 4; ++i) {
         auto* bar = new StrengthBar;
         h->addWidget(bar, 1);
@@ -408,12 +404,10 @@ void SystemUsersPage::build()
     auto* hero = new DashPanel(18, kIndigo);
     hero->setObjectName(QStringLiteral("seatsHero"));
     m_hero = hero;
-    auto* heroRow = new QHBoxLayout;
-    heroRow->setSpacing(16);
+    auto* heroRow = nestedLayout<QHBoxLayout>(16);
     m_ring = new SeatsRing;
     heroRow->addWidget(m_ring);
-    auto* heroText = new QVBoxLayout;
-    heroText->setSpacing(3);
+    auto* heroText = nestedLayout<QVBoxLayout>(3);
     heroText->addStretch(1);
     heroText->addWidget(namedLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
     m_free = namedLabel(QString(), 13.5, QFont::DemiBold, kIndigo, "seatsFree");
@@ -427,8 +421,7 @@ void SystemUsersPage::build()
     column->addWidget(hero);
     column->addSpacing(12);
 
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
+    auto* tiles = nestedLayout<QHBoxLayout>(10);
     const struct {
         const char* caption;
         const char* icon;
@@ -442,8 +435,7 @@ void SystemUsersPage::build()
     column->addLayout(tiles);
     column->addSpacing(20);
 
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
+    auto* heading = nestedLayout<QHBoxLayout>(8);
     heading->addWidget(namedLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
     m_userCount = namedLabel(QStringLiteral("0"), 11.5, QFont::Bold, kIndigo, "userCount");
     m_userCount->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 9px; padding: 1px 8px;"));
@@ -491,13 +483,10 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     card->setProperty("username", user.username);
     auto* c = card->contentLayout();
     c->setSpacing(10);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
+    auto* top = nestedLayout<QHBoxLayout>(12);
     top->addWidget(new Avatar(user.initials(), user.active()), 0, Qt::AlignTop);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
+    auto* names = nestedLayout<QVBoxLayout>(2);
+    auto* nameRow = nestedLayout<QHBoxLayout>(6);
     auto* name = new ElidedText(pxFont(15, QFont::Bold), colors::nearBlack);
     name->setObjectName(QStringLiteral("userName"));
     name->setText(user.name);
@@ -529,9 +518,7 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
         badge->setObjectName(QStringLiteral("resetBadge"));
         badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
                                             " border-radius: 8px; }"));
-        auto* b = new QHBoxLayout(badge);
-        b->setContentsMargins(8, 5, 8, 5);
-        b->setSpacing(6);
+        auto* b = layoutOn<QHBoxLayout>(badge, {8, 5, 8, 5}, 6);
         b->addWidget(iconLabel(u"key", 14, kAmber));
         b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
                             QColor(0x92, 0x40, 0x0E)),
@@ -712,10 +699,8 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     column->addWidget(m_show);
     column->addSpacing(14);
 
-    auto* resetRow = new QHBoxLayout;
-    resetRow->setSpacing(12);
-    auto* resetText = new QVBoxLayout;
-    resetText->setSpacing(2);
+    auto* resetRow = nestedLayout<QHBoxLayout>(12);
+    auto* resetText = nestedLayout<QVBoxLayout>(2);
     resetText->addWidget(namedLabel(QStringLiteral("Require password change"), 14, QFont::DemiBold, colors::nearBlack));
     auto* resetLine = namedLabel(QStringLiteral("Ask them to set a new password at next sign-in"), 12, QFont::Normal,
                              colors::grey);
@@ -734,9 +719,7 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
     note->setObjectName(QStringLiteral("signOutNote"));
     note->setStyleSheet(QStringLiteral("#signOutNote { background: #FFFBEB; border: 1px solid #FDE68A;"
                                        " border-radius: 10px; }"));
-    auto* n = new QHBoxLayout(note);
-    n->setContentsMargins(12, 10, 12, 10);
-    n->setSpacing(10);
+    auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
     n->addWidget(iconLabel(u"info", 18, kAmber), 0, Qt::AlignTop);
     auto* noteText = namedLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
                             12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));

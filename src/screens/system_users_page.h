@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
+#include "screens/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "screens/account_form.h"
 #include "toolkit/page.h"
@@ -13,25 +14,13 @@
 
 #include <optional>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QVariantAnimation;
-
-namespace vornix::data {
-class Session;
-}
 
 namespace vornix::ui {
 
-class AlertBox;
 class CardList;
 class EmptyPanel;
-class LoadState;
 class PrimaryButton;
-class Segmented;
-class SmsScaffold;
 
 // A seat is free when the maximum is below 1 (no limit) or fewer users than that exist.
 bool seatFree(qint64 users, qint64 max);

@@ -2,6 +2,7 @@
 
 #include "screens/page_work.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
@@ -236,9 +237,7 @@ void UnlockPage::build()
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("unlockContent"));
     inner->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(20, 24, 20, 24);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(inner, {20, 24, 20, 24}, 0);
     column->addStretch(1);
 
     column->addWidget(new LogoTile, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/biometrics.h"
+#include "screens/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>
@@ -9,15 +10,9 @@
 
 #include <optional>
 
-class QLabel;
 class QPainter;
 class QPushButton;
 class QToolButton;
-
-namespace vornix::data {
-class ApiException;
-class Session;
-}
 
 namespace vornix::ui {
 

@@ -439,124 +439,120 @@ QScrollArea* wrapInScroll(QWidget* content, QWidget* panel)
 }
 }
 
+// A drawer, sheet or dialog: the kinds differ only in these values.
+struct OverlayHost::Modal {
+    OverlayKind kind;
+    QColor background;
+    int radius = 0;
+    int corners = All;
+    int width = 0;
+    int minWidth = 0;
+    int maxWidth = 0;
+    double maxHeightFactor = 1.0;
+    bool scrimDismisses = true;
+    bool escapeDismisses = true;
+    QWidget* focus = nullptr;
+    int openMs = 0;
+};
+
+QCoro::Task<Outcome> OverlayHost::openModal(QWidget* content, const Modal& modal)
+{
+    if (!acceptsContent(content)) {
+        auto refused = Completion::create();
+        refused->resolve(std::nullopt);
+        return Completion::wait(std::move(refused));
+    }
+    auto* layer = new Overlay(this, modal.kind, content);
+    layer->m_width = modal.width;
+    layer->m_minWidth = modal.minWidth;
+    layer->m_maxWidth = modal.maxWidth;
+    layer->m_maxHeightFactor = modal.maxHeightFactor;
+    layer->setDismissible(modal.scrimDismisses, modal.escapeDismisses);
+    layer->m_panel = new Panel(modal.background, modal.radius, modal.corners, layer);
+    layer->m_scroll = wrapInScroll(content, layer->m_panel);
+    layer->m_body = content;
+    content->installEventFilter(layer);
+    return Completion::wait(open(layer, modal.focus, modal.openMs));
+}
+
 QCoro::Task<Outcome> OverlayHost::openDrawer(QWidget* content, DrawerOptions options)
 {
-    std::shared_ptr<Completion> done;
-    if (!acceptsContent(content)) {
-        done = Completion::create();
-        done->resolve(std::nullopt);
-    } else {
-        auto* layer = new Overlay(this, OverlayKind::Drawer, content);
-        layer->m_width = options.width;
-        layer->m_panel = new Panel(options.background, 0, All, layer);
-        layer->m_scroll = wrapInScroll(content, layer->m_panel);
-        layer->m_body = content;
-        content->installEventFilter(layer);
-        done = open(layer, options.focus, 250);
-    }
-    co_return co_await *done;
+    return openModal(content, {.kind = OverlayKind::Drawer, .background = options.background, .width = options.width,
+                               .focus = options.focus, .openMs = 250});
 }
 
 QCoro::Task<Outcome> OverlayHost::showSheet(QWidget* content, SheetOptions options)
 {
-    std::shared_ptr<Completion> done;
-    if (!acceptsContent(content)) {
-        done = Completion::create();
-        done->resolve(std::nullopt);
-    } else {
-        auto* layer = new Overlay(this, OverlayKind::Sheet, content);
-        layer->m_maxHeightFactor = options.maxHeightFactor;
-        layer->m_maxWidth = options.maxWidth;
-        layer->setDismissible(options.dismissible, options.dismissible);
-        layer->m_panel = new Panel(options.background, options.radius, TopLeft | TopRight, layer);
-        layer->m_scroll = wrapInScroll(content, layer->m_panel);
-        layer->m_body = content;
-        content->installEventFilter(layer);
-        done = open(layer, options.focus, 250);
-    }
-    co_return co_await *done;
+    return openModal(content, {.kind = OverlayKind::Sheet, .background = options.background, .radius = options.radius,
+                               .corners = TopLeft | TopRight, .maxWidth = options.maxWidth,
+                               .maxHeightFactor = options.maxHeightFactor, .scrimDismisses = options.dismissible,
+                               .escapeDismisses = options.dismissible, .focus = options.focus, .openMs = 250});
 }
 
 QCoro::Task<Outcome> OverlayHost::showDialog(QWidget* content, DialogOptions options)
 {
-    std::shared_ptr<Completion> done;
-    if (!acceptsContent(content)) {
-        done = Completion::create();
-        done->resolve(std::nullopt);
-    } else {
-        auto* layer = new Overlay(this, OverlayKind::Dialog, content);
-        layer->m_minWidth = options.minWidth;
-        layer->m_maxWidth = options.maxWidth;
-        layer->setDismissible(options.scrimDismisses, options.escapeDismisses);
-        layer->m_panel = new Panel(options.background, options.radius, All, layer);
-        layer->m_scroll = wrapInScroll(content, layer->m_panel);
-        layer->m_body = content;
-        content->installEventFilter(layer);
-        done = open(layer, options.focus, 150);
-    }
-    co_return co_await *done;
+    return openModal(content, {.kind = OverlayKind::Dialog, .background = options.background, .radius = options.radius,
+                               .minWidth = options.minWidth, .maxWidth = options.maxWidth,
+                               .scrimDismisses = options.scrimDismisses, .escapeDismisses = options.escapeDismisses,
+                               .focus = options.focus, .openMs = 150});
 }
 
 QCoro::Task<Outcome> OverlayHost::showMessage(QWidget* content, MessageOptions options)
 {
-    std::shared_ptr<Completion> done;
-    if (!acceptsContent(content)) {
-        done = Completion::create();
-        done->resolve(std::nullopt);
-    } else {
-        hideMessage();
-        // The message row: the caller's content, then the action and the close button.
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("messageRow"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(16, 6, options.actionText.isEmpty() && !options.persist ? 16 : 8, 6);
-        layout->setSpacing(8);
-        layout->addWidget(content, 1);
-        auto* layer = new Overlay(this, OverlayKind::Message, content);
-        layer->m_body = row;
-        QPalette pal = row->palette();
-        pal.setColor(QPalette::WindowText, options.foreground);
-        pal.setColor(QPalette::ButtonText, options.foreground);
-        row->setPalette(pal);
-        if (!options.actionText.isEmpty()) {
-            auto* action = new QToolButton(row);
-            action->setObjectName(QStringLiteral("messageAction"));
-            action->setAutoRaise(true);
-            QString label = options.actionText;
-            action->setText(label.replace(QLatin1Char('&'), QLatin1String("&&")));
-            QFont f = action->font();
-            f.setWeight(QFont::DemiBold);
-            action->setFont(f);
-            action->setCursor(Qt::PointingHandCursor);
-            layout->addWidget(action, 0, Qt::AlignVCenter);
-            connect(action, &QToolButton::clicked, layer, [layer] { layer->closeWith(true); });
-        }
-        if (options.persist) {
-            auto* close = new QToolButton(row);
-            close->setObjectName(QStringLiteral("messageClose"));
-            close->setAutoRaise(true);
-            close->setToolTip(QStringLiteral("Dismiss"));
-            close->setIcon(Icons::icon(u"close", options.foreground));
-            close->setCursor(Qt::PointingHandCursor);
-            layout->addWidget(close, 0, Qt::AlignVCenter);
-            connect(close, &QToolButton::clicked, layer, [layer] { layer->dismiss(); });
-        }
-        // The row is at least as tall as a one-line message.
-        row->setMinimumHeight(48);
-        layer->m_maxWidth = options.maxWidth;
-        layer->m_panel = new Panel(options.background, 4, All, layer);
-        auto* panelLayout = new QVBoxLayout(layer->m_panel);
-        panelLayout->setContentsMargins(0, 0, 0, 0);
-        panelLayout->addWidget(row);
-        row->installEventFilter(layer);
-        if (!options.persist && options.durationMs > 0) {
-            layer->m_timer = new QTimer(layer);
-            layer->m_timer->setSingleShot(true);
-            connect(layer->m_timer, &QTimer::timeout, layer, [layer] { layer->dismiss(); });
-            layer->m_timer->start(options.durationMs);
-        }
-        done = open(layer, nullptr, 0);
+    if (!acceptsContent(content))
+        co_return std::nullopt;
+    hideMessage();
+    // The message row: the caller's content, then the action and the close button.
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("messageRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 6, options.actionText.isEmpty() && !options.persist ? 16 : 8, 6);
+    layout->setSpacing(8);
+    layout->addWidget(content, 1);
+    auto* layer = new Overlay(this, OverlayKind::Message, content);
+    layer->m_body = row;
+    QPalette pal = row->palette();
+    pal.setColor(QPalette::WindowText, options.foreground);
+    pal.setColor(QPalette::ButtonText, options.foreground);
+    row->setPalette(pal);
+    if (!options.actionText.isEmpty()) {
+        auto* action = new QToolButton(row);
+        action->setObjectName(QStringLiteral("messageAction"));
+        action->setAutoRaise(true);
+        QString label = options.actionText;
+        action->setText(label.replace(QLatin1Char('&'), QLatin1String("&&")));
+        QFont f = action->font();
+        f.setWeight(QFont::DemiBold);
+        action->setFont(f);
+        action->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(action, 0, Qt::AlignVCenter);
+        connect(action, &QToolButton::clicked, layer, [layer] { layer->closeWith(true); });
     }
+    if (options.persist) {
+        auto* close = new QToolButton(row);
+        close->setObjectName(QStringLiteral("messageClose"));
+        close->setAutoRaise(true);
+        close->setToolTip(QStringLiteral("Dismiss"));
+        close->setIcon(Icons::icon(u"close", options.foreground));
+        close->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(close, 0, Qt::AlignVCenter);
+        connect(close, &QToolButton::clicked, layer, [layer] { layer->dismiss(); });
+    }
+    // The row is at least as tall as a one-line message.
+    row->setMinimumHeight(48);
+    layer->m_maxWidth = options.maxWidth;
+    layer->m_panel = new Panel(options.background, 4, All, layer);
+    auto* panelLayout = new QVBoxLayout(layer->m_panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(row);
+    row->installEventFilter(layer);
+    if (!options.persist && options.durationMs > 0) {
+        layer->m_timer = new QTimer(layer);
+        layer->m_timer->setSingleShot(true);
+        connect(layer->m_timer, &QTimer::timeout, layer, [layer] { layer->dismiss(); });
+        layer->m_timer->start(options.durationMs);
+    }
+    const std::shared_ptr<Completion> done = open(layer, nullptr, 0);
     co_return co_await *done;
 }
 

@@ -178,6 +178,9 @@ protected:
 private:
     friend class Overlay;
     std::shared_ptr<Completion> open(Overlay* layer, QWidget* focus, int openMs);
+    struct Modal;
+    // Opens `content` scrolling in a panel, or gives no value at once when it cannot be shown.
+    QCoro::Task<Outcome> openModal(QWidget* content, const Modal& modal);
     void layerClosed(Overlay* layer);
     // Where a message of `height` ends: at the foot, or above the panel of a sheet right under
     // it when it fits there.

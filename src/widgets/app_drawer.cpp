@@ -12,6 +12,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
+#include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
 
@@ -723,9 +724,7 @@ void AppDrawer::rebuild()
 
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("drawerContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 18, 0, 12);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(content, {0, 18, 0, 12}, 0);
 
     // Each top-level entry slides in once, the first time it appears in this opening.
     const auto entry = [&](const QString& key, QWidget* w) -> QWidget* {
@@ -740,9 +739,7 @@ void AppDrawer::rebuild()
     // Header: logo, wordmark and "Client Portal".
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("drawerHeader"));
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(18, 4, 18, 14);
-    headerRow->setSpacing(12);
+    auto* headerRow = layoutOn<QHBoxLayout>(header, {18, 4, 18, 14}, 12);
     auto* logoBox = new QWidget(header);
     logoBox->setObjectName(QStringLiteral("drawerLogoBox"));
     logoBox->setAttribute(Qt::WA_StyledBackground);
@@ -752,8 +749,7 @@ void AppDrawer::rebuild()
     logoLayout->setContentsMargins(8, 8, 8, 8);
     logoLayout->addWidget(new BrandLogo(26, logoBox));
     headerRow->addWidget(logoBox);
-    auto* words = new QVBoxLayout;
-    words->setSpacing(1);
+    auto* words = nestedLayout<QVBoxLayout>(1);
     words->addStretch(1);
     words->addWidget(new Wordmark(header));
     auto* tagline = new QLabel(QStringLiteral("Client Portal"), header);
@@ -800,9 +796,7 @@ void AppDrawer::rebuild()
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("drawerList"));
     list->setAutoFillBackground(false);
-    auto* items = new QVBoxLayout(list);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(2);
+    auto* items = layoutOn<QVBoxLayout>(list, {}, 2);
 
     if (!menus && !m_failed) {
         auto* spinner = new BusySpinner(22, 2.4, kOrangeTo, list);
@@ -832,9 +826,7 @@ void AppDrawer::rebuild()
             auto* block = new QWidget;
             block->setObjectName(QStringLiteral("section"));
             block->setProperty("sectionId", section.id);
-            auto* blockColumn = new QVBoxLayout(block);
-            blockColumn->setContentsMargins(0, 0, 0, 0);
-            blockColumn->setSpacing(0);
+            auto* blockColumn = layoutOn<QVBoxLayout>(block, {}, 0);
             auto* row = new SectionRow(sectionIcon(section.name), section.name, open, locked, block);
             row->setObjectName(QStringLiteral("sectionRow"));
             row->setProperty("sectionId", section.id);
@@ -1053,9 +1045,7 @@ QCoro::Task<void> AppDrawer::runSignOut(QPointer<toolkit::Navigator> nav, data::
 {
     auto* dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("signOutDialog"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 22, 24, 14);
-    column->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(dialog, {24, 22, 24, 14}, 10);
     auto* title = new QLabel(QStringLiteral("Sign out?"), dialog);
     title->setObjectName(QStringLiteral("signOutTitle"));
     title->setFont(pxFont(19, QFont::Bold));

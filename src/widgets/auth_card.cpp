@@ -1,5 +1,6 @@
 #include "widgets/auth_card.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "toolkit/clock.h"
 #include "widgets/brand_logo.h"
@@ -124,9 +125,7 @@ QWidget* buildBrand(QWidget* parent)
 {
     auto* brand = new QWidget(parent);
     brand->setObjectName(QStringLiteral("authBrand"));
-    auto* column = new QVBoxLayout(brand);
-    column->setContentsMargins(0, 0, 0, 20);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(brand, {0, 0, 0, 20}, 0);
     auto* logo = new BrandLogo(64, brand);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(12);
@@ -152,9 +151,7 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
     pal.setColor(QPalette::Window, colors::page);
     setPalette(pal);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto* root = layoutOn<QVBoxLayout>(this, {}, 0);
 
     m_topBar = new QWidget(this);
     m_topBar->setObjectName(QStringLiteral("authTopBar"));
@@ -209,9 +206,7 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
     column->setObjectName(QStringLiteral("authColumn"));
     column->setMaximumWidth(kMaxColumnWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
+    auto* columnLayout = layoutOn<QVBoxLayout>(column, {}, 0);
     columnLayout->addWidget(buildBrand(column));
 
     m_card = new AuthCard(column);
@@ -223,9 +218,7 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
 
     auto* header = new QWidget(m_card);
     header->setObjectName(QStringLiteral("authHeader"));
-    auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 10);
-    headerLayout->setSpacing(4);
+    auto* headerLayout = layoutOn<QVBoxLayout>(header, {0, 0, 0, 10}, 4);
     m_title = textLabel(header, "authTitle", pxFont(20, QFont::Bold), colors::navy);
     m_title->setWordWrap(true);
     m_subtitle = textLabel(header, "authSubtitle", pxFont(13.5), colors::grey);
@@ -329,9 +322,7 @@ void AuthScaffold::placeColumn()
 LabeledField::LabeledField(const QString& label, QWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
 {
     setObjectName(QStringLiteral("labeledField"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 6);
     m_caption = textLabel(this, "labeledFieldCaption", pxFont(11, QFont::DemiBold, 1.5), colors::slate);
     column->addWidget(m_caption);
     if (child)
@@ -356,9 +347,7 @@ AlertBox::AlertBox(bool success, const QString& message, const QString& title, Q
     : QWidget(parent), m_success(success)
 {
     setObjectName(QStringLiteral("alertBox"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 11, 14, 11 + kAlertGapBelow);
-    column->setSpacing(3);
+    auto* column = layoutOn<QVBoxLayout>(this, {14, 11, 14, 11 + kAlertGapBelow}, 3);
     m_title = textLabel(this, "alertTitle", pxFont(13, QFont::DemiBold), {});
     m_title->setWordWrap(true);
     m_message = textLabel(this, "alertMessage", pxFont(13), {});

@@ -7,6 +7,7 @@
 #include "toolkit/overlay_host.h"
 #include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/upload_picker.h"
@@ -60,9 +61,7 @@ QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title
         co_return false;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("confirmDelete"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 22, 20, 14);
-    layout->setSpacing(12);
+    auto* layout = layoutOn<QVBoxLayout>(content, {24, 22, 20, 14}, 12);
     if (!icon.isEmpty()) {
         auto* badge = new QLabel;
         badge->setObjectName(QStringLiteral("confirmIcon"));
@@ -115,11 +114,8 @@ FormSheet::FormSheet(const QString& title, QWidget* form, QWidget* parent)
     , m_form(form)
 {
     setObjectName(QStringLiteral("formSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 20);
-    layout->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    auto* layout = layoutOn<QVBoxLayout>(this, {20, 18, 20, 20}, 12);
+    auto* header = nestedLayout<QHBoxLayout>(8);
     auto* heading = plainLabel(title, 19, QFont::Bold, kTitle);
     heading->setObjectName(QStringLiteral("formSheetTitle"));
     heading->setWordWrap(true);
@@ -459,9 +455,7 @@ EmptyNote::EmptyNote(const QString& icon, const QString& text, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("emptyNote"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 44, 12, 44);
-    layout->setSpacing(10);
+    auto* layout = layoutOn<QVBoxLayout>(this, {12, 44, 12, 44}, 10);
     m_icon = new QLabel;
     m_icon->setAlignment(Qt::AlignCenter);
     m_text = plainLabel(QString(), 14, QFont::Normal, contactColors::slate400);
@@ -613,9 +607,7 @@ Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
 QWidget* fieldWithError(const QString& label, QWidget* input, const char* errorName, QLabel*& error)
 {
     auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = layoutOn<QVBoxLayout>(column, {}, 6);
     layout->addWidget(input);
     error = new QLabel;
     error->setObjectName(QString::fromLatin1(errorName));

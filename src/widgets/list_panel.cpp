@@ -2,6 +2,7 @@
 
 #include "toolkit/icons.h"
 #include "widgets/contact_widgets.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -136,11 +137,8 @@ QWidget* listContent(const char* name, GradientButton* left, GradientButton* rig
 {
     auto* widget = new QWidget;
     widget->setObjectName(QString::fromLatin1(name));
-    auto* content = new QVBoxLayout(widget);
-    content->setContentsMargins(16, 16, 16, 16);
-    content->setSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    auto* content = layoutOn<QVBoxLayout>(widget, {16, 16, 16, 16}, 16);
+    auto* buttons = nestedLayout<QHBoxLayout>(12);
     buttons->addWidget(left);
     buttons->addWidget(right);
     content->addLayout(buttons);
@@ -154,8 +152,7 @@ ListPanel::ListPanel(const Look& look, QLineEdit* search, QWidget* parent)
     setObjectName(QString::fromLatin1(look.name));
     auto* column = contentLayout();
     column->setSpacing(12);
-    auto* headingRow = new QHBoxLayout;
-    headingRow->setSpacing(8);
+    auto* headingRow = nestedLayout<QHBoxLayout>(8);
     auto* icon = new QLabel;
     toolkit::Icons::apply(icon, look.icon, 20, QColor(0x4F, 0x46, 0xE5));
     m_heading = new QLabel;
@@ -212,8 +209,7 @@ CardList::CardList(QVBoxLayout* column, QScrollArea* scroll, QWidget* empty, QWi
     column->addWidget(empty);
     if (noMatch)
         column->addWidget(noMatch);
-    auto* cards = new QVBoxLayout;
-    cards->setSpacing(12);
+    auto* cards = nestedLayout<QVBoxLayout>(12);
     column->addLayout(cards);
     column->addStretch(1);
     m_lazy = new LazyColumn(cards, scroll, this);

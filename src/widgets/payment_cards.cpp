@@ -6,6 +6,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
@@ -72,9 +73,7 @@ BankDetailsCard::BankDetailsCard(data::BankAccount account, std::optional<double
     for (const Row& row : rows(account, amount, reference)) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("bankRow") + rowName(row.label));
-        auto* h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
+        auto* h = layoutOn<QHBoxLayout>(line, {}, 8);
         auto* label = new QLabel(row.label);
         label->setObjectName(QStringLiteral("rowLabel"));
         label->setTextFormat(Qt::PlainText);
@@ -122,15 +121,12 @@ PaymentStateCard::PaymentStateCard(const QString& icon, const QColor& colour, co
     : QWidget(parent), m_colour(colour)
 {
     setObjectName(QStringLiteral("paymentStateCard"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
+    auto* row = layoutOn<QHBoxLayout>(this, {14, 14, 14, 14}, 12);
     auto* iconLabel = new QLabel;
     iconLabel->setObjectName(QStringLiteral("stateIcon"));
     toolkit::Icons::apply(iconLabel, icon, 26, colour);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
+    auto* column = nestedLayout<QVBoxLayout>(4);
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("stateTitle"));
     m_title->setTextFormat(Qt::PlainText);
@@ -166,9 +162,7 @@ SlipNoteField::SlipNoteField(QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QWidget;
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    auto* v = layoutOn<QVBoxLayout>(column, {}, 4);
     m_editor = new QPlainTextEdit;
     m_editor->setObjectName(QStringLiteral("slipNote"));
     m_editor->setPlaceholderText(QStringLiteral("e.g. paid from Sampath Bank, ref 12345"));

@@ -1,5 +1,6 @@
 #include "widgets/pin_pad.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "platform/async.h"
 #include "toolkit/icons.h"
@@ -254,9 +255,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 0);
 
     m_dots = new PinDots(m_color, this);
     m_dots->setObjectName(QStringLiteral("pinDots"));
@@ -288,9 +287,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
 
     auto* keys = new QWidget(this);
     keys->setObjectName(QStringLiteral("pinKeys"));
-    auto* grid = new QGridLayout(keys);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    auto* grid = layoutOn<QGridLayout>(keys, {}, 0);
     for (int d = 1; d <= 9; ++d) {
         m_keys[d] = new PinKey(QString::number(d), dark, keys);
         grid->addWidget(m_keys[d], (d - 1) / 3, (d - 1) % 3);

@@ -13,6 +13,7 @@
 #include "widgets/comm_network.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
@@ -153,13 +154,10 @@ QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QStr
         co_return false;
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("confirmSheet"));
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 20, 20, 16);
-    column->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 16}, 10);
     column->addWidget(plainLabel(sheet, "confirmTitle", pxFont(18, QFont::Bold), colors::nearBlack, title));
     for (const auto& [label, value] : rows) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        auto* row = nestedLayout<QHBoxLayout>(8);
         auto* l = plainLabel(sheet, "confirmRowLabel", pxFont(13), colors::grey, label);
         l->setFixedWidth(90);
         auto* v = new toolkit::WrapLabel(value, sheet);  // a long name wraps inside itself
@@ -220,9 +218,7 @@ SmsScaffold::SmsScaffold(data::Session* session, DrawerPlace place, std::optiona
     m_bar->setObjectName(QStringLiteral("titleBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
     setRole(m_bar, "appBar");
-    auto* barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(6, 0, 10, 0);
-    barRow->setSpacing(6);
+    auto* barRow = layoutOn<QHBoxLayout>(m_bar, {6, 0, 10, 0}, 6);
     m_lead = new QToolButton(m_bar);
     m_lead->setAutoRaise(true);
     m_lead->setIconSize(QSize(24, 24));
@@ -464,9 +460,7 @@ LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_errorBox = new QWidget(this);
     m_errorBox->setObjectName(QStringLiteral("loadError"));
-    auto* errorColumn = new QVBoxLayout(m_errorBox);
-    errorColumn->setContentsMargins(0, 0, 0, 0);
-    errorColumn->setSpacing(10);
+    auto* errorColumn = layoutOn<QVBoxLayout>(m_errorBox, {}, 10);
     auto* icon = new QLabel(m_errorBox);
     toolkit::Icons::apply(icon, u"cloud_off", 40, colors::grey);
     errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
@@ -542,9 +536,7 @@ KindHeader::KindHeader(bool promotional, QString title, QString subtitle, QWidge
     , m_subtitle(std::move(subtitle))
 {
     setObjectName(QStringLiteral("kindHeader"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
+    auto* row = layoutOn<QHBoxLayout>(this, {}, 14);
     auto* tile = new KindTile(this);
     tile->setObjectName(QStringLiteral("kindTile"));
     m_tile = tile;
@@ -554,8 +546,7 @@ KindHeader::KindHeader(bool promotional, QString title, QString subtitle, QWidge
     m_icon->setAlignment(Qt::AlignCenter);
     tileLayout->addWidget(m_icon);
     row->addWidget(tile);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = nestedLayout<QVBoxLayout>(2);
     m_titleLabel = plainLabel(this, "kindTitle", pxFont(17, QFont::Bold), colors::nearBlack);
     m_subtitleLabel = plainLabel(this, "kindSubtitle", pxFont(12.5), colors::grey);
     m_subtitleLabel->setWordWrap(true);
@@ -652,9 +643,7 @@ QCoro::Task<std::optional<int>> pickIndex(const QWidget* context, QString title,
         co_return std::nullopt;
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("pickerSheet"));
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 18, 0, 12);
-    column->setSpacing(8);
+    auto* column = layoutOn<QVBoxLayout>(sheet, {0, 18, 0, 12}, 8);
     auto* heading = plainLabel(sheet, "pickerTitle", pxFont(17, QFont::Bold), colors::nearBlack, title);
     heading->setContentsMargins(20, 0, 20, 0);
     column->addWidget(heading);
@@ -714,9 +703,7 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     , m_label(label)
 {
     setObjectName(QStringLiteral("pickerField"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 4);
 
     m_box = new QWidget;
     m_box->setObjectName(QStringLiteral("pickerBox"));
@@ -725,9 +712,7 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     m_box->setFocusPolicy(Qt::StrongFocus);
     m_box->setMinimumHeight(44);
     m_box->installEventFilter(this);
-    auto* row = new QHBoxLayout(m_box);
-    row->setContentsMargins(12, 0, 6, 0);
-    row->setSpacing(8);
+    auto* row = layoutOn<QHBoxLayout>(m_box, {12, 0, 6, 0}, 8);
     m_icon = new QLabel(m_box);
     m_icon->setObjectName(QStringLiteral("pickerIcon"));
     m_icon->hide();
@@ -853,9 +838,7 @@ MessageField::MessageField(QString hint, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("messageField"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 4);
     m_editor = new QPlainTextEdit;
     m_editor->setObjectName(QStringLiteral("messageEditor"));
     m_editor->setPlaceholderText(hint);
@@ -1119,18 +1102,14 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
 {
     setObjectName(QStringLiteral("uploadBox"));
     setCursor(Qt::PointingHandCursor);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 4);
     m_tile = new UploadTile(this);
     auto* tileLayout = new QVBoxLayout(m_tile);
     tileLayout->setContentsMargins(14, 14, 8, 14);
 
     m_empty = new QWidget(m_tile);
     m_empty->setObjectName(QStringLiteral("uploadEmpty"));
-    auto* emptyColumn = new QVBoxLayout(m_empty);
-    emptyColumn->setContentsMargins(0, 6, 6, 6);
-    emptyColumn->setSpacing(4);
+    auto* emptyColumn = layoutOn<QVBoxLayout>(m_empty, {0, 6, 6, 6}, 4);
     auto* uploadIcon = new QLabel(m_empty);
     uploadIcon->setObjectName(QStringLiteral("uploadIcon"));
     uploadIcon->setAlignment(Qt::AlignCenter);
@@ -1147,16 +1126,13 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
 
     m_filled = new QWidget(m_tile);
     m_filled->setObjectName(QStringLiteral("uploadFilled"));
-    auto* row = new QHBoxLayout(m_filled);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = layoutOn<QHBoxLayout>(m_filled, {}, 12);
     m_thumbLabel = new QLabel(m_filled);
     m_thumbLabel->setObjectName(QStringLiteral("uploadThumb"));
     m_thumbLabel->setFixedSize(kThumb, kThumb);
     m_thumbLabel->setAlignment(Qt::AlignCenter);
     row->addWidget(m_thumbLabel);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = nestedLayout<QVBoxLayout>(2);
     m_name = plainLabel(m_filled, "uploadName", pxFont(14, QFont::DemiBold), colors::nearBlack);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_size = plainLabel(m_filled, "uploadSize", pxFont(12), colors::grey);

@@ -1,5 +1,6 @@
 #include "widgets/update_dialog.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "platform/async.h"
 #include "toolkit/motion.h"
@@ -130,9 +131,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
 {
     setObjectName(QStringLiteral("updateDialog"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(0);
+    auto* layout = layoutOn<QVBoxLayout>(this, {24, 24, 24, 20}, 0);
 
     auto* title = makeLabel(QStringLiteral("updateTitle"), this);
     title->setText(QStringLiteral("Update available"));
@@ -151,9 +150,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     auto block = [this, layout](const QString& name, int gap) {
         auto* w = new QWidget(this);
         w->setObjectName(name);
-        auto* inner = new QVBoxLayout(w);
-        inner->setContentsMargins(0, gap, 0, 0);
-        inner->setSpacing(0);
+        auto* inner = layoutOn<QVBoxLayout>(w, {0, gap, 0, 0}, 0);
         layout->addWidget(w);
         return std::pair{w, inner};
     };
@@ -201,8 +198,7 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     errorLayout->addWidget(m_websiteLink, 0, Qt::AlignLeft);
 
     layout->addSpacing(20);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto* buttons = nestedLayout<QHBoxLayout>(8);
     buttons->addStretch(1);
     m_laterButton = new QPushButton(QStringLiteral("Later"), this);
     m_laterButton->setObjectName(QStringLiteral("updateLaterButton"));

@@ -5,6 +5,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "toolkit/page.h"
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
@@ -46,15 +47,12 @@ QPushButton* sourceEntry(const char* name, QStringView icon, const QString& titl
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; background: transparent; }"
                                          "QPushButton:hover, QPushButton:focus { background: #F1F5F9; }"));
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(16);
+    auto* row = layoutOn<QHBoxLayout>(button, {12, 10, 12, 10}, 16);
     auto* iconLabel = new QLabel(button);
     toolkit::Icons::apply(iconLabel, icon, 24, colors::primary);
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconLabel, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = nestedLayout<QVBoxLayout>(2);
     texts->addWidget(plainLabel(title, 15, QFont::Medium, colors::nearBlack, button));
     if (!sub.isEmpty()) {
         auto* subLabel = plainLabel(sub, 12, QFont::Normal, colors::grey, button);
@@ -72,9 +70,7 @@ QWidget* sourceSheet(const QString& title, const QStringList& extensions)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("uploadSourceSheet"));
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 20, 16, 16);
-    layout->setSpacing(4);
+    auto* layout = layoutOn<QVBoxLayout>(content, {16, 20, 16, 16}, 4);
     auto* heading = plainLabel(title, 17, QFont::Bold, colors::nearBlack, content);
     heading->setObjectName(QStringLiteral("uploadSourceTitle"));
     heading->setContentsMargins(12, 0, 12, 8);

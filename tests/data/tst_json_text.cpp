@@ -62,6 +62,9 @@ void TstJsonText::sameAsNlohmann_data()
     row("scalar at top", " \"x\" ", true);
     row("escapes", R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC", "\ud83d\ude00", "a\u0000b"])", true);
     row("raw UTF-8", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\"", true);
+    row("UTF-8 at the edges of each lead's range",
+        "[\"\xC2\x80\xDF\xBF\", \"\xE0\xA0\x80\xEC\xBF\xBF\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\", "
+        "\"\xF0\x90\x80\x80\xF3\xBF\xBF\xBF\xF4\x80\x80\x80\"]", true);
     row("repeated key", R"({"a":1,"b":2,"a":[3]})", true);
     row("integers", "[0,-0,7,-7,18446744073709551615,-9223372036854775808]", true);
     row("integers past 64 bits", "[18446744073709551616,-9223372036854775809,123456789012345678901234567890]", true);
@@ -100,6 +103,9 @@ void TstJsonText::sameAsNlohmann_data()
     row("overlong form", "\"\xC0\x80\"", false);
     row("overlong three bytes", "\"\xE0\x80\xAF\"", false);
     row("encoded surrogate", "\"\xED\xA0\x80\"", false);
+    row("overlong four bytes", "\"\xF0\x8F\xBF\xBF\"", false);
+    row("lead byte C1", "\"\xC1\xBF\"", false);
+    row("lead byte F5", "\"\xF5\x80\x80\x80\"", false);
     row("past U+10FFFF", "\"\xF4\x90\x80\x80\"", false);
     row("stray continuation byte", "\"\x80\"", false);
     row("cut sequence at the end", "\"\xE2\x82", false);

@@ -3,6 +3,7 @@
 #include "widgets/bounded_label.h"
 #include "widgets/comm_network.h"
 
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
@@ -170,9 +171,7 @@ void DashPanel::paintPanel(QPainter& p, double glass)
 PanelHeader::PanelHeader(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("panelHeader"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 14);
-    outer->setSpacing(0);
+    auto* outer = layoutOn<QVBoxLayout>(this, {0, 0, 0, 14}, 0);
     m_row = new QHBoxLayout;
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);
@@ -186,8 +185,7 @@ PanelHeader::PanelHeader(const QString& title, const QString& subtitle, QWidget*
     m_icon->setObjectName(QStringLiteral("panelHeaderIcon"));
     m_icon->hide();
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    auto* column = nestedLayout<QVBoxLayout>(2);
     m_title = plainLabel(this, pxFont(15, QFont::Bold), colors::nearBlack);
     m_title->setObjectName(QStringLiteral("panelHeaderTitle"));
     m_title->setWordWrap(true);
@@ -251,9 +249,7 @@ GroupTitle::GroupTitle(const QString& text, const QColor& color, const QIcon& ic
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("groupTitle"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 10);
-    row->setSpacing(6);
+    auto* row = layoutOn<QHBoxLayout>(this, {0, 0, 0, 10}, 6);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("groupTitleIcon"));
     if (icon.isNull())
@@ -704,6 +700,23 @@ void GrowBar::setBarHeight(int height)
 
 QSize GrowBar::sizeHint() const { return QSize(120, m_height); }
 QSize GrowBar::minimumSizeHint() const { return QSize(0, m_height); }
+
+const QFont& SharedFont::operator()() const
+{
+    if (!m_font)
+        m_font = pxFont(m_px, m_weight);
+    return *m_font;
+}
+
+QHBoxLayout* dotLine(QWidget* row, const QColor& dot)
+{
+    auto* line = layoutOn<QHBoxLayout>(row, {}, 8);
+    auto* mark = new QWidget(row);
+    mark->setFixedSize(10, 10);
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
+    line->addWidget(mark, 0, Qt::AlignVCenter);
+    return line;
+}
 
 void paintTrack(QPainter& p, const QRectF& track, double radius, double fraction, const QGradientStops& stops)
 {

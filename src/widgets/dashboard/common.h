@@ -5,6 +5,7 @@
 #include "widgets/formats.h"
 
 #include <QColor>
+#include <QFont>
 #include <QGradientStops>
 #include <QIcon>
 #include <QLabel>
@@ -278,6 +279,23 @@ protected:
 private:
     CountUp* m_count;
 };
+
+// A font made on first use, once the application runs, and kept: declared as
+// `const SharedFont titleFont{13.5, QFont::DemiBold};` and used as `titleFont()`.
+class SharedFont {
+public:
+    SharedFont(double px, int weight = QFont::Normal) : m_px(px), m_weight(weight) {}
+    const QFont& operator()() const;
+
+private:
+    double m_px;
+    int m_weight;
+    mutable std::optional<QFont> m_font;
+};
+
+// The line of a legend row in `row`: no margins, a 10 px dot of `dot` first; the caller adds
+// the rest.
+QHBoxLayout* dotLine(QWidget* row, const QColor& dot);
 
 // A rounded track in the track colour, filled from its left end to `fraction` of its width: with
 // a left-to-right gradient of `stops`, or the plain colour of a single stop.

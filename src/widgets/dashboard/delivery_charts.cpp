@@ -10,6 +10,7 @@
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
@@ -331,9 +332,7 @@ Distribution::Distribution(QWidget* parent) : DashPanel(20, std::nullopt, parent
     panelHeader(this, QStringLiteral("Status Distribution"), QStringLiteral("Share of all messages in the period"))
         ->setDotColor(deliveredColor());
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(content, {}, 0);
     m_donut = new DonutChart(190, 60, 28, 2, content);
     column->addWidget(m_donut, 0, Qt::AlignHCenter);
     column->addSpacing(16);
@@ -431,16 +430,8 @@ QList<StackedPart> stackedParts(const data::StatusTotals& counts, double filled)
 
 namespace {
 
-const QFont& senderLabelFont()
-{
-    static const QFont f = pxFont(12, QFont::DemiBold);
-    return f;
-}
-const QFont& senderTotalFont()
-{
-    static const QFont f = pxFont(11, QFont::Bold);
-    return f;
-}
+const SharedFont senderLabelFont{12, QFont::DemiBold};
+const SharedFont senderTotalFont{11, QFont::Bold};
 constexpr int kTrackHeight = 14;
 constexpr int kSenderGap = 14;  // between rows
 
@@ -571,16 +562,8 @@ void RankBadge::paintEvent(QPaintEvent*)
 
 namespace {
 
-const QFont& referenceFont()
-{
-    static const QFont f = pxFont(12.5, QFont::DemiBold);
-    return f;
-}
-const QFont& figuresFont()
-{
-    static const QFont f = pxFont(11, QFont::Bold);
-    return f;
-}
+const SharedFont referenceFont{12.5, QFont::DemiBold};
+const SharedFont figuresFont{11, QFont::Bold};
 constexpr int kRefPadX = 6;
 constexpr int kRefPadY = 10;
 constexpr int kBadge = 22;
@@ -752,9 +735,7 @@ QWidget* fact(const QString& caption, const QString& value, QWidget* parent)
     box->setObjectName(QStringLiteral("fact"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#fact { border: 1px solid #E2E8F0; border-radius: 12px; background: white; }"));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
+    auto* column = layoutOn<QVBoxLayout>(box, {10, 8, 10, 8}, 2);
     auto* c = new ElidedText(pxFont(10.5), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, box);
     c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     c->setText(caption);
@@ -776,11 +757,8 @@ QCoro::Task<void> TopReferences::details(QPointer<TopReferences> self, int rank,
     self->m_detailsOpen = true;
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("referenceSheet"));
-    auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 20, 20, 24);
-    column->setSpacing(14);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto* column = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 24}, 14);
+    auto* top = nestedLayout<QHBoxLayout>(10);
     top->addWidget(new RankBadge(rank, sheet), 0, Qt::AlignVCenter);
     top->addWidget(textLabel(QStringLiteral("Delivery status reference"), pxFont(17, QFont::Bold), colors::nearBlack, sheet), 1);
     column->addLayout(top);
@@ -796,8 +774,7 @@ QCoro::Task<void> TopReferences::details(QPointer<TopReferences> self, int rank,
     boxLayout->setContentsMargins(14, 12, 14, 12);
     boxLayout->addWidget(text);
     column->addWidget(textBox);
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(10);
+    auto* facts = nestedLayout<QHBoxLayout>(10);
     facts->addWidget(fact(QStringLiteral("Messages"), fmtCount(total), sheet), 1);
     facts->addWidget(fact(QStringLiteral("Share of top reasons"), shareText(share), sheet), 1);
     facts->addWidget(fact(QStringLiteral("Rank"), QStringLiteral("#") + QString::number(rank), sheet), 1);

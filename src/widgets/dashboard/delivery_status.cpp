@@ -5,6 +5,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_charts.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/theme.h"
 
 #include <QEasingCurve>
@@ -260,9 +261,7 @@ private:
 StatusRing::StatusRing(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("statusRing"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 22, 20, 16);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {20, 22, 20, 16}, 0);
 
     m_canvas = new RingCanvas(this);
     column->addWidget(m_canvas, 0, Qt::AlignHCenter);
@@ -424,20 +423,16 @@ StatusTile::StatusTile(const QString& status, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tile") + status);
     const StatusMeta& meta = statusMetaOrSent(status);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {14, 14, 14, 14}, 0);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto* top = nestedLayout<QHBoxLayout>(10);
     auto* iconBox = new QLabel(this);
     iconBox->setFixedSize(32, 32);
     iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(toolkit::Icons::pixmap(meta.icon, 17, meta.color, devicePixelRatioF()));
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(meta.tint.name()));
     top->addWidget(iconBox, 0, Qt::AlignVCenter);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(1);
+    auto* names = nestedLayout<QVBoxLayout>(1);
     auto* title = new ElidedText(pxFont(12, QFont::Bold), colors::nearBlack, Qt::AlignLeft | Qt::AlignVCenter, this);
     title->setObjectName(QStringLiteral("tileTitle"));
     title->setText(status);
@@ -449,8 +444,7 @@ StatusTile::StatusTile(const QString& status, QWidget* parent) : QWidget(parent)
     column->addLayout(top);
     column->addSpacing(10);
 
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(6);
+    auto* figures = nestedLayout<QHBoxLayout>(6);
     m_count = new FitCountUp([](double v) { return fmtCount(v); }, pxFont(22, QFont::Bold), colors::nearBlack,
                              Qt::AlignLeft | Qt::AlignBottom, this);
     m_count->setObjectName(QStringLiteral("tileCount"));
@@ -493,12 +487,9 @@ void StatusTile::paintEvent(QPaintEvent*)
 DeliveryStatusSection::DeliveryStatusSection(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("deliveryStatusSection"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 16);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    auto* header = nestedLayout<QHBoxLayout>(6);
     header->addWidget(iconLabel(u"local_shipping", 14, kDelivered, this), 0, Qt::AlignVCenter);
     m_caption = new ElidedText(pxFont(11, QFont::Bold, 1.1), kDelivered, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_caption->setObjectName(QStringLiteral("deliveryCaption"));
@@ -514,9 +505,7 @@ DeliveryStatusSection::DeliveryStatusSection(QWidget* parent) : QWidget(parent)
     m_banner->setObjectName(QStringLiteral("awaitingBanner"));
     m_banner->setAttribute(Qt::WA_StyledBackground);
     m_banner->setStyleSheet(QStringLiteral("#awaitingBanner { background: #EFF6FF; border: 1px solid #BFDBFE; border-radius: 12px; }"));
-    auto* bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(12, 10, 12, 10);
-    bannerRow->setSpacing(10);
+    auto* bannerRow = layoutOn<QHBoxLayout>(m_banner, {12, 10, 12, 10}, 10);
     bannerRow->addWidget(iconLabel(u"schedule", 18, QColor(0x1D, 0x4E, 0xD8), m_banner), 0, Qt::AlignTop);
     m_bannerText = textLabel({}, pxFont(12), QColor(0x1E, 0x3A, 0x8A), m_banner);
     m_bannerText->setObjectName(QStringLiteral("awaitingText"));

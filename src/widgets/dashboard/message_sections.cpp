@@ -4,6 +4,7 @@
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -127,26 +128,10 @@ SenderIdUsagePanel::Badge SenderIdUsagePanel::badgeFor(const QString& status, bo
 
 namespace {
 
-const QFont& senderFont()
-{
-    static const QFont f = pxFont(13.5, QFont::DemiBold);
-    return f;
-}
-const QFont& typeFont()
-{
-    static const QFont f = pxFont(11);
-    return f;
-}
-const QFont& usageFont()
-{
-    static const QFont f = pxFont(13.5, QFont::Bold);
-    return f;
-}
-const QFont& badgeFont()
-{
-    static const QFont f = pxFont(10, QFont::DemiBold);
-    return f;
-}
+const SharedFont senderFont{13.5, QFont::DemiBold};
+const SharedFont typeFont{11};
+const SharedFont usageFont{13.5, QFont::Bold};
+const SharedFont badgeFont{10, QFont::DemiBold};
 constexpr int kBadgeHeight = 22;
 constexpr int kBadgeMaxText = 120;  // a pill never takes more of the row than this
 
@@ -329,13 +314,7 @@ namespace {
 QWidget* splitRow(const QString& label, const QColor& dot, QLabel*& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto* mark = new QWidget(row);
-    mark->setFixedSize(10, 10);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(dot.name()));
-    line->addWidget(mark, 0, Qt::AlignVCenter);
+    QHBoxLayout* line = dotLine(row, dot);
     line->addWidget(textLabel(label, pxFont(13), colors::nearBlack, row), 1);
     value = textLabel({}, pxFont(13, QFont::DemiBold), colors::nearBlack, row);
     line->addWidget(value, 0, Qt::AlignRight);
@@ -352,9 +331,7 @@ MessageTypeSplit::MessageTypeSplit(QWidget* parent) : DashPanel(20, std::nullopt
     m_body = new QStackedLayout(body);
     stackPage(emptyLine(QStringLiteral("No messages sent yet.")), m_body);
     auto* split = new QWidget;
-    auto* column = new QVBoxLayout(split);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(split, {}, 0);
     m_bar = new SplitBar(split);
     column->addWidget(m_bar);
     column->addSpacing(16);
@@ -406,16 +383,8 @@ QPair<qint64, qint64> MessageTypeSplit::weights() const { return {m_bar->first()
 
 namespace {
 
-const QFont& activityTitleFont()
-{
-    static const QFont f = pxFont(13.5, QFont::DemiBold);
-    return f;
-}
-const QFont& activityLineFont()
-{
-    static const QFont f = pxFont(12);
-    return f;
-}
+const SharedFont activityTitleFont{13.5, QFont::DemiBold};
+const SharedFont activityLineFont{12};
 
 void paintActivityIcon(QPainter& p, const QRectF& box)
 {
@@ -436,9 +405,7 @@ LiveActivity::LiveActivity(QWidget* parent) : DashPanel(20, std::nullopt, parent
     setObjectName(QStringLiteral("liveActivity"));
     auto* h = header(this, QStringLiteral("Live Activity"), u"chat_bubble_outline", QColor(0x4F, 0x46, 0xE5));
     auto* trailing = new QWidget(h);
-    auto* row = new QHBoxLayout(trailing);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto* row = layoutOn<QHBoxLayout>(trailing, {}, 4);
     row->addWidget(new PingDot(9, QColor(0x10, 0xB9, 0x81), trailing), 0, Qt::AlignVCenter);
     auto* refresh = new QToolButton(trailing);
     refresh->setObjectName(QStringLiteral("activityRefresh"));

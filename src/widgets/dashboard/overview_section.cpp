@@ -7,6 +7,7 @@
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/layouts.h"
 #include "widgets/paint_cache.h"
 #include "widgets/theme.h"
 
@@ -39,9 +40,7 @@ public:
     explicit LiveBadge(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("liveBadge"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(6, 3, 10, 3);
-        row->setSpacing(2);
+        auto* row = layoutOn<QHBoxLayout>(this, {6, 3, 10, 3}, 2);
         row->addWidget(new PingDot(7, QColor(0x34, 0xD3, 0x99), this), 0, Qt::AlignVCenter);
         row->addWidget(textLabel(QStringLiteral("Live"), pxFont(11, QFont::DemiBold), Qt::white, this), 0, Qt::AlignVCenter);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -70,9 +69,7 @@ private:
 FootLine::FootLine(QStringView icon, const QString& text, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("footLine"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 10, 4);
-    row->setSpacing(5);
+    auto* row = layoutOn<QHBoxLayout>(this, {8, 4, 10, 4}, 5);
     row->addWidget(iconLabel(icon, 13, colors::grey, this), 0, Qt::AlignVCenter);
     m_text = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_text->setObjectName(QStringLiteral("footLineText"));
@@ -110,9 +107,7 @@ void FootLine::paintEvent(QPaintEvent*)
 HeroPill::HeroPill(const QString& label, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroPill"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 9, 12, 9);
-    column->setSpacing(2);
+    auto* column = layoutOn<QVBoxLayout>(this, {12, 9, 12, 9}, 2);
     column->addWidget(textLabel(label, pxFont(11), withOpacity(Qt::white, 0.75), this));
     m_value = new ElidedText(pxFont(14, QFont::Bold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_value->setObjectName(QStringLiteral("heroPillValue"));
@@ -139,12 +134,9 @@ void HeroPill::paintEvent(QPaintEvent*)
 BalanceHero::BalanceHero(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("balanceHero"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {22, 22, 22, 22}, 0);
 
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
+    auto* top = nestedLayout<QHBoxLayout>(10);
     auto* wallet = iconLabel(u"account_balance_wallet", 18, Qt::white, this);
     wallet->setFixedSize(32, 32);
     wallet->setStyleSheet(QStringLiteral("background: rgba(255,255,255,38); border-radius: 10px;"));
@@ -166,8 +158,7 @@ BalanceHero::BalanceHero(QWidget* parent) : QWidget(parent)
     column->addWidget(textLabel(QStringLiteral("Available for sending SMS"), pxFont(12), withOpacity(Qt::white, 0.7), this));
     column->addSpacing(24);
 
-    auto* pills = new QHBoxLayout;
-    pills->setSpacing(10);
+    auto* pills = nestedLayout<QHBoxLayout>(10);
     m_spent = new HeroPill(QStringLiteral("Spent today"), this);
     m_spent->setObjectName(QStringLiteral("spentToday"));
     m_sent = new HeroPill(QStringLiteral("Sent today"), this);
@@ -256,9 +247,7 @@ StatTile::StatTile(const QString& label, QStringView icon, const QColor& color, 
     : QWidget(parent), m_color(color)
 {
     setObjectName(QStringLiteral("statTile"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14 + 3, 16, 16);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {16, 14 + 3, 16, 16}, 0);
     auto* top = new QHBoxLayout;
     auto* iconBox = iconLabel(icon, 17, color, this);
     iconBox->setFixedSize(36, 36);
@@ -335,9 +324,7 @@ void StatTile::paintEvent(QPaintEvent*)
 OverviewSection::OverviewSection(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("overviewSection"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = layoutOn<QVBoxLayout>(this, {}, 0);
 
     m_hero = new BalanceHero(this);
     connect(m_hero, &BalanceHero::rechargeClicked, this, &OverviewSection::rechargeClicked);
@@ -365,8 +352,7 @@ OverviewSection::OverviewSection(QWidget* parent) : QWidget(parent)
     column->addWidget(m_totalSent);
     column->addSpacing(12);
 
-    auto* pair = new QHBoxLayout;
-    pair->setSpacing(12);
+    auto* pair = nestedLayout<QHBoxLayout>(12);
     m_month = new StatTile(QStringLiteral("This month"), u"calendar_month", kViolet, this);
     m_month->setObjectName(QStringLiteral("tileThisMonth"));
     m_monthFoot = new FootLine(u"trending_up", QString());
