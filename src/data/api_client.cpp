@@ -431,7 +431,7 @@ QCoro::Task<void> ApiClient::revalidateNowRun(QPointer<ApiClient> self, QString 
     self->touch(path);
     // A fetch already running may have been sent before the caller's write: it is waited
     // for, then the path is fetched once more.
-    // A named list, not a braced temporary inside co_await: g++ 12 mishandles those.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     std::vector<Refresh> earlier;
     if (const auto running = self->m_inFlight.value(flightKey(*self->userId, path)); running.valid())
         earlier.push_back(running);

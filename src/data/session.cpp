@@ -505,7 +505,7 @@ QCoro::Task<void> Session::saveOfflineKey(QString secret, std::optional<QString>
         verifier = DeviceStore::pinHash(secret, userId, *pin);
     else if (stored && stored->userId == userId)
         verifier = stored->pinHash;
-    // A named key, not a braced temporary inside co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     OfflineKey key;
     key.userId = userId;
     key.pinHash = verifier;

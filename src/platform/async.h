@@ -9,6 +9,13 @@
 #include <optional>
 #include <type_traits>
 
+// The g++ 12 note. g++ 12 destroys some temporaries made inside a co_await expression twice:
+// a braced aggregate (an Action or Load), a lambda or std::function, a task made in a
+// conditional. Such a value is named first, and the name awaited:
+//     auto task = work(…);
+//     co_await std::move(task);
+// The places that do this point here.
+
 namespace vornix::platform {
 
 // Runs `task` to its end without anyone awaiting it. QCoro drops the exception of an
@@ -16,18 +23,17 @@ namespace vornix::platform {
 // exception is caught here and logged by its kind only (never its content).
 void fireAndForget(QCoro::Task<void> task, const char* what);
 
-namespace detail {
+// `task` with its result dropped.
 template <typename T>
 QCoro::Task<void> withoutResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
-}
 // The same for a task whose result nobody needs.
 template <typename T>
 void fireAndForget(QCoro::Task<T> task, const char* what)
 {
-    fireAndForget(detail::withoutResult(std::move(task)), what);
+    fireAndForget(withoutResult(std::move(task)), what);
 }
 
 class CompletionNotifier : public QObject {

@@ -968,7 +968,7 @@ QCoro::Task<void> AnalyticsPage::loadAnalytics(bool quiet)
         render();
     }
     data::ApiClient* api = &m_session->api();
-    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     Load<data::Analytics> what{
         .call = [api, d] { return api->analytics(d); },
         .apply = [this, d](data::Analytics answer) {

@@ -514,7 +514,7 @@ void BillingPage::recharge()
 
 QCoro::Task<void> BillingPage::runRecharge(QPointer<BillingPage> page)
 {
-    // A named task, not a temporary in the co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     auto recharging = rechargeFrom(page, page->m_session, &page->m_rechargeOpen);
     const bool recharged = co_await std::move(recharging);
     if (recharged)

@@ -157,7 +157,7 @@ private:
         }
         data::ApiClient* api = &form->m_session->api();
         AddContactForm* f = form;
-        // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+        // Named before the co_await (the g++ 12 note in platform/async.h).
         Action<QString> action{
             .call = [api, number] { return api->addContact(number); },
             .busy = f->saving([f] { f->m_error.reset(); }),
@@ -215,7 +215,7 @@ private:
         data::ApiClient* api = &form->m_session->api();
         const data::PickedUpload file = *form->m_picked;
         BulkUploadForm* f = form;
-        // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+        // Named before the co_await (the g++ 12 note in platform/async.h).
         Action<QString> action{
             .call = [api, file] { return api->uploadContacts(file); },
             .busy = f->saving(),

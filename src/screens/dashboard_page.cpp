@@ -605,7 +605,7 @@ QCoro::Task<void> DashboardPage::loadActivity()
     const int since = m_failures;
     data::ApiClient* api = m_api;
     // With one load at a time, the newest started is the newest applied.
-    // A named load, not a temporary in the co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     Load<QList<data::ActivityRow>> what{
         .call = [api] { return api->dashboardActivity(); },
         .apply = [this, since](QList<data::ActivityRow> rows) {
@@ -689,7 +689,7 @@ QCoro::Task<void> DashboardPage::openRecharge(QPointer<DashboardPage> self)
 {
     if (!self)
         co_return;
-    // A named task, not a temporary in the co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     auto recharging = rechargeFrom(self, self->m_session, &self->m_rechargeOpen);
     const bool recharged = co_await std::move(recharging);
     if (recharged)

@@ -16,8 +16,8 @@
 //     }), "delete group");
 //
 // The lambdas are not coroutines: they may capture, and run only while the page is shown.
-// Build the Action or Load in a plain function and return its task (or name the task before
-// awaiting it): g++ 12 destroys a braced or lambda temporary inside a co_await twice.
+// Build the Action or Load in a plain function and return its task, or name it before awaiting
+// it (the g++ 12 note in platform/async.h).
 
 #include "data/api_client.h"
 #include "platform/async.h"
@@ -42,9 +42,9 @@ namespace vornix::ui {
 
 namespace work {
 
-// An answer of type T, or nothing for a call that gives none.
+// Where an answer of type T is kept until it is handed on; empty for a call that gives none.
 template <typename T>
-using Slot = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+using AnswerOf = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 template <typename T>
 struct HandlerOf {
     using type = std::function<void(T)>;
@@ -56,11 +56,6 @@ struct HandlerOf<void> {
 template <typename T>
 using Handler = typename HandlerOf<T>::type;
 
-template <typename U>
-QCoro::Task<void> drop(QCoro::Task<U> task)
-{
-    co_await std::move(task);
-}
 
 // The call of work whose answer nobody needs: any call giving a task.
 class AnyCall {
@@ -68,7 +63,7 @@ public:
     AnyCall() = default;
     template <typename F>
         requires std::is_invocable_v<F&>
-    AnyCall(F f) : m_call([f = std::move(f)]() mutable { return drop(f()); })
+    AnyCall(F f) : m_call([f = std::move(f)]() mutable { return platform::withoutResult(f()); })
     {
     }
     QCoro::Task<void> operator()() const { return m_call(); }
@@ -170,24 +165,26 @@ QCoro::Task<bool> succeeded(QCoro::Task<T> task)
     co_return !ending;
 }
 
+// Awaits `call`, its answer (if any) into `answer`.
 template <typename T, typename Call>
-QCoro::Task<void> into(Call call, Slot<T>& slot)
+QCoro::Task<void> callInto(Call call, AnswerOf<T>& answer)
 {
     if constexpr (std::is_void_v<T>)
         co_await call();
     else
-        slot = co_await call();
+        answer = co_await call();
 }
 
+// Gives the kept answer to `handler`, if there is one.
 template <typename T>
-void hand(const Handler<T>& handler, Slot<T>& slot)
+void handOn(const Handler<T>& handler, AnswerOf<T>& answer)
 {
     if (!handler)
         return;
     if constexpr (std::is_void_v<T>)
         handler();
     else
-        handler(std::move(slot));
+        handler(std::move(answer));
 }
 
 }  // namespace work
@@ -274,10 +271,10 @@ QCoro::Task<bool> act(work::Site site, data::Session* session, Action<T> action)
     }
     if (action.busy)
         action.busy(true);
-    work::Slot<T> answer{};
+    work::AnswerOf<T> answer{};
     std::exception_ptr failure;
     try {
-        co_await work::into<T>(action.call, answer);
+        co_await work::callInto<T>(action.call, answer);
         if (!action.revalidate.isEmpty() && site.shown())
             co_await work::revalidate(session, action.revalidate);
     } catch (...) {
@@ -299,7 +296,7 @@ QCoro::Task<bool> act(work::Site site, data::Session* session, Action<T> action)
             site.tell(work::message(failure, action.failure), true);
         co_return false;
     }
-    work::hand<T>(action.done, answer);
+    work::handOn<T>(action.done, answer);
     if (!action.success.isEmpty() && site.shown())
         site.tell(action.success, false);
     co_return true;
@@ -334,10 +331,10 @@ namespace work {
 
 // What a load that still counts does with its answer or failure.
 template <typename T>
-void settle(const Site& site, data::Session* session, Load<T>& what, const std::exception_ptr& failure, Slot<T>& answer)
+void settle(const Site& site, data::Session* session, Load<T>& what, const std::exception_ptr& failure, AnswerOf<T>& answer)
 {
     if (!failure) {
-        hand<T>(what.apply, answer);
+        handOn<T>(what.apply, answer);
         return;
     }
     if (site.endedSession(session, failure))
@@ -348,17 +345,17 @@ void settle(const Site& site, data::Session* session, Load<T>& what, const std::
         what.failed(message(failure, what.failure));
 }
 
-// Resolves, when the load that holds it ends however it ends, the completion it made the
-// newest of its sequence.
-class EndsWith {
+// Held by a running load: it makes a completion the newest of the load's sequence and resolves
+// it when the load ends, however it ends, so a reload joining the load learns of its end.
+class LoadEndGuard {
 public:
-    explicit EndsWith(toolkit::LoadSequence& sequence) : m_ended(toolkit::Completion::create())
+    explicit LoadEndGuard(toolkit::LoadSequence& sequence) : m_ended(toolkit::Completion::create())
     {
         sequence.setNewestEnded(m_ended);
     }
-    ~EndsWith() { m_ended->resolve(std::nullopt); }
-    EndsWith(const EndsWith&) = delete;
-    EndsWith& operator=(const EndsWith&) = delete;
+    ~LoadEndGuard() { m_ended->resolve(std::nullopt); }
+    LoadEndGuard(const LoadEndGuard&) = delete;
+    LoadEndGuard& operator=(const LoadEndGuard&) = delete;
     const std::shared_ptr<toolkit::Completion>& completion() const { return m_ended; }
 
 private:
@@ -398,8 +395,8 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
     const toolkit::LoadTicket ticket = sequence.next(page, reload);
     const work::Site site(page);
     const std::shared_ptr<toolkit::Completion> running = sequence.revalidation();
-    const work::EndsWith ended(sequence);
-    work::Slot<T> answer{};
+    const work::LoadEndGuard ended(sequence);
+    work::AnswerOf<T> answer{};
     std::exception_ptr failure;
     try {
         if (!what.revalidate.isEmpty()) {
@@ -422,7 +419,7 @@ QCoro::Task<void> load(toolkit::LoadSequence& sequence, toolkit::Page* page, dat
             if (!ticket.applies())
                 co_return;
         }
-        co_await work::into<T>(what.call, answer);
+        co_await work::callInto<T>(what.call, answer);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -472,12 +469,12 @@ QCoro::Task<void> load(LoadsInOrder& order, toolkit::Page* page, data::Session* 
         co_return;
     }
     const quint64 number = order.next(reload);
-    const work::EndsWith ended(order.newest());
+    const work::LoadEndGuard ended(order.newest());
     const work::Site site(page);
-    work::Slot<T> answer{};
+    work::AnswerOf<T> answer{};
     std::exception_ptr failure;
     try {
-        co_await work::into<T>(what.call, answer);
+        co_await work::callInto<T>(what.call, answer);
     } catch (...) {
         failure = std::current_exception();
     }

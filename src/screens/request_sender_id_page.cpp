@@ -485,7 +485,7 @@ QCoro::Task<void> RequestSenderIdPage::runSubmit(QPointer<RequestSenderIdPage> p
     data::ApiClient* api = &session->api();
     const data::PickedUpload noc = *page->m_noc;
     RequestSenderIdPage* p = page;
-    // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     Action<data::SenderIdRequestResult> action{
         .call = [api, requests, noc] { return api->requestSenderIds(requests, noc); },
         // Off without a redraw: on success the page goes.

@@ -108,7 +108,7 @@ protected:
     }
 };
 
-// Two statements, not a conditional around co_await: g++ 12 mishandles that.
+// Two statements, not a conditional around co_await (the g++ 12 note in platform/async.h).
 QCoro::Task<std::optional<data::FeeInvoice>> invoiceOf(data::ApiClient* api, bool setupFee, qint64 id)
 {
     if (setupFee)

@@ -592,7 +592,7 @@ void SettingsPage::editProfile()
         data::ApiClient* api = &session->api();
         SettingsPage* page = self;
         std::optional<data::Profile> profile;
-        // A named action and task, not temporaries in the co_await: g++ 12 destroys those twice.
+        // Named before the co_await (the g++ 12 note in platform/async.h).
         Action<data::Profile> action{
             .call = [api] { return api->profile(); },
             .done = [&profile](data::Profile answer) { profile = std::move(answer); },

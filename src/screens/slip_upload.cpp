@@ -23,7 +23,7 @@ QCoro::Task<void> sendSlip(toolkit::Page* page, data::Session* session, SlipSend
 {
     const work::Site site(page);
     send.busy(true);
-    // A named action, not a temporary in the co_await: g++ 12 destroys those twice.
+    // Named before the co_await (the g++ 12 note in platform/async.h).
     Action<QString> action{
         .call = std::move(send.call),
         .done = [page, sent = send.sent](QString message) {

@@ -387,8 +387,7 @@ QCoro::Task<void> UnlockPage::unlockWithBiometric(QPointer<UnlockPage> page)
 QCoro::Task<bool> UnlockPage::unlock(const QString* pin)
 {
     data::Session* session = m_session;
-    // The call is made here, not in the awaiting coroutine: g++ 12 destroys a temporary
-    // std::function passed inside a co_await twice.
+    // The call is made here, not in the awaiting coroutine (the g++ 12 note in platform/async.h).
     std::function<QCoro::Task<bool>()> call;
     if (pin)
         call = [session, pin = *pin] { return unlockedWithPin(session, pin); };
