@@ -4,11 +4,11 @@
 #include "toolkit/page.h"
 #include "wait.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSignalSpy>
@@ -357,26 +357,24 @@ private Q_SLOTS:
         else
             m_nav->resetTo(next);
         QVERIFY(next->graphicsEffect());
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(60);
+        // The transition is looked at moments of its own time: the event loop of a loaded
+        // machine runs its ticks late, so waited-for moments show earlier ones.
+        QVERIFY(seekTransition(60));
         QCOMPARE(next->pos().x() == 0, fade);
-        QTest::qWait(240);  // 300 ms in
-        // A loaded machine can oversleep past the fade's end: then the moment was not observed.
-        if (fade && clock.elapsed() > 420)
-            QSKIP("the event loop slept past the moment to look at");
+        QVERIFY(seekTransition(300));
         QCOMPARE(next->graphicsEffect() != nullptr, fade);
         if (fade) {
             const double opacity = static_cast<QGraphicsOpacityEffect*>(next->graphicsEffect())->opacity();
             QVERIFY2(opacity > 0.8 && opacity < 1.0, qPrintable(QString::number(opacity)));  // eased out
             QCOMPARE(next->pos(), QPoint(0, 0));
+            QVERIFY(seekTransition(450));
+            QVERIFY(!next->graphicsEffect());
         }
-        QVERIFY(waitUntil([&] { return !next->graphicsEffect(); }, 1000));
         QCOMPARE(next->pos(), QPoint(0, 0));
         // The transition after it is the standard one again.
         QPointer<TestPage> after = new TestPage(QStringLiteral("after"));
         auto task = m_nav->push(after);
-        QTest::qWait(60);
+        QVERIFY(seekTransition(60));
         QVERIFY(after->pos().x() > 0);
     }
 
@@ -425,6 +423,17 @@ private Q_SLOTS:
     }
 
 private:
+    // Puts the running transition at `ms` of its time (ending it when that is past its end);
+    // false when none runs.
+    bool seekTransition(int ms) const
+    {
+        auto* transition = m_nav->findChild<QParallelAnimationGroup*>();
+        if (!transition)
+            return false;
+        transition->setCurrentTime(ms);
+        return true;
+    }
+
     Navigator* m_nav = nullptr;
     TestPage* m_root = nullptr;
 };

@@ -99,7 +99,6 @@ struct Fixture {
         service.route("GET", apiRoot + QStringLiteral("/*"), FakeResponse::json(Json::object()));
         ApiClientOptions options = ApiClientOptions::fromBuild();
         options.baseUrl = (baseUrl.isEmpty() ? service.baseUrl() : baseUrl) + apiRoot;
-        options.timeoutMs = 3000;
         api = std::make_unique<ApiClient>(&prefs, options);
         secure->put(QStringLiteral("device_id"), deviceId);
         SessionServices services;

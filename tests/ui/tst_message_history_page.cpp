@@ -1,4 +1,5 @@
 #include "access_fixture.h"
+#include "layouts.h"
 #include "screens/message_history_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"
@@ -108,10 +109,14 @@ struct History {
     QString lastAsked(const char* key) const { return asked(requests().size() - 1, key); }
     bool waitRequests(size_t n) const { return test::waitUntil([&] { return requests().size() >= n; }); }
     bool waitHeld(int n) const { return test::waitUntil([&] { return f.service.heldCount() == n; }); }
+    // To the end of the rows as laid out: the scroll bar's range follows new rows only once the
+    // layout requests they posted have run, and an end taken before is short of the list's.
     void scrollToEnd() const
     {
         QApplication::processEvents();
-        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        QVERIFY(test::settleLayouts());
+        QScrollArea* area = page->scrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
         bar->setValue(bar->maximum());
     }
     // The requests that every loaded row answered; one unless rows mixed.
