@@ -296,7 +296,8 @@ private Q_SLOTS:
         Fixture f;
         f.service.route("POST", at("/auth/login"), FakeResponse::json(authAnswer(UserSpec{})));
         f.run(f.session->login(QStringLiteral("ada"), QStringLiteral("pw")));
-        vornix::test::spin(100);
+        // The sign-in's warm-up asks for the menus too: it ends before the test sets the cache.
+        QVERIFY(vornix::test::drain(f.api));
         f.service.clearLog();
         if (cached)
             f.api->cache().write(42, QStringLiteral("/menus"), menusAnswer("Cached"));

@@ -423,7 +423,8 @@ private Q_SLOTS:
             QCOMPARE(e.message, ApiClient::friendlyMessage(status, QStringLiteral("Down"), std::nullopt));
         // A background refresh meets the same answer.
         f.run(f.api->billing());
-        vornix::test::spin(200);
+        // Its re-authentication ends before the service answers otherwise.
+        QVERIFY(vornix::test::drain(f.api));
         QCOMPARE(ended.size(), ends ? 1 : 0);
         QCOMPARE(f.session->info().has_value(), !ends);
         QVERIFY(f.quickSignInStored());
