@@ -41,7 +41,6 @@ namespace {
 const QString kPath = QStringLiteral("/contacts/groups");
 const QString kGroupsPath = QStringLiteral("/contact-groups");
 const QString kContactsPath = QStringLiteral("/contacts");
-
 constexpr int kGroupRowHeight = 66;
 constexpr int kTile = 42;
 constexpr int kButton = 38;

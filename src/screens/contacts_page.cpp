@@ -31,7 +31,6 @@ namespace vornix::ui {
 namespace {
 
 const QString kPath = QStringLiteral("/contacts");
-
 constexpr int kRowHeight = 62;
 constexpr int kTile = 42;
 constexpr int kButton = 38;
