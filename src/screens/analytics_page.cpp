@@ -48,8 +48,8 @@ QString period(int days) { return QStringLiteral("last %1 days").arg(days); }
 // A square with a diagonal two-colour gradient and a white icon at 0.48 of its size.
 class IconTile : public QWidget {
 public:
-    IconTile(QString icon, QColor from, QColor to, int size, QWidget* parent = nullptr)
-        : QWidget(parent), m_icon(std::move(icon)), m_from(from), m_to(to)
+    IconTile(QString icon, const Gradient& fill, int size, QWidget* parent = nullptr)
+        : QWidget(parent), m_icon(std::move(icon)), m_fill(fill)
     {
         setFixedSize(size, size);
     }
@@ -60,8 +60,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, m_from);
-        g.setColorAt(1, m_to);
+        g.setColorAt(0, m_fill.from);
+        g.setColorAt(1, m_fill.to);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(rect()), 0.3 * width(), 0.3 * width());
@@ -72,8 +72,7 @@ protected:
 
 private:
     QString m_icon;
-    QColor m_from;
-    QColor m_to;
+    Gradient m_fill;
 };
 
 // The account snapshot card: deep indigo to purple, a faint circle top right.
@@ -165,13 +164,13 @@ private:
 };
 
 // A key figure card: icon tile, label and value (scaled down to one line).
-QWidget* statCard(QStringView icon, QColor from, QColor to, const QString& label)
+QWidget* statCard(QStringView icon, const Gradient& tile, const QString& label)
 {
     auto* card = new DashPanel(16);
     card->setObjectName(QStringLiteral("statCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new IconTile(icon.toString(), from, to, 38, card), 0, Qt::AlignVCenter);
+    row->addWidget(new IconTile(icon.toString(), tile, 38, card), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* name = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, card);
@@ -191,13 +190,13 @@ QWidget* statCard(QStringView icon, QColor from, QColor to, const QString& label
 // A titled panel: icon tile, title over subtitle, an optional control under them, the content.
 class Section : public DashPanel {
 public:
-    Section(QStringView icon, QColor from, QColor to, const QString& title, const QString& name)
+    Section(QStringView icon, const Gradient& tile, const QString& title, const QString& name)
         : DashPanel(20)
     {
         setObjectName(QStringLiteral("section:") + name);
         auto* head = new QHBoxLayout;
         head->setSpacing(12);
-        head->addWidget(new IconTile(icon.toString(), from, to, 36, this), 0, Qt::AlignVCenter);
+        head->addWidget(new IconTile(icon.toString(), tile, 36, this), 0, Qt::AlignVCenter);
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
         auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, this);
@@ -665,10 +664,10 @@ void AnalyticsPage::build()
         }
         column->addLayout(g);
     };
-    grid({statCard(u"layers", colors::costPerSmsTile.from, colors::costPerSmsTile.to, QStringLiteral("Avg. Cost / SMS")),
-          statCard(u"event_available", colors::sendingDaysTile.from, colors::sendingDaysTile.to, QStringLiteral("Active Sending Days")),
-          statCard(u"people", colors::totalContactsTile.from, colors::totalContactsTile.to, QStringLiteral("Total Contacts")),
-          statCard(u"folder_copy", colors::contactGroupsTile.from, colors::contactGroupsTile.to, QStringLiteral("Contact Groups"))},
+    grid({statCard(u"layers", colors::costPerSmsTile, QStringLiteral("Avg. Cost / SMS")),
+          statCard(u"event_available", colors::sendingDaysTile, QStringLiteral("Active Sending Days")),
+          statCard(u"people", colors::totalContactsTile, QStringLiteral("Total Contacts")),
+          statCard(u"folder_copy", colors::contactGroupsTile, QStringLiteral("Contact Groups"))},
          {false, false, false, false});
     column->addSpacing(24);
 
@@ -702,18 +701,18 @@ void AnalyticsPage::build()
         stack->addWidget(second);
         addSection(s, body);
     };
-    switched(new Section(u"bar_chart", colors::volumeTile.from, colors::volumeTile.to,
+    switched(new Section(u"bar_chart", colors::volumeTile,
                          QStringLiteral("Volume & Cost Trend"), QStringLiteral("volume")),
              m_costControl, "costControl", QStringLiteral("Messages"), QStringLiteral("Cost"), m_showCost, "volumeStack",
              new Bars(QStringLiteral("volume"), colors::messagesSeries, QStringLiteral("messages"), 220),
              new TrendLine(QStringLiteral("cost"), colors::moneySeries, true, false, false));
-    switched(new Section(u"stacked_line_chart", colors::growthTile.from, colors::growthTile.to,
+    switched(new Section(u"stacked_line_chart", colors::growthTile,
                          QStringLiteral("Cumulative Growth"), QStringLiteral("cumulative")),
              m_spendControl, "spendControl", QStringLiteral("Sent"), QStringLiteral("Spend"), m_showSpend,
              "cumulativeStack", new TrendLine(QStringLiteral("cumulativeSent"), colors::sentSeries, false, true, false),
              new TrendLine(QStringLiteral("cumulativeSpend"), colors::moneySeries, true, true, false));
 
-    addSection(new Section(u"badge", colors::senderIdsTile.from, colors::senderIdsTile.to, QStringLiteral("Sender ID Performance"),
+    addSection(new Section(u"badge", colors::senderIdsTile, QStringLiteral("Sender ID Performance"),
                            QStringLiteral("senders")),
                senderList());
     auto* split = new QWidget;
@@ -731,32 +730,32 @@ void AnalyticsPage::build()
     splitRows->setSpacing(10);
     splitColumn->addLayout(splitRows);
     splitStack->addWidget(splitBody);
-    addSection(new Section(u"pie_chart", colors::typeSplitTile.from, colors::typeSplitTile.to, QStringLiteral("Message Type Split"),
+    addSection(new Section(u"pie_chart", colors::typeSplitTile, QStringLiteral("Message Type Split"),
                            QStringLiteral("types")),
                split);
-    auto* hourly = new Section(u"schedule", colors::sendHoursTile.from, colors::sendHoursTile.to, QStringLiteral("Send Times (by Hour)"),
+    auto* hourly = new Section(u"schedule", colors::sendHoursTile, QStringLiteral("Send Times (by Hour)"),
                                QStringLiteral("hourly"));
     hourly->setSubtitle(QStringLiteral("All time"));
     addSection(hourly, new Bars(QStringLiteral("hourly"), colors::sendHoursSeries, QStringLiteral("messages"), 180, 4));
-    auto* weekday = new Section(u"calendar_today", colors::sendWeekdaysTile.from, colors::sendWeekdaysTile.to,
+    auto* weekday = new Section(u"calendar_today", colors::sendWeekdaysTile,
                                 QStringLiteral("Send Times (by Weekday)"), QStringLiteral("weekday"));
     weekday->setSubtitle(QStringLiteral("All time"));
     addSection(weekday, new Bars(QStringLiteral("weekday"), colors::sendWeekdaysSeries, QStringLiteral("messages"), 180));
-    addSection(new Section(u"phone", colors::recipientsTile.from, colors::recipientsTile.to, QStringLiteral("Most Messaged Numbers"),
+    addSection(new Section(u"phone", colors::recipientsTile, QStringLiteral("Most Messaged Numbers"),
                            QStringLiteral("recipients")),
                recipientList());
-    grid({statCard(u"account_balance_wallet", colors::rechargedTile.from, colors::rechargedTile.to, QStringLiteral("Total Recharged")),
-          statCard(u"history", colors::rechargesMadeTile.from, colors::rechargesMadeTile.to, QStringLiteral("Recharges Made")),
-          statCard(u"speed", colors::dailySpendTile.from, colors::dailySpendTile.to, QStringLiteral("Avg. Daily Spend"))},
+    grid({statCard(u"account_balance_wallet", colors::rechargedTile, QStringLiteral("Total Recharged")),
+          statCard(u"history", colors::rechargesMadeTile, QStringLiteral("Recharges Made")),
+          statCard(u"speed", colors::dailySpendTile, QStringLiteral("Avg. Daily Spend"))},
          {false, false, true});
     column->addSpacing(14);
-    addSection(new Section(u"trending_up", colors::rechargeTrendTile.from, colors::rechargeTrendTile.to, QStringLiteral("Recharge Trend"),
+    addSection(new Section(u"trending_up", colors::rechargeTrendTile, QStringLiteral("Recharge Trend"),
                            QStringLiteral("recharge")),
                new TrendLine(QStringLiteral("recharge"), colors::moneySeries, true, true, false));
-    addSection(new Section(u"receipt_long", colors::recentRechargesTile.from, colors::recentRechargesTile.to, QStringLiteral("Recent Recharges"),
+    addSection(new Section(u"receipt_long", colors::recentRechargesTile, QStringLiteral("Recent Recharges"),
                            QStringLiteral("recharges")),
                rechargeList());
-    addSection(new Section(u"group_add", colors::contactsGrowthTile.from, colors::contactsGrowthTile.to, QStringLiteral("Contacts Growth"),
+    addSection(new Section(u"group_add", colors::contactsGrowthTile, QStringLiteral("Contacts Growth"),
                            QStringLiteral("contacts")),
                new TrendLine(QStringLiteral("contacts"), colors::contactsSeries, false, false, true), 0);
     column->addStretch(1);
