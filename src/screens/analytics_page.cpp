@@ -43,20 +43,14 @@ const QString kPath = QStringLiteral("/analytics");
 const QString kFailed = QStringLiteral("Failed to load analytics.");
 const QString kNoMessages = QStringLiteral("No messages sent in this period.");
 const QString kNothingYet = QStringLiteral("Nothing in this period yet.");
-const QColor kLightGrey(0x94, 0xA3, 0xB8);
-const QColor kIndigo(0x63, 0x66, 0xF1);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kEmerald(0x10, 0xB9, 0x81);
-const QColor kViolet(0x8B, 0x5C, 0xF6);
-const QColor kRose(0xF4, 0x3F, 0x5E);
 
 QString period(int days) { return QStringLiteral("last %1 days").arg(days); }
 
 // A square with a diagonal two-colour gradient and a white icon at 0.48 of its size.
 class IconTile : public QWidget {
 public:
-    IconTile(QString icon, QColor from, QColor to, int size, QWidget* parent = nullptr)
-        : QWidget(parent), m_icon(std::move(icon)), m_from(from), m_to(to)
+    IconTile(QString icon, const Gradient& fill, int size, QWidget* parent = nullptr)
+        : QWidget(parent), m_icon(std::move(icon)), m_fill(fill)
     {
         setFixedSize(size, size);
     }
@@ -67,20 +61,19 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, m_from);
-        g.setColorAt(1, m_to);
+        g.setColorAt(0, m_fill.from);
+        g.setColorAt(1, m_fill.to);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(rect()), 0.3 * width(), 0.3 * width());
         const int glyph = int(std::lround(0.48 * width()));
-        const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, Qt::white, devicePixelRatioF());
+        const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, colors::onDark, devicePixelRatioF());
         p.drawPixmap(QPointF((width() - glyph) / 2.0, (height() - glyph) / 2.0), pm);
     }
 
 private:
     QString m_icon;
-    QColor m_from;
-    QColor m_to;
+    Gradient m_fill;
 };
 
 // The account snapshot card: deep indigo to purple, a faint circle top right.
@@ -91,13 +84,13 @@ public:
         setObjectName(QStringLiteral("analyticsHero"));
         auto* column = layoutOn<QVBoxLayout>(this, {20, 20, 20, 20}, 0);
         auto* caption = nestedLayout<QHBoxLayout>(6);
-        caption->addWidget(iconLabel(u"verified_user", 14, withOpacity(Qt::white, 0.85), this));
+        caption->addWidget(iconLabel(u"verified_user", 14, withOpacity(colors::onDark, 0.85), this));
         caption->addWidget(textLabel(QStringLiteral("ACCOUNT SNAPSHOT"), pxFont(11, QFont::DemiBold, 1.0),
-                                     withOpacity(Qt::white, 0.85), this), 1);
+                                     withOpacity(colors::onDark, 0.85), this), 1);
         column->addLayout(caption);
         column->addSpacing(8);
         auto* headline = textLabel(QStringLiteral("Everything about your gateway usage, in one place"),
-                                   pxFont(18, QFont::Bold), Qt::white, this);
+                                   pxFont(18, QFont::Bold), colors::onDark, this);
         headline->setWordWrap(true);
         column->addWidget(headline);
         column->addSpacing(16);
@@ -114,27 +107,27 @@ public:
         auto* tile = new QWidget(this);
         tile->setObjectName(QStringLiteral("heroStat"));
         tile->setAttribute(Qt::WA_StyledBackground);
-        tile->setStyleSheet(QStringLiteral("#heroStat { background: rgba(255,255,255,38); border-radius: 16px; }"));
+        tile->setStyleSheet(StyleSheet(u"#heroStat").background(colors::glassFill).radius(16));
         auto* c = layoutOn<QVBoxLayout>(tile, {12, 12, 12, 12}, 4);
         auto* box = new QWidget(tile);
         box->setFixedSize(32, 32);
         box->setObjectName(QStringLiteral("heroIcon"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#heroIcon { background: rgba(255,255,255,46); border-radius: 10px; }"));
+        box->setStyleSheet(StyleSheet(u"#heroIcon").background(colors::glassIcon).radius(10));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
-        boxLayout->addWidget(iconLabel(icon, 18, Qt::white, box), 0, Qt::AlignCenter);
+        boxLayout->addWidget(iconLabel(icon, 18, colors::onDark, box), 0, Qt::AlignCenter);
         c->addWidget(box);
-        auto* name = new ElidedText(pxFont(11), withOpacity(Qt::white, 0.8), Qt::AlignLeft | Qt::AlignVCenter, tile);
+        auto* name = new ElidedText(pxFont(11), withOpacity(colors::onDark, 0.8), Qt::AlignLeft | Qt::AlignVCenter, tile);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         name->setText(label);
         c->addWidget(name);
-        auto* value = new ElidedText(pxFont(17, QFont::Bold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter, tile);
+        auto* value = new ElidedText(pxFont(17, QFont::Bold), colors::onDark, Qt::AlignLeft | Qt::AlignVCenter, tile);
         value->setObjectName(QStringLiteral("hero:") + label);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         value->setShrinkToFit(true);
         c->addWidget(value);
-        auto* caption = new ElidedText(pxFont(10), withOpacity(Qt::white, 0.7), Qt::AlignLeft | Qt::AlignVCenter, tile);
+        auto* caption = new ElidedText(pxFont(10), withOpacity(colors::onDark, 0.7), Qt::AlignLeft | Qt::AlignVCenter, tile);
         caption->setObjectName(QStringLiteral("heroCaption:") + label);
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         c->addWidget(caption);
@@ -151,14 +144,14 @@ protected:
         const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -3);
         QPainterPath shape;
         shape.addRoundedRect(card, 24, 24);
-        p.fillPath(shape.translated(0, 3), QColor(0x43, 0x38, 0xCA, 40));
+        p.fillPath(shape.translated(0, 3), colors::snapshotShadow);
         QLinearGradient g(card.topLeft(), card.bottomRight());
-        g.setColorAt(0, QColor(0x31, 0x2E, 0x81));
-        g.setColorAt(1, QColor(0x6D, 0x28, 0xD9));
+        g.setColorAt(0, colors::snapshotCard.from);
+        g.setColorAt(1, colors::snapshotCard.to);
         p.fillPath(shape, g);
         p.setClipPath(shape);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(Qt::white, 0.07));
+        p.setBrush(withOpacity(colors::onDark, 0.07));
         p.drawEllipse(QPointF(card.right() - 20, card.top() + 20), 80, 80);
     }
 
@@ -167,12 +160,12 @@ private:
 };
 
 // A key figure card: icon tile, label and value (scaled down to one line).
-QWidget* statCard(QStringView icon, QColor from, QColor to, const QString& label)
+QWidget* statCard(QStringView icon, const Gradient& tile, const QString& label)
 {
     auto* card = new DashPanel(16);
     card->setObjectName(QStringLiteral("statCard"));
     auto* row = nestedLayout<QHBoxLayout>(12);
-    row->addWidget(new IconTile(icon.toString(), from, to, 38, card), 0, Qt::AlignVCenter);
+    row->addWidget(new IconTile(icon.toString(), tile, 38, card), 0, Qt::AlignVCenter);
     auto* column = nestedLayout<QVBoxLayout>(2);
     auto* name = new ElidedText(pxFont(12), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, card);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -191,17 +184,17 @@ QWidget* statCard(QStringView icon, QColor from, QColor to, const QString& label
 // A titled panel: icon tile, title over subtitle, an optional control under them, the content.
 class Section : public DashPanel {
 public:
-    Section(QStringView icon, QColor from, QColor to, const QString& title, const QString& name)
+    Section(QStringView icon, const Gradient& tile, const QString& title, const QString& name)
         : DashPanel(20)
     {
         setObjectName(QStringLiteral("section:") + name);
         auto* head = nestedLayout<QHBoxLayout>(12);
-        head->addWidget(new IconTile(icon.toString(), from, to, 36, this), 0, Qt::AlignVCenter);
+        head->addWidget(new IconTile(icon.toString(), tile, 36, this), 0, Qt::AlignVCenter);
         auto* column = nestedLayout<QVBoxLayout>(2);
         auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, this);
         t->setWordWrap(true);
         column->addWidget(t);
-        m_subtitle = textLabel({}, pxFont(11.5), kLightGrey, this);
+        m_subtitle = textLabel({}, pxFont(11.5), colors::faint, this);
         m_subtitle->setObjectName(QStringLiteral("sectionSubtitle"));
         m_subtitle->setWordWrap(true);
         m_subtitle->hide();
@@ -392,7 +385,7 @@ void paintSenderRow(QPainter& p, const QRect& rect, const data::SenderUsage& s, 
 {
     p.setRenderHint(QPainter::Antialiasing);
     if (!first)
-        p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), QColor(0xF1, 0xF5, 0xF9));
+        p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), colors::listRule);
     const QRect box = rect.adjusted(0, 11, 0, -10);
     const QString sent = fmtCount(s.count) + QStringLiteral(" sent");
     const QString cost = fmtLkr(s.cost);
@@ -448,7 +441,7 @@ void paintRecipientRow(QPainter& p, const QRect& rect, const data::Recipient& r,
     drawLine(p, QRect(rect.left(), rect.top(), std::max(0, rect.width() - countWidth - 8), line), r.phoneNumber,
              font(13.5, QFont::Medium), colors::nearBlack);
     const QRectF track(rect.left(), rect.top() + line + 5, rect.width(), 6);
-    paintTrack(p, track, 3, shown, {{0, QColor(0x14, 0xB8, 0xA6)}, {1, QColor(0x22, 0xC5, 0x5E)}});
+    paintTrack(p, track, 3, shown, {{0, colors::recipientsTile.from}, {1, colors::recipientsTile.to}});
 }
 
 // Recent Recharges: a coin tile, the amount over the description, the time over the balance.
@@ -459,14 +452,14 @@ void paintRechargeRow(QPainter& p, const QRect& rect, const data::analytics::Rec
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(rect.left(), rect.top() + (rect.height() - 12 - 40) / 2.0, 40, 40);
     QLinearGradient g(tile.topLeft(), tile.bottomRight());
-    g.setColorAt(0, QColor(0xF5, 0x9E, 0x0B));
-    g.setColorAt(1, QColor(0xEA, 0x58, 0x0C));
+    g.setColorAt(0, colors::recentRechargesTile.from);
+    g.setColorAt(1, colors::recentRechargesTile.to);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(tile, 12, 12);
     const int glyph = int(std::lround(0.48 * 40));
     p.drawPixmap(tile.topLeft() + QPointF((40 - glyph) / 2.0, (40 - glyph) / 2.0),
-                 toolkit::Icons::pixmap(QStringLiteral("monetization_on"), glyph, Qt::white, p.device()->devicePixelRatioF()));
+                 toolkit::Icons::pixmap(QStringLiteral("monetization_on"), glyph, colors::onDark, p.device()->devicePixelRatioF()));
     const QRect box(rect.left() + 52, int(tile.top()), std::max(0, rect.width() - 52), 40);
     const QString when = timeAgo(r.createdAt);
     const QString balance = QStringLiteral("Bal: ") + fmtLkr(r.balanceAfter);
@@ -475,9 +468,9 @@ void paintRechargeRow(QPainter& p, const QRect& rect, const data::analytics::Rec
     const int bottom = QFontMetrics(font(12)).height();
     const int y = box.top() + (box.height() - top - 2 - bottom) / 2;
     if (!when.isEmpty())
-        drawLine(p, QRect(box.right() + 1 - rightWidth, y, rightWidth, top), when, font(11.5), kLightGrey,
+        drawLine(p, QRect(box.right() + 1 - rightWidth, y, rightWidth, top), when, font(11.5), colors::faint,
                  Qt::AlignRight | Qt::AlignVCenter);
-    drawLine(p, QRect(box.right() + 1 - rightWidth, y + top + 2, rightWidth, bottom), balance, font(11), kLightGrey,
+    drawLine(p, QRect(box.right() + 1 - rightWidth, y + top + 2, rightWidth, bottom), balance, font(11), colors::faint,
              Qt::AlignRight | Qt::AlignVCenter);
     const int leftWidth = std::max(0, box.width() - rightWidth - 12);
     drawLine(p, QRect(box.left(), y, leftWidth, top), QStringLiteral("+") + fmtLkr(r.amount), font(14, QFont::Bold),
@@ -651,10 +644,10 @@ void AnalyticsPage::build()
         }
         column->addLayout(g);
     };
-    grid({statCard(u"layers", QColor(0x63, 0x66, 0xF1), QColor(0x8B, 0x5C, 0xF6), QStringLiteral("Avg. Cost / SMS")),
-          statCard(u"event_available", QColor(0x10, 0xB9, 0x81), QColor(0x14, 0xB8, 0xA6), QStringLiteral("Active Sending Days")),
-          statCard(u"people", QColor(0x0E, 0xA5, 0xE9), QColor(0x3B, 0x82, 0xF6), QStringLiteral("Total Contacts")),
-          statCard(u"folder_copy", QColor(0xF5, 0x9E, 0x0B), QColor(0xF9, 0x73, 0x16), QStringLiteral("Contact Groups"))},
+    grid({statCard(u"layers", colors::costPerSmsTile, QStringLiteral("Avg. Cost / SMS")),
+          statCard(u"event_available", colors::sendingDaysTile, QStringLiteral("Active Sending Days")),
+          statCard(u"people", colors::totalContactsTile, QStringLiteral("Total Contacts")),
+          statCard(u"folder_copy", colors::contactGroupsTile, QStringLiteral("Contact Groups"))},
          {false, false, false, false});
     column->addSpacing(24);
 
@@ -662,8 +655,8 @@ void AnalyticsPage::build()
     connect(m_section, &DeliveryStatusSection::daysChosen, this, &AnalyticsPage::setDays);
     column->addWidget(m_section);
     column->addSpacing(24);
-    column->addWidget(new GroupTitle(QStringLiteral("Usage"), QColor(0x64, 0x74, 0x8B),
-                                     toolkit::Icons::icon(u"insights", QColor(0x64, 0x74, 0x8B)), inner));
+    column->addWidget(new GroupTitle(QStringLiteral("Usage"), colors::grey,
+                                     toolkit::Icons::icon(u"insights", colors::grey), inner));
 
     auto addSection = [&](Section* s, QWidget* content, int after = 14) {
         s->setContent(content);
@@ -688,18 +681,18 @@ void AnalyticsPage::build()
         stack->addWidget(second);
         addSection(s, body);
     };
-    switched(new Section(u"bar_chart", QColor(0x63, 0x66, 0xF1), QColor(0x8B, 0x5C, 0xF6),
+    switched(new Section(u"bar_chart", colors::volumeTile,
                          QStringLiteral("Volume & Cost Trend"), QStringLiteral("volume")),
              m_costControl, "costControl", QStringLiteral("Messages"), QStringLiteral("Cost"), m_showCost, "volumeStack",
-             new Bars(QStringLiteral("volume"), kIndigo, QStringLiteral("messages"), 220),
-             new TrendLine(QStringLiteral("cost"), kAmber, true, false, false));
-    switched(new Section(u"stacked_line_chart", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69),
+             new Bars(QStringLiteral("volume"), colors::messagesSeries, QStringLiteral("messages"), 220),
+             new TrendLine(QStringLiteral("cost"), colors::moneySeries, true, false, false));
+    switched(new Section(u"stacked_line_chart", colors::growthTile,
                          QStringLiteral("Cumulative Growth"), QStringLiteral("cumulative")),
              m_spendControl, "spendControl", QStringLiteral("Sent"), QStringLiteral("Spend"), m_showSpend,
-             "cumulativeStack", new TrendLine(QStringLiteral("cumulativeSent"), kEmerald, false, true, false),
-             new TrendLine(QStringLiteral("cumulativeSpend"), kAmber, true, true, false));
+             "cumulativeStack", new TrendLine(QStringLiteral("cumulativeSent"), colors::sentSeries, false, true, false),
+             new TrendLine(QStringLiteral("cumulativeSpend"), colors::moneySeries, true, true, false));
 
-    addSection(new Section(u"badge", QColor(0x0E, 0xA5, 0xE9), QColor(0x63, 0x66, 0xF1), QStringLiteral("Sender ID Performance"),
+    addSection(new Section(u"badge", colors::senderIdsTile, QStringLiteral("Sender ID Performance"),
                            QStringLiteral("senders")),
                senderList());
     auto* split = new QWidget;
@@ -715,34 +708,34 @@ void AnalyticsPage::build()
     splitRows->setSpacing(10);
     splitColumn->addLayout(splitRows);
     splitStack->addWidget(splitBody);
-    addSection(new Section(u"pie_chart", QColor(0xC0, 0x26, 0xD3), QColor(0xE8, 0x79, 0xF9), QStringLiteral("Message Type Split"),
+    addSection(new Section(u"pie_chart", colors::typeSplitTile, QStringLiteral("Message Type Split"),
                            QStringLiteral("types")),
                split);
-    auto* hourly = new Section(u"schedule", QColor(0x8B, 0x5C, 0xF6), QColor(0xA7, 0x8B, 0xFA), QStringLiteral("Send Times (by Hour)"),
+    auto* hourly = new Section(u"schedule", colors::sendHoursTile, QStringLiteral("Send Times (by Hour)"),
                                QStringLiteral("hourly"));
     hourly->setSubtitle(QStringLiteral("All time"));
-    addSection(hourly, new Bars(QStringLiteral("hourly"), kViolet, QStringLiteral("messages"), 180, 4));
-    auto* weekday = new Section(u"calendar_today", QColor(0xF4, 0x3F, 0x5E), QColor(0xFB, 0x71, 0x85),
+    addSection(hourly, new Bars(QStringLiteral("hourly"), colors::sendHoursSeries, QStringLiteral("messages"), 180, 4));
+    auto* weekday = new Section(u"calendar_today", colors::sendWeekdaysTile,
                                 QStringLiteral("Send Times (by Weekday)"), QStringLiteral("weekday"));
     weekday->setSubtitle(QStringLiteral("All time"));
-    addSection(weekday, new Bars(QStringLiteral("weekday"), kRose, QStringLiteral("messages"), 180));
-    addSection(new Section(u"phone", QColor(0x14, 0xB8, 0xA6), QColor(0x22, 0xC5, 0x5E), QStringLiteral("Most Messaged Numbers"),
+    addSection(weekday, new Bars(QStringLiteral("weekday"), colors::sendWeekdaysSeries, QStringLiteral("messages"), 180));
+    addSection(new Section(u"phone", colors::recipientsTile, QStringLiteral("Most Messaged Numbers"),
                            QStringLiteral("recipients")),
                recipientList());
-    grid({statCard(u"account_balance_wallet", QColor(0x10, 0xB9, 0x81), QColor(0x05, 0x96, 0x69), QStringLiteral("Total Recharged")),
-          statCard(u"history", QColor(0x63, 0x66, 0xF1), QColor(0x3B, 0x82, 0xF6), QStringLiteral("Recharges Made")),
-          statCard(u"speed", QColor(0xF5, 0x9E, 0x0B), QColor(0xEF, 0x44, 0x44), QStringLiteral("Avg. Daily Spend"))},
+    grid({statCard(u"account_balance_wallet", colors::rechargedTile, QStringLiteral("Total Recharged")),
+          statCard(u"history", colors::rechargesMadeTile, QStringLiteral("Recharges Made")),
+          statCard(u"speed", colors::dailySpendTile, QStringLiteral("Avg. Daily Spend"))},
          {false, false, true});
     column->addSpacing(14);
-    addSection(new Section(u"trending_up", QColor(0xF5, 0x9E, 0x0B), QColor(0xF9, 0x73, 0x16), QStringLiteral("Recharge Trend"),
+    addSection(new Section(u"trending_up", colors::rechargeTrendTile, QStringLiteral("Recharge Trend"),
                            QStringLiteral("recharge")),
-               new TrendLine(QStringLiteral("recharge"), kAmber, true, true, false));
-    addSection(new Section(u"receipt_long", QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C), QStringLiteral("Recent Recharges"),
+               new TrendLine(QStringLiteral("recharge"), colors::moneySeries, true, true, false));
+    addSection(new Section(u"receipt_long", colors::recentRechargesTile, QStringLiteral("Recent Recharges"),
                            QStringLiteral("recharges")),
                rechargeList());
-    addSection(new Section(u"group_add", QColor(0x8B, 0x5C, 0xF6), QColor(0xC0, 0x26, 0xD3), QStringLiteral("Contacts Growth"),
+    addSection(new Section(u"group_add", colors::contactsGrowthTile, QStringLiteral("Contacts Growth"),
                            QStringLiteral("contacts")),
-               new TrendLine(QStringLiteral("contacts"), kViolet, false, false, true), 0);
+               new TrendLine(QStringLiteral("contacts"), colors::contactsSeries, false, false, true), 0);
     column->addStretch(1);
     scroll->setWidget(inner);
     // setWidget turns the content's fill on, which hid the page's backdrop.
@@ -861,8 +854,8 @@ void AnalyticsPage::render()
             delete item->widget();
             delete item;
         }
-        typeRows->addWidget(typeRow(QStringLiteral("Transactional"), kIndigo, t, total, a.transactional.cost));
-        typeRows->addWidget(typeRow(QStringLiteral("Promotional"), QColor(0xE8, 0x79, 0xF9), pr, total, a.promotional.cost));
+        typeRows->addWidget(typeRow(QStringLiteral("Transactional"), colors::transactionalShare, t, total, a.transactional.cost));
+        typeRows->addWidget(typeRow(QStringLiteral("Promotional"), colors::promotionalShare, pr, total, a.promotional.cost));
     }
 
     qint64 largest = 0;

@@ -31,9 +31,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kAmber{0xD9, 0x77, 0x06};
 const QString kInfoPath = QStringLiteral("/billing/recharge/bank");
 
 QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
@@ -61,7 +58,7 @@ QWidget* steps()
         number->setFixedSize(24, 24);
         number->setAlignment(Qt::AlignCenter);
         number->setFont(pxFont(12, QFont::Bold));
-        number->setStyleSheet(QStringLiteral("QLabel { background: #1A56DB; color: white; border-radius: 12px; }"));
+        number->setStyleSheet(StyleSheet(u"QLabel").background(colors::primary).color(colors::onDark).radius(12));
         h->addWidget(number, 0, Qt::AlignTop);
         h->addWidget(plain(QString::fromLatin1(texts[i]), pxFont(13.5), colors::nearBlack), 1);
         v->addLayout(h);
@@ -86,18 +83,18 @@ QWidget* recentRow(const data::RechargeSlip& slip)
     if (!parts.isEmpty())
         v->addWidget(plain(parts.join(QStringLiteral(" · ")), pxFont(12), colors::grey, "recentLine"));
     if (slip.status == u"rejected" && slip.reviewNote)
-        v->addWidget(plain(*slip.reviewNote, pxFont(12), kRed, "recentNote"));
+        v->addWidget(plain(*slip.reviewNote, pxFont(12), colors::danger, "recentNote"));
     h->addLayout(v, 1);
     QString label = QStringLiteral("Under review");
-    QColor colour = kAmber;
+    QColor colour = colors::warning;
     QString icon = QStringLiteral("hourglass_top");
     if (slip.status == u"approved") {
         label = QStringLiteral("Added");
-        colour = kGreen;
+        colour = colors::success;
         icon = QStringLiteral("check_circle");
     } else if (slip.status == u"rejected") {
         label = QStringLiteral("Rejected");
-        colour = kRed;
+        colour = colors::danger;
         icon = QStringLiteral("cancel");
     }
     auto* pill = new StatusPill(label, colour, icon);
@@ -213,7 +210,7 @@ void BankRechargePage::render()
     m_formBox->setVisible(m_formError.has_value());
     m_formBox->setMessage(m_formError.value_or(QString()));
     m_amountLine->setText(m_amountError.value_or(QStringLiteral("Minimum ") + fmtLkr(m_info->minAmount)));
-    setTextColor(m_amountLine, m_amountError ? kRed : colors::grey);
+    setTextColor(m_amountLine, m_amountError ? colors::danger : colors::grey);
     m_amount->setReadOnly(m_upload->busy());
 }
 
@@ -238,7 +235,7 @@ void BankRechargePage::renderInfo()
             delete item;
         }
     if (info.hasPending())
-        m_top->addWidget(new PaymentStateCard(QStringLiteral("hourglass_top"), kAmber,
+        m_top->addWidget(new PaymentStateCard(QStringLiteral("hourglass_top"), colors::warning,
                                               QStringLiteral("Bank slip under review"),
                                               QStringLiteral("Our team is confirming your transfer. Your balance is added as "
                                                              "soon as it's confirmed — you'll get an SMS.")));
@@ -255,7 +252,7 @@ void BankRechargePage::renderInfo()
         if (i > 0) {
             auto* line = new QWidget;
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: #F1F5F9;"));
+            line->setStyleSheet(StyleSheet().background(colors::listRule));
             v->addWidget(line);
         }
         v->addWidget(recentRow(info.recent[i]));

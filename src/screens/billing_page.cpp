@@ -37,11 +37,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kIndigo{0x4F, 0x46, 0xE5};
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kBlue{0x25, 0x63, 0xEB};
-const QColor kDivider{0xF1, 0xF5, 0xF9};
 constexpr int kRowHeight = 64;
 constexpr int kArrowTile = 40;
 
@@ -148,13 +143,13 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         if (index.row() > 0)
-            p->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), kDivider);
+            p->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), colors::listRule);
         const QRectF tile(rect.left(), rect.top() + (rect.height() - kArrowTile) / 2.0, kArrowTile, kArrowTile);
         QPainterPath shape;
         shape.addRoundedRect(tile, 12, 12);
-        p->fillPath(shape, withOpacity(kGreen, 0.12));
+        p->fillPath(shape, withOpacity(colors::success, 0.12));
         p->drawPixmap(tile.topLeft() + QPointF(10, 10),
-                      toolkit::Icons::pixmap(u"south_west", 20, kGreen, p->device()->devicePixelRatioF()));
+                      toolkit::Icons::pixmap(u"south_west", 20, colors::success, p->device()->devicePixelRatioF()));
 
         const QString amount = QStringLiteral("+ ") + fmtMoney(r.amount);
         const QFont amountFont = pxFont(15, QFont::Bold);
@@ -180,7 +175,7 @@ public:
                         elideToWidth(p->fontMetrics(), line, textWidth));
         }
         p->setFont(amountFont);
-        p->setPen(kGreen);
+        p->setPen(colors::success);
         p->drawText(QRect(rect.right() - amountWidth, rect.top(), amountWidth + 1, rect.height()),
                     Qt::AlignRight | Qt::AlignVCenter, amount);
         p->restore();
@@ -208,7 +203,7 @@ protected:
         p.fillPath(path, g);
         p.setClipPath(path);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 20));
+        p.setBrush(colors::glassHover);
         p.drawEllipse(QPointF(width() - 30, 20), 80, 80);
     }
 };
@@ -233,8 +228,7 @@ DashPanel* figureTile(const QString& label, QStringView icon, const QColor& colo
     badge->setFixedSize(34, 34);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(toolkit::Icons::pixmap(icon, 18, colour, badge->devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
-                             .arg(withOpacity(colour, 0.12).name(QColor::HexArgb)));
+    badge->setStyleSheet(StyleSheet(u"QLabel").background(withOpacity(colour, 0.12)).radius(10));
     v->addWidget(badge);
     v->addSpacing(4);
     v->addWidget(plain(label, pxFont(12, QFont::DemiBold), colors::grey, "tileLabel"));
@@ -253,7 +247,7 @@ QWidget* detailsSheet(const data::billing::Recharge& r)
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("rechargeDetails"));
     auto* v = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 24}, 10);
-    v->addWidget(plain(QStringLiteral("+ ") + fmtLkr(r.amount), pxFont(26, QFont::Bold), kGreen, "detailsAmount"));
+    v->addWidget(plain(QStringLiteral("+ ") + fmtLkr(r.amount), pxFont(26, QFont::Bold), colors::success, "detailsAmount"));
     v->addSpacing(6);
     QList<QPair<QString, QString>> rows{
         {QStringLiteral("Date"), shortDate(whenOf(r)).isEmpty() ? QStringLiteral("—") : shortDate(whenOf(r))},
@@ -319,18 +313,18 @@ void BillingPage::build()
     card->setObjectName(QStringLiteral("balanceCard"));
     auto* c = layoutOn<QVBoxLayout>(card, {20, 18, 20, 20}, 6);
     auto* top = nestedLayout<QHBoxLayout>(8);
-    top->addWidget(iconLabel(u"account_balance_wallet", 20, QColor(255, 255, 255, 230)));
-    top->addWidget(plain(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold), QColor(255, 255, 255, 230)), 1);
-    m_statusPill = new StatusPill(QString(), Qt::white, QString());
-    m_statusPill->setBackground(QColor(255, 255, 255, 38));
+    top->addWidget(iconLabel(u"account_balance_wallet", 20, withAlpha(colors::onDark, 230)));
+    top->addWidget(plain(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold), withAlpha(colors::onDark, 230)), 1);
+    m_statusPill = new StatusPill(QString(), colors::onDark, QString());
+    m_statusPill->setBackground(colors::glassFill);
     top->addWidget(m_statusPill, 0, Qt::AlignVCenter);
     c->addLayout(top);
     c->addSpacing(6);
-    c->addWidget(plain(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), QColor(255, 255, 255, 200)));
+    c->addWidget(plain(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withAlpha(colors::onDark, 200)));
     m_balance = new CountUp([](double v) { return fmtMoney(v); });
     m_balance->setObjectName(QStringLiteral("balanceValue"));
     m_balance->setFont(pxFont(34, QFont::Bold));
-    setTextColor(m_balance, Qt::white);
+    setTextColor(m_balance, colors::onDark);
     c->addWidget(m_balance);
     c->addSpacing(8);
     auto* rechargeButton = new QPushButton(QStringLiteral("Recharge balance"));
@@ -340,10 +334,11 @@ void BillingPage::build()
     rechargeButton->setCursor(Qt::PointingHandCursor);
     rechargeButton->setFont(pxFont(14, QFont::Bold));
     rechargeButton->setFixedHeight(42);
-    rechargeButton->setStyleSheet(QStringLiteral(
-        "QPushButton#rechargeBalance { background: white; color: #0D2D6B; border: none; border-radius: 21px;"
-        " padding: 0 18px; } QPushButton#rechargeBalance:hover { background: #EEF2FF; }"
-        " QPushButton#rechargeBalance:pressed { background: #E0E7FF; }"));
+    rechargeButton->setStyleSheet(StyleSheet(u"QPushButton#rechargeBalance")
+                                      .background(colors::surface).color(colors::navy).add(u"border: none").radius(21)
+                                      .add(u"padding: 0 18px")
+                                      .rule(u"QPushButton#rechargeBalance:hover").background(colors::accentFill)
+                                      .rule(u"QPushButton#rechargeBalance:pressed").background(colors::accentTint));
     connect(rechargeButton, &QPushButton::clicked, this, [this] { recharge(); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(rechargeButton);
@@ -360,10 +355,10 @@ void BillingPage::build()
         const char* name;
     };
     const TileSpec specs[] = {
-        {"Total recharged", u"trending_up", kIndigo, "tileTotal"},
-        {"Last recharge", u"history", kGreen, "tileLast"},
-        {"Rate per SMS", u"sms", kAmber, "tileRate"},
-        {"Account type", u"badge", kBlue, "tileAccount"},
+        {"Total recharged", u"trending_up", colors::accent, "tileTotal"},
+        {"Last recharge", u"history", colors::success, "tileLast"},
+        {"Rate per SMS", u"sms", colors::cost, "tileRate"},
+        {"Account type", u"badge", colors::accountKind, "tileAccount"},
     };
     for (int i = 0; i < 4; ++i) {
         QLabel* value = nullptr;
@@ -439,7 +434,7 @@ void BillingPage::render()
         return;
     const data::BillingSummary& s = *m_summary;
 
-    const QColor pillText = s.status == u"active" ? QColor(0x86, 0xEF, 0xAC) : QColor(0xFC, 0xA5, 0xA5);
+    const QColor pillText = s.status == u"active" ? colors::successOnDark : colors::dangerOnDark;
     m_statusPill->set(heading(s.status), pillText, QString());
     m_balance->setValue(s.balance);
 

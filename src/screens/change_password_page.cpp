@@ -38,7 +38,7 @@ ChangePasswordPage::ChangePasswordPage(data::Session* session, QWidget* parent)
     setObjectName(QStringLiteral("ChangePasswordPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xFB));
+    pal.setColor(QPalette::Window, colors::plainPage);
     setPalette(pal);
     m_form = formFrame(this, QStringLiteral("Change password"), {}, "passwordPanel");
     QVBoxLayout* column = m_form.column;

@@ -42,7 +42,6 @@ namespace {
 const QString kPath = QStringLiteral("/contacts/groups");
 const QString kGroupsPath = QStringLiteral("/contact-groups");
 const QString kContactsPath = QStringLiteral("/contacts");
-const QColor kDivider{0xF1, 0xF5, 0xF9};
 constexpr int kGroupRowHeight = 66;
 constexpr int kTile = 42;
 constexpr int kButton = 38;
@@ -120,7 +119,7 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         if (index.row() > 0)
-            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
+            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), colors::listRule);
         GradientTile::paint(*p, QRectF(r.left(), r.top() + (r.height() - kTile) / 2.0, kTile, kTile),
                             u"folder_open"_qs, contactColors::indigoBlue);
         const QRect viewButton = groupButtonRect(r, 0);
@@ -138,9 +137,9 @@ public:
         const QRectF pill(textLeft, r.top() + 36, std::min<double>(bm.horizontalAdvance(badge) + 16, textWidth), 20);
         QPainterPath path;
         path.addRoundedRect(pill, 10, 10);
-        p->fillPath(path, QColor(0xE0, 0xE7, 0xFF));
+        p->fillPath(path, colors::accentTint);
         p->setFont(badgeFont);
-        p->setPen(QColor(0x43, 0x38, 0xCA));
+        p->setPen(colors::accentText);
         p->drawText(pill, Qt::AlignCenter, bm.elidedText(badge, Qt::ElideRight, int(pill.width()) - 8));
         DangerIconButton::paint(*p, viewButton, u"visibility"_qs, contactColors::view, hovered(option, viewButton));
         const QRect del = groupButtonRect(r, 1);
@@ -198,7 +197,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(r), 10, 10);
-        p->fillPath(path, QColor(0xF8, 0xFA, 0xFC));
+        p->fillPath(path, colors::subtleFill);
         p->drawPixmap(r.left() + 12, r.top() + (r.height() - 18) / 2,
                       toolkit::Icons::pixmap(u"person", 18, colors::grey, p->device()->devicePixelRatioF()));
         p->setFont(pxFont(14, QFont::Medium));
@@ -227,7 +226,7 @@ public:
         title->setWordWrap(true);
         title->setText(QStringLiteral("Group: ") + m_group.name);
         title->setFont(pxFont(19, QFont::Bold));
-        setTextColor(title, QColor(0x0F, 0x17, 0x2A));
+        setTextColor(title, colors::nearBlack);
         m_count = new QLabel;
         m_count->setObjectName(QStringLiteral("membersCount"));
         m_count->setTextFormat(Qt::PlainText);
@@ -420,12 +419,11 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRectF box(r.left() + 4, r.top() + (r.height() - 18) / 2.0, 18, 18);
-        const QColor indigo(0x4F, 0x46, 0xE5);
         if (ticked) {
             p->setPen(Qt::NoPen);
-            p->setBrush(indigo);
+            p->setBrush(colors::accent);
             p->drawRoundedRect(box, 4, 4);
-            QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen tick(colors::onDark, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             p->setPen(tick);
             p->setBrush(Qt::NoBrush);
             QPolygonF mark;
@@ -433,8 +431,8 @@ public:
                  << QPointF(box.right() - 3.5, box.top() + 5);
             p->drawPolyline(mark);
         } else {
-            p->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.6));
-            p->setBrush(Qt::white);
+            p->setPen(QPen(colors::faint, 1.6));
+            p->setBrush(colors::surface);
             p->drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 4, 4);
         }
         p->setFont(pxFont(14.5, QFont::Medium));
@@ -647,7 +645,7 @@ void CreateGroupPage::build()
     m_clear->setObjectName(QStringLiteral("clearSelection"));
     setRole(m_clear, "text");
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: #64748B; }"));
+    m_clear->setStyleSheet(StyleSheet(u"QPushButton").color(colors::grey));
     selectRow->addWidget(m_counter, 1);
     selectRow->addWidget(m_selectAll);
     selectRow->addWidget(m_clear);

@@ -31,7 +31,6 @@ namespace vornix::ui {
 namespace {
 
 const QString kPath = QStringLiteral("/contacts");
-const QColor kDivider{0xF1, 0xF5, 0xF9};
 constexpr int kRowHeight = 62;
 constexpr int kTile = 42;
 constexpr int kButton = 38;
@@ -54,7 +53,7 @@ public:
         const QRect r = option.rect;
         p->save();
         if (index.row() > 0)
-            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
+            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), colors::listRule);
         GradientTile::paint(*p, QRectF(r.left(), r.top() + (r.height() - kTile) / 2.0, kTile, kTile), u"person"_qs,
                             contactColors::indigoBlue);
         const QRect button = buttonRectIn(r);

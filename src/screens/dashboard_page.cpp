@@ -54,9 +54,10 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("setupFeeCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#setupFeeCard { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }"
-                                 " #feeStrip { background: #F8FAFC; border-top-left-radius: 14px;"
-                                 " border-top-right-radius: 14px; border-bottom: 1px solid #E2E8F0; }"));
+    setStyleSheet(StyleSheet(u"#setupFeeCard").background(colors::surface).border(colors::border).radius(14)
+                      .rule(u"#feeStrip").background(colors::subtleFill)
+                      .add(u"border-top-left-radius: 14px; border-top-right-radius: 14px")
+                      .border(u"border-bottom", colors::border));
     auto* column = layoutOn<QVBoxLayout>(this, {0, 0, 0, 14}, 0);
 
     auto* strip = new QWidget(this);
@@ -165,17 +166,13 @@ void SetupFeeCard::render()
         const char* badge;
         QColor color;
     };
-    const Look look = state == State::paid          ? Look{"Paid", QColor(0x16, 0xA3, 0x4A)}
-                      : state == State::underReview ? Look{"Under review", QColor(0x02, 0x84, 0xC7)}
-                      : state == State::slipRejected ? Look{"Slip rejected", QColor(0xDC, 0x26, 0x26)}
-                                                     : Look{"Payment due", QColor(0xD9, 0x77, 0x06)};
+    const Look look = state == State::paid          ? Look{"Paid", colors::success}
+                      : state == State::underReview ? Look{"Under review", colors::info}
+                      : state == State::slipRejected ? Look{"Slip rejected", colors::danger}
+                                                     : Look{"Payment due", colors::warning};
     m_badge->setText(QString::fromLatin1(look.badge));
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,26); border-radius: 9px;"
-                                          " padding: 3px 10px; }")
-                               .arg(look.color.name())
-                               .arg(look.color.red())
-                               .arg(look.color.green())
-                               .arg(look.color.blue()));
+    m_badge->setStyleSheet(StyleSheet(u"QLabel").color(look.color).background(withAlpha(look.color, 26)).radius(9)
+                               .add(u"padding: 3px 10px"));
     m_package->setText(inv.packageLabel.value_or(QStringLiteral("Package")) + QStringLiteral(" · Setup fee"));
     m_number->setText(QStringLiteral("One-time · Invoice ") + inv.invoice.invoiceNumber);
     m_amount->setText(fmtLkr(inv.invoice.amount));
@@ -194,11 +191,11 @@ void SetupFeeCard::render()
     const bool pay = state == State::slipRejected || state == State::paymentDue;
     QString label = pay ? QStringLiteral("Pay ") + fmtLkr(inv.invoice.amount) : QStringLiteral("View payment");
     m_button->setText(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
-    m_button->setIcon(pay ? toolkit::Icons::icon(u"account_balance", Qt::white) : QIcon());
-    m_button->setStyleSheet(pay ? QStringLiteral("QPushButton { background: #0D2D6B; color: white; border: none;"
-                                                 " border-radius: 10px; font-weight: 700; padding: 0 16px; }")
-                                : QStringLiteral("QPushButton { background: white; color: #0D2D6B; border: 1px solid #0D2D6B;"
-                                                 " border-radius: 10px; font-weight: 700; padding: 0 16px; }"));
+    m_button->setIcon(pay ? toolkit::Icons::icon(u"account_balance", colors::onDark) : QIcon());
+    m_button->setStyleSheet(pay ? StyleSheet(u"QPushButton").background(colors::navy).color(colors::onDark)
+                                      .add(u"border: none").radius(10).add(u"font-weight: 700; padding: 0 16px")
+                                : StyleSheet(u"QPushButton").background(colors::surface).color(colors::navy)
+                                      .border(colors::navy).radius(10).add(u"font-weight: 700; padding: 0 16px"));
     show();
 }
 
@@ -310,14 +307,14 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     auto* banner = new QWidget(m_banner);
     banner->setObjectName(QStringLiteral("dashboardBanner"));
     banner->setAttribute(Qt::WA_StyledBackground);
-    banner->setStyleSheet(QStringLiteral("#dashboardBanner { background: #FEF2F2; border: 1px solid #FECACA;"
-                                         " border-radius: 12px; }"));
+    banner->setStyleSheet(
+        StyleSheet(u"#dashboardBanner").background(colors::dangerFill).border(colors::dangerBorder).radius(12));
     bannerGap->addWidget(banner);
     auto* bannerRow = layoutOn<QHBoxLayout>(banner, {12, 10, 12, 10}, 10);
     auto* wifi = new QLabel(banner);
-    toolkit::Icons::apply(wifi, u"wifi_off", 18, QColor(0xDC, 0x26, 0x26));
+    toolkit::Icons::apply(wifi, u"wifi_off", 18, colors::danger);
     bannerRow->addWidget(wifi, 0, Qt::AlignTop);
-    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), QColor(0xB9, 0x1C, 0x1C), banner);
+    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), colors::dangerText, banner);
     m_bannerText->setObjectName(QStringLiteral("dashboardBannerText"));
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);
@@ -395,14 +392,15 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     // Floats over the animated backdrop: its picture is kept between the backdrop's frames.
     m_sendButton = new CachedPushButton(QStringLiteral("Send SMS"));
     m_sendButton->setObjectName(QStringLiteral("sendSmsButton"));
-    m_sendButton->setIcon(toolkit::Icons::icon(u"send", Qt::white));
+    m_sendButton->setIcon(toolkit::Icons::icon(u"send", colors::onDark));
     m_sendButton->setIconSize(QSize(18, 18));
     m_sendButton->setCursor(Qt::PointingHandCursor);
     m_sendButton->setFixedHeight(52);
     m_sendButton->setFont(pxFont(14.5, QFont::Bold));
-    m_sendButton->setStyleSheet(QStringLiteral("QPushButton#sendSmsButton { background: #0D2D6B; color: white; border: none;"
-                                               " border-radius: 16px; padding: 0 20px; }"
-                                               " QPushButton#sendSmsButton:hover { background: #133A85; }"));
+    m_sendButton->setStyleSheet(StyleSheet(u"QPushButton#sendSmsButton")
+                                    .background(colors::navy).color(colors::onDark).add(u"border: none").radius(16)
+                                    .add(u"padding: 0 20px")
+                                    .rule(u"QPushButton#sendSmsButton:hover").background(colors::sendButtonHover));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { platform::fireAndForget(openSendSms(this), "send SMS"); });
     m_scaffold->setFloatingButton(m_sendButton);
     m_sendButton->hide();
@@ -727,15 +725,12 @@ void DashboardPage::render()
     if (isLocked) {
         const data::SessionInfo& info = *m_session->info();
         const bool rejected = info.accountStatus == QStringLiteral("rejected");
-        const QColor color = rejected ? QColor(0xDC, 0x26, 0x26) : QColor(0xD9, 0x77, 0x06);
+        const QColor color = rejected ? colors::danger : colors::warning;
         const QString icon = rejected ? QStringLiteral("block") : QStringLiteral("hourglass_top");
         if (m_lockedIcon->property("vxIcon").toString() != icon) {
             m_lockedIcon->setProperty("vxIcon", icon);
             m_lockedIcon->setPixmap(toolkit::Icons::pixmap(icon, 28, color, devicePixelRatioF()));
-            m_lockedIcon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,31); border-radius: 28px;")
-                                            .arg(color.red())
-                                            .arg(color.green())
-                                            .arg(color.blue()));
+            m_lockedIcon->setStyleSheet(StyleSheet().background(withAlpha(color, 31)).radius(28));
         }
         m_lockedHeading->setText(rejected ? QStringLiteral("Registration rejected") : QStringLiteral("Awaiting approval"));
         m_lockedCompany->setText(info.companyName.value_or(QString()));

@@ -34,11 +34,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor red{0xDC, 0x26, 0x26};
-const QColor greyTrack{0xF1, 0xF5, 0xF9};
-const QColor greyBorder{0xE2, 0xE8, 0xF0};
-const QColor greyText{0x94, 0xA3, 0xB8};
-
 // A check box whose box turns red with a white tick once ticked; the label and the hit area stay
 // the style's own.
 class RedTickBox : public QCheckBox {
@@ -67,9 +62,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (isChecked()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(red);
+            p.setBrush(colors::danger);
             p.drawRoundedRect(box, 3, 3);
-            QPen tick(Qt::white, std::max(1.5, side / 8));
+            QPen tick(colors::onDark, std::max(1.5, side / 8));
             tick.setCapStyle(Qt::RoundCap);
             tick.setJoinStyle(Qt::RoundJoin);
             p.setPen(tick);
@@ -79,7 +74,7 @@ protected:
             p.drawPolyline(mark);
         } else {
             p.setPen(QPen(colors::grey, 1.5));
-            p.setBrush(Qt::white);
+            p.setBrush(colors::surface);
             p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
         }
     }
@@ -131,7 +126,7 @@ QWidget* consequence(const QString& icon, const QString& line)
     auto* row = new QWidget;
     auto* h = layoutOn<QHBoxLayout>(row, {}, 10);
     auto* i = new QLabel;
-    i->setPixmap(toolkit::Icons::pixmap(icon, 18, red, row->devicePixelRatioF()));
+    i->setPixmap(toolkit::Icons::pixmap(icon, 18, colors::danger, row->devicePixelRatioF()));
     h->addWidget(i, 0, Qt::AlignTop);
     h->addWidget(text(line, 13.5, QFont::Normal, colors::nearBlack), 1);
     return row;
@@ -145,7 +140,7 @@ QWidget* confirmSheet(QWidget** focus)
     auto* column = layoutOn<QVBoxLayout>(sheet, {22, 22, 22, 16}, 12);
     auto* head = new QHBoxLayout;
     auto* warn = new QLabel;
-    warn->setPixmap(toolkit::Icons::pixmap(u"warning_amber", 28, red, sheet->devicePixelRatioF()));
+    warn->setPixmap(toolkit::Icons::pixmap(u"warning_amber", 28, colors::danger, sheet->devicePixelRatioF()));
     head->addWidget(warn);
     head->addWidget(text(QStringLiteral("Delete your account?"), 20, QFont::ExtraBold, colors::nearBlack, "deleteTitle"), 1);
     column->addLayout(head);
@@ -157,7 +152,7 @@ QWidget* confirmSheet(QWidget** focus)
                                                  "through the API and your other system users.")));
     column->addWidget(consequence(QStringLiteral("account_balance_wallet"),
                                   QStringLiteral("Any remaining SMS balance will no longer be usable.")));
-    column->addWidget(text(QStringLiteral("This cannot be undone from the app."), 13.5, QFont::Bold, red));
+    column->addWidget(text(QStringLiteral("This cannot be undone from the app."), 13.5, QFont::Bold, colors::danger));
     auto* tick = new RedTickBox(QStringLiteral("I understand my account will be deleted"));
     tick->setObjectName(QStringLiteral("understoodBox"));
     tick->setFont(pxFont(14, QFont::DemiBold));
@@ -342,20 +337,20 @@ void SlideToConfirm::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(m_enabled ? withOpacity(red, 0.30) : greyBorder, 1));
-    p.setBrush(m_enabled ? withOpacity(red, 0.08) : greyTrack);
+    p.setPen(QPen(m_enabled ? withOpacity(colors::danger, 0.30) : colors::border, 1));
+    p.setBrush(m_enabled ? withOpacity(colors::danger, 0.08) : colors::track);
     p.drawRoundedRect(track, height() / 2.0, height() / 2.0);
     p.setOpacity(1.0 - progress());
-    p.setPen(m_enabled ? red : greyText);
+    p.setPen(m_enabled ? colors::danger : colors::faint);
     p.setFont(pxFont(14, QFont::Bold));
     p.drawText(rect().adjusted(kKnob + 8, 0, -8, 0), Qt::AlignCenter, m_label);
     p.setOpacity(1.0);
     const QRectF knob = knobRect();
     p.setPen(Qt::NoPen);
-    p.setBrush(m_enabled ? red : greyText);
+    p.setBrush(m_enabled ? colors::danger : colors::faint);
     p.drawEllipse(knob);
     const QString icon = m_confirmed ? QStringLiteral("check") : QStringLiteral("arrow_forward");
-    p.drawPixmap(knob.topLeft() + QPointF(12, 12), toolkit::Icons::pixmap(icon, 24, Qt::white, devicePixelRatioF()));
+    p.drawPixmap(knob.topLeft() + QPointF(12, 12), toolkit::Icons::pixmap(icon, 24, colors::onDark, devicePixelRatioF()));
     if (hasFocus()) {
         p.setPen(QPen(colors::primary, 2));
         p.setBrush(Qt::NoBrush);
@@ -368,7 +363,7 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     setObjectName(QStringLiteral("DeletingPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, colors::surface);
     setPalette(pal);
     m_views = new QStackedLayout(this);
 
@@ -377,7 +372,7 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     auto* w = new QVBoxLayout(working);
     w->setContentsMargins(32, 32, 32, 32);
     w->addStretch(1);
-    w->addWidget(new BusySpinner(34, 3, red), 0, Qt::AlignHCenter);
+    w->addWidget(new BusySpinner(34, 3, colors::danger), 0, Qt::AlignHCenter);
     w->addSpacing(18);
     auto* workingText = text(QStringLiteral("Deleting your account…"), 16, QFont::DemiBold, colors::nearBlack);
     workingText->setAlignment(Qt::AlignCenter);
@@ -398,7 +393,7 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     auto* retry = new QPushButton(QStringLiteral("Try again"));
     retry->setObjectName(QStringLiteral("tryAgainButton"));
     setRole(retry, "primary");
-    retry->setStyleSheet(QStringLiteral("background: #DC2626; color: white;"));
+    retry->setStyleSheet(StyleSheet().background(colors::danger).color(colors::onDark));
     connect(retry, &QPushButton::clicked, this, [this] { run(); });
     fl->addWidget(retry);
     auto* keep = new QPushButton(QStringLiteral("Keep my account"));
@@ -419,8 +414,8 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     auto* circle = new QLabel;
     circle->setFixedSize(72, 72);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setPixmap(toolkit::Icons::pixmap(u"check", 36, QColor(0x15, 0x80, 0x3D), devicePixelRatioF()));
-    circle->setStyleSheet(QStringLiteral("background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 36px;"));
+    circle->setPixmap(toolkit::Icons::pixmap(u"check", 36, colors::successText, devicePixelRatioF()));
+    circle->setStyleSheet(StyleSheet().background(colors::successFill).border(colors::successBorder).radius(36));
     dl->addWidget(circle, 0, Qt::AlignHCenter);
     auto* doneTitle = text(QStringLiteral("Your account has been deleted"), 20, QFont::Bold, colors::nearBlack);
     doneTitle->setAlignment(Qt::AlignCenter);

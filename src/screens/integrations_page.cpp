@@ -46,12 +46,6 @@ const QString kAppPath = QStringLiteral("/api/app/v1");
 constexpr int kMaskLength = 24;
 constexpr int kCopyMessageMs = 2000;
 
-const QColor kPurple{0x7C, 0x3A, 0xED};
-const QColor kPurpleLight{0xA8, 0x55, 0xF7};
-const QColor kCodeBackground{0x0F, 0x17, 0x2A};
-const QColor kCodeText{0xE2, 0xE8, 0xF0};
-const QColor kLightGrey{0xF1, 0xF5, 0xF9};
-
 QFont monoFont(double px, int weight = QFont::Normal)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -88,7 +82,7 @@ protected:
         path.addRoundedRect(QRectF(rect()), width() * 0.3, width() * 0.3);
         p.fillPath(path, g);
         const int glyph = width() * 11 / 20;
-        const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, Qt::white, devicePixelRatioF());
+        const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, colors::onDark, devicePixelRatioF());
         p.drawPixmap((width() - glyph) / 2, (height() - glyph) / 2, pm);
     }
 
@@ -174,10 +168,10 @@ QToolButton* chipButton(const QString& text, const QString& icon, const QColor& 
 // The "Copy" chip of the credential fields and the code block.
 QToolButton* copyChip(const char* name)
 {
-    return chipButton(QStringLiteral("Copy"), QStringLiteral("content_copy"), Qt::white,
-                      QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,38); border: none;"
-                                     " border-radius: 8px; padding: 5px 9px; }"
-                                     "QToolButton:hover { background: rgba(255,255,255,60); }"),
+    return chipButton(QStringLiteral("Copy"), QStringLiteral("content_copy"), colors::onDark,
+                      StyleSheet(u"QToolButton").color(colors::onDark).background(colors::glassFill).add(u"border: none")
+                          .radius(8).add(u"padding: 5px 9px")
+                          .rule(u"QToolButton:hover").background(colors::glassPressed),
                       name);
 }
 
@@ -192,7 +186,9 @@ QLabel* stepText(const QList<Run>& runs)
     QString html;
     for (const Run& run : runs) {
         const QString text = run.text.toHtmlEscaped();
-        html += run.bold ? QStringLiteral("<b style=\"color:#0F172A\">") + text + QStringLiteral("</b>") : text;
+        html += run.bold ? QStringLiteral("<b style=\"color:%1\">").arg(cssColor(colors::nearBlack)) + text
+                               + QStringLiteral("</b>")
+                         : text;
     }
     auto* l = new QLabel;
     l->setObjectName(QStringLiteral("stepText"));
@@ -200,7 +196,7 @@ QLabel* stepText(const QList<Run>& runs)
     l->setText(html);
     l->setWordWrap(true);
     l->setFont(pxFont(13));
-    setTextColor(l, QColor(0x47, 0x55, 0x69));
+    setTextColor(l, colors::bodyText);
     return l;
 }
 
@@ -244,7 +240,7 @@ Endpoint endpointOf(const QString& tab, const QString& server, const QString& ke
 {
     if (tab == kBalance) {
         const QString url = server + QStringLiteral("/api/sms/balance");
-        return {QStringLiteral("account_balance_wallet"), QColor(0x10, 0xB9, 0x81), QColor(0x14, 0xB8, 0xA6),
+        return {QStringLiteral("account_balance_wallet"), colors::balanceEndpointTile.from, colors::balanceEndpointTile.to,
                 QStringLiteral("Check Account Balance"), QStringLiteral("Get your current balance and account status"),
                 url,
                 {{QStringLiteral("api_key"), QStringLiteral("Your API key")},
@@ -253,13 +249,13 @@ Endpoint endpointOf(const QString& tab, const QString& server, const QString& ke
     }
     if (tab == kPromotional) {
         const QString url = server + QStringLiteral("/api/sms/sendpromo");
-        return {QStringLiteral("campaign"), QColor(0xEC, 0x48, 0x99), QColor(0xF4, 0x3F, 0x5E),
+        return {QStringLiteral("campaign"), colors::campaignEndpointTile.from, colors::campaignEndpointTile.to,
                 QStringLiteral("Send Promotional SMS"), QStringLiteral("Marketing, offers, campaigns — 8AM to 8PM only"),
                 url, sendParameters(QStringLiteral("An approved Promotional sender ID")), kSendExample,
                 phpSendSample(url, key, userId, QStringLiteral("Get 20% off this weekend only!"))};
     }
     const QString url = server + QStringLiteral("/api/sms/send");
-    return {QStringLiteral("send"), QColor(0x63, 0x66, 0xF1), QColor(0x3B, 0x82, 0xF6),
+    return {QStringLiteral("send"), colors::sendEndpointTile.from, colors::sendEndpointTile.to,
             QStringLiteral("Send Transactional SMS"), QStringLiteral("Alerts, OTPs, order updates"), url,
             sendParameters(QStringLiteral("An approved Transactional sender ID")), kSendExample,
             phpSendSample(url, key, userId, QStringLiteral("Your Order #123 has been shipped!"))};
@@ -275,13 +271,12 @@ QScrollArea* sideways(QLabel* text, const QColor& background, const char* name)
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }"
-                       "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 10px 3px 10px; }"
-                       "QScrollBar::handle:horizontal { background: rgba(148, 163, 184, 140); border-radius: 2px;"
-                       " min-width: 24px; }"
-                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
-            .arg(background.name()));
+        StyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget").background(background)
+            .rule(u"QScrollBar:horizontal").add(u"height: 8px; background: transparent; margin: 0 10px 3px 10px")
+            .rule(u"QScrollBar::handle:horizontal").background(withAlpha(colors::faint, 140)).radius(2)
+            .add(u"min-width: 24px")
+            .rule(u"QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal").add(u"width: 0")
+            .rule(u"QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal").add(u"background: none"));
     text->setContentsMargins(12, 10, 12, 10);
     area->setWidget(text);
     area->setFixedHeight(text->sizeHint().height() + 8);
@@ -430,20 +425,20 @@ void IntegrationsPage::build()
     column->setSpacing(16);
 
     // ---- credentials
-    auto* card = new RoundBox(QColor(0x1E, 0x1B, 0x4B), 20, Qt::transparent, QColor(0x43, 0x38, 0xCA));
+    auto* card = new RoundBox(colors::credentialsCard.from, 20, Qt::transparent, colors::credentialsCard.to);
     card->setObjectName(QStringLiteral("credentialsCard"));
     auto* c = layoutOn<QVBoxLayout>(card, {18, 18, 18, 18}, 14);
     auto* head = nestedLayout<QHBoxLayout>(12);
-    auto* keyIcon = new RoundBox(QColor(255, 255, 255, 30), 12);
+    auto* keyIcon = new RoundBox(withAlpha(colors::onDark, 30), 12);
     keyIcon->setFixedSize(40, 40);
     auto* keyIconLayout = new QVBoxLayout(keyIcon);
     keyIconLayout->setContentsMargins(0, 0, 0, 0);
-    keyIconLayout->addWidget(iconLabel(u"vpn_key", 22, Qt::white), 0, Qt::AlignCenter);
+    keyIconLayout->addWidget(iconLabel(u"vpn_key", 22, colors::onDark), 0, Qt::AlignCenter);
     head->addWidget(keyIcon, 0, Qt::AlignTop);
     auto* headText = nestedLayout<QVBoxLayout>(3);
-    headText->addWidget(namedLabel(QStringLiteral("Your API Credentials"), 17, QFont::Bold, Qt::white));
+    headText->addWidget(namedLabel(QStringLiteral("Your API Credentials"), 17, QFont::Bold, colors::onDark));
     auto* secret = namedLabel(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"), 12,
-                              QFont::Normal, QColor(0xC7, 0xD2, 0xFE));
+                              QFont::Normal, colors::onNightMuted);
     secret->setWordWrap(true);
     headText->addWidget(secret);
     head->addLayout(headText, 1);
@@ -452,12 +447,12 @@ void IntegrationsPage::build()
     auto field = [&](const QString& name, const char* objectName, ElidedText** value, QWidget* extra,
                      QToolButton* chip) {
         auto* v = nestedLayout<QVBoxLayout>(6);
-        v->addWidget(caption(name, QColor(0xA5, 0xB4, 0xFC)));
-        auto* box = new RoundBox(QColor(255, 255, 255, 18), 12, QColor(255, 255, 255, 40));
+        v->addWidget(caption(name, colors::onNightCaption));
+        auto* box = new RoundBox(withAlpha(colors::onDark, 18), 12, colors::glassBorder);
         box->setMinimumHeight(48);
         auto* row = layoutOn<QHBoxLayout>(box, {10, 6, 6, 6}, 4);
         // Small enough that a key of the service's usual length shows whole beside the buttons.
-        *value = new ElidedText(monoFont(12), Qt::white);
+        *value = new ElidedText(monoFont(12), colors::onDark);
         (*value)->setObjectName(QString::fromLatin1(objectName));
         row->addWidget(*value, 1);
         if (extra)
@@ -478,10 +473,10 @@ void IntegrationsPage::build()
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setIconSize(QSize(20, 20));
     // The style's own hover panel is light and would hide the white icon on this dark card.
-    m_eye->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px;"
-                                        " padding: 4px; }"
-                                        "QToolButton:hover { background: rgba(255,255,255,38); }"
-                                        "QToolButton:pressed { background: rgba(255,255,255,60); }"));
+    m_eye->setStyleSheet(StyleSheet(u"QToolButton").add(u"background: transparent; border: none").radius(8)
+                             .add(u"padding: 4px")
+                             .rule(u"QToolButton:hover").background(colors::glassFill)
+                             .rule(u"QToolButton:pressed").background(colors::glassPressed));
     connect(m_eye, &QToolButton::clicked, this, [this] {
         m_revealed = !m_revealed;
         render();
@@ -500,13 +495,13 @@ void IntegrationsPage::build()
     m_regenerate->setFont(pxFont(14, QFont::DemiBold));
     m_regenerate->setIconSize(QSize(18, 18));
     m_regenerate->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; color: #312E81; border: none; border-radius: 12px; }"
-                       "QPushButton:disabled { background: rgba(255,255,255,150); color: #4338CA; }"));
+        StyleSheet(u"QPushButton").background(colors::surface).color(colors::accentDeep).add(u"border: none").radius(12)
+            .rule(u"QPushButton:disabled").background(withAlpha(colors::surface, 150)).color(colors::accentText));
     // While busy the spinner stands where the icon was, left of the centred text.
     auto* spinnerRow = new QHBoxLayout(m_regenerate);
     spinnerRow->setContentsMargins(0, 0, 0, 0);
     spinnerRow->addStretch(1);
-    m_regenerateSpinner = new BusySpinner(16, 2, QColor(0x43, 0x38, 0xCA));
+    m_regenerateSpinner = new BusySpinner(16, 2, colors::accentText);
     m_regenerateSpinner->setObjectName(QStringLiteral("regenerateSpinner"));
     spinnerRow->addWidget(m_regenerateSpinner, 0, Qt::AlignVCenter);
     spinnerRow->addSpacing(QFontMetrics(m_regenerate->font()).horizontalAdvance(QStringLiteral("Working...")) + 28);
@@ -516,19 +511,19 @@ void IntegrationsPage::build()
     column->addWidget(card);
 
     // ---- the shop plug-in
-    auto* woo = new DashPanel(18, kPurple);
+    auto* woo = new DashPanel(18, colors::plugin);
     woo->setObjectName(QStringLiteral("pluginCard"));
     auto* w = woo->contentLayout();
     w->setSpacing(14);
     auto* wooHead = nestedLayout<QHBoxLayout>(12);
-    wooHead->addWidget(new GradientIcon(QStringLiteral("shopping_cart"), kPurple, kPurpleLight), 0, Qt::AlignTop);
+    wooHead->addWidget(new GradientIcon(QStringLiteral("shopping_cart"), colors::plugin, colors::pluginLight), 0, Qt::AlignTop);
     auto* wooText = nestedLayout<QVBoxLayout>(3);
     auto* titleRow = nestedLayout<QHBoxLayout>(8);
     auto* wooTitle = namedLabel(QStringLiteral("WooCommerce / WordPress Plugin"), 16, QFont::Bold, colors::nearBlack);
     wooTitle->setWordWrap(true);
     titleRow->addWidget(wooTitle, 1);
-    auto* version = namedLabel(QStringLiteral("v2.0.0"), 11, QFont::Bold, kPurple, "pluginVersion");
-    version->setStyleSheet(QStringLiteral("background: #F3E8FF; border-radius: 6px; padding: 2px 6px;"));
+    auto* version = namedLabel(QStringLiteral("v2.0.0"), 11, QFont::Bold, colors::plugin, "pluginVersion");
+    version->setStyleSheet(StyleSheet().background(colors::pluginFill).radius(6).add(u"padding: 2px 6px"));
     titleRow->addWidget(version, 0, Qt::AlignTop);
     wooText->addLayout(titleRow);
     auto* wooSub = namedLabel(QStringLiteral("Automatically send order SMS to your customers — no coding needed"), 12.5,
@@ -540,14 +535,13 @@ void IntegrationsPage::build()
 
     auto* download = new QPushButton(QStringLiteral("Download Plugin"));
     download->setObjectName(QStringLiteral("downloadPlugin"));
-    download->setIcon(toolkit::Icons::icon(u"download", Qt::white));
+    download->setIcon(toolkit::Icons::icon(u"download", colors::onDark));
     download->setIconSize(QSize(20, 20));
     download->setFixedHeight(46);
     download->setCursor(Qt::PointingHandCursor);
     download->setFont(pxFont(14, QFont::DemiBold));
-    download->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 12px;"
-                                           " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #7C3AED,"
-                                           " stop:1 #A855F7); }"));
+    download->setStyleSheet(StyleSheet(u"QPushButton").color(colors::onDark).add(u"border: none").radius(12)
+                                .background(Gradient{colors::plugin, colors::pluginLight}));
     connect(download, &QPushButton::clicked, this, [] {
         // Where the download lies is the portal's business; whether a browser opened it is not ours.
         if (const std::optional<QUrl> url = portalUrl(QStringLiteral("/settings/sms-integrations")))
@@ -558,10 +552,10 @@ void IntegrationsPage::build()
 
     auto step = [&](int number, const QString& title, const QList<Run>& runs, QLayout* extra) {
         auto* row = nestedLayout<QHBoxLayout>(12);
-        auto* circle = namedLabel(QString::number(number), 13, QFont::Bold, Qt::white);
+        auto* circle = namedLabel(QString::number(number), 13, QFont::Bold, colors::onDark);
         circle->setFixedSize(26, 26);
         circle->setAlignment(Qt::AlignCenter);
-        circle->setStyleSheet(QStringLiteral("background: #7C3AED; border-radius: 13px;"));
+        circle->setStyleSheet(StyleSheet().background(colors::plugin).radius(13));
         row->addWidget(circle, 0, Qt::AlignTop);
         auto* v = nestedLayout<QVBoxLayout>(4);
         v->addWidget(namedLabel(title, 14, QFont::Bold, colors::nearBlack, "stepTitle"));
@@ -590,17 +584,17 @@ void IntegrationsPage::build()
           {QStringLiteral("Activate"), true},
           {QStringLiteral(". WooCommerce must be installed and active.")}},
          nullptr);
-    const QString outlined = QStringLiteral("QToolButton { color: #7C3AED; background: white; border: 1px solid #C4B5FD;"
-                                            " border-radius: 8px; padding: 5px 10px; }"
-                                            "QToolButton:hover { background: #FAF5FF; }");
+    const QString outlined = StyleSheet(u"QToolButton").color(colors::plugin).background(colors::surface)
+                                 .border(colors::pluginBorder).radius(8).add(u"padding: 5px 10px")
+                                 .rule(u"QToolButton:hover").background(colors::pluginHover);
     auto* chips = nestedLayout<QHBoxLayout>(8);
-    auto* stepUser = chipButton(QStringLiteral("Copy User ID"), QStringLiteral("content_copy"), kPurple, outlined,
+    auto* stepUser = chipButton(QStringLiteral("Copy User ID"), QStringLiteral("content_copy"), colors::plugin, outlined,
                                 "stepCopyUserId");
     connect(stepUser, &QToolButton::clicked, this, [this] {
         if (m_credentials)
             copy(m_credentials->userId, QStringLiteral("User ID"));
     });
-    auto* stepKey = chipButton(QStringLiteral("Copy API Key"), QStringLiteral("content_copy"), kPurple, outlined,
+    auto* stepKey = chipButton(QStringLiteral("Copy API Key"), QStringLiteral("content_copy"), colors::plugin, outlined,
                                "stepCopyApiKey");
     connect(stepKey, &QToolButton::clicked, this, [this] {
         if (m_credentials)
@@ -629,9 +623,9 @@ void IntegrationsPage::build()
     auto* placeholders = new FlowLayout(6);
     for (const char* p : {"{{shop_name}}", "{{order_id}}", "{{order_amount}}", "{{order_status}}", "{{first_name}}",
                           "{{last_name}}", "{{billing_city}}", "{{customer_phone}}", "{{booking_id}}"}) {
-        auto* chip = textLabel(QString::fromLatin1(p), monoFont(11, QFont::DemiBold), kPurple);
+        auto* chip = textLabel(QString::fromLatin1(p), monoFont(11, QFont::DemiBold), colors::plugin);
         chip->setObjectName(QStringLiteral("placeholderChip"));
-        chip->setStyleSheet(QStringLiteral("background: #F3E8FF; border-radius: 6px; padding: 3px 6px;"));
+        chip->setStyleSheet(StyleSheet().background(colors::pluginFill).radius(6).add(u"padding: 3px 6px"));
         placeholders->addWidget(chip);
     }
     step(5, QStringLiteral("Customise your messages (optional)"),
@@ -640,14 +634,14 @@ void IntegrationsPage::build()
           {QStringLiteral(" tab, edit the message for each status. You can use these placeholders:")}},
          placeholders);
 
-    auto* note = new RoundBox(QColor(0xFF, 0xFB, 0xEB), 12, QColor(0xFD, 0xE6, 0x8A));
+    auto* note = new RoundBox(colors::warningFill, 12, colors::warningBorder);
     note->setObjectName(QStringLiteral("pluginNote"));
     auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
-    n->addWidget(iconLabel(u"info", 18, QColor(0xD9, 0x77, 0x06)), 0, Qt::AlignTop);
+    n->addWidget(iconLabel(u"info", 18, colors::warning), 0, Qt::AlignTop);
     auto* noteText = namedLabel(QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
                                                "automatically) and are charged from your Vornix balance. If you tap Generate "
                                                "New Key, update the API Key in the plugin too, or SMS will stop sending."),
-                                12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
+                                12.5, QFont::Normal, colors::warningText);
     noteText->setWordWrap(true);
     n->addWidget(noteText, 1);
     w->addWidget(note);
@@ -679,11 +673,11 @@ void IntegrationsPage::render()
         return;
     m_userId->setText(m_credentials->userId);
     m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));
-    m_eye->setIcon(toolkit::Icons::icon(m_revealed ? u"visibility_off" : u"visibility", Qt::white));
+    m_eye->setIcon(toolkit::Icons::icon(m_revealed ? u"visibility_off" : u"visibility", colors::onDark));
     m_eye->setToolTip(m_revealed ? QStringLiteral("Hide key") : QStringLiteral("Show key"));
     m_regenerate->setEnabled(!m_busy);
     m_regenerate->setText(m_busy ? QStringLiteral("Working...") : QStringLiteral("Generate New Key"));
-    m_regenerate->setIcon(m_busy ? QIcon() : toolkit::Icons::icon(u"refresh", QColor(0x31, 0x2E, 0x81)));
+    m_regenerate->setIcon(m_busy ? QIcon() : toolkit::Icons::icon(u"refresh", colors::accentDeep));
     m_regenerateSpinner->setVisible(m_busy);
     m_tabs->setCurrent(m_tab);
     renderEndpoint();
@@ -723,11 +717,11 @@ void IntegrationsPage::renderEndpoint()
     c->addSpacing(4);
 
     const QString url = e.path;
-    auto* urlRow = new Tappable<RoundBox>([this, url] { copy(url, QStringLiteral("URL")); }, kLightGrey, 10);
+    auto* urlRow = new Tappable<RoundBox>([this, url] { copy(url, QStringLiteral("URL")); }, colors::snippetFill, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
     auto* u = layoutOn<QHBoxLayout>(urlRow, {10, 10, 10, 10}, 8);
-    auto* post = namedLabel(QStringLiteral("POST"), 11, QFont::Bold, Qt::white);
-    post->setStyleSheet(QStringLiteral("background: #16A34A; border-radius: 5px; padding: 2px 6px;"));
+    auto* post = namedLabel(QStringLiteral("POST"), 11, QFont::Bold, colors::onDark);
+    post->setStyleSheet(StyleSheet().background(colors::httpMethod).radius(5).add(u"padding: 2px 6px"));
     u->addWidget(post);
     auto* urlText = new ElidedText(monoFont(12), colors::nearBlack);
     urlText->setObjectName(QStringLiteral("endpointUrl"));
@@ -738,14 +732,14 @@ void IntegrationsPage::renderEndpoint()
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Parameters"), colors::grey));
-    auto* table = new RoundBox(Qt::white, 10, colors::border);
+    auto* table = new RoundBox(colors::surface, 10, colors::border);
     table->setObjectName(QStringLiteral("parameterTable"));
     auto* t = layoutOn<QVBoxLayout>(table, {1, 1, 1, 1}, 0);
     for (int i = 0; i < e.parameters.size(); ++i) {
         if (i > 0) {
             auto* line = new QWidget;
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+            line->setStyleSheet(StyleSheet().background(colors::border));
             t->addWidget(line);
         }
         auto* row = new QHBoxLayout;
@@ -755,7 +749,7 @@ void IntegrationsPage::renderEndpoint()
         name->setObjectName(QStringLiteral("parameterName"));
         name->setFixedWidth(88);
         row->addWidget(name, 0, Qt::AlignTop);
-        auto* d = namedLabel(e.parameters[i].second, 12.5, QFont::Normal, QColor(0x47, 0x55, 0x69), "parameterText");
+        auto* d = namedLabel(e.parameters[i].second, 12.5, QFont::Normal, colors::bodyText, "parameterText");
         d->setWordWrap(true);
         row->addWidget(d, 1);
         t->addLayout(row);
@@ -766,27 +760,27 @@ void IntegrationsPage::renderEndpoint()
     c->addWidget(caption(QStringLiteral("Example response"), colors::grey));
     auto* example = textLabel(e.example, monoFont(12), colors::nearBlack);
     example->setObjectName(QStringLiteral("exampleResponse"));
-    c->addWidget(sideways(example, kLightGrey, "exampleScroll"));
+    c->addWidget(sideways(example, colors::snippetFill, "exampleScroll"));
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Example code"), colors::grey));
-    auto* code = new RoundBox(kCodeBackground, 12);
+    auto* code = new RoundBox(colors::codeFill, 12);
     code->setObjectName(QStringLiteral("codeBlock"));
     auto* k = layoutOn<QVBoxLayout>(code, {0, 8, 0, 6}, 4);
     auto* codeHead = new QHBoxLayout;
     codeHead->setContentsMargins(12, 0, 8, 0);
-    codeHead->addWidget(textLabel(QStringLiteral("PHP"), pxFont(11, QFont::Bold, 0.8), QColor(0x94, 0xA3, 0xB8)));
+    codeHead->addWidget(textLabel(QStringLiteral("PHP"), pxFont(11, QFont::Bold, 0.8), colors::faint));
     codeHead->addStretch(1);
     auto* copyCode = copyChip("copyCode");
     const QString sample = e.sample;
     connect(copyCode, &QToolButton::clicked, this, [this, sample] { copy(sample, QStringLiteral("Code")); });
     codeHead->addWidget(copyCode);
     k->addLayout(codeHead);
-    auto* codeText = textLabel(sample, monoFont(12), kCodeText);
+    auto* codeText = textLabel(sample, monoFont(12), colors::codeText);
     codeText->setObjectName(QStringLiteral("codeText"));
     codeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     codeText->setCursor(Qt::IBeamCursor);
-    k->addWidget(sideways(codeText, kCodeBackground, "codeScroll"));
+    k->addWidget(sideways(codeText, colors::codeFill, "codeScroll"));
     c->addWidget(code);
 
     m_endpoint = card;

@@ -30,8 +30,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kEyeGrey{0x94, 0xA3, 0xB8};
-
 QPushButton* textButton(const QString& text, const char* name, double px, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -148,7 +146,8 @@ void LoginPage::build()
     m_register->setFlat(true);
     m_register->setCursor(Qt::PointingHandCursor);
     m_register->setFont(pxFont(13, QFont::DemiBold));
-    m_register->setStyleSheet(QStringLiteral("QPushButton { color: #1A56DB; border: none; background: transparent; padding: 0; }"));
+    m_register->setStyleSheet(
+        StyleSheet(u"QPushButton").color(colors::primary).add(u"border: none; background: transparent; padding: 0"));
     connect(m_register, &QPushButton::clicked, this, &LoginPage::openRegister);
     registerLayout->addStretch(1);
     registerLayout->addWidget(question);
@@ -169,7 +168,7 @@ void LoginPage::render()
 
     m_password->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
     // An open eye while the password is hidden, a crossed-out one while it shows.
-    m_eye->setIcon(toolkit::Icons::icon(m_showPassword ? u"visibility_off" : u"visibility", kEyeGrey));
+    m_eye->setIcon(toolkit::Icons::icon(m_showPassword ? u"visibility_off" : u"visibility", colors::faint));
     m_eye->setToolTip(m_showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
 
     m_signIn->setBusy(m_busy);

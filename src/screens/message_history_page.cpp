@@ -37,9 +37,6 @@ namespace vornix::ui {
 namespace {
 
 const QString kPath = QStringLiteral("/sms/history");
-const QColor kIndigo{0x4F, 0x46, 0xE5};
-const QColor kGreen{0x05, 0x96, 0x69};
-const QColor kAmber{0xD9, 0x77, 0x06};
 constexpr int kCardHeight = 70;
 constexpr int kRowGap = 10;
 constexpr int kRowHeight = kCardHeight + kRowGap;
@@ -166,7 +163,7 @@ public:
         QPainterPath shape;
         shape.addRoundedRect(card, 14, 14);
         const bool hovered = option.state & QStyle::State_MouseOver;
-        p->fillPath(shape, hovered ? QColor(0xF8, 0xFA, 0xFC) : colors::surface);
+        p->fillPath(shape, hovered ? colors::subtleFill : colors::surface);
         p->setPen(QPen(colors::border, 1));
         p->drawPath(shape);
 
@@ -270,9 +267,9 @@ QWidget* detailSheet(const data::SmsLog& log)
         column->addSpacing(12);
         auto* note = namedLabel(QStringLiteral("The delivery report for this message hasn't come in yet. Its status "
                                                "will update when it arrives."),
-                                12.5, QFont::Normal, QColor(0x1D, 0x4E, 0xD8), "awaitingNote");
+                                12.5, QFont::Normal, colors::infoText, "awaitingNote");
         note->setWordWrap(true);
-        note->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 12px; padding: 10px 12px;"));
+        note->setStyleSheet(StyleSheet().background(colors::infoFill).radius(12).add(u"padding: 10px 12px"));
         column->addWidget(note);
     }
     return sheet;
@@ -293,10 +290,7 @@ public:
         auto* square = iconLabel(icon, 15, colour);
         square->setFixedSize(26, 26);
         square->setAlignment(Qt::AlignCenter);
-        square->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,31); border-radius: 8px;")
-                                  .arg(colour.red())
-                                  .arg(colour.green())
-                                  .arg(colour.blue()));
+        square->setStyleSheet(StyleSheet().background(withAlpha(colour, 31)).radius(8));
         top->addWidget(square);
         m_label = namedLabel(label, 12, QFont::DemiBold, colors::grey, "summaryLabel");
         top->addWidget(m_label, 1);
@@ -375,10 +369,10 @@ void MessageHistoryPage::build()
     column->addWidget(m_ranges);
 
     auto* grid = nestedLayout<QGridLayout>(12);
-    m_tiles = {new SummaryTile(QStringLiteral("Messages"), u"sms", kIndigo),
-               new SummaryTile(QStringLiteral("Delivery rate"), u"check_circle_outline", kGreen),
+    m_tiles = {new SummaryTile(QStringLiteral("Messages"), u"sms", colors::accent),
+               new SummaryTile(QStringLiteral("Delivery rate"), u"check_circle_outline", colors::delivered),
                new SummaryTile(QStringLiteral("Awaiting report"), u"hourglass_empty", colors::grey),
-               new SummaryTile(QStringLiteral("Total cost"), u"payments", kAmber)};
+               new SummaryTile(QStringLiteral("Total cost"), u"payments", colors::cost)};
     for (int i = 0; i < m_tiles.size(); ++i)
         grid->addWidget(m_tiles[i], i / 2, i % 2);
     column->addLayout(grid);
@@ -408,19 +402,20 @@ void MessageHistoryPage::build()
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setWidgetResizable(true);
     // A thin bar without arrows: the row scrolls sideways when the window is too narrow for it.
-    chipScroll->setStyleSheet(QStringLiteral(
-        "QScrollArea#chipScroll { background: transparent; }"
-        "QScrollArea#chipScroll QScrollBar:horizontal { height: 4px; background: transparent; border: none; }"
-        "QScrollArea#chipScroll QScrollBar::handle:horizontal { background: #CBD5E1; border-radius: 2px; min-width: 24px; }"
-        "QScrollArea#chipScroll QScrollBar::add-line:horizontal, QScrollArea#chipScroll QScrollBar::sub-line:horizontal"
-        " { width: 0; }"
-        "QScrollArea#chipScroll QScrollBar::add-page:horizontal, QScrollArea#chipScroll QScrollBar::sub-page:horizontal"
-        " { background: transparent; }"));
+    chipScroll->setStyleSheet(
+        StyleSheet(u"QScrollArea#chipScroll").add(u"background: transparent")
+            .rule(u"QScrollArea#chipScroll QScrollBar:horizontal").add(u"height: 4px; background: transparent; border: none")
+            .rule(u"QScrollArea#chipScroll QScrollBar::handle:horizontal").background(colors::idleLine).radius(2)
+            .add(u"min-width: 24px")
+            .rule(u"QScrollArea#chipScroll QScrollBar::add-line:horizontal, QScrollArea#chipScroll QScrollBar::sub-line:horizontal")
+            .add(u"width: 0")
+            .rule(u"QScrollArea#chipScroll QScrollBar::add-page:horizontal, QScrollArea#chipScroll QScrollBar::sub-page:horizontal")
+            .add(u"background: transparent"));
     chipScroll->viewport()->setAutoFillBackground(false);
     auto* chips = new QWidget;
     chips->setObjectName(QStringLiteral("statusChips"));
     auto* chipRow = layoutOn<QHBoxLayout>(chips, {0, 2, 0, 8}, 8);
-    auto* all = new CountChip(QStringLiteral("All"), 0, true, kIndigo);
+    auto* all = new CountChip(QStringLiteral("All"), 0, true, colors::accent);
     all->setObjectName(QStringLiteral("chip_All"));
     connect(all, &QAbstractButton::clicked, this, [this] { tapStatus(std::nullopt); });
     m_chips.append(all);

@@ -36,15 +36,6 @@ namespace {
 using data::AppNotice;
 using data::NoticeKind;
 
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kIndigo{0x63, 0x66, 0xF1};
-const QColor kSky{0x0E, 0xA5, 0xE9};
-const QColor kOrange{0xF9, 0x73, 0x16};
-const QColor kGreen{0x10, 0xB9, 0x81};
-const QColor kLightGrey{0x94, 0xA3, 0xB8};
-const QColor kBadge{0xEF, 0x44, 0x44};
-
 // A filled box with round corners.
 class RoundBox : public QWidget {
 public:
@@ -168,13 +159,13 @@ public:
         if (notice.createdAt) {
             column->addSpacing(6);
             column->addWidget(
-                namedLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), 11.5, QFont::Normal, kLightGrey, "noticeWhen"));
+                namedLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), 11.5, QFont::Normal, colors::faint, "noticeWhen"));
         }
         row->addLayout(column, 1);
         if (m_onTap) {
             auto* chevron = new QLabel;
             chevron->setObjectName(QStringLiteral("noticeChevron"));
-            toolkit::Icons::apply(chevron, u"chevron_right", 20, kLightGrey);
+            toolkit::Icons::apply(chevron, u"chevron_right", 20, colors::faint);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
         }
         contentLayout()->addLayout(row);
@@ -267,21 +258,21 @@ toolkit::Page* openNotice(const QWidget* context, data::Session* session, const 
 QColor noticeColor(const AppNotice& notice)
 {
     if (notice.isProblem())
-        return kRed;
+        return colors::danger;
     if (notice.isWarning())
-        return kAmber;
+        return colors::warning;
     switch (notice.kind()) {
     case NoticeKind::senderId:
-        return kIndigo;
+        return colors::noticeSenderId;
     case NoticeKind::schedule:
-        return kSky;
+        return colors::noticeSchedule;
     case NoticeKind::offer:
-        return kOrange;
+        return colors::noticeOffer;
     case NoticeKind::billing:
     case NoticeKind::other:
         break;
     }
-    return kGreen;
+    return colors::noticeBilling;
 }
 
 QString noticeIcon(const AppNotice& notice)
@@ -355,7 +346,7 @@ void NotificationsPage::build()
     auto* e = layoutOn<QVBoxLayout>(m_empty, {32, 0, 32, 0}, 10);
     e->addStretch(1);
     auto* bell = new QLabel;
-    toolkit::Icons::apply(bell, u"notifications_none", 52, kLightGrey);
+    toolkit::Icons::apply(bell, u"notifications_none", 52, colors::faint);
     e->addWidget(bell, 0, Qt::AlignHCenter);
     auto* heading = namedLabel(QStringLiteral("No notifications yet"), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
     e->addWidget(heading, 0, Qt::AlignHCenter);
@@ -515,10 +506,10 @@ void NotificationBell::paintEvent(QPaintEvent* event)
     p.setFont(font);
     const double w = std::max(16.0, QFontMetricsF(font).horizontalAdvance(text) + 8);
     const QRectF pill(width() / 2.0 + 2, 4, w, 16);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(kBadge);
+    p.setPen(QPen(colors::surface, 1.5));
+    p.setBrush(colors::unreadBadge);
     p.drawRoundedRect(pill, 8, 8);
-    p.setPen(Qt::white);
+    p.setPen(colors::onDark);
     p.drawText(pill, Qt::AlignCenter, text);
 }
 

@@ -20,8 +20,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kPageBackground{0xF4, 0xF6, 0xFB};
-
 // The 72 px circle behind the area's icon.
 class IconCircle : public QWidget {
 public:
@@ -75,14 +73,14 @@ PortalPage::PortalPage(data::Session* session, data::MenuItem item, QWidget* par
     setObjectName(QStringLiteral("PortalPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kPageBackground);
+    pal.setColor(QPalette::Window, colors::plainPage);
     setPalette(pal);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new SmsScaffold(session, DrawerPlace::other, m_item.path, m_item.name, {}, this);
     // The backdrop fills its area itself: it draws on this page's own grey.
-    m_scaffold->background()->network()->setBackgroundFill(kPageBackground);
+    m_scaffold->background()->network()->setBackgroundFill(colors::plainPage);
     layout->addWidget(m_scaffold);
 
     auto* body = new QWidget;
@@ -119,7 +117,7 @@ PortalPage::PortalPage(data::Session* session, data::MenuItem item, QWidget* par
     column->addSpacing(4);
     m_open = new QPushButton(QStringLiteral("Open in web portal"), panel);
     m_open->setObjectName(QStringLiteral("openInPortalButton"));
-    m_open->setIcon(toolkit::Icons::icon(u"open_in_new", Qt::white));
+    m_open->setIcon(toolkit::Icons::icon(u"open_in_new", colors::onDark));
     m_open->setIconSize(QSize(18, 18));
     m_open->setCursor(Qt::PointingHandCursor);
     setRole(m_open, "primary");

@@ -71,7 +71,7 @@ QWidget* infoPanel(const char* name, const QString& title, const QString& icon, 
         if (i + 1 < shown.size()) {
             auto* divider = new QWidget;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: #EEF2F7;"));
+            divider->setStyleSheet(StyleSheet().background(colors::groupRule));
             column->addWidget(divider);
         }
     }
@@ -91,7 +91,7 @@ public:
         avatar->setFixedSize(64, 64);
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setFont(pxFont(22, QFont::Bold));
-        avatar->setStyleSheet(QStringLiteral("background: white; color: #0D2D6B; border-radius: 32px;"));
+        avatar->setStyleSheet(StyleSheet().background(colors::surface).color(colors::navy).radius(32));
         row->addWidget(avatar);
         auto* texts = nestedLayout<QVBoxLayout>(4);
         auto* name = new BoundedLabel(profile.user.name);
@@ -99,12 +99,12 @@ public:
         name->setWordWrap(true);
         name->setMaxLines(3);
         name->setFont(pxFont(20, QFont::Bold));
-        setTextColor(name, Qt::white);
+        setTextColor(name, colors::onDark);
         texts->addWidget(name);
         auto* user = new BoundedLabel(QStringLiteral("@") + profile.user.username);
         user->setObjectName(QStringLiteral("profileUsername"));
         user->setFont(pxFont(13.5));
-        setTextColor(user, QColor(255, 255, 255, 190));
+        setTextColor(user, withAlpha(colors::onDark, 190));
         texts->addWidget(user);
         if (profile.companyName) {
             m_pill = new BoundedLabel(m_company);
@@ -113,8 +113,8 @@ public:
             // Style sheets draw square corners when the radius is over half the height: the
             // height is fixed so that the ends stay round.
             m_pill->setFixedHeight(24);
-            m_pill->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40); color: white; "
-                                                 "border-radius: 11px; padding: 0px 10px;"));
+            m_pill->setStyleSheet(
+                StyleSheet().background(colors::glassBorder).color(colors::onDark).radius(11).add(u"padding: 0px 10px"));
             m_pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             texts->addSpacing(4);
             texts->addWidget(m_pill, 0, Qt::AlignLeft);
@@ -137,8 +137,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, colors::navy);
-        g.setColorAt(1, QColor(0x43, 0x38, 0xCA));
+        g.setColorAt(0, colors::profileHeader.from);
+        g.setColorAt(1, colors::profileHeader.to);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(rect(), 20, 20);

@@ -42,9 +42,6 @@ namespace vornix::ui {
 namespace {
 
 const QList<qint64> kBuiltInPackages{50, 100, 500, 1000, 2500, 5000, 10000, 15000, 25000};
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kDarkRed{0xB9, 0x1C, 0x1C};
-const QColor kTileBorder{0xE2, 0xE8, 0xF0};
 const QString kCouldNotOpen = QStringLiteral("Couldn't open PayHere. Tap \"Open payment page\" to try again.");
 
 QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
@@ -76,10 +73,10 @@ QPushButton* outlinedButton(const QString& text, const char* name)
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(48);
     b->setFont(pxFont(14.5, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #0D2D6B; border: 1.5px solid #0D2D6B;"
-                                    " border-radius: 12px; padding: 0 16px; }"
-                                    " QPushButton:hover { background: #EEF2FF; }"
-                                    " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+    b->setStyleSheet(StyleSheet(u"QPushButton").background(colors::surface).color(colors::navy).border(colors::navy, 1.5)
+                         .radius(12).add(u"padding: 0 16px")
+                         .rule(u"QPushButton:hover").background(colors::accentFill)
+                         .rule(u"QPushButton:disabled").color(colors::faint).colorProperty(u"border-color", colors::idleLine));
     return b;
 }
 
@@ -132,13 +129,13 @@ protected:
         shape.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
         const bool on = m_selected;
         const double dim = isEnabled() ? 1.0 : 0.45;
-        p.fillPath(shape, on ? withOpacity(colors::navy, dim) : QColor(Qt::white));
+        p.fillPath(shape, on ? withOpacity(colors::navy, dim) : colors::surface);
         if (!on) {
-            p.setPen(QPen(kTileBorder, 1.5));
+            p.setPen(QPen(colors::border, 1.5));
             p.drawPath(shape);
         }
-        const QColor main = on ? QColor(Qt::white) : withOpacity(colors::nearBlack, dim);
-        const QColor sub = on ? QColor(255, 255, 255, 210) : withOpacity(colors::grey, dim);
+        const QColor main = on ? colors::onDark : withOpacity(colors::nearBlack, dim);
+        const QColor sub = on ? withAlpha(colors::onDark, 210) : withOpacity(colors::grey, dim);
         const QString sms = smsLine();
         const QFont small = pxFont(11, QFont::DemiBold);
         const QFont big = pxFont(17, QFont::Bold);
@@ -381,7 +378,7 @@ void RechargePage::build()
     m_summaryBox = new QWidget;
     m_summaryBox->setObjectName(QStringLiteral("rechargeSummary"));
     m_summaryBox->setAttribute(Qt::WA_StyledBackground);
-    m_summaryBox->setStyleSheet(QStringLiteral("QWidget#rechargeSummary { background: #E0E7FF; border-radius: 14px; }"));
+    m_summaryBox->setStyleSheet(StyleSheet(u"QWidget#rechargeSummary").background(colors::accentTint).radius(14));
     auto* sb = layoutOn<QVBoxLayout>(m_summaryBox, {16, 12, 16, 12}, 6);
     sb->addWidget(summaryLine(QStringLiteral("Recharge"), &m_sumRecharge, false, "sumRecharge"));
     m_sumAboutRow = summaryLine(QStringLiteral("About"), &m_sumAbout, false, "sumAbout");
@@ -405,7 +402,7 @@ void RechargePage::build()
     auto line = [] {
         auto* l = new QWidget;
         l->setFixedHeight(1);
-        l->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+        l->setStyleSheet(StyleSheet().background(colors::border));
         return l;
     };
     orRow->addWidget(line(), 1);
@@ -435,7 +432,7 @@ void RechargePage::build()
         m_waitError->setObjectName(QStringLiteral("waitError"));
         v.extra->addWidget(m_waitError);
         m_openAgain = filledButton(QStringLiteral("Open payment page"), "openPaymentPage");
-        m_openAgain->setIcon(toolkit::Icons::icon(u"open_in_new", Qt::white));
+        m_openAgain->setIcon(toolkit::Icons::icon(u"open_in_new", colors::onDark));
         connect(m_openAgain, &QPushButton::clicked, this, [this] {
             if (m_checkout)
                 platform::fireAndForget(
@@ -455,7 +452,7 @@ void RechargePage::build()
     }
     // ---- paid
     {
-        Centered v = centered(iconLabel(u"check_circle", 64, kGreen), QStringLiteral("Recharge successful"), &m_doneText,
+        Centered v = centered(iconLabel(u"check_circle", 64, colors::success), QStringLiteral("Recharge successful"), &m_doneText,
                               "doneTitle");
         m_doneText->setObjectName(QStringLiteral("doneText"));
         auto* done = filledButton(QStringLiteral("Done"), "doneButton");
@@ -469,7 +466,7 @@ void RechargePage::build()
     }
     // ---- failed
     {
-        m_failIcon = iconLabel(u"error", 64, kDarkRed);
+        m_failIcon = iconLabel(u"error", 64, colors::dangerText);
         m_failIcon->setObjectName(QStringLiteral("failIcon"));
         Centered v = centered(m_failIcon, QString(), &m_failText, "failTitle", &m_failTitle);
         m_failText->setObjectName(QStringLiteral("failText"));
@@ -551,7 +548,7 @@ void RechargePage::render()
         m_payButton->setIcon(QIcon());
     } else {
         m_payButton->setText(buttonText(QStringLiteral("Pay ") + fmtLkr(double(*m_selected)) + QStringLiteral(" with PayHere")));
-        m_payButton->setIcon(toolkit::Icons::icon(u"lock", Qt::white));
+        m_payButton->setIcon(toolkit::Icons::icon(u"lock", colors::onDark));
     }
     m_payButton->setEnabled(m_selected.has_value() && !m_starting && active);
     m_bankButton->setEnabled(active);
@@ -574,7 +571,7 @@ void RechargePage::render()
 
     // failed
     const bool cancelled = m_status && m_status->cancelled();
-    toolkit::Icons::apply(m_failIcon, cancelled ? u"cancel" : u"error", 64, kDarkRed);
+    toolkit::Icons::apply(m_failIcon, cancelled ? u"cancel" : u"error", 64, colors::dangerText);
     m_failTitle->setText(cancelled ? QStringLiteral("Payment cancelled") : QStringLiteral("Payment failed"));
     const QString gateway = m_status && m_status->gatewayStatusMessage ? *m_status->gatewayStatusMessage : QString();
     m_failText->setText(!gateway.isEmpty() ? gateway + QStringLiteral("\nNo money was added to your balance.")

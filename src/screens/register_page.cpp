@@ -32,8 +32,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kRed{0xDC, 0x26, 0x26};
-
 struct Input {
     const char* key;
     const char* caption;
@@ -204,7 +202,7 @@ void PackageTile::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setPen(QPen(m_selected ? colors::primary : colors::border, m_selected ? 2.0 : 1.5));
-    p.setBrush(m_selected ? withOpacity(colors::primary, 0.05) : QColor(Qt::white));
+    p.setBrush(m_selected ? withOpacity(colors::primary, 0.05) : colors::surface);
     p.drawRoundedRect(box, 12, 12);
     const double dpr = devicePixelRatioF();
     const QRectF square(14, (height() - 36) / 2.0, 36, 36);
@@ -212,7 +210,7 @@ void PackageTile::paintEvent(QPaintEvent*)
     p.setBrush(m_selected ? colors::primary : withOpacity(colors::primary, 0.10));
     p.drawRoundedRect(square, 10, 10);
     p.drawPixmap(square.topLeft() + QPointF(8, 8),
-                 toolkit::Icons::pixmap(iconName(), 20, m_selected ? QColor(Qt::white) : colors::primary, dpr));
+                 toolkit::Icons::pixmap(iconName(), 20, m_selected ? colors::onDark : colors::primary, dpr));
 
     const double right = width() - kPadding;
     const double fee = feeWidth();
@@ -229,7 +227,7 @@ void PackageTile::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(colors::primary);
         p.drawRoundedRect(badge, 7, 7);
-        p.setPen(Qt::white);
+        p.setPen(colors::onDark);
         p.setFont(badgeFont());
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("POPULAR"));
     }
@@ -550,8 +548,8 @@ void RegisterPage::buildSubmitted()
     auto* circle = new QLabel;
     circle->setFixedSize(64, 64);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setPixmap(toolkit::Icons::pixmap(u"schedule", 32, QColor(0xD9, 0x77, 0x06), devicePixelRatioF()));
-    circle->setStyleSheet(QStringLiteral("background: #FEF3C7; border-radius: 32px;"));
+    circle->setPixmap(toolkit::Icons::pixmap(u"schedule", 32, colors::warning, devicePixelRatioF()));
+    circle->setStyleSheet(StyleSheet().background(colors::warningTint).radius(32));
     auto* circleRow = new QWidget;
     auto* cr = new QHBoxLayout(circleRow);
     cr->setContentsMargins(0, 0, 0, 12);
@@ -578,7 +576,7 @@ void RegisterPage::buildSubmitted()
             continue;
         auto* fee = new QWidget;
         fee->setObjectName(QStringLiteral("feeRow"));
-        fee->setStyleSheet(QStringLiteral("#feeRow { background: #EFF6FF; border-radius: 10px; }"));
+        fee->setStyleSheet(StyleSheet(u"#feeRow").background(colors::infoFill).radius(10));
         auto* row = new QHBoxLayout(fee);
         row->setContentsMargins(14, 10, 14, 10);
         auto* name = new QLabel(p.label + QStringLiteral(" · one-time setup fee"));

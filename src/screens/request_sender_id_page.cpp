@@ -35,7 +35,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kRed{0xDC, 0x26, 0x26};
 const QStringList kNocExtensions{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
 const QString kSenderIdKey = QStringLiteral("sender_id");
 const QString kNocKey = QStringLiteral("noc_file");
@@ -55,7 +54,7 @@ public:
         disc->setFixedSize(24, 24);
         disc->setAlignment(Qt::AlignCenter);
         disc->setFont(pxFont(12, QFont::Bold));
-        disc->setStyleSheet(QStringLiteral("QLabel { background: #0D2D6B; color: white; border-radius: 12px; }"));
+        disc->setStyleSheet(StyleSheet(u"QLabel").background(colors::navy).color(colors::onDark).radius(12));
         h->addWidget(disc);
         *titleOut = namedLabel(QString(), 15, QFont::Bold, colors::nearBlack, "stepTitle");
         h->addWidget(*titleOut);
@@ -157,9 +156,9 @@ void RequestSenderIdPage::build()
     inner->setObjectName(QStringLiteral("requestContent"));
     auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 24}, 0);
 
-    m_feeNote = namedLabel(QString(), 13, QFont::Normal, QColor(0x43, 0x38, 0xCA), "feeNote");
+    m_feeNote = namedLabel(QString(), 13, QFont::Normal, colors::accentText, "feeNote");
     m_feeNote->setWordWrap(true);
-    m_feeNote->setStyleSheet(QStringLiteral("QLabel { background: #EEF2FF; border-radius: 12px; padding: 10px 12px; }"));
+    m_feeNote->setStyleSheet(StyleSheet(u"QLabel").background(colors::accentFill).radius(12).add(u"padding: 10px 12px"));
     column->addWidget(m_feeNote);
     m_alert = new AlertBox(false, QString());
     m_alert->setObjectName(QStringLiteral("requestError"));
@@ -176,8 +175,8 @@ void RequestSenderIdPage::build()
     add->setObjectName(QStringLiteral("addRow"));
     add->setFixedHeight(44);
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #0D2D6B; border-radius: 12px; color: #0D2D6B;"
-                                      " background: transparent; font-weight: 600; }"));
+    add->setStyleSheet(StyleSheet(u"QPushButton").border(colors::navy).radius(12).color(colors::navy)
+                           .add(u"background: transparent; font-weight: 600"));
     connect(add, &QPushButton::clicked, this, [this] { addRow(); });
     m_addButton = add;
     column->addWidget(add);
@@ -264,7 +263,7 @@ void RequestSenderIdPage::addRow()
     row->remove = new QToolButton;
     row->remove->setObjectName(QStringLiteral("removeRow"));
     row->remove->setToolTip(QStringLiteral("Remove"));
-    row->remove->setIcon(toolkit::Icons::icon(u"delete", kRed));
+    row->remove->setIcon(toolkit::Icons::icon(u"delete", colors::danger));
     row->remove->setAutoRaise(true);
     row->remove->setFixedSize(40, 40);
     head->addWidget(row->remove);
@@ -280,7 +279,7 @@ void RequestSenderIdPage::addRow()
     row->sender->addAction(toolkit::Icons::icon(u"badge", colors::grey), QLineEdit::LeadingPosition);
     c->addWidget(row->sender);
     auto* under = new QHBoxLayout;
-    row->error = namedLabel(QString(), 12, QFont::Normal, kRed, "rowError");
+    row->error = namedLabel(QString(), 12, QFont::Normal, colors::danger, "rowError");
     row->error->setWordWrap(true);
     under->addWidget(row->error, 1);
     row->counter = namedLabel(QStringLiteral("0/11"), 11, QFont::Normal, colors::grey, "rowCounter");

@@ -38,9 +38,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kRose{0xE1, 0x1D, 0x48};
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kIndigo{0x4F, 0x46, 0xE5};
 const QString kDefaultStart = QStringLiteral("08:00");
 const QString kDefaultEnd = QStringLiteral("19:30");
 const QStringList kStatuses{QStringLiteral("Scheduled"), QStringLiteral("Processing"), QStringLiteral("Sent"),
@@ -82,14 +79,16 @@ QWidget* tabStrip(QTabBar* tabs)
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("scheduleTabStrip"));
     strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("QWidget#scheduleTabStrip { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    strip->setStyleSheet(
+        StyleSheet(u"QWidget#scheduleTabStrip").background(colors::surface).border(u"border-bottom", colors::border));
     auto* layout = layoutOn<QVBoxLayout>(strip, {0, 0, 0, 1}, 0);
-    tabs->setStyleSheet(QStringLiteral(
-        "QTabBar { background: transparent; }"
-        "QTabBar::tab { background: transparent; color: #64748B; border: none; border-bottom: 3px solid transparent;"
-        " padding: 12px 12px 9px 12px; font-size: 14px; font-weight: 600; }"
-        "QTabBar::tab:selected { color: #1A56DB; border-bottom: 3px solid #1A56DB; }"
-        "QTabBar::tab:!selected:hover { color: #0F172A; background: rgba(26, 86, 219, 12); }"));
+    tabs->setStyleSheet(StyleSheet(u"QTabBar").add(u"background: transparent")
+                            .rule(u"QTabBar::tab").add(u"background: transparent").color(colors::grey)
+                            .add(u"border: none; border-bottom: 3px solid transparent")
+                            .add(u"padding: 12px 12px 9px 12px; font-size: 14px; font-weight: 600")
+                            .rule(u"QTabBar::tab:selected").color(colors::primary).border(u"border-bottom", colors::primary, 3)
+                            .rule(u"QTabBar::tab:!selected:hover").color(colors::nearBlack)
+                            .background(withAlpha(colors::primary, 12)));
     layout->addWidget(tabs);
     return strip;
 }
@@ -107,11 +106,10 @@ QPushButton* dateField()
     field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field->setFont(pxFont(14));
     field->setProperty(kFocusRadiusProperty, 10);
-    field->setStyleSheet(QStringLiteral(
-        "QPushButton#dateInput { background: #F8FAFD; color: #0F172A; border: 1px solid #DDE3EE; border-radius: 10px;"
-        " padding: 0px 12px; text-align: left; }"
-        "QPushButton#dateInput:focus { border: 1.5px solid #1A56DB; }"
-        "QPushButton#dateInput:disabled { color: #B0BDD6; }"));
+    field->setStyleSheet(StyleSheet(u"QPushButton#dateInput").background(colors::inputFill).color(colors::nearBlack)
+                             .border(colors::inputBorder).radius(10).add(u"padding: 0px 12px; text-align: left")
+                             .rule(u"QPushButton#dateInput:focus").border(colors::primary, 1.5)
+                             .rule(u"QPushButton#dateInput:disabled").color(colors::hint));
     return field;
 }
 
@@ -162,13 +160,14 @@ QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate shown
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
     greyOutside(calendar, first, last);
-    calendar->setStyleSheet(QStringLiteral(
-        "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #FFFFFF; }"
-        "QCalendarWidget QToolButton { color: #0D2D6B; background: transparent; border: none; border-radius: 8px;"
-        " padding: 6px 8px; font-size: 15px; font-weight: 600; }"
-        "QCalendarWidget QToolButton:hover { background: rgba(26, 86, 219, 20); }"
-        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }"
-        "QCalendarWidget QAbstractItemView { selection-background-color: #1A56DB; selection-color: #FFFFFF; outline: 0; }"));
+    calendar->setStyleSheet(
+        StyleSheet(u"QCalendarWidget QWidget#qt_calendar_navigationbar").colorProperty(u"background-color", colors::surface)
+            .rule(u"QCalendarWidget QToolButton").color(colors::navy).add(u"background: transparent; border: none")
+            .radius(8).add(u"padding: 6px 8px; font-size: 15px; font-weight: 600")
+            .rule(u"QCalendarWidget QToolButton:hover").background(withAlpha(colors::primary, 20))
+            .rule(u"QCalendarWidget QToolButton::menu-indicator").add(u"image: none; width: 0px")
+            .rule(u"QCalendarWidget QAbstractItemView").colorProperty(u"selection-background-color", colors::primary)
+            .colorProperty(u"selection-color", colors::onDark).add(u"outline: 0"));
     if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         prev->setIcon(toolkit::Icons::icon(u"chevron_left", colors::navy));
     if (auto* next = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
@@ -233,16 +232,16 @@ QString slotLabel(const QString& slot)
 ScheduleStyle scheduleStyle(const QString& status)
 {
     if (status == u"Scheduled")
-        return {QColor(0x1D, 0x4E, 0xD8), QStringLiteral("schedule")};
+        return {colors::infoText, QStringLiteral("schedule")};
     if (status == u"Processing")
-        return {QColor(0xB4, 0x53, 0x09), QStringLiteral("autorenew")};
+        return {colors::warningStrong, QStringLiteral("autorenew")};
     if (status == u"Sent")
-        return {QColor(0x15, 0x80, 0x3D), QStringLiteral("check_circle")};
+        return {colors::successText, QStringLiteral("check_circle")};
     if (status == u"Partially Sent")
-        return {QColor(0xC2, 0x41, 0x0C), QStringLiteral("donut_large")};
+        return {colors::attentionStrong, QStringLiteral("donut_large")};
     if (status == u"Failed")
-        return {QColor(0xB9, 0x1C, 0x1C), QStringLiteral("cancel")};
-    return {QColor(0x64, 0x74, 0x8B), QStringLiteral("help_outline")};
+        return {colors::dangerText, QStringLiteral("cancel")};
+    return {colors::grey, QStringLiteral("help_outline")};
 }
 
 ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
@@ -319,7 +318,7 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_submit = new SubmitButton(QStringLiteral("schedule_send"), QStringLiteral("Scheduling..."));
     m_submit->setObjectName(QStringLiteral("scheduleButton"));
     m_submit->setLabel(QStringLiteral("Schedule SMS"));
-    m_submit->setColour(kRose);
+    m_submit->setColour(colors::scheduleAction);
     connect(m_submit, &QPushButton::clicked, this, &ScheduleSmsPage::submit);
     form->addWidget(m_submit);
     column->addWidget(panel);
@@ -549,7 +548,7 @@ void ScheduleSmsPage::render()
                                    : std::nullopt);
     if (offered.isEmpty() && m_date == today) {
         m_windowNote->setText(QStringLiteral("Today's sending window has ended — pick a later date."));
-        setTextColor(m_windowNote, kAmber);
+        setTextColor(m_windowNote, colors::warning);
     } else {
         const QString start = minutesOf(m_meta->start) ? m_meta->start : kDefaultStart;
         const QString end = minutesOf(m_meta->end) ? m_meta->end : kDefaultEnd;
@@ -645,8 +644,8 @@ void ScheduleSmsPage::renderList()
     if (upcoming > 0) {
         auto* banner = plain(QString::number(upcoming) + u" upcoming · next "_qs
                                  + us().toString(*next, QStringLiteral("ddd d MMM, h:mm AP")),
-                             "upcomingBanner", pxFont(13, QFont::DemiBold), QColor(0x1D, 0x4E, 0xD8));
-        banner->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 12px; padding: 10px 14px;"));
+                             "upcomingBanner", pxFont(13, QFont::DemiBold), colors::infoText);
+        banner->setStyleSheet(StyleSheet().background(colors::infoFill).radius(12).add(u"padding: 10px 14px"));
         m_listLayout->addWidget(banner);
     }
     auto* chipScroll = new QScrollArea;
@@ -656,8 +655,8 @@ void ScheduleSmsPage::renderList()
     chipScroll->setWidgetResizable(true);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* chips = new QWidget;
-    auto* chipRow = layoutOn<QHBoxLayout>(chips, {}, 8);
-    auto* allChip = new CountChip(QStringLiteral("All"), all.size(), !m_statusFilter, kIndigo);
+    auto* chipRow = layoutOn<QHBoxLayout>(chips, {0, 0, 0, 0}, 8);
+    auto* allChip = new CountChip(QStringLiteral("All"), all.size(), !m_statusFilter, colors::accent);
     allChip->setObjectName(QStringLiteral("chip_All"));
     connect(allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
     chipRow->addWidget(allChip);

@@ -25,8 +25,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kRose{0xE1, 0x1D, 0x48};
-
 bool allowedInNumber(QChar c) { return (c >= u'0' && c <= u'9') || c == u'+'; }
 
 QString kindWord(bool promotional) { return promotional ? QStringLiteral("promotional") : QStringLiteral("transactional"); }
@@ -225,7 +223,7 @@ void SendSmsPage::render()
     else if (m_attempted && number.isEmpty())
         numberError = QStringLiteral("Enter the recipient number.");
     setFieldError(m_numberError, numberError);
-    m_number->setStyleSheet(numberError ? QStringLiteral("QLineEdit { border: 1px solid #DC2626; }") : QString());
+    m_number->setStyleSheet(numberError ? StyleSheet(u"QLineEdit").border(colors::danger).toString() : QString());
 
     m_picker->setItems(kindSenders());
     m_picker->setValue(m_sender);
@@ -247,7 +245,7 @@ void SendSmsPage::render()
                                 : std::nullopt);
 
     m_sendButton->setLabel(m_promotional ? QStringLiteral("Send Promotional SMS") : QStringLiteral("Send Transactional SMS"));
-    m_sendButton->setColour(m_promotional ? kRose : colors::navy);
+    m_sendButton->setColour(m_promotional ? colors::promotional : colors::navy);
     m_sendButton->setBusy(m_sending);
     m_kind->setEnabled(!m_sending);
     m_number->setReadOnly(m_sending);

@@ -33,12 +33,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kSlate{0x64, 0x74, 0x8B};
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kOrange{0xEA, 0x58, 0x0C};
-const QColor kDarkRed{0xB9, 0x1C, 0x1C};
-
 QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
 {
     auto* l = new QLabel(text);
@@ -60,38 +54,38 @@ public:
         auto* top = new QHBoxLayout;
         top->addWidget(plainLabel(invoice.packageLabel ? QStringLiteral("Package setup fee · one-time")
                                                        : QStringLiteral("Sender ID registration fee"),
-                                  13, QFont::DemiBold, QColor(255, 255, 255, 220), "invoiceHeading"),
+                                  13, QFont::DemiBold, withAlpha(colors::onDark, 220), "invoiceHeading"),
                        1);
         QString pill;
         QColor colour;
         if (invoice.invoice.status == u"paid") {
             pill = QStringLiteral("Paid");
-            colour = kGreen;
+            colour = colors::success;
         } else if (invoice.invoice.status == u"cancelled") {
             pill = QStringLiteral("Cancelled");
-            colour = kSlate;
+            colour = colors::grey;
         } else if (invoice.slip && invoice.slip->pending()) {
             pill = QStringLiteral("Under review");
-            colour = kAmber;
+            colour = colors::warning;
         } else {
             pill = QStringLiteral("Unpaid");
-            colour = kOrange;
+            colour = colors::attention;
         }
         auto* pillLabel = plainLabel(pill, 12, QFont::Bold, colour, "invoicePill");
         pillLabel->setWordWrap(false);
-        pillLabel->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: 10px; padding: 3px 10px; color: %1; }")
-                                     .arg(colour.name()));
+        pillLabel->setStyleSheet(
+            StyleSheet(u"QLabel").background(colors::surface).radius(10).add(u"padding: 3px 10px").color(colour));
         top->addWidget(pillLabel, 0, Qt::AlignTop);
         v->addLayout(top);
-        v->addWidget(plainLabel(fmtLkr(invoice.invoice.amount), 28, QFont::Bold, Qt::white, "invoiceAmount"));
+        v->addWidget(plainLabel(fmtLkr(invoice.invoice.amount), 28, QFont::Bold, colors::onDark, "invoiceAmount"));
         v->addWidget(plainLabel(QStringLiteral("Invoice ") + invoice.invoice.invoiceNumber, 13, QFont::Normal,
-                                QColor(255, 255, 255, 220), "invoiceNumber"));
+                                withAlpha(colors::onDark, 220), "invoiceNumber"));
         if (invoice.packageLabel)
             v->addWidget(plainLabel(*invoice.packageLabel + QStringLiteral(" package"), 13, QFont::Normal,
-                                    QColor(255, 255, 255, 220), "invoicePackage"));
+                                    withAlpha(colors::onDark, 220), "invoicePackage"));
         if (!invoice.senderIds.isEmpty())
             v->addWidget(plainLabel(QStringLiteral("For ") + invoice.senderIds, 13, QFont::Normal,
-                                    QColor(255, 255, 255, 220), "invoiceFor"));
+                                    withAlpha(colors::onDark, 220), "invoiceFor"));
     }
 
 protected:
@@ -100,8 +94,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor(0x0D, 0x2D, 0x6B));
-        g.setColorAt(1, QColor(0x1A, 0x56, 0xDB));
+        g.setColorAt(0, colors::navy);
+        g.setColorAt(1, colors::primary);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 18, 18);
         p.fillPath(path, g);
@@ -212,11 +206,11 @@ void SenderIdPaymentPage::renderBody()
     bool form = false;
     if (inv.invoice.status == u"paid") {
         m_top->addWidget(new PaymentStateCard(
-            QStringLiteral("verified"), kGreen, QStringLiteral("Paid"),
+            QStringLiteral("verified"), colors::success, QStringLiteral("Paid"),
             m_setupFee ? QStringLiteral("Setup fee received — thank you. Our team will activate your account shortly.")
                        : QStringLiteral("This fee is paid. Your Sender ID will be reviewed and activated by our team.")));
     } else if (inv.invoice.status == u"cancelled") {
-        m_top->addWidget(new PaymentStateCard(QStringLiteral("cancel"), kSlate, QStringLiteral("Cancelled"),
+        m_top->addWidget(new PaymentStateCard(QStringLiteral("cancel"), colors::grey, QStringLiteral("Cancelled"),
                                               QStringLiteral("This invoice was cancelled. Nothing to pay.")));
     } else if (inv.slip && inv.slip->pending()) {
         QString text = QStringLiteral("We received your slip");
@@ -225,12 +219,12 @@ void SenderIdPaymentPage::renderBody()
                     + QLocale(QLocale::English, QLocale::UnitedStates)
                           .toString(inv.slip->uploadedAt->toLocalTime(), QStringLiteral("d MMM yyyy, h:mm AP"));
         text += QStringLiteral(". Our team will confirm your payment shortly.");
-        m_top->addWidget(new PaymentStateCard(QStringLiteral("hourglass_top"), kAmber,
+        m_top->addWidget(new PaymentStateCard(QStringLiteral("hourglass_top"), colors::warning,
                                               QStringLiteral("Bank slip under review"), text));
     } else {
         if (inv.slip && inv.slip->rejected())
             m_top->addWidget(new PaymentStateCard(
-                QStringLiteral("error"), kDarkRed, QStringLiteral("Your last slip was not accepted"),
+                QStringLiteral("error"), colors::dangerText, QStringLiteral("Your last slip was not accepted"),
                 inv.slip->reviewNote.value_or(QStringLiteral("Please check the transfer and upload the slip again."))));
         m_top->addWidget(new BankDetailsCard(inv.bankAccount, inv.invoice.amount, inv.invoice.invoiceNumber));
         form = true;

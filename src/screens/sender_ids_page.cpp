@@ -47,9 +47,6 @@ namespace {
 const QString kPath = QStringLiteral("/sender-ids");
 const QStringList kStatuses{QStringLiteral("active"), QStringLiteral("pending"), QStringLiteral("suspended"),
                             QStringLiteral("rejected")};
-const QColor kOrange{0xEA, 0x58, 0x0C};
-const QColor kIndigo{0x4F, 0x46, 0xE5};
-const QColor kRose{0xE1, 0x1D, 0x48};
 
 QString day(const QDateTime& t)
 {
@@ -67,18 +64,17 @@ QPushButton* filledButton(const QString& text, const QString& icon, const QColor
     b->setObjectName(QString::fromLatin1(name));
     b->setCursor(Qt::PointingHandCursor);
     if (!icon.isEmpty())
-        b->setIcon(toolkit::Icons::icon(icon, Qt::white));
+        b->setIcon(toolkit::Icons::icon(icon, colors::onDark));
     b->setFixedHeight(height);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                    " padding: 0 16px; font-weight: 600; }")
-                         .arg(colour.name()));
+    b->setStyleSheet(StyleSheet(u"QPushButton").background(colour).color(colors::onDark).add(u"border: none").radius(10)
+                         .add(u"padding: 0 16px; font-weight: 600"));
     return b;
 }
 
 QWidget* countTile(const QString& status, QLabel** countOut)
 {
     const SenderStatusStyle style = senderStatusStyle(status);
-    auto* tile = new RoundBox(Qt::white, 14, colors::border);
+    auto* tile = new RoundBox(colors::surface, 14, colors::border);
     tile->setObjectName(QStringLiteral("tile_") + status);
     auto* v = layoutOn<QVBoxLayout>(tile, {8, 10, 8, 10}, 2);
     auto* icon = new QLabel;
@@ -98,14 +94,14 @@ QWidget* countTile(const QString& status, QLabel** countOut)
 SenderStatusStyle senderStatusStyle(const QString& status)
 {
     if (status == u"active")
-        return {QStringLiteral("Active"), QColor(0x16, 0xA3, 0x4A), QStringLiteral("verified")};
+        return {QStringLiteral("Active"), colors::success, QStringLiteral("verified")};
     if (status == u"pending")
-        return {QStringLiteral("Pending"), QColor(0xD9, 0x77, 0x06), QStringLiteral("schedule")};
+        return {QStringLiteral("Pending"), colors::warning, QStringLiteral("schedule")};
     if (status == u"suspended")
-        return {QStringLiteral("Suspended"), kOrange, QStringLiteral("block")};
+        return {QStringLiteral("Suspended"), colors::attention, QStringLiteral("block")};
     if (status == u"rejected")
-        return {QStringLiteral("Rejected"), QColor(0xDC, 0x26, 0x26), QStringLiteral("cancel")};
-    return {status, QColor(0x64, 0x74, 0x8B), QStringLiteral("help_outline")};
+        return {QStringLiteral("Rejected"), colors::danger, QStringLiteral("cancel")};
+    return {status, colors::grey, QStringLiteral("help_outline")};
 }
 
 bool nocLinkAllowed(const QString& link, const QString& serviceBase)
@@ -159,7 +155,7 @@ void SenderIdsPage::build()
 
     auto* chipRow = new ChipRow;
     chipRow->setObjectName(QStringLiteral("statusChips"));
-    m_allChip = new CountChip(QStringLiteral("All"), 0, true, kIndigo);
+    m_allChip = new CountChip(QStringLiteral("All"), 0, true, colors::accent);
     m_allChip->setObjectName(QStringLiteral("chip_all"));
     connect(m_allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
     chipRow->addChip(m_allChip);
@@ -217,16 +213,16 @@ QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QStr
     auto* holder = new QWidget;
     auto* spaced = new QVBoxLayout(holder);
     spaced->setContentsMargins(0, 0, 0, 12);
-    auto* banner = new RoundBox(QColor(0xFF, 0xF7, 0xED), 14, QColor(0xFD, 0xBA, 0x74));
+    auto* banner = new RoundBox(colors::attentionFill, 14, colors::attentionBorder);
     banner->setObjectName(QStringLiteral("feeDueBanner"));
     spaced->addWidget(banner);
     auto* h = layoutOn<QHBoxLayout>(banner, {14, 12, 12, 12}, 12);
     auto* icon = new QLabel;
-    toolkit::Icons::apply(icon, u"receipt_long", 22, QColor(0xC2, 0x41, 0x0C));
+    toolkit::Icons::apply(icon, u"receipt_long", 22, colors::attentionStrong);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* v = nestedLayout<QVBoxLayout>(2);
     auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
-                             QColor(0x9A, 0x34, 0x12), "bannerTitle");
+                             colors::attentionText, "bannerTitle");
     title->setWordWrap(true);
     // At most two lines, the second cut with "…"; the whole text in the tool tip.
     const QString namesText = names + QStringLiteral(" · ") + invoice.invoiceNumber;
@@ -236,11 +232,11 @@ QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QStr
     names2->setToolTip(namesText.left(1000));
     names2->setObjectName(QStringLiteral("bannerText"));
     names2->setFont(pxFont(12));
-    setTextColor(names2, QColor(0x9A, 0x34, 0x12));
+    setTextColor(names2, colors::attentionText);
     v->addWidget(title);
     v->addWidget(names2);
     h->addLayout(v, 1);
-    auto* payButton = filledButton(QStringLiteral("Pay"), QString(), kOrange, 40, "bannerPay");
+    auto* payButton = filledButton(QStringLiteral("Pay"), QString(), colors::attention, 40, "bannerPay");
     connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
     h->addWidget(payButton, 0, Qt::AlignVCenter);
     return holder;
@@ -257,7 +253,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     c->setSpacing(0);
     auto* top = nestedLayout<QHBoxLayout>(12);
     const bool promo = item.type == u"Promotional";
-    const QColor tint = promo ? kRose : kIndigo;
+    const QColor tint = promo ? colors::promotional : colors::accent;
     auto* tile = new RoundBox(withOpacity(tint, 0.10), 12);
     tile->setFixedSize(42, 42);
     auto* tileLayout = new QVBoxLayout(tile);
@@ -279,7 +275,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     if (item.description) {
         c->addSpacing(10);
         // The record keeps the service's text; the card shows it without its edge blanks.
-        auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, QColor(0x37, 0x41, 0x51), "cardDescription");
+        auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, colors::descriptionText, "cardDescription");
         d->setWordWrap(true);
         c->addWidget(d);
     }
@@ -320,7 +316,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
         if (payable) {
             const data::FeeInvoiceRef invoice = *item.invoice;
             auto* payButton = filledButton(QStringLiteral("Pay ") + fmtLkr(invoice.amount), QStringLiteral("payments"),
-                                           kOrange, 38, "cardPay");
+                                           colors::attention, 38, "cardPay");
             connect(payButton, &QPushButton::clicked, this, [this, invoice] { pay(invoice); });
             actions->addWidget(payButton);
         }

@@ -39,11 +39,6 @@
 #include <QVBoxLayout>
 
 namespace vornix::ui {
-namespace {
-
-const QColor danger{0xDC, 0x26, 0x26};
-
-}
 
 // One row: icon square, title, optional subtitle, trailing element; a tap runs the action.
 // Built once; the page changes its texts, action and trailing element in place.
@@ -56,20 +51,19 @@ public:
         setObjectName(QString::fromLatin1(name));
         setMinimumHeight(58);
         auto* row = layoutOn<QHBoxLayout>(this, {14, 10, 14, 10}, 12);
-        const QColor tint = isDanger ? danger : colors::navy;
+        const QColor tint = isDanger ? colors::danger : colors::navy;
         auto* square = new QLabel(this);
         square->setFixedSize(36, 36);
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(toolkit::Icons::pixmap(icon, 20, tint, devicePixelRatioF()));
-        square->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                  .arg(withOpacity(tint, 0.10).name(QColor::HexArgb)));
+        square->setStyleSheet(StyleSheet().background(withOpacity(tint, 0.10)).radius(10));
         row->addWidget(square);
         auto* texts = nestedLayout<QVBoxLayout>(2);
         m_title = new QLabel(this);
         m_title->setObjectName(QStringLiteral("rowTitle"));
         m_title->setTextFormat(Qt::PlainText);
         m_title->setFont(pxFont(15, QFont::DemiBold));
-        setTextColor(m_title, isDanger ? danger : colors::nearBlack);
+        setTextColor(m_title, isDanger ? colors::danger : colors::nearBlack);
         texts->addWidget(m_title);
         m_subtitle = new QLabel(this);
         m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
@@ -188,7 +182,7 @@ public:
         for (SettingsRow* row : rows) {
             auto* line = new QWidget;
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: #EEF2F7;"));
+            line->setStyleSheet(StyleSheet().background(colors::groupRule));
             inside->addWidget(line);
             m_dividers.append(line);
             inside->addWidget(row);
@@ -327,7 +321,7 @@ void SettingsPage::build()
     m_pushRegistered = new QLabel;
     m_pushRegistered->setObjectName(QStringLiteral("pushRegistered"));
     m_pushRegistered->setPixmap(
-        toolkit::Icons::pixmap(u"check_circle", 22, QColor(0x16, 0xA3, 0x4A), devicePixelRatioF()));
+        toolkit::Icons::pixmap(u"check_circle", 22, colors::success, devicePixelRatioF()));
     m_pushRetry = new QPushButton(QStringLiteral("Retry"));
     m_pushRetry->setObjectName(QStringLiteral("pushRetry"));
     setRole(m_pushRetry, "text");
@@ -539,7 +533,7 @@ QCoro::Task<bool> SettingsPage::confirm(QPointer<toolkit::Navigator> nav, QStrin
     auto* yes = new QPushButton(action, dialog);
     yes->setObjectName(QStringLiteral("confirmAction"));
     setRole(yes, "text");
-    yes->setStyleSheet(QStringLiteral("color: #DC2626; font-weight: 600;"));
+    yes->setStyleSheet(StyleSheet().color(colors::danger).add(u"font-weight: 600"));
     buttons->addWidget(cancel);
     buttons->addWidget(yes);
     column->addLayout(buttons);

@@ -24,7 +24,7 @@ SubmitButton::SubmitButton(QString iconName, QString busyLabel, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(18, 18));
-    m_spinner = new BusySpinner(16, 2, Qt::white, this);
+    m_spinner = new BusySpinner(16, 2, colors::onDark, this);
     m_spinner->setObjectName(QStringLiteral("submitSpinner"));
     m_spinner->hide();
     render();
@@ -58,12 +58,11 @@ void SubmitButton::render()
 {
     QString text = m_busy ? m_busyLabel : m_label;
     setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setIcon(m_busy ? QIcon() : toolkit::Icons::icon(m_icon, Qt::white));
+    setIcon(m_busy ? QIcon() : toolkit::Icons::icon(m_icon, colors::onDark));
     setEnabled(!m_busy);
-    const QString c = m_colour.name();
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
-                                 "padding: 0 16px; } QPushButton:disabled { background: %2; color: white; }")
-                      .arg(c, withOpacity(m_colour, 0.75).name(QColor::HexArgb)));
+    setStyleSheet(StyleSheet(u"QPushButton").background(m_colour).color(colors::onDark).add(u"border: none").radius(12)
+                      .add(u"padding: 0 16px")
+                      .rule(u"QPushButton:disabled").background(withOpacity(m_colour, 0.75)).color(colors::onDark));
     // The spinner stands just before the centred busy label.
     const int textWidth = fontMetrics().horizontalAdvance(text);
     m_spinner->move(std::max(8, (width() - textWidth) / 2 - 26), (height() - 16) / 2);
@@ -77,7 +76,7 @@ QLabel* fieldErrorLabel(QWidget* parent, const char* name)
     label->setTextFormat(Qt::PlainText);
     label->setFont(pxFont(12));
     label->setWordWrap(true);
-    setTextColor(label, QColor(0xB9, 0x1C, 0x1C));
+    setTextColor(label, colors::dangerText);
     label->hide();
     return label;
 }

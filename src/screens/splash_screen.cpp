@@ -29,13 +29,6 @@ namespace {
 
 int g_holdMs = 1900;
 
-const QColor kNearBlack{0x0B, 0x0D, 0x17};
-const QColor kIndigo{0x1E, 0x1B, 0x4B};
-const QColor kOrange{0xFA, 0x70, 0x41};
-const QColor kAmber{0xFD, 0xB1, 0x43};
-const QColor kTileTop{0x26, 0x23, 0x4F};
-const QColor kTileBottom{0x15, 0x13, 0x2E};
-
 constexpr double kTile = 132;
 constexpr double kTileRadius = 38;
 constexpr double kTileMargin = 26;
@@ -91,8 +84,8 @@ struct SplashValues {
 QLinearGradient amberToOrange(double x0, double x1)
 {
     QLinearGradient g(QPointF(x0, 0), QPointF(x1, 0));
-    g.setColorAt(0, kAmber);
-    g.setColorAt(1, kOrange);
+    g.setColorAt(0, colors::brandAmber);
+    g.setColorAt(1, colors::secondary);
     return g;
 }
 
@@ -148,8 +141,8 @@ private:
         const double radius = 0.75 * w;
         if (g > 0) {
             QRadialGradient fill(c, radius);
-            fill.setColorAt(0, withOpacity(kOrange, 0.28 * g));
-            fill.setColorAt(0.45, withOpacity(kAmber, 0.08 * g));
+            fill.setColorAt(0, withOpacity(colors::secondary, 0.28 * g));
+            fill.setColorAt(0.45, withOpacity(colors::brandAmber, 0.08 * g));
             fill.setColorAt(1, Qt::transparent);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
@@ -160,7 +153,7 @@ private:
         p.setBrush(Qt::NoBrush);
         for (int i = 0; i < 3; ++i) {
             const double t = std::fmod(i / 3.0 + m_v.loop, 1.0);
-            p.setPen(QPen(withOpacity(kAmber, (1 - t) * 0.35 * g), 1.4));
+            p.setPen(QPen(withOpacity(colors::brandAmber, (1 - t) * 0.35 * g), 1.4));
             const double r = 80 + t * w * 0.42;
             p.drawEllipse(c, r, r);
         }
@@ -183,14 +176,14 @@ private:
         for (int i = steps; i >= 1; --i) {
             const double grow = kGlowSpread + kGlowBlur * i / double(steps);
             const double fall = 1.0 - i / double(steps);
-            p.setBrush(withOpacity(kOrange, 0.35 * fall * fall * 0.22));
+            p.setBrush(withOpacity(colors::secondary, 0.35 * fall * fall * 0.22));
             p.drawRoundedRect(tile.adjusted(-grow, -grow, grow, grow), kTileRadius + grow, kTileRadius + grow);
         }
         QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-        fill.setColorAt(0, kTileTop);
-        fill.setColorAt(1, kTileBottom);
+        fill.setColorAt(0, colors::logoTileTop);
+        fill.setColorAt(1, colors::logoTileBottom);
         p.setBrush(fill);
-        p.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
+        p.setPen(QPen(withOpacity(colors::onDark, 0.12), 1));
         p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
         const double logoSide = kTile - 2 * kTileMargin;
         const QPixmap logo = BrandLogo::pixmap(logoSide, dpr);
@@ -236,7 +229,7 @@ private:
             p.setOpacity(a);
             QPainterPath words;
             words.addText(QPointF(x, baseline), font, first);
-            p.fillPath(words, Qt::white);
+            p.fillPath(words, colors::onDark);
             QPainterPath accent;
             accent.addText(QPointF(x + w1, baseline), font, second);
             p.fillPath(accent, amberToOrange(x + w1, x + w1 + w2));
@@ -254,7 +247,7 @@ private:
             p.save();
             p.setOpacity(a);
             p.setFont(font);
-            p.setPen(withOpacity(Qt::white, 0.7));
+            p.setPen(withOpacity(colors::onDark, 0.7));
             p.drawText(QRectF(0, top + (1 - a) * kRise, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop,
                        QStringLiteral("SMS Gateway Portal"));
             p.restore();
@@ -273,7 +266,7 @@ private:
         QPainterPath clip;
         clip.addRoundedRect(track, kBarHeight, kBarHeight);
         p.setClipPath(clip);
-        p.fillRect(track, withOpacity(Qt::white, 0.10));
+        p.fillRect(track, withOpacity(colors::onDark, 0.10));
         // A segment of 40 % of the track sweeps across it once per round.
         const double s = 0.4 * kBarWidth;
         const double e = toolkit::Motion::easeInOut().valueForProgress(m_v.loop);
@@ -292,7 +285,7 @@ private:
         p.save();
         p.setOpacity(a);
         p.setFont(font);
-        p.setPen(withOpacity(Qt::white, 0.45));
+        p.setPen(withOpacity(colors::onDark, 0.45));
         p.drawText(QRectF(0, height() - 40 - fm.height(), width(), fm.height()), Qt::AlignCenter,
                    QStringLiteral("VORNIX"));
         p.restore();
@@ -400,9 +393,9 @@ void SplashScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient fill(QPointF(0, 0), QPointF(0, height()));
-    fill.setColorAt(0, kNearBlack);
-    fill.setColorAt(0.55, kIndigo);
-    fill.setColorAt(1, kNearBlack);
+    fill.setColorAt(0, colors::darkBackdrop);
+    fill.setColorAt(0.55, colors::nightSurface);
+    fill.setColorAt(1, colors::darkBackdrop);
     p.fillRect(rect(), fill);
 }
 

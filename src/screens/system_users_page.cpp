@@ -49,15 +49,6 @@ const QStringList kFormKeys{QStringLiteral("name"),   QStringLiteral("email"),
                             QStringLiteral("status"), QStringLiteral("password"),
                             QStringLiteral("password_confirmation")};
 
-const QColor kIndigo{0x4F, 0x46, 0xE5};
-const QColor kViolet{0x7C, 0x3A, 0xED};
-const QColor kGreen{0x16, 0xA3, 0x4A};
-const QColor kRed{0xDC, 0x26, 0x26};
-const QColor kAmber{0xD9, 0x77, 0x06};
-const QColor kBlue{0x25, 0x63, 0xEB};
-const QColor kInactive{0x94, 0xA3, 0xB8};
-const QColor kBarOff{0xE2, 0xE8, 0xF0};
-
 QString day(const QDateTime& t)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"));
@@ -85,14 +76,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle(1, 1, 42, 42);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_active ? kViolet : kInactive);
+        p.setBrush(m_active ? colors::userAvatar : colors::faint);
         p.drawEllipse(circle);
-        p.setPen(Qt::white);
+        p.setPen(colors::onDark);
         p.setFont(pxFont(16, QFont::Bold));
         p.drawText(circle, Qt::AlignCenter, m_initials);
         const QRectF dot(31, 31, 13, 13);
-        p.setPen(QPen(Qt::white, 2.5));
-        p.setBrush(m_active ? kGreen : kInactive);
+        p.setPen(QPen(colors::surface, 2.5));
+        p.setBrush(m_active ? colors::success : colors::faint);
         p.drawEllipse(dot);
     }
 
@@ -123,7 +114,7 @@ QWidget* line(QStringView icon, const QString& text, const char* name)
     w->setObjectName(QString::fromLatin1(name));
     auto* h = layoutOn<QHBoxLayout>(w, {}, 8);
     h->addWidget(iconLabel(icon, 15, colors::grey));
-    auto* t = new ElidedText(pxFont(13), QColor(0x33, 0x41, 0x55));
+    auto* t = new ElidedText(pxFont(13), colors::detailText);
     t->setObjectName(QStringLiteral("lineText"));
     t->setText(text.isEmpty() ? QStringLiteral("—") : text);
     h->addWidget(t, 1);
@@ -152,7 +143,7 @@ QWidget* statTile(const QString& caption, const QString& icon, const QColor& col
 // One of the strength meter's bars; a new colour fades in over 200 ms.
 class StrengthBar : public QWidget {
 public:
-    StrengthBar() : m_colour(kBarOff)
+    StrengthBar() : m_colour(colors::segmentOff)
     {
         setFixedHeight(5);
         setMinimumWidth(14);
@@ -207,13 +198,13 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor track = isChecked() ? kIndigo : QColor(0xCB, 0xD5, 0xE1);
+        QColor track = isChecked() ? colors::accent : colors::idleLine;
         if (!isEnabled())
             track = withOpacity(track, 0.5);
         p.setPen(Qt::NoPen);
         p.setBrush(track);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.setBrush(Qt::white);
+        p.setBrush(colors::surface);
         const double knob = height() - 6;
         p.drawEllipse(QRectF(isChecked() ? width() - knob - 3 : 3, 3, knob, knob));
     }
@@ -282,13 +273,13 @@ QColor strengthColour(int score)
 {
     switch (score) {
     case 2:
-        return kAmber;
+        return colors::warning;
     case 3:
-        return kBlue;
+        return colors::strengthGood;
     case 4:
-        return kGreen;
+        return colors::success;
     default:
-        return kRed;
+        return colors::danger;
     }
 }
 
@@ -330,10 +321,10 @@ void SeatsRing::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double stroke = 8;
     const QRectF r = QRectF(rect()).adjusted(stroke / 2 + 1, stroke / 2 + 1, -stroke / 2 - 1, -stroke / 2 - 1);
-    p.setPen(QPen(QColor(0xE0, 0xE7, 0xFF), stroke));
+    p.setPen(QPen(colors::accentTint, stroke));
     p.drawEllipse(r);
     if (m_shown > 0) {
-        QPen pen(kIndigo, stroke);
+        QPen pen(colors::accent, stroke);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawArc(r, 90 * 16, -int(std::lround(m_shown * 360 * 16)));
@@ -355,7 +346,7 @@ PasswordStrength::PasswordStrength(QWidget* parent) : QWidget(parent)
         m_bars << bar;
     }
     h->addSpacing(6);
-    m_label = namedLabel(QString(), 12, QFont::DemiBold, kRed, "strengthLabel");
+    m_label = namedLabel(QString(), 12, QFont::DemiBold, colors::danger, "strengthLabel");
     m_label->setMinimumWidth(48);
     h->addWidget(m_label);
     setPassword(QString());
@@ -369,7 +360,7 @@ void PasswordStrength::setPassword(const QString& password)
     m_score = score;
     const QColor colour = strengthColour(score);
     for (int i = 0; i < m_bars.size(); ++i)
-        static_cast<StrengthBar*>(m_bars[i])->setColour(i < score ? colour : kBarOff);
+        static_cast<StrengthBar*>(m_bars[i])->setColour(i < score ? colour : colors::segmentOff);
     m_label->setText(strengthLabel(score));
     setTextColor(m_label, colour);
     setAccessibleName(QStringLiteral("Password strength: ") + strengthLabel(score));
@@ -401,7 +392,7 @@ void SystemUsersPage::build()
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
 
-    auto* hero = new DashPanel(18, kIndigo);
+    auto* hero = new DashPanel(18, colors::accent);
     hero->setObjectName(QStringLiteral("seatsHero"));
     m_hero = hero;
     auto* heroRow = nestedLayout<QHBoxLayout>(16);
@@ -410,7 +401,7 @@ void SystemUsersPage::build()
     auto* heroText = nestedLayout<QVBoxLayout>(3);
     heroText->addStretch(1);
     heroText->addWidget(namedLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
-    m_free = namedLabel(QString(), 13.5, QFont::DemiBold, kIndigo, "seatsFree");
+    m_free = namedLabel(QString(), 13.5, QFont::DemiBold, colors::accent, "seatsFree");
     heroText->addWidget(m_free);
     m_upTo = namedLabel(QString(), 12, QFont::Normal, colors::grey, "seatsUpTo");
     m_upTo->setWordWrap(true);
@@ -426,7 +417,7 @@ void SystemUsersPage::build()
         const char* caption;
         const char* icon;
         QColor colour;
-    } tileRows[] = {{"Active", "how_to_reg", kGreen}, {"Deactivated", "person_off", kRed}, {"Reset due", "key", kAmber}};
+    } tileRows[] = {{"Active", "how_to_reg", colors::success}, {"Deactivated", "person_off", colors::danger}, {"Reset due", "key", colors::warning}};
     for (const auto& t : tileRows) {
         QLabel* count = nullptr;
         tiles->addWidget(statTile(QString::fromLatin1(t.caption), QString::fromLatin1(t.icon), t.colour, &count), 1);
@@ -437,8 +428,8 @@ void SystemUsersPage::build()
 
     auto* heading = nestedLayout<QHBoxLayout>(8);
     heading->addWidget(namedLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
-    m_userCount = namedLabel(QStringLiteral("0"), 11.5, QFont::Bold, kIndigo, "userCount");
-    m_userCount->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 9px; padding: 1px 8px;"));
+    m_userCount = namedLabel(QStringLiteral("0"), 11.5, QFont::Bold, colors::accent, "userCount");
+    m_userCount->setStyleSheet(StyleSheet().background(colors::accentTint).radius(9).add(u"padding: 1px 8px"));
     heading->addWidget(m_userCount, 0, Qt::AlignVCenter);
     heading->addStretch(1);
     column->addLayout(heading);
@@ -456,7 +447,7 @@ void SystemUsersPage::build()
     column->addSpacing(12);
 
     m_empty = new EmptyPanel({.name = "emptyUsers",
-                              .icon = iconLabel(u"group", 44, kIndigo),
+                              .icon = iconLabel(u"group", 44, colors::accent),
                               .titlePx = 16,
                               .spacing = 8,
                               .titleName = "emptyTitle",
@@ -468,7 +459,7 @@ void SystemUsersPage::build()
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->setFixedHeight(48);
     m_fab->setFont(pxFont(14, QFont::DemiBold));
-    m_fab->setIcon(toolkit::Icons::icon(u"person_add", Qt::white));
+    m_fab->setIcon(toolkit::Icons::icon(u"person_add", colors::onDark));
     m_fab->setIconSize(QSize(20, 20));
     connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
     m_scaffold->setFloatingButton(m_fab);
@@ -492,8 +483,8 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     name->setText(user.name);
     nameRow->addWidget(name);
     if (own) {
-        auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, kIndigo, "youBadge");
-        you->setStyleSheet(QStringLiteral("background: #E0E7FF; border-radius: 6px; padding: 0 6px;"));
+        auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, colors::accent, "youBadge");
+        you->setStyleSheet(StyleSheet().background(colors::accentTint).radius(6).add(u"padding: 0 6px"));
         you->setFixedHeight(18);
         nameRow->addWidget(you, 0, Qt::AlignVCenter);
     }
@@ -504,8 +495,8 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     handle->setText(u'@' + user.username);
     names->addWidget(handle);
     top->addLayout(names, 1);
-    auto* pill = user.active() ? new StatusPill(kActive, kGreen, QStringLiteral("check_circle"))
-                               : new StatusPill(kDeactivated, kRed, QStringLiteral("remove_circle"));
+    auto* pill = user.active() ? new StatusPill(kActive, colors::success, QStringLiteral("check_circle"))
+                               : new StatusPill(kDeactivated, colors::danger, QStringLiteral("remove_circle"));
     pill->setObjectName(QStringLiteral("statusPill"));
     top->addWidget(pill, 0, Qt::AlignTop);
     c->addLayout(top);
@@ -516,23 +507,23 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     if (user.passwordResetRequired) {
         auto* badge = new QWidget;
         badge->setObjectName(QStringLiteral("resetBadge"));
-        badge->setStyleSheet(QStringLiteral("#resetBadge { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                            " border-radius: 8px; }"));
+        badge->setStyleSheet(
+            StyleSheet(u"#resetBadge").background(colors::warningFill).border(colors::warningBorder).radius(8));
         auto* b = layoutOn<QHBoxLayout>(badge, {8, 5, 8, 5}, 6);
-        b->addWidget(iconLabel(u"key", 14, kAmber));
+        b->addWidget(iconLabel(u"key", 14, colors::warning));
         b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
-                            QColor(0x92, 0x40, 0x0E)),
+                            colors::warningText),
                      1);
         c->addWidget(badge);
     }
     auto* edit = new QPushButton(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("editUser"));
     edit->setCursor(Qt::PointingHandCursor);
-    edit->setIcon(toolkit::Icons::icon(u"edit", kIndigo));
+    edit->setIcon(toolkit::Icons::icon(u"edit", colors::accent));
     edit->setFixedHeight(38);
-    edit->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #4F46E5; border: 1px solid #C7D2FE;"
-                                       " border-radius: 10px; font-weight: 600; }"
-                                       "QPushButton:hover { background: #EEF2FF; }"));
+    edit->setStyleSheet(StyleSheet(u"QPushButton").background(colors::surface).color(colors::accent)
+                            .border(colors::accentBorder).radius(10).add(u"font-weight: 600")
+                            .rule(u"QPushButton:hover").background(colors::accentFill));
     connect(edit, &QPushButton::clicked, this, [this, user] { open(user); });
     c->addWidget(edit);
     return card;
@@ -550,16 +541,15 @@ void SystemUsersPage::render()
     const bool free = seatFree(used, max);
     m_fab->setText(buttonText(QStringLiteral("Add user (%1/%2)").arg(used).arg(max)));
     m_fab->setProperty("seatFree", free);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                        " padding: 0 18px; }")
-                             .arg((free ? kIndigo : kInactive).name()));
+    m_fab->setStyleSheet(StyleSheet(u"QPushButton").background(free ? colors::accent : colors::faint)
+                             .color(colors::onDark).add(u"border: none").radius(16).add(u"padding: 0 18px"));
     m_fab->adjustSize();
 
     m_ring->set(used, max);
     const qint64 left = max - used;
     m_free->setText(left <= 0 ? QStringLiteral("All seats in use")
                               : QStringLiteral("%1 seat%2 available").arg(left).arg(left == 1 ? QString() : QStringLiteral("s")));
-    setTextColor(m_free, left <= 0 ? kAmber : kIndigo);
+    setTextColor(m_free, left <= 0 ? colors::warning : colors::accent);
     m_upTo->setText(QStringLiteral("Up to %1 logins per customer account").arg(max));
     m_hero->setAccessibleName(m_ring->accessibleName());
 
@@ -717,12 +707,12 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
 
     auto* note = new QWidget;
     note->setObjectName(QStringLiteral("signOutNote"));
-    note->setStyleSheet(QStringLiteral("#signOutNote { background: #FFFBEB; border: 1px solid #FDE68A;"
-                                       " border-radius: 10px; }"));
+    note->setStyleSheet(
+        StyleSheet(u"#signOutNote").background(colors::warningFill).border(colors::warningBorder).radius(10));
     auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
-    n->addWidget(iconLabel(u"info", 18, kAmber), 0, Qt::AlignTop);
+    n->addWidget(iconLabel(u"info", 18, colors::warning), 0, Qt::AlignTop);
     auto* noteText = namedLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
-                            12.5, QFont::Normal, QColor(0x92, 0x40, 0x0E));
+                            12.5, QFont::Normal, colors::warningText);
     noteText->setWordWrap(true);
     n->addWidget(noteText, 1);
     auto* noteBox = new QVBoxLayout;

@@ -30,10 +30,6 @@
 namespace vornix::ui {
 namespace {
 
-const QColor kNearBlack{0x0B, 0x0D, 0x17};
-const QColor kIndigo{0x1E, 0x1B, 0x4B};
-const QColor kOrange{0xFA, 0x70, 0x41};
-
 QLabel* whiteLabel(const char* name, const QFont& font, double opacity)
 {
     auto* label = new CachedLabel;  // the backdrop's frames repaint it
@@ -43,7 +39,7 @@ QLabel* whiteLabel(const char* name, const QFont& font, double opacity)
     label->setWordWrap(true);
     label->setFont(font);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, withOpacity(Qt::white, opacity));
+    p.setColor(QPalette::WindowText, withOpacity(colors::onDark, opacity));
     label->setPalette(p);
     return label;
 }
@@ -78,14 +74,14 @@ private:
         for (int i = steps; i >= 1; --i) {
             const double grow = kGlow * i / double(steps);
             const double fall = 1.0 - i / double(steps);
-            p.setBrush(withOpacity(kOrange, 0.3 * fall * fall * 0.3));
+            p.setBrush(withOpacity(colors::secondary, 0.3 * fall * fall * 0.3));
             p.drawRoundedRect(tile.adjusted(-grow, -grow, grow, grow), 22 + grow, 22 + grow);
         }
         QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-        fill.setColorAt(0, QColor(0x26, 0x23, 0x4F));
-        fill.setColorAt(1, QColor(0x15, 0x13, 0x2E));
+        fill.setColorAt(0, colors::logoTileTop);
+        fill.setColorAt(1, colors::logoTileBottom);
         p.setBrush(fill);
-        p.setPen(QPen(withOpacity(Qt::white, 0.12), 1));
+        p.setPen(QPen(withOpacity(colors::onDark, 0.12), 1));
         p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
         const qreal dpr = devicePixelRatioF();
         if (m_logo.isNull() || m_logo.devicePixelRatio() != dpr)
@@ -140,25 +136,25 @@ private:
     {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(withOpacity(Qt::white, 0.14), 1));
-        p.setBrush(withOpacity(Qt::white, 0.08));
+        p.setPen(QPen(withOpacity(colors::onDark, 0.14), 1));
+        p.setBrush(withOpacity(colors::onDark, 0.08));
         p.drawRoundedRect(card, 14, 14);
 
         const QPointF avatarCentre(14 + 18, height() / 2.0);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(kOrange, 0.9));
+        p.setBrush(withOpacity(colors::secondary, 0.9));
         p.drawEllipse(avatarCentre, 18, 18);
         const QString source = !m_name.isEmpty() ? m_name : m_username.trimmed();
         const QRectF avatarBox(avatarCentre.x() - 18, avatarCentre.y() - 18, 36, 36);
         if (!source.isEmpty()) {
-            p.setPen(Qt::white);
+            p.setPen(colors::onDark);
             p.setFont(pxFont(16, QFont::Bold));
             // The first character, which may be a pair of UTF-16 units.
             const int len = source.at(0).isHighSurrogate() && source.size() > 1 ? 2 : 1;
             p.drawText(avatarBox, Qt::AlignCenter, source.left(len).toUpper());
         } else {
             p.drawPixmap(avatarBox.center() - QPointF(10, 10),
-                         toolkit::Icons::pixmap(u"person", 20, Qt::white, devicePixelRatioF()));
+                         toolkit::Icons::pixmap(u"person", 20, colors::onDark, devicePixelRatioF()));
         }
 
         const double textLeft = avatarCentre.x() + 18 + 12;
@@ -173,23 +169,23 @@ private:
             total += 1 + fn.height();
         double y = (height() - total) / 2;
         p.setFont(caption);
-        p.setPen(withOpacity(Qt::white, 0.55));
+        p.setPen(withOpacity(colors::onDark, 0.55));
         p.drawText(QRectF(textLeft, y, textWidth, fc.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("USERNAME"));
         y += fc.height() + 2;
         p.setFont(user);
-        p.setPen(Qt::white);
+        p.setPen(colors::onDark);
         p.drawText(QRectF(textLeft, y, textWidth, fu.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    fu.elidedText(m_username, Qt::ElideRight, textWidth));
         y += fu.height() + 1;
         if (!m_name.isEmpty()) {
             p.setFont(name);
-            p.setPen(withOpacity(Qt::white, 0.65));
+            p.setPen(withOpacity(colors::onDark, 0.65));
             p.drawText(QRectF(textLeft, y, textWidth, fn.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        fn.elidedText(m_name, Qt::ElideRight, textWidth));
         }
         p.drawPixmap(QPointF(width() - 14 - lockSize, (height() - lockSize) / 2),
-                     toolkit::Icons::pixmap(u"lock_outline", int(lockSize), withOpacity(Qt::white, 0.6),
+                     toolkit::Icons::pixmap(u"lock_outline", int(lockSize), withOpacity(colors::onDark, 0.6),
                                             devicePixelRatioF()));
     }
 
@@ -261,9 +257,8 @@ void UnlockPage::build()
     m_biometricButton->setIconSize(QSize(34, 34));
     m_biometricButton->setFixedSize(56, 56);
     m_biometricButton->setCursor(Qt::PointingHandCursor);
-    m_biometricButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 28px; background: transparent; }"
-                       "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"));
+    m_biometricButton->setStyleSheet(StyleSheet(u"QToolButton").add(u"border: none").radius(28).add(u"background: transparent")
+                                         .rule(u"QToolButton:pressed").background(withAlpha(colors::onDark, 36)));
     connect(m_biometricButton, &QToolButton::clicked, this,
             [this] { platform::fireAndForget(unlockWithBiometric(QPointer<UnlockPage>(this)), "biometric unlock"); });
     m_pad->setExtraKey(m_biometricButton);
@@ -275,11 +270,10 @@ void UnlockPage::build()
     m_password->setFlat(true);
     m_password->setCursor(Qt::PointingHandCursor);
     m_password->setFont(pxFont(14, QFont::DemiBold));
-    m_password->setStyleSheet(QStringLiteral(
-        "QPushButton { color: rgba(255, 255, 255, 217); border: none; background: transparent; padding: 8px 14px;"
-        " border-radius: 8px; }"
-        "QPushButton:hover { background: rgba(255, 255, 255, 20); }"
-        "QPushButton:disabled { color: rgba(255, 255, 255, 90); }"));
+    m_password->setStyleSheet(StyleSheet(u"QPushButton").color(withAlpha(colors::onDark, 217))
+                                  .add(u"border: none; background: transparent; padding: 8px 14px").radius(8)
+                                  .rule(u"QPushButton:hover").background(colors::glassHover)
+                                  .rule(u"QPushButton:disabled").color(withAlpha(colors::onDark, 90)));
     connect(m_password, &QPushButton::clicked, this, [this] { resetTo(this, new LoginPage(m_session)); });
     column->addWidget(m_password, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -318,7 +312,7 @@ void UnlockPage::render()
     m_biometricButton->setVisible(bio);
     if (bio) {
         const bool face = m_biometricKind == data::BiometricKind::Face;
-        m_biometricButton->setIcon(toolkit::Icons::icon(face ? u"face" : u"fingerprint", Qt::white));
+        m_biometricButton->setIcon(toolkit::Icons::icon(face ? u"face" : u"fingerprint", colors::onDark));
         m_biometricButton->setToolTip(label);
         m_biometricButton->setAccessibleName(label);
     }
@@ -333,15 +327,15 @@ void UnlockPage::render()
 void UnlockPage::paintBackdrop(QPainter& p, QSize size)
 {
     QLinearGradient fill(QPointF(0, 0), QPointF(0, size.height()));
-    fill.setColorAt(0, kNearBlack);
-    fill.setColorAt(0.55, kIndigo);
-    fill.setColorAt(1, kNearBlack);
+    fill.setColorAt(0, colors::darkBackdrop);
+    fill.setColorAt(0.55, colors::nightSurface);
+    fill.setColorAt(1, colors::darkBackdrop);
     p.fillRect(QRect(QPoint(), size), fill);
     // A soft orange glow across the top.
     const QPointF top(size.width() / 2.0, 0);
     const double r = std::max(size.width(), size.height()) * 0.6;
     QRadialGradient glow(top, r);
-    glow.setColorAt(0, withOpacity(kOrange, 0.26));
+    glow.setColorAt(0, withOpacity(colors::secondary, 0.26));
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(QRect(QPoint(), size), glow);
 }

@@ -377,6 +377,79 @@ QColor withOpacity(QColor c, double opacity)
     return c;
 }
 
+QColor withAlpha(QColor c, int alpha)
+{
+    c.setAlpha(std::clamp(alpha, 0, 255));
+    return c;
+}
+
+QString cssColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
+
+StyleSheet::StyleSheet(QStringView selector) : m_selector(selector.toString()) {}
+
+StyleSheet& StyleSheet::rule(QStringView selector)
+{
+    closeRule();
+    m_selector = selector.toString();
+    return *this;
+}
+
+StyleSheet& StyleSheet::background(const QColor& c) { return colorProperty(u"background", c); }
+
+StyleSheet& StyleSheet::background(const Gradient& g)
+{
+    m_declarations << QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
+                          .arg(cssColor(g.from), cssColor(g.to));
+    return *this;
+}
+
+StyleSheet& StyleSheet::color(const QColor& c) { return colorProperty(u"color", c); }
+
+StyleSheet& StyleSheet::border(const QColor& c, double width) { return border(u"border", c, width); }
+
+StyleSheet& StyleSheet::border(QStringView property, const QColor& c, double width)
+{
+    m_declarations << QStringLiteral("%1: %2px solid %3").arg(property, QString::number(width), cssColor(c));
+    return *this;
+}
+
+StyleSheet& StyleSheet::radius(double px)
+{
+    m_declarations << QStringLiteral("border-radius: %1px").arg(QString::number(px));
+    return *this;
+}
+
+StyleSheet& StyleSheet::colorProperty(QStringView property, const QColor& c)
+{
+    m_declarations << property.toString() + QStringLiteral(": ") + cssColor(c);
+    return *this;
+}
+
+StyleSheet& StyleSheet::add(QStringView declarations)
+{
+    m_declarations << declarations.toString();
+    return *this;
+}
+
+void StyleSheet::closeRule()
+{
+    if (m_declarations.isEmpty() && m_selector.isEmpty())
+        return;
+    const QString body = m_declarations.isEmpty() ? QString() : m_declarations.join(QStringLiteral("; ")) + QLatin1Char(';');
+    if (!m_sheet.isEmpty())
+        m_sheet += QLatin1Char(' ');
+    m_sheet += m_selector.isEmpty() ? body : m_selector + QStringLiteral(" { ") + body + QStringLiteral(" }");
+    m_declarations.clear();
+    m_selector.clear();
+}
+
+QString StyleSheet::toString() const
+{
+    StyleSheet copy = *this;
+    copy.closeRule();
+    return copy.m_sheet;
+}
+
 Theme buildTheme()
 {
     Theme t;

@@ -324,6 +324,64 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QCOMPARE(button.palette().color(QPalette::ButtonText), colors::primary);
     }
+
+    // A sheet built from colours draws as the same sheet written out by hand: colours with
+    // alpha, borders, gradients, selector-less sheets and later rules for a state.
+    void builtStyleSheetDrawsAsWritten_data()
+    {
+        QTest::addColumn<QString>("built");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("fill and radius")
+            << QString(StyleSheet(u"QPushButton").background(colors::accentTint).radius(12))
+            << QStringLiteral("QPushButton { background: #E0E7FF; border-radius: 12px; }") << true;
+        QTest::newRow("no selector")
+            << QString(StyleSheet().background(colors::danger).color(colors::onDark))
+            << QStringLiteral("background: #DC2626; color: white;") << true;
+        QTest::newRow("translucent")
+            << QString(StyleSheet(u"QPushButton").background(withAlpha(colors::navy, 90)).add(u"border: none"))
+            << QStringLiteral("QPushButton { background: rgba(13, 45, 107, 90); border: none; }") << true;
+        QTest::newRow("borders")
+            << QString(StyleSheet(u"QPushButton").background(colors::surface).border(colors::navy, 1.5)
+                           .border(u"border-bottom", colors::primary, 3))
+            << QStringLiteral("QPushButton { background: white; border: 1.5px solid #0D2D6B;"
+                              " border-bottom: 3px solid #1A56DB; }")
+            << true;
+        QTest::newRow("gradient")
+            << QString(StyleSheet(u"QPushButton").add(u"border: none").background(Gradient{colors::plugin, colors::pluginLight}))
+            << QStringLiteral("QPushButton { border: none; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                              " stop:0 #7C3AED, stop:1 #A855F7); }")
+            << true;
+        QTest::newRow("disabled rule")
+            << QString(StyleSheet(u"QPushButton").background(colors::surface).color(colors::navy)
+                           .rule(u"QPushButton:disabled").background(withAlpha(colors::surface, 150))
+                           .colorProperty(u"border-color", colors::idleLine))
+            << QStringLiteral("QPushButton { background: white; color: #0D2D6B; }"
+                              " QPushButton:disabled { background: rgba(255,255,255,150); border-color: #CBD5E1; }")
+            << false;
+    }
+    void builtStyleSheetDrawsAsWritten()
+    {
+        QFETCH(QString, built);
+        QFETCH(QString, written);
+        QFETCH(bool, enabled);
+        auto draw = [enabled](const QString& sheet) {
+            QWidget back;  // a coloured backdrop shows what translucent fills let through
+            back.setStyleSheet(QStringLiteral("QWidget#back { background: #F97316; }"));
+            back.setObjectName(QStringLiteral("back"));
+            back.setAttribute(Qt::WA_StyledBackground);
+            back.resize(120, 60);
+            auto* button = new QPushButton(QStringLiteral("Pay"), &back);
+            button->setGeometry(10, 10, 100, 40);
+            button->setEnabled(enabled);
+            button->setStyleSheet(sheet);
+            return back.grab().toImage();
+        };
+        const QImage expected = draw(written);
+        QCOMPARE(draw(built), expected);
+        // The sheet took: the button does not look as it does without one.
+        QVERIFY(draw(QString()) != expected);
+    }
 };
 
 QTEST_MAIN(TestTheme)
