@@ -875,21 +875,94 @@ void fillShape(QPainter& painter, const NetworkOp& op, const QBrush& brush)
     }
 }
 
+// The few shapes the raster engine draws (the mast, the satellite, the glyphs), each into a
+// small picture of its own in CompositionMode_Source and then blended over the target here.
+// That is the engine's own source-over of a colour at a coverage (the colour times the
+// coverage, over), so the pixels come out the same as painting onto the target; but a
+// source-over fill of more than 95 spans is handed to the global thread pool, whose wake-ups
+// cost more than the shapes, and a Source fill is not.
+class ShapeLayer {
+public:
+    ~ShapeLayer() { end(); }
+
+    // Draws `op` at `opacity`, clipped to `box` (device pixels of `t`), over `t`'s pixels.
+    void draw(const RasterTarget& t, const QRect& box, const NetworkOp& op, double opacity)
+    {
+        using Kind = NetworkOp::Kind;
+        if (m_image.width() < box.width() || m_image.height() < box.height()) {
+            end();
+            m_image = QImage(std::max(m_image.width(), box.width() + 16), std::max(m_image.height(), box.height() + 16),
+                             QImage::Format_ARGB32_Premultiplied);
+        }
+        const size_t bytes = size_t(box.width()) * 4;
+        for (int y = 0; y < box.height(); ++y)
+            std::memset(m_image.scanLine(y), 0, bytes);
+        if (!m_painter.isActive()) {
+            m_painter.begin(&m_image);
+            m_painter.setRenderHint(QPainter::Antialiasing, true);
+            m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
+        QPainter& p = m_painter;
+        p.save();
+        p.setClipRect(QRect(QPoint(), box.size()));
+        // The target's mapping, moved by whole pixels to the box.
+        p.setWorldTransform(QTransform(t.scale, 0, 0, t.scale, t.offset.x() - box.left(), t.offset.y() - box.top()));
+        if (op.framed)
+            p.setWorldTransform(opFrame(op), true);
+        QColor c = op.color;
+        c.setAlphaF(float(opacity));
+        if (op.kind == Kind::Line) {
+            QPen pen(c, op.width);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.drawLine(op.a, op.b);
+        } else if (op.kind == Kind::Disc || op.kind == Kind::Ring) {
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            const double half = op.kind == Kind::Ring ? op.width / 2 : 0.0;
+            path.addEllipse(op.a, op.radius + half, op.radius + half);
+            if (op.kind == Kind::Ring)
+                path.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPath(path);
+        } else {
+            fillShape(p, op, c);
+        }
+        p.restore();
+        for (int y = 0; y < box.height(); ++y) {
+            const uint* from = reinterpret_cast<const uint*>(m_image.constScanLine(y));
+            uint* to = t.row(box.top() + y) + box.left();
+            for (int x = 0; x < box.width(); ++x)
+                if (from[x])
+                    blendOver(to[x], from[x]);
+        }
+    }
+
+private:
+    void end()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    QImage m_image;
+    QPainter m_painter;
+};
+
 // Draws `ops` into the pixels of `base`, inside each of `clips` (device pixels, apart from one
 // another). Circles, glows and one-pixel lines are rasterised here, straight into the pixels:
 // the raster engine's set-up per shape costs more than these small shapes, and it hands larger
 // ones to worker threads whose wake-ups cost more still. The few other shapes (the mast, the
-// satellite, the glyphs, all small) go through `painter(clip)`, a painter on the same pixels
-// in the ops' coordinates, clipped to that clip.
-template <typename PainterFor>
-void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const std::vector<NetworkOp>& ops,
-               PainterFor painter)
+// satellite, the glyphs, all small) go through a ShapeLayer.
+void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const std::vector<NetworkOp>& ops)
 {
     using Kind = NetworkOp::Kind;
     QRect all;
     for (const QRect& c : clips)
         all |= c;
     RasterTarget t = base;
+    std::optional<ShapeLayer> shapes;
     for (const NetworkOp& op : ops) {
         const double opacity = std::clamp(op.opacity, 0.0, 1.0);
         if (opacity <= 0)
@@ -924,31 +997,9 @@ void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const 
                     continue;
                 }
             }
-            QPainter& p = painter(clip);
-            QColor c = op.color;
-            c.setAlphaF(float(opacity));
-            p.save();
-            if (op.framed)
-                p.setWorldTransform(opFrame(op), true);
-            if (op.kind == Kind::Line) {
-                QPen pen(c, op.width);
-                pen.setCapStyle(Qt::FlatCap);
-                p.setPen(pen);
-                p.drawLine(op.a, op.b);
-            } else if (op.kind == Kind::Disc || op.kind == Kind::Ring) {
-                QPainterPath path;
-                path.setFillRule(Qt::OddEvenFill);
-                const double half = op.kind == Kind::Ring ? op.width / 2 : 0.0;
-                path.addEllipse(op.a, op.radius + half, op.radius + half);
-                if (op.kind == Kind::Ring)
-                    path.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
-                p.setPen(Qt::NoPen);
-                p.setBrush(c);
-                p.drawPath(path);
-            } else {
-                fillShape(p, op, c);
-            }
-            p.restore();
+            if (!shapes)
+                shapes.emplace();
+            shapes->draw(t, extent & clip, op, opacity);
         }
     }
 }
@@ -998,10 +1049,7 @@ std::optional<RasterTarget> directTarget(QPainter& painter, bool insideSystemCli
 void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops, std::optional<QColor>)
 {
     if (const auto target = directTarget(painter)) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        rasterOps(*target, {target->clip}, ops, [&painter](const QRect&) -> QPainter& { return painter; });
-        painter.restore();
+        rasterOps(*target, {target->clip}, ops);
         return;
     }
     // Anything else (a printer, a scaled or turned painter): drawn into a layer of the
@@ -1018,16 +1066,7 @@ void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
     t.clip = layer.rect();
     t.scale = dpr;
     t.offset = -QPointF(area.topLeft()) * dpr;
-    std::optional<QPainter> own;
-    rasterOps(t, {t.clip}, ops, [&](const QRect&) -> QPainter& {
-        if (!own) {
-            own.emplace(&layer);
-            own->setRenderHint(QPainter::Antialiasing, true);
-            own->translate(-area.topLeft());
-        }
-        return *own;
-    });
-    own.reset();
+    rasterOps(t, {t.clip}, ops);
     painter.drawImage(QRectF(area), layer);
 }
 
@@ -1615,15 +1654,7 @@ void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp
             all |= c;
         clips.assign(1, all);
     }
-    std::optional<QPainter> painter;
-    rasterOps(t, clips, ops, [&](const QRect& clip) -> QPainter& {
-        if (!painter) {
-            painter.emplace(&m_frame);
-            painter->setRenderHint(QPainter::Antialiasing, true);
-        }
-        painter->setClipRect(QRectF(QPointF(clip.topLeft()) / dpr, QSizeF(clip.size()) / dpr));
-        return *painter;
-    });
+    rasterOps(t, clips, ops);
 }
 
 void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
