@@ -838,6 +838,25 @@ void rasterHairline(const RasterTarget& t, const NetworkOp& op)
     double yc = y0 + gradient * (from + 0.5 - x0) - 0.5;
     const qint64 step = qint64(std::llround(gradient * 256.0));
     qint64 fixed = qint64(std::llround(yc * 256.0));
+    // Both pixels of every column inside the clip (the usual case: only a line cut by the clip
+    // reaches past it): no checks, and the pixels found by stepping.
+    const int yFirst = int(fixed >> 8), yLast = int((fixed + step * (to - from)) >> 8);
+    if (std::min(yFirst, yLast) >= minorLo && std::max(yFirst, yLast) + 1 <= minorHi) {
+        const int k = alpha256 * 255;
+        const uint* const inks = ramp.data();
+        uchar* column = bits + qsizetype(from) * majorStep;
+        for (int n = to - from + 1; n > 0; --n, fixed += step, column += majorStep) {
+            const int f = int(fixed & 0xFF);
+            uchar* const at = column + qsizetype(fixed >> 8) * minorStep;
+            // Coverage times the line's alpha, at most 255.
+            const int near = ((256 - f) * k + (1 << 15)) >> 16, far = (f * k + (1 << 15)) >> 16;
+            if (near > 0)
+                blendOver(*reinterpret_cast<uint*>(at), inks[near]);
+            if (far > 0)
+                blendOver(*reinterpret_cast<uint*>(at + minorStep), inks[far]);
+        }
+        return;
+    }
     for (int xi = from; xi <= to; ++xi, fixed += step) {
         const int yi = int(fixed >> 8);  // floor, also below zero
         const int f = int(fixed & 0xFF);
@@ -1140,14 +1159,29 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         return {};
     std::vector<quint8> marked(size_t(columns) * size_t(rows), 0);
     const int right = area.width() - 1, bottom = area.height() - 1;
+    // Floor and ceiling of a coordinate on the screen (well inside int), without the library's
+    // care for huge values.
+    auto floorInt = [](double v) {
+        const int i = int(v);
+        return i - int(v < i);
+    };
+    auto ceilInt = [](double v) {
+        const int i = int(v);
+        return i + int(v > i);
+    };
+    std::array<int, 4> lastTiles{-1, -1, -1, -1};  // the steps along a line mostly stay in the same tiles
     auto markBox = [&](double x0, double y0, double x1, double y1) {
-        const int l = std::max(0, int(std::floor(x0)) - 2), t = std::max(0, int(std::floor(y0)) - 2);
-        const int r = std::min(right, int(std::ceil(x1)) + 2), b = std::min(bottom, int(std::ceil(y1)) + 2);
+        const int l = std::max(0, floorInt(x0) - 2), t = std::max(0, floorInt(y0) - 2);
+        const int r = std::min(right, ceilInt(x1) + 2), b = std::min(bottom, ceilInt(y1) + 2);
         if (l > r || t > b)
             return;
-        for (int ty = t / kTile; ty <= b / kTile; ++ty) {
+        const std::array<int, 4> tiles{l / kTile, t / kTile, r / kTile, b / kTile};
+        if (tiles == lastTiles)
+            return;
+        lastTiles = tiles;
+        for (int ty = tiles[1]; ty <= tiles[3]; ++ty) {
             quint8* row = marked.data() + size_t(ty) * size_t(columns);
-            for (int tx = l / kTile; tx <= r / kTile; ++tx)
+            for (int tx = tiles[0]; tx <= tiles[2]; ++tx)
                 row[tx] = 1;
         }
     };
