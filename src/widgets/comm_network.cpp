@@ -845,15 +845,34 @@ void rasterHairline(const RasterTarget& t, const NetworkOp& op)
         const int k = alpha256 * 255;
         const uint* const inks = ramp.data();
         uchar* column = bits + qsizetype(from) * majorStep;
+#if defined(__SSE2__)
+        // Both pixels of a column at once, with the same rounding as byteMul; the ink at
+        // coverage 0 is 0, which leaves a pixel as it is.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i round = _mm_set1_epi16(0x80);
+        const __m128i full = _mm_set1_epi16(255);
+#endif
         for (int n = to - from + 1; n > 0; --n, fixed += step, column += majorStep) {
             const int f = int(fixed & 0xFF);
-            uchar* const at = column + qsizetype(fixed >> 8) * minorStep;
+            uint* const near = reinterpret_cast<uint*>(column + qsizetype(fixed >> 8) * minorStep);
+            uint* const far = reinterpret_cast<uint*>(reinterpret_cast<uchar*>(near) + minorStep);
             // Coverage times the line's alpha, at most 255.
-            const int near = ((256 - f) * k + (1 << 15)) >> 16, far = (f * k + (1 << 15)) >> 16;
-            if (near > 0)
-                blendOver(*reinterpret_cast<uint*>(at), inks[near]);
-            if (far > 0)
-                blendOver(*reinterpret_cast<uint*>(at + minorStep), inks[far]);
+            const uint inkNear = inks[((256 - f) * k + (1 << 15)) >> 16], inkFar = inks[(f * k + (1 << 15)) >> 16];
+#if defined(__SSE2__)
+            const __m128i s = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inkNear)), _mm_cvtsi32_si128(int(inkFar))), zero);
+            const __m128i d = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*near)), _mm_cvtsi32_si128(int(*far))), zero);
+            const __m128i a = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
+            __m128i m = _mm_mullo_epi16(d, a);
+            m = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), round), 8);
+            const __m128i out = _mm_packus_epi16(_mm_add_epi16(s, m), zero);
+            *near = uint(_mm_cvtsi128_si32(out));
+            *far = uint(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+#else
+            blendOver(*near, inkNear);
+            blendOver(*far, inkFar);
+#endif
         }
         return;
     }
