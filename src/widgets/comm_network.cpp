@@ -1471,7 +1471,12 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         m_layerValid = QRegion();
         m_layerInk.assign(size_t(m_layer.height()), 0);
     }
-    const QRegion stale = front.empty() ? QRegion() : region - m_layerValid;
+    QRegion stale = front.empty() ? QRegion() : region - m_layerValid;
+    // A new picture of the front is drawn whole at once: each render walks every widget in
+    // front (their pending moves and resizes) whatever the part, so the frames that follow would
+    // each pay that for the few tiles they reach first.
+    if (!stale.isEmpty() && m_layerValid.isEmpty())
+        stale = QRegion(rect());
     if (!stale.isEmpty()) {
         for (const QRect& r : stale) {
             const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_layer.rect();
