@@ -838,6 +838,44 @@ void rasterHairline(const RasterTarget& t, const NetworkOp& op)
     double yc = y0 + gradient * (from + 0.5 - x0) - 0.5;
     const qint64 step = qint64(std::llround(gradient * 256.0));
     qint64 fixed = qint64(std::llround(yc * 256.0));
+    // Both pixels of every column inside the clip (the usual case: only a line cut by the clip
+    // reaches past it): no checks, and the pixels found by stepping.
+    const int yFirst = int(fixed >> 8), yLast = int((fixed + step * (to - from)) >> 8);
+    if (std::min(yFirst, yLast) >= minorLo && std::max(yFirst, yLast) + 1 <= minorHi) {
+        const int k = alpha256 * 255;
+        const uint* const inks = ramp.data();
+        uchar* column = bits + qsizetype(from) * majorStep;
+#if defined(__SSE2__)
+        // Both pixels of a column at once, with the same rounding as byteMul; the ink at
+        // coverage 0 is 0, which leaves a pixel as it is.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i round = _mm_set1_epi16(0x80);
+        const __m128i full = _mm_set1_epi16(255);
+#endif
+        for (int n = to - from + 1; n > 0; --n, fixed += step, column += majorStep) {
+            const int f = int(fixed & 0xFF);
+            uint* const near = reinterpret_cast<uint*>(column + qsizetype(fixed >> 8) * minorStep);
+            uint* const far = reinterpret_cast<uint*>(reinterpret_cast<uchar*>(near) + minorStep);
+            // Coverage times the line's alpha, at most 255.
+            const uint inkNear = inks[((256 - f) * k + (1 << 15)) >> 16], inkFar = inks[(f * k + (1 << 15)) >> 16];
+#if defined(__SSE2__)
+            const __m128i s = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(inkNear)), _mm_cvtsi32_si128(int(inkFar))), zero);
+            const __m128i d = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*near)), _mm_cvtsi32_si128(int(*far))), zero);
+            const __m128i a = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF));
+            __m128i m = _mm_mullo_epi16(d, a);
+            m = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), round), 8);
+            const __m128i out = _mm_packus_epi16(_mm_add_epi16(s, m), zero);
+            *near = uint(_mm_cvtsi128_si32(out));
+            *far = uint(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+#else
+            blendOver(*near, inkNear);
+            blendOver(*far, inkFar);
+#endif
+        }
+        return;
+    }
     for (int xi = from; xi <= to; ++xi, fixed += step) {
         const int yi = int(fixed >> 8);  // floor, also below zero
         const int f = int(fixed & 0xFF);
@@ -875,21 +913,94 @@ void fillShape(QPainter& painter, const NetworkOp& op, const QBrush& brush)
     }
 }
 
+// The few shapes the raster engine draws (the mast, the satellite, the glyphs), each into a
+// small picture of its own in CompositionMode_Source and then blended over the target here.
+// That is the engine's own source-over of a colour at a coverage (the colour times the
+// coverage, over), so the pixels come out the same as painting onto the target; but a
+// source-over fill of more than 95 spans is handed to the global thread pool, whose wake-ups
+// cost more than the shapes, and a Source fill is not.
+class ShapeLayer {
+public:
+    ~ShapeLayer() { end(); }
+
+    // Draws `op` at `opacity`, clipped to `box` (device pixels of `t`), over `t`'s pixels.
+    void draw(const RasterTarget& t, const QRect& box, const NetworkOp& op, double opacity)
+    {
+        using Kind = NetworkOp::Kind;
+        if (m_image.width() < box.width() || m_image.height() < box.height()) {
+            end();
+            m_image = QImage(std::max(m_image.width(), box.width() + 16), std::max(m_image.height(), box.height() + 16),
+                             QImage::Format_ARGB32_Premultiplied);
+        }
+        const size_t bytes = size_t(box.width()) * 4;
+        for (int y = 0; y < box.height(); ++y)
+            std::memset(m_image.scanLine(y), 0, bytes);
+        if (!m_painter.isActive()) {
+            m_painter.begin(&m_image);
+            m_painter.setRenderHint(QPainter::Antialiasing, true);
+            m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
+        QPainter& p = m_painter;
+        p.save();
+        p.setClipRect(QRect(QPoint(), box.size()));
+        // The target's mapping, moved by whole pixels to the box.
+        p.setWorldTransform(QTransform(t.scale, 0, 0, t.scale, t.offset.x() - box.left(), t.offset.y() - box.top()));
+        if (op.framed)
+            p.setWorldTransform(opFrame(op), true);
+        QColor c = op.color;
+        c.setAlphaF(float(opacity));
+        if (op.kind == Kind::Line) {
+            QPen pen(c, op.width);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.drawLine(op.a, op.b);
+        } else if (op.kind == Kind::Disc || op.kind == Kind::Ring) {
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            const double half = op.kind == Kind::Ring ? op.width / 2 : 0.0;
+            path.addEllipse(op.a, op.radius + half, op.radius + half);
+            if (op.kind == Kind::Ring)
+                path.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPath(path);
+        } else {
+            fillShape(p, op, c);
+        }
+        p.restore();
+        for (int y = 0; y < box.height(); ++y) {
+            const uint* from = reinterpret_cast<const uint*>(m_image.constScanLine(y));
+            uint* to = t.row(box.top() + y) + box.left();
+            for (int x = 0; x < box.width(); ++x)
+                if (from[x])
+                    blendOver(to[x], from[x]);
+        }
+    }
+
+private:
+    void end()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    QImage m_image;
+    QPainter m_painter;
+};
+
 // Draws `ops` into the pixels of `base`, inside each of `clips` (device pixels, apart from one
 // another). Circles, glows and one-pixel lines are rasterised here, straight into the pixels:
 // the raster engine's set-up per shape costs more than these small shapes, and it hands larger
 // ones to worker threads whose wake-ups cost more still. The few other shapes (the mast, the
-// satellite, the glyphs, all small) go through `painter(clip)`, a painter on the same pixels
-// in the ops' coordinates, clipped to that clip.
-template <typename PainterFor>
-void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const std::vector<NetworkOp>& ops,
-               PainterFor painter)
+// satellite, the glyphs, all small) go through a ShapeLayer.
+void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const std::vector<NetworkOp>& ops)
 {
     using Kind = NetworkOp::Kind;
     QRect all;
     for (const QRect& c : clips)
         all |= c;
     RasterTarget t = base;
+    std::optional<ShapeLayer> shapes;
     for (const NetworkOp& op : ops) {
         const double opacity = std::clamp(op.opacity, 0.0, 1.0);
         if (opacity <= 0)
@@ -924,31 +1035,9 @@ void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const 
                     continue;
                 }
             }
-            QPainter& p = painter(clip);
-            QColor c = op.color;
-            c.setAlphaF(float(opacity));
-            p.save();
-            if (op.framed)
-                p.setWorldTransform(opFrame(op), true);
-            if (op.kind == Kind::Line) {
-                QPen pen(c, op.width);
-                pen.setCapStyle(Qt::FlatCap);
-                p.setPen(pen);
-                p.drawLine(op.a, op.b);
-            } else if (op.kind == Kind::Disc || op.kind == Kind::Ring) {
-                QPainterPath path;
-                path.setFillRule(Qt::OddEvenFill);
-                const double half = op.kind == Kind::Ring ? op.width / 2 : 0.0;
-                path.addEllipse(op.a, op.radius + half, op.radius + half);
-                if (op.kind == Kind::Ring)
-                    path.addEllipse(op.a, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
-                p.setPen(Qt::NoPen);
-                p.setBrush(c);
-                p.drawPath(path);
-            } else {
-                fillShape(p, op, c);
-            }
-            p.restore();
+            if (!shapes)
+                shapes.emplace();
+            shapes->draw(t, extent & clip, op, opacity);
         }
     }
 }
@@ -998,10 +1087,7 @@ std::optional<RasterTarget> directTarget(QPainter& painter, bool insideSystemCli
 void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops, std::optional<QColor>)
 {
     if (const auto target = directTarget(painter)) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        rasterOps(*target, {target->clip}, ops, [&painter](const QRect&) -> QPainter& { return painter; });
-        painter.restore();
+        rasterOps(*target, {target->clip}, ops);
         return;
     }
     // Anything else (a printer, a scaled or turned painter): drawn into a layer of the
@@ -1018,16 +1104,7 @@ void CommNetwork::paintOps(QPainter& painter, const std::vector<NetworkOp>& ops,
     t.clip = layer.rect();
     t.scale = dpr;
     t.offset = -QPointF(area.topLeft()) * dpr;
-    std::optional<QPainter> own;
-    rasterOps(t, {t.clip}, ops, [&](const QRect&) -> QPainter& {
-        if (!own) {
-            own.emplace(&layer);
-            own->setRenderHint(QPainter::Antialiasing, true);
-            own->translate(-area.topLeft());
-        }
-        return *own;
-    });
-    own.reset();
+    rasterOps(t, {t.clip}, ops);
     painter.drawImage(QRectF(area), layer);
 }
 
@@ -1101,14 +1178,29 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         return {};
     std::vector<quint8> marked(size_t(columns) * size_t(rows), 0);
     const int right = area.width() - 1, bottom = area.height() - 1;
+    // Floor and ceiling of a coordinate on the screen (well inside int), without the library's
+    // care for huge values.
+    auto floorInt = [](double v) {
+        const int i = int(v);
+        return i - int(v < i);
+    };
+    auto ceilInt = [](double v) {
+        const int i = int(v);
+        return i + int(v > i);
+    };
+    std::array<int, 4> lastTiles{-1, -1, -1, -1};  // the steps along a line mostly stay in the same tiles
     auto markBox = [&](double x0, double y0, double x1, double y1) {
-        const int l = std::max(0, int(std::floor(x0)) - 2), t = std::max(0, int(std::floor(y0)) - 2);
-        const int r = std::min(right, int(std::ceil(x1)) + 2), b = std::min(bottom, int(std::ceil(y1)) + 2);
+        const int l = std::max(0, floorInt(x0) - 2), t = std::max(0, floorInt(y0) - 2);
+        const int r = std::min(right, ceilInt(x1) + 2), b = std::min(bottom, ceilInt(y1) + 2);
         if (l > r || t > b)
             return;
-        for (int ty = t / kTile; ty <= b / kTile; ++ty) {
+        const std::array<int, 4> tiles{l / kTile, t / kTile, r / kTile, b / kTile};
+        if (tiles == lastTiles)
+            return;
+        lastTiles = tiles;
+        for (int ty = tiles[1]; ty <= tiles[3]; ++ty) {
             quint8* row = marked.data() + size_t(ty) * size_t(columns);
-            for (int tx = l / kTile; tx <= r / kTile; ++tx)
+            for (int tx = tiles[0]; tx <= tiles[2]; ++tx)
                 row[tx] = 1;
         }
     };
@@ -1379,7 +1471,12 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         m_layerValid = QRegion();
         m_layerInk.assign(size_t(m_layer.height()), 0);
     }
-    const QRegion stale = front.empty() ? QRegion() : region - m_layerValid;
+    QRegion stale = front.empty() ? QRegion() : region - m_layerValid;
+    // A new picture of the front is drawn whole at once: each render walks every widget in
+    // front (their pending moves and resizes) whatever the part, so the frames that follow would
+    // each pay that for the few tiles they reach first.
+    if (!stale.isEmpty() && m_layerValid.isEmpty())
+        stale = QRegion(rect());
     if (!stale.isEmpty()) {
         for (const QRect& r : stale) {
             const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_layer.rect();
@@ -1615,15 +1712,7 @@ void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp
             all |= c;
         clips.assign(1, all);
     }
-    std::optional<QPainter> painter;
-    rasterOps(t, clips, ops, [&](const QRect& clip) -> QPainter& {
-        if (!painter) {
-            painter.emplace(&m_frame);
-            painter->setRenderHint(QPainter::Antialiasing, true);
-        }
-        painter->setClipRect(QRectF(QPointF(clip.topLeft()) / dpr, QSizeF(clip.size()) / dpr));
-        return *painter;
-    });
+    rasterOps(t, clips, ops);
 }
 
 void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)

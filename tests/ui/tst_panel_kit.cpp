@@ -4,6 +4,8 @@
 #include "widgets/dashboard/common.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -239,6 +241,72 @@ private Q_SLOTS:
             Q_EMIT background.network()->timeChanged(2.4 + 0.6);
             QVERIFY(std::abs(dot->phase() - 0.5) < 1e-9);
         }
+    }
+
+    // A ping dot on an opaque card paints its frames straight onto the window over what it keeps
+    // of the card; elsewhere (on a translucent panel, with something over it) the window repaints
+    // it. Either way the window shows what a repaint of all of it shows.
+    void pingDotFramesLookAsARepaint_data()
+    {
+        QTest::addColumn<bool>("opaqueCard");
+        QTest::addColumn<bool>("covered");
+        QTest::addColumn<bool>("straight");
+        QTest::newRow("on an opaque card") << true << false << true;
+        QTest::newRow("on a translucent panel") << false << false << false;
+        QTest::newRow("on a card, under a dimmed layer") << true << true << false;
+    }
+    void pingDotFramesLookAsARepaint()
+    {
+        QFETCH(bool, opaqueCard);
+        QFETCH(bool, covered);
+        QFETCH(bool, straight);
+        Motion::setOverride(false);
+        struct Card : QWidget {
+            bool opaque = true;
+            int paints = 0;
+            void paintEvent(QPaintEvent*) override
+            {
+                ++paints;
+                QPainter p(this);
+                p.fillRect(rect(), opaque ? QColor(0x1A, 0x56, 0xDB) : QColor(255, 255, 255, 200));
+            }
+        };
+        NetworkBackground background;
+        auto* content = new QWidget;
+        background.setContent(content);
+        auto* card = new Card;
+        card->opaque = opaqueCard;
+        card->setParent(content);
+        card->setGeometry(20, 30, 160, 90);
+        if (opaqueCard)
+            card->setProperty(kOpaqueRectProperty, QRect(0, 0, 160, 90));
+        auto* dot = new PingDot(7, QColor(0x34, 0xD3, 0x99), card);
+        dot->setGeometry(101, 37, 16, 16);
+        if (covered) {
+            auto* dim = new QWidget(content);
+            dim->setAutoFillBackground(true);
+            QPalette palette = dim->palette();
+            palette.setColor(QPalette::Window, QColor(0, 0, 0, 110));
+            dim->setPalette(palette);
+            dim->setGeometry(0, 0, 240, 200);
+        }
+        background.resize(240, 200);
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        QTRY_VERIFY(background.network()->time() > 0.1);
+        card->paints = 0;
+        QTest::qWait(300);
+        QVERIFY(dot->phase() > 0);
+        QCOMPARE(card->paints == 0, straight);
+        background.network()->setAnimate(false);  // no more frames: the dot keeps its phase
+        QTest::qWait(50);
+        auto pixels = [&] {
+            const QRect box(dot->mapTo(&background, QPoint()), dot->size());
+            return static_cast<QImage*>(background.backingStore()->paintDevice())->copy(box);
+        };
+        const QImage shown = pixels();
+        dot->repaint();  // the window's own repaint of its box
+        QCOMPARE(shown, pixels());
     }
 
     void captionsAreCapitals()

@@ -8,6 +8,10 @@
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 
+#include <QBackingStore>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QWindow>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace vornix::ui {
@@ -801,7 +806,8 @@ void PingDot::updateAnimation()
         if (backdrop)
             connect(backdrop, &CommNetwork::timeChanged, this, [this](double seconds) {
                 m_t = std::fmod(seconds * 1000.0, double(kPingMs)) / kPingMs;
-                update();
+                if (!paintStraight())
+                    update();
             });
     }
     if (run && !backdrop) {
@@ -842,9 +848,15 @@ void PingDot::hideEvent(QHideEvent* event)
     updateAnimation();
 }
 
-void PingDot::paintEvent(QPaintEvent*)
+void PingDot::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    keepUnderlay(p, event->region());
+    paintDot(p);
+}
+
+void PingDot::paintDot(QPainter& p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QPointF c = QRectF(rect()).center();
@@ -856,6 +868,85 @@ void PingDot::paintEvent(QPaintEvent*)
     }
     p.setBrush(m_color);
     p.drawEllipse(c, r, r);
+}
+
+// The window's pixels under the dot, before it paints: only on a repaint of all of it into the
+// window itself, at whole device pixels.
+void PingDot::keepUnderlay(QPainter& painter, const QRegion& region)
+{
+    QWidget* top = window();
+    QBackingStore* store = top && top != this ? top->backingStore() : nullptr;
+    QPaintEngine* engine = painter.paintEngine();
+    if (!store || !engine || engine->paintDevice() != store->paintDevice())
+        return;  // a picture of it (a grab, the backdrop's picture of its front): the window keeps its pixels
+    m_underlay = QImage();
+    if (!m_backdrop || engine->paintDevice()->devType() != QInternal::Image || !(QRegion(rect()) - region).isEmpty())
+        return;
+    const auto* image = static_cast<const QImage*>(engine->paintDevice());
+    const QTransform m = painter.deviceTransform();
+    const QSizeF size = QSizeF(this->size()) * m.m11();
+    const QRect box(QPoint(int(m.dx()), int(m.dy())), size.toSize());
+    if (m.type() > QTransform::TxScale || m.m11() != m.m22() || m.dx() != box.left() || m.dy() != box.top()
+        || QSizeF(box.size()) != size || !image->rect().contains(box))
+        return;
+    m_underlay = image->copy(box);
+    m_underlayBox = box;
+}
+
+// Paints the dot's frame straight into the window's pixels over what it keeps of them: the
+// window's own repaint of its box would paint every widget under it, from the window down,
+// each frame. Only while nothing has covered or moved it since it kept them.
+bool PingDot::paintStraight()
+{
+    QWidget* top = window();
+    if (m_underlay.isNull() || !top || top == this || !top->windowHandle() || !isVisible()
+        || top->testAttribute(Qt::WA_TranslucentBackground))
+        return false;
+    const QRect mine(mapTo(top, QPoint()), size());
+    bool onCard = false;  // what it keeps must not change under it: no backdrop shows through there
+    for (const QWidget* w = this; w != top; w = w->parentWidget()) {
+        if (w->graphicsEffect() || w->testAttribute(Qt::WA_NativeWindow) || !w->updatesEnabled())
+            return false;
+        if (!onCard && w != this && w->property(kOpaqueRectProperty).isValid())
+            onCard = w->property(kOpaqueRectProperty).toRect().contains(mine.translated(-w->mapTo(top, QPoint())));
+        if (w != this && !QRect(w->mapTo(top, QPoint()), w->size()).contains(mine))
+            return false;  // cut by a scrolled viewport, say
+        // Nothing drawn after it over its box: the later siblings of it and of each parent.
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+            if (sibling && !sibling->isWindow() && sibling->isVisible()
+                && QRect(sibling->mapTo(top, QPoint()), sibling->size()).intersects(mine))
+                return false;
+        }
+    }
+    QBackingStore* store = onCard ? top->backingStore() : nullptr;
+    if (!store)
+        return false;
+    const QRegion onWindow(mine);
+    store->beginPaint(onWindow);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const qreal dpr = image ? image->devicePixelRatio() : 0;
+    const bool fits = image && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)
+        && m_underlay.format() == image->format() && QRectF(QPointF(mine.topLeft()) * dpr, QSizeF(mine.size()) * dpr) == QRectF(m_underlayBox)
+        && image->rect().contains(m_underlayBox);
+    if (fits) {
+        for (int y = 0; y < m_underlayBox.height(); ++y)
+            std::memcpy(image->scanLine(m_underlayBox.top() + y) + size_t(m_underlayBox.left()) * 4, m_underlay.constScanLine(y),
+                        size_t(m_underlayBox.width()) * 4);
+        QPainter p(image);
+        p.translate(mine.topLeft());
+        p.setClipRect(rect());
+        paintDot(p);
+    }
+    store->endPaint();
+    if (!fits) {
+        m_underlay = QImage();
+        return false;
+    }
+    store->flush(onWindow, top->windowHandle());
+    return true;
 }
 
 }

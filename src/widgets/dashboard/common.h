@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QGradientStops>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPainterPath>
 #include <QList>
@@ -354,6 +355,9 @@ protected:
 
 private:
     void updateAnimation();
+    void paintDot(QPainter& painter) const;
+    void keepUnderlay(QPainter& painter, const QRegion& region);
+    bool paintStraight();
 
     static constexpr int kPingMs = 1200;
     int m_size;
@@ -361,6 +365,10 @@ private:
     double m_t = 0;
     QVariantAnimation* m_anim = nullptr;
     QPointer<CommNetwork> m_backdrop;
+    // What its window shows under it (its box in the window's pixels), kept from its last
+    // whole repaint: each frame of the ping then goes straight onto the window over it.
+    QImage m_underlay;
+    QRect m_underlayBox;
 };
 
 }
