@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace vornix;
@@ -387,6 +391,41 @@ private Q_SLOTS:
         if (kept)
             QCOMPARE(s.page->sender()->senderId, u"LankaSpiceLK"_qs);
         QCOMPARE(s.page->findChild<ui::SenderPicker*>()->shownText(), kept ? u"LankaSpiceLK"_qs : u"Select sender ID"_qs);
+    }
+
+    // Messages go out in Sinhala and Tamil as often as in English: each character of the field is
+    // drawn with a real glyph of some font, never the missing-glyph box (glyph 0).
+    void messageFieldDrawsEveryScript_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Sinhala") << u"ශ්‍රී ලංකා"_qs;
+        QTest::newRow("Tamil") << u"இலங்கை"_qs;
+        QTest::newRow("Latin with symbols") << u"Hello from Windows ✓ café"_qs;
+        QTest::newRow("all three in one line") << u"Hello from Windows ශ්‍රී ලංකා இலங்கை ✓ café"_qs;
+    }
+    void messageFieldDrawsEveryScript()
+    {
+        QFETCH(QString, text);
+        Send s;
+        QPlainTextEdit* editor = s.message();
+        editor->setFocus();
+        editor->insertPlainText(text);
+        const QTextBlock block = editor->document()->firstBlock();
+        QCOMPARE(block.text(), text);
+        editor->document()->documentLayout()->blockBoundingRect(block);  // lays the block out if it is not yet
+        const QTextLayout* layout = block.layout();
+        QVERIFY(layout->lineCount() > 0);
+        qsizetype glyphs = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            for (const QGlyphRun& run : layout->lineAt(i).glyphRuns()) {
+                glyphs += run.glyphIndexes().size();
+                // With no font for a script at all, Qt draws its run (spaces and symbols in it too)
+                // with a box engine, which has no font tables; with a font that lacks a character,
+                // the character gets that font's missing glyph, glyph 0.
+                QVERIFY2(!run.rawFont().fontTable("cmap").isEmpty(), "a run drawn as boxes: no font has its script");
+                QVERIFY2(!run.glyphIndexes().contains(0), "a character drawn as the missing-glyph box");
+            }
+        QVERIFY(glyphs >= text.size() / 2);  // every character has its glyph, a cluster may have one for all
     }
 
     void olderLoadAnswerChangesNothing()
