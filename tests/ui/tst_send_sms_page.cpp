@@ -1,19 +1,18 @@
 #include "access_fixture.h"
+#include "drawn_glyphs.h"
 #include "screens/login_page.h"
 #include "screens/send_sms_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/sms_widgets.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QAbstractTextDocumentLayout>
-#include <QGlyphRun>
 #include <QScreen>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QtTest>
 
 using namespace vornix;
@@ -413,19 +412,9 @@ private Q_SLOTS:
         const QTextBlock block = editor->document()->firstBlock();
         QCOMPARE(block.text(), text);
         editor->document()->documentLayout()->blockBoundingRect(block);  // lays the block out if it is not yet
-        const QTextLayout* layout = block.layout();
-        QVERIFY(layout->lineCount() > 0);
-        qsizetype glyphs = 0;
-        for (int i = 0; i < layout->lineCount(); ++i)
-            for (const QGlyphRun& run : layout->lineAt(i).glyphRuns()) {
-                glyphs += run.glyphIndexes().size();
-                // With no font for a script at all, Qt draws its run (spaces and symbols in it too)
-                // with a box engine, which has no font tables; with a font that lacks a character,
-                // the character gets that font's missing glyph, glyph 0.
-                QVERIFY2(!run.rawFont().fontTable("cmap").isEmpty(), "a run drawn as boxes: no font has its script");
-                QVERIFY2(!run.glyphIndexes().contains(0), "a character drawn as the missing-glyph box");
-            }
-        QVERIFY(glyphs >= text.size() / 2);  // every character has its glyph, a cluster may have one for all
+        QVERIFY(block.layout()->lineCount() > 0);
+        const QString missing = test::missingGlyphs(*block.layout(), text.size());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void olderLoadAnswerChangesNothing()
