@@ -82,11 +82,23 @@ set_target_properties(app PROPERTIES PREFIX "" OUTPUT_NAME app SUFFIX ".so"
 # The folder runs as it is: what app.so and the plugins need from the kit is copied beside
 # vornix.exe, and the fonts into data\fonts.
 find_program(VORNIX_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+# DejaVu for the pages, and Noto Sans Sinhala UI and Tamil UI for the scripts DejaVu lacks (taken
+# from Debian's packages that scripts/setup installs).
 set(_fonts DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSans-Oblique.ttf DejaVuSans-BoldOblique.ttf
   DejaVuSansMono.ttf DejaVuSansMono-Bold.ttf)
+set(_noto_fonts NotoSansSinhalaUI-Regular.ttf NotoSansSinhalaUI-Bold.ttf
+  NotoSansTamilUI-Regular.ttf NotoSansTamilUI-Bold.ttf)
 set(_font_files "")
 foreach(font ${_fonts})
   list(APPEND _font_files /usr/share/fonts/truetype/dejavu/${font})
+endforeach()
+foreach(font ${_noto_fonts})
+  list(APPEND _font_files /usr/share/fonts/truetype/noto/${font})
+endforeach()
+foreach(font ${_font_files})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing: scripts/setup installs it")
+  endif()
 endforeach()
 set(VORNIX_DEPLOY_STAMP ${CMAKE_BINARY_DIR}/deploy.stamp)
 set(VORNIX_PACKAGE_LIST ${CMAKE_BINARY_DIR}/package-files.txt)

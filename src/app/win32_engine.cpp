@@ -393,20 +393,41 @@ bool registerViewClass()
 // The fonts the pages are drawn with come with the program: Wine and a bare Windows have few.
 void loadFonts(const QString& folder)
 {
+    const QString sansFamily = QStringLiteral("DejaVu Sans");
+    const QString monoFamily = QStringLiteral("DejaVu Sans Mono");
     const QDir fonts(folder + QStringLiteral("/fonts"));
     bool sans = false;
+    bool mono = false;
+    // Every other family that comes with the program is there for the scripts DejaVu lacks
+    // (Sinhala, Tamil): Wine has no font for them, and Qt's own fallbacks on Windows name only
+    // fonts of the system.
+    QStringList scripts;
     for (const QString& file : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
         const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
-        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("DejaVu Sans")))
-            sans = true;
+        if (id < 0)
+            continue;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            if (family == sansFamily)
+                sans = true;
+            else if (family == monoFamily)
+                mono = true;
+            else if (!family.startsWith(QLatin1String("DejaVu")) && !scripts.contains(family))
+                scripts << family;
+        }
     }
     if (sans) {
         // The default of every font the pages make (they set sizes and weights, not families).
-        QFont font(QStringLiteral("DejaVu Sans"));
+        QFont font(sansFamily);
         QGuiApplication::setFont(font);
     }
-    if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Mono")))
-        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"));
+    // A family's substitutes are the fallbacks Qt tries for a character its font lacks, before
+    // the system's; the substitutes of a substitute are not followed, so Courier New names all.
+    if (sans)
+        QFont::insertSubstitutions(sansFamily, scripts);
+    if (mono) {
+        QFont::insertSubstitutions(monoFamily, scripts);
+        QFont::insertSubstitutions(QStringLiteral("Courier New"), QStringList{monoFamily} + scripts);
+    }
 }
 
 void destroyViewController(VornixViewController* controller);

@@ -1,15 +1,18 @@
 #include "access_fixture.h"
+#include "drawn_glyphs.h"
 #include "screens/login_page.h"
 #include "screens/send_sms_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/sms_widgets.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QtTest>
 
 using namespace vornix;
@@ -387,6 +390,31 @@ private Q_SLOTS:
         if (kept)
             QCOMPARE(s.page->sender()->senderId, u"LankaSpiceLK"_qs);
         QCOMPARE(s.page->findChild<ui::SenderPicker*>()->shownText(), kept ? u"LankaSpiceLK"_qs : u"Select sender ID"_qs);
+    }
+
+    // Messages go out in Sinhala and Tamil as often as in English: each character of the field is
+    // drawn with a real glyph of some font, never the missing-glyph box (glyph 0).
+    void messageFieldDrawsEveryScript_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Sinhala") << u"ශ්‍රී ලංකා"_qs;
+        QTest::newRow("Tamil") << u"இலங்கை"_qs;
+        QTest::newRow("Latin with symbols") << u"Hello from Windows ✓ café"_qs;
+        QTest::newRow("all three in one line") << u"Hello from Windows ශ්‍රී ලංකා இலங்கை ✓ café"_qs;
+    }
+    void messageFieldDrawsEveryScript()
+    {
+        QFETCH(QString, text);
+        Send s;
+        QPlainTextEdit* editor = s.message();
+        editor->setFocus();
+        editor->insertPlainText(text);
+        const QTextBlock block = editor->document()->firstBlock();
+        QCOMPARE(block.text(), text);
+        editor->document()->documentLayout()->blockBoundingRect(block);  // lays the block out if it is not yet
+        QVERIFY(block.layout()->lineCount() > 0);
+        const QString missing = test::missingGlyphs(*block.layout(), text.size());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void olderLoadAnswerChangesNothing()

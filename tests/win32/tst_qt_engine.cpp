@@ -3,6 +3,7 @@
 // whatever Qt does from its loop (posted events, timers, coroutine continuations, deferred
 // deletion) must still happen.
 #include "app/win32_engine.h"
+#include "drawn_glyphs.h"
 #include "host_window.h"
 #include "platform/registrar.h"
 #include "platform/win32/qt/host_services.h"
@@ -11,6 +12,7 @@
 #include "toolkit/page.h"
 #include "win_test.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCoroTimer>
 #include <QFontDatabase>
@@ -18,7 +20,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -401,6 +405,37 @@ TEST_F(QtEngine, addressesGoToTheHostLauncher)
                                                vornix::platform::UrlLauncher::Mode::ExternalBrowser));
     EXPECT_EQ(opened->value, true);
     EXPECT_EQ(g_opened, (std::vector<std::string>{"https://portal.example/a%20b?x=1+2"}));
+}
+
+// Messages are written in Sinhala and Tamil as often as in English. Wine has no font for either
+// and Qt's fallbacks on Windows name only the system's fonts: the program's own Noto fonts draw
+// them, in regular and bold, with no box for a character or for the spaces beside them.
+TEST_F(QtEngine, sinhalaAndTamilDrawWithTheProgramsFonts)
+{
+    const struct {
+        const char* name;
+        QString text;
+    } rows[] = {
+        {"Sinhala", QStringLiteral("ශ්‍රී ලංකා")},
+        {"Tamil", QStringLiteral("இலங்கை")},
+        {"Latin with symbols", QStringLiteral("Hello from Windows ✓ café")},
+        {"all three in one line", QStringLiteral("Hello from Windows ශ්‍රී ලංකා இலங்கை ✓ café")},
+    };
+    QPlainTextEdit editor(root());
+    for (const bool bold : {false, true}) {
+        QFont font;  // as the message field makes its font
+        font.setPixelSize(14);
+        font.setBold(bold);
+        editor.setFont(font);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (bold ? ", bold" : ""));
+            editor.setPlainText(row.text);
+            const QTextBlock block = editor.document()->firstBlock();
+            editor.document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+            ASSERT_GT(block.layout()->lineCount(), 0);
+            EXPECT_EQ(vornix::test::missingGlyphs(*block.layout(), row.text.size()), QString());
+        }
+    }
 }
 
 // Last: the app's request to end closes the program's window.
