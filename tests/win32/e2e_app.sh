@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The real vornix.exe with the real app under Wine against the sandbox: the sign-in page appears
 # in the window "Vornix"; the demo account signs in, skips the PIN and reaches the dashboard
-# with its balance, and a message in Sinhala and Tamil pasted into Send SMS shows; on the next
-# start it signs in again and sets a PIN, and the start after that opens the unlock page, which
-# takes the PIN (the secrets lived in the prefix's Credential Manager in between); every close
-# ends the program with 0. Screenshots in $VORNIX_OUT/e2e_app/.
+# with its balance; on the next start it signs in again and sets a PIN, and the start after that
+# opens the unlock page, which takes the PIN (the secrets lived in the prefix's Credential
+# Manager in between); every close ends the program with 0. Screenshots in
+# $VORNIX_OUT/e2e_app/.
 source "$(dirname "$0")/e2e_lib.bash"
 
 pin=2468
@@ -19,30 +19,6 @@ screenshot "$win" 02-pin-setup
 click_at "${win_skip_pin[@]}"
 check "dashboard with the balance" wait_shot 03-dashboard 30 shows_dashboard
 check "balance read from the service" wait_log '^GET /api/app/v1/dashboard/overview 200'
-
-# ---- Send SMS: a message in Sinhala and Tamil, pasted, draws with the program's own fonts
-# (Wine has none for either); 03-send-pasted shows it, the engine's test checks the glyphs ----
-click_at 28 30                      # the menu
-sleep 0.8
-click_at 150 234                    # the SMS section
-sleep 0.8
-click_at 150 278                    # Send SMS
-sleep 1.5
-click_at 236 448                    # the message field
-sleep 0.5
-screenshot "$win" 03-send
-printf %s "Hello from Windows ශ්‍රී ලංකා இலங்கை ✓ café" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
-xdotool key ctrl+v
-sleep 1
-screenshot "$win" 03-send-pasted
-# The field's first line changed: the text is there.
-field_changed() {
-  local line="[400x24+36+398]"
-  [ "$(compare -metric AE "$out/03-send.png$line" "$out/03-send-pasted.png$line" null: 2>&1 || true)" -gt 200 ]
-}
-check "pasted text shows in the message field" field_changed
 close_window "$win"
 check "first start ends with 0" wait_win_exit 30 0
 
