@@ -19,7 +19,7 @@
 #include "screens/settings_page.h"
 #include "screens/setup_pin_page.h"
 #include "screens/unlock_page.h"
-#include "ui/access_fixture.h"
+#include "ui/support/page_fixture.h"
 #include "widgets/comm_network.h"
 #include "widgets/paint_cache.h"
 
@@ -171,7 +171,7 @@ void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn
     constexpr int kTurns = 5;
     constexpr int kTurnMs = 2000;
     for (auto _ : state) {
-        access_test::Fixture f;
+        page_test::Fixture f;
         if (quickSignIn)
             f.arrangeQuickSignIn({}, QStringLiteral("1234"));
         if (signedIn)
@@ -219,50 +219,50 @@ void runPage(benchmark::State& state, MakePage make, bool dark, bool quickSignIn
 
 void BM_ShownSignInPage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new LoginPage(f.session.get()); }, false);
+    runPage(state, [](page_test::Fixture& f) { return new LoginPage(f.session.get()); }, false);
 }
 BENCHMARK(BM_ShownSignInPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ShownUnlockPage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new UnlockPage(f.session.get()); }, true, true);
+    runPage(state, [](page_test::Fixture& f) { return new UnlockPage(f.session.get()); }, true, true);
 }
 BENCHMARK(BM_ShownUnlockPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ShownPinSetupPage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new SetupPinPage(f.session.get(), false); }, false);
+    runPage(state, [](page_test::Fixture& f) { return new SetupPinPage(f.session.get(), false); }, false);
 }
 BENCHMARK(BM_ShownPinSetupPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ShownRegisterPage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new RegisterPage(f.session.get()); }, false);
+    runPage(state, [](page_test::Fixture& f) { return new RegisterPage(f.session.get()); }, false);
 }
 BENCHMARK(BM_ShownRegisterPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ShownPinChangePage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new ChangePinPage(f.session.get()); }, false, false, true);
+    runPage(state, [](page_test::Fixture& f) { return new ChangePinPage(f.session.get()); }, false, false, true);
 }
 BENCHMARK(BM_ShownPinChangePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ShownPasswordChangePage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new ChangePasswordPage(f.session.get()); }, false, false, true);
+    runPage(state, [](page_test::Fixture& f) { return new ChangePasswordPage(f.session.get()); }, false, false, true);
 }
 BENCHMARK(BM_ShownPasswordChangePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Pages in the screen frame (a title bar over the backdrop).
 void BM_ShownSettingsPage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new SettingsPage(f.session.get()); }, false, false, true);
+    runPage(state, [](page_test::Fixture& f) { return new SettingsPage(f.session.get()); }, false, false, true);
 }
 BENCHMARK(BM_ShownSettingsPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ShownRechargePage(benchmark::State& state)
 {
-    runPage(state, [](access_test::Fixture& f) { return new RechargePage(f.session.get()); }, false, false, true);
+    runPage(state, [](page_test::Fixture& f) { return new RechargePage(f.session.get()); }, false, false, true);
 }
 BENCHMARK(BM_ShownRechargePage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -9,7 +9,7 @@
 #include "data/push.h"
 #include "platform/async.h"
 #include "data/session.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "screens/notifications_page.h"
 #include "screens/splash_screen.h"
 #include "toolkit/clock.h"

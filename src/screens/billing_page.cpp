@@ -1,11 +1,11 @@
 #include "screens/billing_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"

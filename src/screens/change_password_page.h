@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/account_form.h"
-#include "screens/page_forward.h"
+#include "screens/shared/account_form.h"
+#include "screens/shared/page_forward.h"
 
 #include <QCoroTask>
 #include <QMap>

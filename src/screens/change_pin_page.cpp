@@ -1,7 +1,7 @@
 #include "screens/change_pin_page.h"
 
-#include "screens/page_work.h"
-#include "screens/pin_steps.h"
+#include "screens/shared/page_work.h"
+#include "screens/shared/pin_steps.h"
 
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
@@ -9,7 +9,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/login_page.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"

@@ -2,8 +2,8 @@
 
 #include "data/dashboard.h"
 #include "data/sender_ids.h"
-#include "screens/page_forward.h"
-#include "screens/page_work.h"
+#include "screens/shared/page_forward.h"
+#include "screens/shared/page_work.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 

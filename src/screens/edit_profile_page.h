@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/models.h"
-#include "screens/account_form.h"
-#include "screens/page_forward.h"
+#include "screens/shared/account_form.h"
+#include "screens/shared/page_forward.h"
 
 #include <QCoroTask>
 #include <QMap>

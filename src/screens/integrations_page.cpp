@@ -1,12 +1,12 @@
 #include "screens/integrations_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"

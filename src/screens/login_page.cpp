@@ -1,6 +1,6 @@
 #include "screens/login_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
@@ -9,7 +9,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "screens/register_page.h"
 #include "screens/setup_pin_page.h"
 #include "toolkit/icons.h"

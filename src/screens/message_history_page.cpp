@@ -1,12 +1,12 @@
 #include "screens/message_history_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/dashboard.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"

@@ -1,11 +1,11 @@
 #include "screens/notifications_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "screens/sms_form.h"
+#include "screens/shared/sms_form.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"

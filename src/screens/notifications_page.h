@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/notifications.h"
-#include "screens/nav.h"
-#include "screens/page_forward.h"
+#include "screens/shared/nav.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "widgets/app_drawer.h"
 #include "widgets/comm_network.h"

@@ -1,6 +1,6 @@
 #include "screens/recharge_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/session.h"
@@ -8,7 +8,7 @@
 #include "platform/gui/url_launcher.h"
 #include "platform/safe_url.h"
 #include "screens/bank_recharge_page.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/lifecycle.h"

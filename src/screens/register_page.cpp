@@ -1,6 +1,6 @@
 #include "screens/register_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/session.h"

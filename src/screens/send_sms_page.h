@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sms.h"
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 

@@ -1,14 +1,14 @@
 #include "screens/setup_pin_page.h"
 
-#include "screens/page_work.h"
-#include "screens/pin_steps.h"
+#include "screens/shared/page_work.h"
+#include "screens/shared/pin_steps.h"
 
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
 #include "data/session.h"
 #include "platform/async.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/brand_logo.h"

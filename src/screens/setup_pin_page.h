@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/biometrics.h"
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>

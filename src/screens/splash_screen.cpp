@@ -1,12 +1,12 @@
 #include "screens/splash_screen.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "widgets/theme.h"
 #include "data/session.h"
 #include "toolkit/first_paint.h"
 #include "platform/async.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/completion.h"
 #include "toolkit/motion.h"
 #include "widgets/brand_logo.h"

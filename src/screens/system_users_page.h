@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/sms.h"
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
-#include "screens/account_form.h"
+#include "screens/shared/account_form.h"
 #include "toolkit/page.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "screens/unlock_page.h"
 
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
@@ -8,7 +8,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/login_page.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "widgets/brand_logo.h"

@@ -1,7 +1,7 @@
 // The analytics page on the fake service: periods and late answers, failures, the figures and
 // the charts it draws from a report.
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 
 #include "screens/analytics_page.h"
 #include "screens/login_page.h"
@@ -21,7 +21,7 @@
 #include <memory>
 #include <utility>
 
-using namespace access_test;
+using namespace page_test;
 using vornix::ui::AnalyticsPage;
 
 namespace {

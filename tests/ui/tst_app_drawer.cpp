@@ -1,8 +1,8 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "data/notifications.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "screens/portal_page.h"
 #include "screens/unlock_page.h"
 #include "toolkit/overlay_host.h"
@@ -17,7 +17,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::AppDrawer;
 using ui::DrawerPlace;
 using ui::MenuTarget;

@@ -1,6 +1,6 @@
 #include "screens/bank_recharge_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/file_chooser.h"
 #include "recording_clipboard.h"
 #include "toolkit/overlay_host.h"
@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::BankRechargePage;
 

@@ -1,6 +1,6 @@
 #include "screens/billing_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/login_page.h"
 #include "screens/recharge_page.h"
 #include "toolkit/overlay_host.h"
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::BillingPage;
 

@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/change_password_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
@@ -9,7 +9,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::ChangePasswordPage;
 
 namespace {

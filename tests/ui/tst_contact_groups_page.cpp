@@ -1,6 +1,6 @@
 #include "screens/contact_groups_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::ContactGroupsPage;
 using ui::CreateGroupPage;

@@ -1,6 +1,6 @@
 #include "screens/contacts_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/file_chooser.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::ContactsPage;
 

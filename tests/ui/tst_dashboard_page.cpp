@@ -1,13 +1,13 @@
 // The dashboard page on the fake service: start-up, failures, locked accounts, the activity
 // timer, day ranges and the pages it opens.
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 
 #include "data/notifications.h"
 #include "platform/async.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "screens/recharge_page.h"
 #include "screens/sender_id_payment_page.h"
 #include "toolkit/clock.h"
@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-using namespace access_test;
+using namespace page_test;
 using vornix::ui::DashboardPage;
 using vornix::ui::SetupFeeCard;
 using vornix::toolkit::Lifecycle;

@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/delete_account.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
@@ -14,7 +14,7 @@
 #include <cmath>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::DeletingPage;
 using ui::SlideToConfirm;
 

@@ -1,7 +1,7 @@
 // The service pages draw their body over the network backdrop: wherever no control of a page
 // covers it, the backdrop shows as it is. A scroll area's content fills itself with the window
 // colour unless told not to, which hid the backdrop behind whole pages.
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/request_sender_id_page.h"
 #include "screens/schedule_sms_page.h"
 #include "screens/send_sms_page.h"
@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 
 namespace {
 

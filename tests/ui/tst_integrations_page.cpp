@@ -1,6 +1,6 @@
 #include "screens/integrations_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/url_launcher.h"
 #include "recording_clipboard.h"
 #include "screens/login_page.h"
@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::IntegrationsPage;
 

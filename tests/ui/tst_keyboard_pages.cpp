@@ -1,7 +1,7 @@
 // The sign-in and unlock pages driven by the keyboard, with the program's theme: Tab visits
 // only controls, never a scroll area (it showed no focus and cost a stop), and Enter on a
 // focused button presses it as Space and a click do.
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/login_page.h"
 #include "screens/unlock_page.h"
 #include "widgets/theme.h"
@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 
 class TestKeyboardPages : public QObject {
     Q_OBJECT

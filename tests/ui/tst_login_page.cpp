@@ -1,6 +1,6 @@
 #include "screens/login_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "data/build_settings.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/dashboard_page.h"
@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::LoginPage;
 
 Q_DECLARE_METATYPE(vornix::test::FakeResponse)

@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "layouts.h"
 #include "screens/message_history_page.h"
 #include "toolkit/overlay_host.h"
@@ -18,7 +18,7 @@
 #include <set>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "data/tst_session_fixture.h"
 #include "screens/login_page.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "screens/unlock_page.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"

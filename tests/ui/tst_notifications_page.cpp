@@ -1,7 +1,7 @@
 // The notifications list on the fake service: cards and where they lead, time labels, the bell,
 // seen marks, failures, pictures and notices opened from a push.
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 
 #include "app/vornix_app.h"
 #include "data/push.h"
@@ -20,7 +20,7 @@
 
 #include <ctime>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using data::AppNotice;
 using ui::NotificationsPage;

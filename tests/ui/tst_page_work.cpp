@@ -1,6 +1,6 @@
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "widgets/payment_cards.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "recording_clipboard.h"
 #include "toolkit/overlay_host.h"
 #include "toolkit/page.h"
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::BankDetailsCard;
 

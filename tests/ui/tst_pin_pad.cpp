@@ -1,6 +1,6 @@
 #include "widgets/pin_pad.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "support/wait.h"
 #include "toolkit/motion.h"
 
@@ -58,7 +58,7 @@ class TestPinPad : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { access_test::initTestEnvironment(); }
+    void initTestCase() { page_test::initTestEnvironment(); }
 
     void entry_data()
     {

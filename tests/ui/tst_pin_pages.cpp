@@ -1,7 +1,7 @@
 #include "screens/change_pin_page.h"
 #include "screens/setup_pin_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
@@ -11,7 +11,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::ChangePinPage;
 using ui::PinPad;
 using ui::SetupPinPage;

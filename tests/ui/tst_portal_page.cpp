@@ -1,6 +1,6 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/url_launcher.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "screens/portal_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/comm_network.h"
@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 
 namespace {
 

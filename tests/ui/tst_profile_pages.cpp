@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/edit_profile_page.h"
 #include "screens/login_page.h"
 #include "screens/profile_page.h"
@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::EditProfilePage;
 using ui::ProfilePage;
 

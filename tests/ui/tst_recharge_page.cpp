@@ -1,6 +1,6 @@
 #include "screens/recharge_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/bank_recharge_page.h"
 #include "screens/login_page.h"
@@ -19,7 +19,7 @@
 
 #include <stdexcept>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::PaymentLauncher;
 using ui::RechargePage;

@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/login_page.h"
 #include "screens/register_page.h"
 #include "widgets/auth_card.h"
@@ -10,7 +10,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::PackageTile;
 using ui::RegisterPage;
 

@@ -1,6 +1,6 @@
 #include "screens/request_sender_id_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/file_chooser.h"
 #include "screens/login_page.h"
 #include "screens/sender_id_payment_page.h"
@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::RequestSenderIdPage;
 

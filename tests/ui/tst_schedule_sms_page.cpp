@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/schedule_sms_page.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
@@ -17,7 +17,7 @@
 #include <ctime>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "drawn_glyphs.h"
 #include "screens/login_page.h"
 #include "screens/send_sms_page.h"
@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 
 namespace {
 

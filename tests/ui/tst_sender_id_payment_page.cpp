@@ -1,6 +1,6 @@
 #include "screens/sender_id_payment_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/file_chooser.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::SenderIdPaymentPage;
 

@@ -1,6 +1,6 @@
 #include "screens/sender_ids_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/request_sender_id_page.h"
 #include "screens/sender_id_payment_page.h"
@@ -20,7 +20,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::SenderIdsPage;
 

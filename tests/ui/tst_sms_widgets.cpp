@@ -1,4 +1,4 @@
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/comm_network.h"
 #include "widgets/sms_widgets.h"
@@ -16,7 +16,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::UploadBox;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "screens/splash_screen.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/login_page.h"
 #include "screens/unlock_page.h"
 
@@ -10,7 +10,7 @@
 #include <chrono>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::SplashScreen;
 
 namespace {

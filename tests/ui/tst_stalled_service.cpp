@@ -3,7 +3,7 @@
 // then): each page shows the failure once the time-out has passed, without asking again and
 // again meanwhile, and loads as usual once the service answers again.
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "platform/async.h"
 #include "screens/analytics_page.h"
 #include "screens/billing_page.h"
@@ -25,7 +25,7 @@
 #include <functional>
 #include <map>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 
 namespace {

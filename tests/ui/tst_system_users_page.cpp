@@ -1,6 +1,6 @@
 #include "screens/system_users_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace access_test;
+using namespace page_test;
 using namespace vornix;
 using ui::SystemUserForm;
 using ui::SystemUsersPage;

@@ -1,6 +1,6 @@
 #include "screens/unlock_page.h"
 
-#include "access_fixture.h"
+#include "support/page_fixture.h"
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "support/hostile.h"
@@ -12,7 +12,7 @@
 #include <QtTest>
 
 using namespace vornix;
-using namespace access_test;
+using namespace page_test;
 using ui::UnlockPage;
 
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared arrangement of the access page tests: a fake service, a client and a session on it
+// The arrangement every page test shares: a fake service, a client and a session on it
 // with in-memory stores and scripted biometrics, and a shown window holding a navigator.
 
 #include "data/api_client.h"
@@ -25,7 +25,7 @@
 
 #include <memory>
 
-namespace access_test {
+namespace page_test {
 
 using vornix::data::ApiClient;
 using vornix::data::ApiClientOptions;

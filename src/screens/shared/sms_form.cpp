@@ -1,4 +1,4 @@
-#include "screens/sms_form.h"
+#include "screens/shared/sms_form.h"
 
 #include "widgets/layouts.h"
 #include "widgets/list_panel.h"

@@ -21,7 +21,7 @@
 
 #include "data/api_client.h"
 #include "platform/async.h"
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/completion.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sender_ids.h"
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/completion.h"
 #include "toolkit/page.h"
 #include "widgets/sms_widgets.h"

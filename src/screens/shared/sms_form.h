@@ -3,7 +3,7 @@
 // Pieces the send and schedule pages share: the coloured submit button with its busy state,
 // the scrolling form column and the field-error line.
 
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "widgets/list_panel.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "screens/contact_form.h"
+#include "screens/shared/contact_form.h"
 
 #include "platform/async.h"
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/contact_widgets.h"

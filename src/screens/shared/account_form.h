@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/page_forward.h"
+#include "screens/shared/page_forward.h"
 #include "toolkit/page.h"
 #include "widgets/form_page.h"
 

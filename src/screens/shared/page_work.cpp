@@ -1,8 +1,8 @@
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 
 #include "data/api_client.h"
 #include "data/session.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/sms_widgets.h"
 

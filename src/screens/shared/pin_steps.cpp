@@ -1,4 +1,4 @@
-#include "screens/pin_steps.h"
+#include "screens/shared/pin_steps.h"
 
 #include "widgets/layouts.h"
 #include "widgets/paint_cache.h"

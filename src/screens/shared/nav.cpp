@@ -1,4 +1,4 @@
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 
 #include "data/api_client.h"
 #include "data/models.h"
@@ -13,7 +13,7 @@
 #include "screens/login_page.h"
 #include "screens/message_history_page.h"
 #include "screens/notifications_page.h"
-#include "screens/page_work.h"
+#include "screens/shared/page_work.h"
 #include "screens/portal_page.h"
 #include "screens/profile_page.h"
 #include "screens/recharge_page.h"

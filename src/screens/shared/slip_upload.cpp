@@ -1,7 +1,7 @@
-#include "screens/slip_upload.h"
+#include "screens/shared/slip_upload.h"
 
 #include "data/api_client.h"
-#include "screens/nav.h"
+#include "screens/shared/nav.h"
 #include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/page_forward.h"
-#include "screens/page_work.h"
+#include "screens/shared/page_forward.h"
+#include "screens/shared/page_work.h"
 
 #include <functional>
 
