@@ -35,7 +35,7 @@ inline const QColor nearBlack{0x0F, 0x17, 0x2A};
 inline const QColor border{0xE2, 0xE8, 0xF0};         // panel borders, rules inside panels
 inline const QColor track{0xF1, 0xF5, 0xF9};          // bar and segment tracks
 
-// Text, lines and fills of the light pages.
+// Text, lines and fills.
 inline const QColor onDark{0xFF, 0xFF, 0xFF};         // text, icons and rings on dark cards and filled buttons
 inline const QColor faint{0x94, 0xA3, 0xB8};          // times, captions, idle icons and marks
 inline const QColor bodyText{0x47, 0x55, 0x69};       // running text in cards

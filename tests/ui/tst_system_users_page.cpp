@@ -487,8 +487,10 @@ private Q_SLOTS:
                                            {"username", u"ann"_qs}, {"phone", u"0712223334"_qs},
                                            {"password", u"secret1"_qs}, {"password_confirmation", u"secret1"_qs}})
             type(form, field, value);
+        // The sign-in's warm-up reads the list too: it ends before the list is held, so no late
+        // answer of it redraws the cards.
+        QVERIFY(test::drain(f->api.get()));
         f->service.route("GET", at("/system-users"), [this](const RecordedRequest&) { return held(FakeResponse::json(team.json())); });
-        test::spin(500);  // the sign-in's warm-up has settled
         QPointer<QWidget> before = card(u"ruwan"_qs);
         click(form, "saveUser");
         QVERIFY(test::waitUntil([&] { return messageText(*f) == u"User created successfully."_qs; }));
