@@ -8,7 +8,7 @@
 // CPU is counted per frame drawn (the process's CPU time over the frames its backdrop drew in
 // that time) and given at 30 frames a second: on a loaded machine the ticker falls behind and
 // draws fewer frames, which would otherwise read as a cheaper backdrop. Instruction counts
-// (callgrind) agree with these figures and are steady under load; see docs/architecture.md.
+// (callgrind) agree with these figures and are steady under load; see docs/performance.md.
 #include "widgets/theme.h"
 #include "toolkit/motion.h"
 #include "screens/change_password_page.h"

@@ -16,6 +16,7 @@
 #include "widgets/formats.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
+#include "widgets/round_box.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -194,14 +195,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, colors::navy);
-        g.setColorAt(1, colors::primary);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 20, 20);
-        p.fillPath(path, g);
-        p.setClipPath(path);
+        p.setClipPath(fillDiagonal(p, rect(), 20, colors::navy, colors::primary));
         p.setPen(Qt::NoPen);
         p.setBrush(colors::glassHover);
         p.drawEllipse(QPointF(width() - 30, 20), 80, 80);

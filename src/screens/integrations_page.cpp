@@ -74,13 +74,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, m_from);
-        g.setColorAt(1, m_to);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), width() * 0.3, width() * 0.3);
-        p.fillPath(path, g);
+        fillDiagonal(p, rect(), width() * 0.3, m_from, m_to);
         const int glyph = width() * 11 / 20;
         const QPixmap pm = toolkit::Icons::pixmap(m_icon, glyph, colors::onDark, devicePixelRatioF());
         p.drawPixmap((width() - glyph) / 2, (height() - glyph) / 2, pm);

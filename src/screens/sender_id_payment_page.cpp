@@ -14,6 +14,7 @@
 #include "widgets/formats.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
+#include "widgets/round_box.h"
 #include "widgets/payment_cards.h"
 #include "widgets/slip_upload_panel.h"
 #include "widgets/sms_widgets.h"
@@ -92,13 +93,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, colors::navy);
-        g.setColorAt(1, colors::primary);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 18, 18);
-        p.fillPath(path, g);
+        fillDiagonal(p, rect(), 18, colors::navy, colors::primary);
     }
 };
 

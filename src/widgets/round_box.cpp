@@ -11,6 +11,18 @@ RoundBox::RoundBox(QColor fill, double radius, QColor border, std::optional<QCol
 {
 }
 
+QPainterPath fillDiagonal(QPainter& p, const QRect& rect, double radius, const QColor& from, const QColor& to)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    p.fillPath(path, g);
+    return path;
+}
+
 void RoundBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -104,7 +104,7 @@ menu_button
 check "dashboard shown" tap_change 150 "$drawer_dashboard" 06-dashboard
 scroll_by 26
 screenshot "$win" 07-daily-chart
-click_at 135 700
+click_at 135 678
 sleep 0.5
 screenshot "$win" 08-problems-only
 check "problems only changes the chart" delivered_hidden 07-daily-chart 08-problems-only

@@ -31,7 +31,7 @@ check "figures, not the loader" shows_dashboard 01-dashboard
 scroll_by 15
 screenshot "$win" 02-delivery-30
 asked="$(count_log '^GET /api/app/v1/dashboard/delivery-status 200')"
-click_at 328 342
+click_at 333 322
 check "7-day delivery status asked" wait_more '^GET /api/app/v1/dashboard/delivery-status 200' "$asked"
 sleep 0.8  # the chart eases to the new figures
 screenshot "$win" 03-delivery-7

@@ -11,13 +11,13 @@ colour_pixels() {  # name, colour, width, height, left, top
   convert "$out/$1.png" -crop "$3x$4+$5+$6" +repage -fuzz 12% -transparent "$2" -alpha extract -negate \
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
-badge_is() { [ "$(colour_pixels "$1" "$2" 120 22 308 304)" -gt 40 ]; }
+badge_is() { [ "$(colour_pixels "$1" "$2" 120 22 308 288)" -gt 40 ]; }
 amber='#D97706'   # "Payment due"; the page's "Bank slip under review"
 blue='#0284C7'    # "Under review"
 fee='^GET /api/app/v1/setup-fee 200'
 
 # Places in a 480 x 860 window; the screenshots show where the clicks went.
-pay_y=413            # the card's button
+pay_y=397            # the card's button
 slip_box_y=680       # the payment page's upload box
 source_files_y=810   # "Choose a file" in the source sheet
 upload_y=793         # "Upload slip", the page scrolled to its end
@@ -32,7 +32,7 @@ check "setup fee read" wait_log "$fee"
 sleep 1.5
 screenshot "$win" 02-card-due
 check "the card says Payment due" badge_is 02-card-due "$amber"
-check "the card's button is filled" test "$(area_brightness 02-card-due 300 16 90 405)" -lt 45
+check "the card's button is filled" test "$(area_brightness 02-card-due 300 16 90 389)" -lt 45
 
 # The payment page in setup-fee mode, the slip and its upload.
 click_at 240 "$pay_y"
@@ -62,7 +62,7 @@ click_at 28 30
 sleep 1.5
 screenshot "$win" 07-card-under-review
 check "the card says Under review" badge_is 07-card-under-review "$blue"
-check "the card offers View payment, outlined" test "$(area_brightness 07-card-under-review 300 16 90 443)" -gt 65
+check "the card offers View payment, outlined" test "$(area_brightness 07-card-under-review 300 16 90 427)" -gt 65
 
 close_window "$win"
 check "the program ends cleanly" wait_exit 0

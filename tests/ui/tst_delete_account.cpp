@@ -199,6 +199,8 @@ private Q_SLOTS:
         w.f.service.route("POST", at("/account/delete"), held(errorAnswer(500, nullptr, "Server error.")));
         click(page, "tryAgainButton");
         QVERIFY(!w.f.nav->maybePop());
+        // Released once it is held: an answer released before the request comes is not held.
+        QVERIFY(test::waitUntil([&] { return w.f.service.heldCount() == 1; }));
         w.f.service.releaseAll();
         QVERIFY(test::waitUntil([&] { return page->error().has_value() && !page->running(); }));
         QCOMPARE(w.deletes(), 2);
@@ -245,6 +247,7 @@ private Q_SLOTS:
         QCOMPARE(opacity, 0.0);
         QCOMPARE(animated, QStringList{QStringLiteral("opacity")});
         QCOMPARE(durations, QList<int>{toolkit::kStandardTransitionMs});
+        QVERIFY(test::waitUntil([&] { return w.f.service.heldCount() == 1; }));
         w.f.service.releaseAll();
         QVERIFY(test::waitUntil([&] { return w.f.topAs<DeletingPage>()->error().has_value(); }));
     }

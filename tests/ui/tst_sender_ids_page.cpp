@@ -229,7 +229,8 @@ private Q_SLOTS:
     // A long list builds the cards and banners on and near the screen, and more as it scrolls.
     void longListBuildsWhatShows()
     {
-        constexpr int n = 3'000;
+        // More than the 400 banners a list built whole would hold, few enough to answer fast under load.
+        constexpr int n = 600;
         Json items = Json::array();
         for (int i = 0; i < n; ++i)
             items.push_back(item(QStringLiteral("ID%1").arg(i).toUtf8().constData(), "pending", "Transactional",

@@ -162,6 +162,8 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return page->isBusy(); }));
         QVERIFY(!page->error());
         QVERIFY(!child<QPushButton>(page, "passwordSignIn")->isEnabled());
+        // Released once it is held: an answer released before the request comes is not held.
+        QVERIFY(test::waitUntil([&] { return f.service.heldCount() == 1; }));
         f.service.releaseAll();
         QVERIFY(test::waitUntil([&] { return page->failures() == 2; }));
         QCOMPARE(pad->shakeCount(), 2);
