@@ -1728,11 +1728,7 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
         if (target->scale != dpr || std::abs(offset.x() - whole.x()) > 1e-6 || std::abs(offset.y() - whole.y()) > 1e-6)
             target.reset();
         else {
-            for (const QRect& r : region) {
-                const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
-                const QRect dest = source.translated(whole) & target->clip;
-                if (dest.isEmpty())
-                    continue;
+            const auto blit = [&](const QRect& dest) {
                 for (int y = dest.top(); y <= dest.bottom(); ++y) {
                     const uint* from = reinterpret_cast<const uint*>(m_frame.constScanLine(y - whole.y())) + (dest.left() - whole.x());
                     uint* to = target->row(y) + dest.left();
@@ -1744,6 +1740,22 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
                                 blendOver(to[x], from[x]);
                     }
                 }
+            };
+            // At a fractional scale a logical rectangle's device pixels reach past the repaint's
+            // own: they are kept to the system clip, so a neighbour's edge is not overwritten.
+            const QRegion system = painter.paintEngine()->systemClip();
+            for (const QRect& r : region) {
+                const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
+                const QRect dest = source.translated(whole) & target->clip;
+                if (dest.isEmpty())
+                    continue;
+                if (system.isEmpty()) {
+                    blit(dest);
+                    continue;
+                }
+                for (const QRect& part : system)
+                    if (const QRect inside = dest & part; !inside.isEmpty())
+                        blit(inside);
             }
             return;
         }

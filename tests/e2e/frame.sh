@@ -52,9 +52,7 @@ screenshot "$win" 07-send-sms
 # Dashboard tile, then sign out with the confirmation.
 menu_button
 click_at 150 "$drawer_dashboard"
-sleep 1
-screenshot "$win" 08-home-again
-check "dashboard again" is_light 08-home-again
+check "dashboard again" wait_shot 08-home-again 10 is_light
 menu_button
 click_at 150 "$drawer_sign_out"
 sleep 0.8

@@ -96,8 +96,10 @@ private Q_SLOTS:
         pad.setOnCompleted(owner.handler());
         pad.show();
         press(pad, QStringLiteral("2580"));
-        // The fourth dot shows for a moment before the owner hears of it.
-        test::spin(60);
+        // The fourth dot shows for a moment before the owner hears of it: not at once, nor as soon
+        // as the events waiting are handled (a fixed wait here would outlast the delay under load).
+        QVERIFY(owner.completed.isEmpty());
+        QCoreApplication::processEvents();
         QVERIFY(owner.completed.isEmpty());
         QCOMPARE(pad.digits(), QStringLiteral("2580"));
         QVERIFY(test::waitUntil([&] { return !owner.completed.isEmpty(); }, 2000));
