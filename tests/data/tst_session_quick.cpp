@@ -423,7 +423,9 @@ private Q_SLOTS:
             QCOMPARE(e.message, ApiClient::friendlyMessage(status, QStringLiteral("Down"), std::nullopt));
         // A background refresh meets the same answer.
         f.run(f.api->billing());
-        vornix::test::spin(200);
+        // Its answer, and the session end a 401 brings, have come (a loaded machine takes longer than
+        // any fixed wait).
+        QVERIFY(vornix::test::drain(f.api));
         QCOMPARE(ended.size(), ends ? 1 : 0);
         QCOMPARE(f.session->info().has_value(), !ends);
         QVERIFY(f.quickSignInStored());
