@@ -677,17 +677,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("offline");  // else the generic failure
         QTest::newRow("body stalls after the head") << "stall" << true;
-        QTest::newRow("50 MB announced") << "announced" << false;
-        QTest::newRow("50 MB without a length") << "chunked" << false;
+        QTest::newRow("over the cap, announced") << "announced" << false;
+        QTest::newRow("over the cap, without a length") << "chunked" << false;
     }
     void bodyLimits()
     {
         QFETCH(QString, kind);
         QFETCH(bool, offline);
         data::ApiClientOptions o = optionsFor(service->baseUrl());
-        // The fake service shares this thread: building 50 MB keeps it busy for a while, seconds
-        // under load or the sanitizers; the head time-out is the idle time-out too.
+        // The fake service shares this thread: sending the answer keeps it busy for a while,
+        // seconds under load or the sanitizers; the head time-out is the idle time-out too.
         o.timeoutMs = kind == u"stall" ? 300 : 15'000;
+        // A cap of 1 MB takes the same path as the program's, with far less to send than 32 MB:
+        // 16 copies of this test under the sanitizers could not move 50 MB each in 30 s.
+        o.maxAnswerBytes = 1 << 20;
         makeClient(o);
         client->userId = 7;
         client->token = u"t"_qs;
@@ -697,7 +700,7 @@ private Q_SLOTS:
             answer.body = R"([{"id":1},{"id":2}])";
             answer.stallAfter = 5;
         } else {
-            QByteArray big(50 << 20, ' ');
+            QByteArray big(2 << 20, ' ');
             big[0] = '[';
             big[big.size() - 1] = ']';
             answer.body = big;

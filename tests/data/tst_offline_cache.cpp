@@ -51,6 +51,11 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Revalidations still under way end before their client goes: one whose reply dies with
+        // the client is never resumed nor freed.
+        client->userId.reset();
+        service->releaseAll();
+        QVERIFY(test::drain(client.get()));
         client.reset();
         service.reset();
     }

@@ -263,7 +263,8 @@ private Q_SLOTS:
 
         // A forced background revalidation of every path, as after coming back online.
         f.api->syncNow();
-        vornix::test::spin(300);
+        // Its answers have all come (a loaded machine takes longer than any fixed wait).
+        QVERIFY(vornix::test::drain(f.api));
 
         QCOMPARE(f.session->ended(), ended);
         QCOMPARE(qint64(endedSpy.size()), ended);
@@ -327,7 +328,8 @@ private Q_SLOTS:
         Fixture f;
         f.service.route("POST", at("/auth/login"), FakeResponse::json(authAnswer(UserSpec{})));
         f.run(f.session->login(QStringLiteral("ada"), QStringLiteral("pw")));
-        vornix::test::spin(100);
+        // The sign-in's warm-up ends first: its answers, stored later, would be the menus read.
+        QVERIFY(vornix::test::drain(f.api));
         f.api->cache().write(42, QStringLiteral("/menus"), menusAnswer("Old"));
         f.service.route("GET", at("/menus"), FakeResponse::json(menusAnswer("New")));
         f.api->resetFreshness();
@@ -343,7 +345,8 @@ private Q_SLOTS:
         Fixture f;
         f.service.route("POST", at("/auth/login"), FakeResponse::json(authAnswer(UserSpec{})));
         f.run(f.session->login(QStringLiteral("ada"), QStringLiteral("pw")));
-        vornix::test::spin(100);
+        // The sign-in's warm-up ends first: its answers, stored later, would be the menus read.
+        QVERIFY(vornix::test::drain(f.api));
         f.prefs.remove(QStringLiteral("offline:42:/menus"));
         f.service.clearLog();
         f.service.route("GET", at("/menus"), held(menusAnswer("Fresh")));

@@ -116,7 +116,6 @@ struct Fixture {
         service.route("GET", apiRoot + QStringLiteral("/*"), FakeResponse::json(Json::object()));
         ApiClientOptions options = ApiClientOptions::fromBuild();
         options.baseUrl = service.baseUrl() + apiRoot;
-        options.timeoutMs = 3000;
         apiOwned = std::make_unique<ApiClient>(&prefs, options);
         api = apiOwned.get();
         secure->put(QStringLiteral("device_id"), deviceId);
