@@ -1719,8 +1719,10 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
 {
     const qreal dpr = m_frame.devicePixelRatio();
     const bool opaque = m_frame.format() == QImage::Format_RGB32;
-    // Straight into the window's pixels where they can be reached: only the repaint's own
-    // rectangles are written, which lie inside the painter's clip.
+    // Straight into the window's pixels where they can be reached: the repaint's own rectangles,
+    // within the repaint's clip. At a fractional ratio a rectangle's edge falls inside a pixel,
+    // which its aligned copy covers and the clip may not: written anyway, that pixel would show
+    // the backdrop alone where nothing in front is drawn over it again.
     std::optional<RasterTarget> target = directTarget(painter, true);
     if (target) {
         const QPointF offset = target->offset;
@@ -1728,11 +1730,23 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
         if (target->scale != dpr || std::abs(offset.x() - whole.x()) > 1e-6 || std::abs(offset.y() - whole.y()) > 1e-6)
             target.reset();
         else {
+            const QRegion system = painter.paintEngine()->systemClip();
+            std::vector<QRect> dests;
             for (const QRect& r : region) {
                 const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
-                const QRect dest = source.translated(whole) & target->clip;
-                if (dest.isEmpty())
+                const QRect box = source.translated(whole) & target->clip;
+                if (box.isEmpty())
                     continue;
+                if (system.isEmpty()) {
+                    dests.push_back(box);
+                    continue;
+                }
+                for (const QRect& c : system) {
+                    if (const QRect part = box & c; !part.isEmpty())
+                        dests.push_back(part);
+                }
+            }
+            for (const QRect& dest : dests) {
                 for (int y = dest.top(); y <= dest.bottom(); ++y) {
                     const uint* from = reinterpret_cast<const uint*>(m_frame.constScanLine(y - whole.y())) + (dest.left() - whole.x());
                     uint* to = target->row(y) + dest.left();
