@@ -1,7 +1,7 @@
 // Cost of the animated backdrop at a phone-sized 480 x 860: one frame painted into an image,
 // ten seconds of each bare backdrop shown, and each page that stands on one taking turns with
 // its bare backdrop. The figures to watch: cpu_pct of the bare backdrops, the share of one core
-// they take at their 30 frames a second (aim: at most 5), and ratio_to_backdrop of each page,
+// they take at their 30 frames a second (aim: at most 4), and ratio_to_backdrop of each page,
 // its CPU against its bare backdrop's in the same run (aim: at most 1.3), since the backdrop's
 // frames must not repaint what stands in front of it.
 //

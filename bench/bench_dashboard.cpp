@@ -5,7 +5,7 @@
 //                        over the area they painted while one refresh after a send changed every
 //                        figure, with reduced motion (aim ≤ 0.1);
 //   idle_cpu_ratio       CPU per frame of the dashboard shown, over that of the bare animated
-//                        backdrop at the same size, in turns (aim ≤ 1.3).
+//                        backdrop at the same size, in turns (aim ≤ 1.2).
 // Nothing is counted before every section shows the sandbox's figures: an empty section would
 // take its first answer in the "unchanged" tick and make the figures meaningless.
 #include "data/api_client.h"

@@ -23,6 +23,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -730,9 +733,9 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
             return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
         };
         for (; i + 3 <= last; i += 4) {
-            alignas(16) uint four[4] = {src[columns[size_t(i)]], src[columns[size_t(i + 1)]], src[columns[size_t(i + 2)]],
-                                        src[columns[size_t(i + 3)]]};
-            const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(four));
+            // Put together in registers: four stores read back as one stall the load.
+            const __m128i s = _mm_setr_epi32(int(src[columns[size_t(i)]]), int(src[columns[size_t(i + 1)]]),
+                                             int(src[columns[size_t(i + 2)]]), int(src[columns[size_t(i + 3)]]));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF)
                 continue;
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
@@ -1362,9 +1365,53 @@ struct FrameLayers : QObject {
 };
 
 // Source-over of premultiplied `layer` pixels onto `under`, into `out`.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+// The same eight pixels at a time, where the processor has AVX2 (GCC's AVX code on Windows
+// spills to a stack it does not align, so not there). Returns how many it did.
+__attribute__((target("avx2"))) inline __m256i mulAvx2(__m256i x16, __m256i a16)
+{
+    const __m256i t = _mm256_mullo_epi16(x16, a16);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+__attribute__((target("avx2"))) int compositeAvx2(uint* out, const uint* under, const uint* layer, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + i));
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
+        if (_mm256_testz_si256(l, l)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), u);
+            continue;
+        }
+        // Within each 128-bit half, as the SSE2 version does.
+        const __m256i llo = _mm256_unpacklo_epi8(l, zero), lhi = _mm256_unpackhi_epi8(l, zero);
+        const __m256i alo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(llo, 0xFF), 0xFF));
+        const __m256i ahi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lhi, 0xFF), 0xFF));
+        const __m256i ulo = mulAvx2(_mm256_unpacklo_epi8(u, zero), alo);
+        const __m256i uhi = mulAvx2(_mm256_unpackhi_epi8(u, zero), ahi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_add_epi16(llo, ulo), _mm256_add_epi16(lhi, uhi)));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 void composite(uint* out, const uint* under, const uint* layer, int n)
 {
     int i = 0;
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+    if (hasAvx2())
+        i = compositeAvx2(out, under, layer, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi16(0x80);
@@ -1719,8 +1766,10 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
 {
     const qreal dpr = m_frame.devicePixelRatio();
     const bool opaque = m_frame.format() == QImage::Format_RGB32;
-    // Straight into the window's pixels where they can be reached: only the repaint's own
-    // rectangles are written, which lie inside the painter's clip.
+    // Straight into the window's pixels where they can be reached: the repaint's own rectangles,
+    // within the repaint's clip. At a fractional ratio a rectangle's edge falls inside a pixel,
+    // which its aligned copy covers and the clip may not: written anyway, that pixel would show
+    // the backdrop alone where nothing in front is drawn over it again.
     std::optional<RasterTarget> target = directTarget(painter, true);
     if (target) {
         const QPointF offset = target->offset;
@@ -1728,7 +1777,23 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
         if (target->scale != dpr || std::abs(offset.x() - whole.x()) > 1e-6 || std::abs(offset.y() - whole.y()) > 1e-6)
             target.reset();
         else {
-            const auto blit = [&](const QRect& dest) {
+            const QRegion system = painter.paintEngine()->systemClip();
+            std::vector<QRect> dests;
+            for (const QRect& r : region) {
+                const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
+                const QRect box = source.translated(whole) & target->clip;
+                if (box.isEmpty())
+                    continue;
+                if (system.isEmpty()) {
+                    dests.push_back(box);
+                    continue;
+                }
+                for (const QRect& c : system) {
+                    if (const QRect part = box & c; !part.isEmpty())
+                        dests.push_back(part);
+                }
+            }
+            for (const QRect& dest : dests) {
                 for (int y = dest.top(); y <= dest.bottom(); ++y) {
                     const uint* from = reinterpret_cast<const uint*>(m_frame.constScanLine(y - whole.y())) + (dest.left() - whole.x());
                     uint* to = target->row(y) + dest.left();
@@ -1740,22 +1805,6 @@ void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
                                 blendOver(to[x], from[x]);
                     }
                 }
-            };
-            // At a fractional scale a logical rectangle's device pixels reach past the repaint's
-            // own: they are kept to the system clip, so a neighbour's edge is not overwritten.
-            const QRegion system = painter.paintEngine()->systemClip();
-            for (const QRect& r : region) {
-                const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
-                const QRect dest = source.translated(whole) & target->clip;
-                if (dest.isEmpty())
-                    continue;
-                if (system.isEmpty()) {
-                    blit(dest);
-                    continue;
-                }
-                for (const QRect& part : system)
-                    if (const QRect inside = dest & part; !inside.isEmpty())
-                        blit(inside);
             }
             return;
         }
