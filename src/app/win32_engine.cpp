@@ -422,10 +422,13 @@ void loadFonts(const QString& folder)
     }
     // A family's substitutes are the fallbacks Qt tries for a character its font lacks, before
     // the system's; the substitutes of a substitute are not followed, so Courier New names all.
+    // A run of Tamil or Sinhala is drawn with that script's font first and only its substitutes
+    // after, so the family itself comes last: a symbol or space inside such a run ("இலங்கை ✓")
+    // still finds DejaVu's glyph instead of the script font's missing-glyph box.
     if (sans)
-        QFont::insertSubstitutions(sansFamily, scripts);
+        QFont::insertSubstitutions(sansFamily, scripts + QStringList{sansFamily});
     if (mono) {
-        QFont::insertSubstitutions(monoFamily, scripts);
+        QFont::insertSubstitutions(monoFamily, scripts + QStringList{monoFamily});
         QFont::insertSubstitutions(QStringLiteral("Courier New"), QStringList{monoFamily} + scripts);
     }
 }
