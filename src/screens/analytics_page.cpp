@@ -15,6 +15,7 @@
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/painted_list.h"
@@ -86,12 +87,11 @@ public:
         auto* caption = nestedLayout<QHBoxLayout>(6);
         caption->addWidget(iconLabel(u"verified_user", 14, withOpacity(colors::onDark, 0.85), this));
         caption->addWidget(textLabel(QStringLiteral("ACCOUNT SNAPSHOT"), pxFont(11, QFont::DemiBold, 1.0),
-                                     withOpacity(colors::onDark, 0.85), this), 1);
+                                     withOpacity(colors::onDark, 0.85), {.parent = this}), 1);
         column->addLayout(caption);
         column->addSpacing(8);
         auto* headline = textLabel(QStringLiteral("Everything about your gateway usage, in one place"),
-                                   pxFont(18, QFont::Bold), colors::onDark, this);
-        headline->setWordWrap(true);
+                                   pxFont(18, QFont::Bold), colors::onDark, {.wrap = true, .parent = this});
         column->addWidget(headline);
         column->addSpacing(16);
         m_grid = new QGridLayout;
@@ -191,12 +191,10 @@ public:
         auto* head = nestedLayout<QHBoxLayout>(12);
         head->addWidget(new IconTile(icon.toString(), tile, 36, this), 0, Qt::AlignVCenter);
         auto* column = nestedLayout<QVBoxLayout>(2);
-        auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, this);
-        t->setWordWrap(true);
+        auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, {.wrap = true, .parent = this});
         column->addWidget(t);
-        m_subtitle = textLabel({}, pxFont(11.5), colors::faint, this);
-        m_subtitle->setObjectName(QStringLiteral("sectionSubtitle"));
-        m_subtitle->setWordWrap(true);
+        m_subtitle = textLabel({}, pxFont(11.5), colors::faint,
+                               {.name = "sectionSubtitle", .wrap = true, .parent = this});
         m_subtitle->hide();
         column->addWidget(m_subtitle);
         head->addLayout(column, 1);
@@ -491,15 +489,13 @@ QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, do
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("typeRow:") + name);
     QHBoxLayout* line = dotLine(row, dot);
-    auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey, row);
-    share->setObjectName(QStringLiteral("typeShare"));
+    auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey,
+                            {.name = "typeShare", .parent = row});
     line->addWidget(share, 1);
     auto* right = nestedLayout<QVBoxLayout>(1);
-    auto* msgs = textLabel(fmtCount(count) + QStringLiteral(" msgs"), pxFont(12.5, QFont::DemiBold), colors::nearBlack, row);
-    msgs->setObjectName(QStringLiteral("typeCount"));
-    msgs->setAlignment(Qt::AlignRight);
-    auto* lkr = textLabel(fmtLkr(cost), pxFont(11.5), colors::grey, row);
-    lkr->setAlignment(Qt::AlignRight);
+    auto* msgs = textLabel(fmtCount(count) + QStringLiteral(" msgs"), pxFont(12.5, QFont::DemiBold), colors::nearBlack,
+                           {.name = "typeCount", .align = Qt::AlignRight, .parent = row});
+    auto* lkr = textLabel(fmtLkr(cost), pxFont(11.5), colors::grey, {.align = Qt::AlignRight, .parent = row});
     right->addWidget(msgs);
     right->addWidget(lkr);
     line->addLayout(right);
@@ -614,8 +610,7 @@ void AnalyticsPage::build()
     column->addSpacing(14);
 
     auto* periodRow = new QHBoxLayout;
-    m_periodText = textLabel({}, pxFont(12.5), colors::grey, inner);
-    m_periodText->setObjectName(QStringLiteral("periodText"));
+    m_periodText = textLabel({}, pxFont(12.5), colors::grey, {.name = "periodText", .parent = inner});
     // Wraps when the toggle leaves it too little: one line would make the whole column wider
     // than a narrow window, cutting the cards at its right edge.
     m_periodText->setWordWrap(true);

@@ -15,6 +15,7 @@
 #include "widgets/chip_row.h"
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/formats.h"
@@ -79,8 +80,8 @@ QWidget* countTile(const QString& status, QLabel** countOut)
     auto* v = layoutOn<QVBoxLayout>(tile, {8, 10, 8, 10}, 2);
     auto* icon = new QLabel;
     toolkit::Icons::apply(icon, style.icon, 18, style.colour);
-    auto* count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "tileCount");
-    auto* label = namedLabel(style.label, 11, QFont::Normal, colors::grey, "tileLabel");
+    auto* count = textLabel(QStringLiteral("0"), pxFont(20, QFont::Bold), colors::nearBlack, {.name = "tileCount"});
+    auto* label = textLabel(style.label, pxFont(11), colors::grey, {.name = "tileLabel"});
     label->setMinimumWidth(1);
     v->addWidget(icon);
     v->addWidget(count);
@@ -193,7 +194,7 @@ void SenderIdsPage::build()
     auto* emptyRequest = filledButton(QStringLiteral("Request Sender ID"), QString(), colors::navy, 44, "emptyRequest");
     connect(emptyRequest, &QPushButton::clicked, this, [this] { request(); });
     empty->contentLayout()->addWidget(emptyRequest);
-    auto* noMatch = namedLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
+    auto* noMatch = textLabel(QStringLiteral("No Sender IDs match."), pxFont(14), colors::grey, {.name = "noMatch"});
     noMatch->setAlignment(Qt::AlignHCenter);
     noMatch->setContentsMargins(0, 40, 0, 40);
     m_cards = new CardList(column, scroll, empty, noMatch, this);
@@ -221,9 +222,8 @@ QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QStr
     toolkit::Icons::apply(icon, u"receipt_long", 22, colors::attentionStrong);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* v = nestedLayout<QVBoxLayout>(2);
-    auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
-                             colors::attentionText, "bannerTitle");
-    title->setWordWrap(true);
+    auto* title = textLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), pxFont(14, QFont::Bold),
+                            colors::attentionText, {.name = "bannerTitle", .wrap = true});
     // At most two lines, the second cut with "…"; the whole text in the tool tip.
     const QString namesText = names + QStringLiteral(" · ") + invoice.invoiceNumber;
     auto* names2 = new BoundedLabel(namesText);
@@ -263,10 +263,10 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     tileLayout->addWidget(tileIcon, 0, Qt::AlignCenter);
     top->addWidget(tile);
     auto* names = nestedLayout<QVBoxLayout>(2);
-    auto* idLabel = namedLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
+    auto* idLabel = textLabel(item.senderId, pxFont(16, QFont::Bold), colors::nearBlack, {.name = "cardSenderId"});
     idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
     names->addWidget(idLabel);
-    names->addWidget(namedLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
+    names->addWidget(textLabel(item.type, pxFont(12), colors::grey, {.name = "cardType"}));
     top->addLayout(names, 1);
     auto* pill = new StatusPill(style.label, style.colour, style.icon);
     pill->setObjectName(QStringLiteral("statusPill"));
@@ -275,8 +275,8 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     if (item.description) {
         c->addSpacing(10);
         // The record keeps the service's text; the card shows it without its edge blanks.
-        auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, colors::descriptionText, "cardDescription");
-        d->setWordWrap(true);
+        auto* d = textLabel(item.description->trimmed(), pxFont(13), colors::descriptionText,
+                            {.name = "cardDescription", .wrap = true});
         c->addWidget(d);
     }
     QStringList facts;
@@ -290,7 +290,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
         c->addSpacing(10);
         auto* factRow = nestedLayout<QHBoxLayout>(14);
         for (const QString& fact : facts)
-            factRow->addWidget(namedLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
+            factRow->addWidget(textLabel(fact, pxFont(12), colors::grey, {.name = "cardFact"}));
         factRow->addStretch(1);
         c->addLayout(factRow);
     }

@@ -14,6 +14,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/list_panel.h"
 #include "widgets/live_data.h"
@@ -132,9 +133,9 @@ QWidget* statTile(const QString& caption, const QString& icon, const QColor& col
     top->addWidget(iconLabel(icon, 18, colour));
     top->addStretch(1);
     v->addLayout(top);
-    *count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "statCount");
+    *count = textLabel(QStringLiteral("0"), pxFont(20, QFont::Bold), colors::nearBlack, {.name = "statCount"});
     v->addWidget(*count);
-    auto* l = namedLabel(caption, 11.5, QFont::Medium, colour);
+    auto* l = textLabel(caption, pxFont(11.5, QFont::Medium), colour);
     l->setMinimumWidth(1);
     v->addWidget(l);
     return tile;
@@ -346,7 +347,7 @@ PasswordStrength::PasswordStrength(QWidget* parent) : QWidget(parent)
         m_bars << bar;
     }
     h->addSpacing(6);
-    m_label = namedLabel(QString(), 12, QFont::DemiBold, colors::danger, "strengthLabel");
+    m_label = textLabel(QString(), pxFont(12, QFont::DemiBold), colors::danger, {.name = "strengthLabel"});
     m_label->setMinimumWidth(48);
     h->addWidget(m_label);
     setPassword(QString());
@@ -400,11 +401,10 @@ void SystemUsersPage::build()
     heroRow->addWidget(m_ring);
     auto* heroText = nestedLayout<QVBoxLayout>(3);
     heroText->addStretch(1);
-    heroText->addWidget(namedLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
-    m_free = namedLabel(QString(), 13.5, QFont::DemiBold, colors::accent, "seatsFree");
+    heroText->addWidget(textLabel(QStringLiteral("User accounts"), pxFont(17, QFont::Bold), colors::nearBlack));
+    m_free = textLabel(QString(), pxFont(13.5, QFont::DemiBold), colors::accent, {.name = "seatsFree"});
     heroText->addWidget(m_free);
-    m_upTo = namedLabel(QString(), 12, QFont::Normal, colors::grey, "seatsUpTo");
-    m_upTo->setWordWrap(true);
+    m_upTo = textLabel(QString(), pxFont(12), colors::grey, {.name = "seatsUpTo", .wrap = true});
     heroText->addWidget(m_upTo);
     heroText->addStretch(1);
     heroRow->addLayout(heroText, 1);
@@ -427,8 +427,8 @@ void SystemUsersPage::build()
     column->addSpacing(20);
 
     auto* heading = nestedLayout<QHBoxLayout>(8);
-    heading->addWidget(namedLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
-    m_userCount = namedLabel(QStringLiteral("0"), 11.5, QFont::Bold, colors::accent, "userCount");
+    heading->addWidget(textLabel(QStringLiteral("Users"), pxFont(17, QFont::Bold), colors::nearBlack));
+    m_userCount = textLabel(QStringLiteral("0"), pxFont(11.5, QFont::Bold), colors::accent, {.name = "userCount"});
     m_userCount->setStyleSheet(StyleSheet().background(colors::accentTint).radius(9).add(u"padding: 1px 8px"));
     heading->addWidget(m_userCount, 0, Qt::AlignVCenter);
     heading->addStretch(1);
@@ -483,7 +483,7 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     name->setText(user.name);
     nameRow->addWidget(name);
     if (own) {
-        auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, colors::accent, "youBadge");
+        auto* you = textLabel(QStringLiteral("You"), pxFont(10.5, QFont::Bold), colors::accent, {.name = "youBadge"});
         you->setStyleSheet(StyleSheet().background(colors::accentTint).radius(6).add(u"padding: 0 6px"));
         you->setFixedHeight(18);
         nameRow->addWidget(you, 0, Qt::AlignVCenter);
@@ -511,8 +511,8 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
             StyleSheet(u"#resetBadge").background(colors::warningFill).border(colors::warningBorder).radius(8));
         auto* b = layoutOn<QHBoxLayout>(badge, {8, 5, 8, 5}, 6);
         b->addWidget(iconLabel(u"key", 14, colors::warning));
-        b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
-                            colors::warningText),
+        b->addWidget(textLabel(QStringLiteral("Must set a new password at next sign-in"), pxFont(12, QFont::Medium),
+                               colors::warningText),
                      1);
         c->addWidget(badge);
     }
@@ -691,10 +691,10 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
 
     auto* resetRow = nestedLayout<QHBoxLayout>(12);
     auto* resetText = nestedLayout<QVBoxLayout>(2);
-    resetText->addWidget(namedLabel(QStringLiteral("Require password change"), 14, QFont::DemiBold, colors::nearBlack));
-    auto* resetLine = namedLabel(QStringLiteral("Ask them to set a new password at next sign-in"), 12, QFont::Normal,
-                             colors::grey);
-    resetLine->setWordWrap(true);
+    resetText->addWidget(textLabel(QStringLiteral("Require password change"), pxFont(14, QFont::DemiBold),
+                                   colors::nearBlack));
+    auto* resetLine = textLabel(QStringLiteral("Ask them to set a new password at next sign-in"), pxFont(12),
+                                colors::grey, {.wrap = true});
     resetText->addWidget(resetLine);
     resetRow->addLayout(resetText, 1);
     m_reset = new Switch;
@@ -711,9 +711,9 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
         StyleSheet(u"#signOutNote").background(colors::warningFill).border(colors::warningBorder).radius(10));
     auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
     n->addWidget(iconLabel(u"info", 18, colors::warning), 0, Qt::AlignTop);
-    auto* noteText = namedLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
-                            12.5, QFont::Normal, colors::warningText);
-    noteText->setWordWrap(true);
+    auto* noteText = textLabel(
+        QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."), pxFont(12.5),
+        colors::warningText, {.wrap = true});
     n->addWidget(noteText, 1);
     auto* noteBox = new QVBoxLayout;
     noteBox->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,8 @@
 #include "toolkit/overlay_host.h"
 #include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -31,15 +33,6 @@ const QColor kGreen{0x16, 0xA3, 0x4A};
 const QColor kDisabled{0xD1, 0xD5, 0xDB};
 const QColor kTitle{0x0F, 0x17, 0x2A};
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& color)
-{
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(pxFont(px, weight));
-    setTextColor(label, color);
-    return label;
-}
 
 QLinearGradient gradient(const QPointF& from, const QPointF& to, const QList<QColor>& colors)
 {
@@ -116,9 +109,8 @@ FormSheet::FormSheet(const QString& title, QWidget* form, QWidget* parent)
     setObjectName(QStringLiteral("formSheet"));
     auto* layout = layoutOn<QVBoxLayout>(this, {20, 18, 20, 20}, 12);
     auto* header = nestedLayout<QHBoxLayout>(8);
-    auto* heading = plainLabel(title, 19, QFont::Bold, kTitle);
-    heading->setObjectName(QStringLiteral("formSheetTitle"));
-    heading->setWordWrap(true);
+    auto* heading = textLabel(title, pxFont(19, QFont::Bold), kTitle,
+                              {.name = "formSheetTitle", .wrap = true, .kind = LabelKind::fixed});
     m_close = new QToolButton;
     m_close->setObjectName(QStringLiteral("formSheetClose"));
     m_close->setAutoRaise(true);
@@ -458,7 +450,7 @@ EmptyNote::EmptyNote(const QString& icon, const QString& text, QWidget* parent)
     auto* layout = layoutOn<QVBoxLayout>(this, {12, 44, 12, 44}, 10);
     m_icon = new QLabel;
     m_icon->setAlignment(Qt::AlignCenter);
-    m_text = plainLabel(QString(), 14, QFont::Normal, contactColors::slate400);
+    m_text = textLabel(QString(), pxFont(14), contactColors::slate400, {.kind = LabelKind::fixed});
     m_text->setObjectName(QStringLiteral("emptyNoteText"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);

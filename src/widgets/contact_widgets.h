@@ -3,6 +3,7 @@
 #include "data/contacts.h"
 #include "data/sender_ids.h"
 #include "toolkit/completion.h"
+#include "widgets/labels.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
@@ -169,6 +170,25 @@ private:
 class EmptyNote : public QWidget {
     Q_OBJECT
 public:
+    struct Look {
+        int iconPx = 40;
+        QColor iconColour = contactColors::slate400;
+        double titlePx = 0;  // 0: no title
+        bool titleSpans = false;  // the title spans the column, its text centred; else it takes its own width
+        double textPx = 14;
+        QColor textColour = contactColors::slate400;
+        Qt::Alignment textAlign = Qt::AlignCenter;
+        QMargins margins{12, 44, 12, 44};
+        int spacing = 10;
+        int panelPadding = 0;  // more than 0: the note stands on a white panel with this padding
+        LabelKind kind = LabelKind::fixed;
+    };
+    // A panel's one grey line, `margin` px above and below.
+    static Look line(int margin = 28);
+    // A white panel (`padding` inside) holding an icon in `iconColour` over a bold title and a
+    // grey line.
+    static Look panel(const QColor& iconColour, double titlePx, int spacing, int iconPx = 44, int padding = 24);
+
     EmptyNote(const QString& icon, const QString& text, QWidget* parent = nullptr);
 
     void set(const QString& icon, const QString& text);

@@ -1,3 +1,4 @@
+#include "widgets/labels.h"
 #include "widgets/list_panel.h"
 
 #include "toolkit/icons.h"
@@ -185,9 +186,9 @@ EmptyPanel::EmptyPanel(const Look& look, const QString& title, const QString& te
     auto* column = contentLayout();
     column->setSpacing(look.spacing);
     column->addWidget(look.icon, 0, Qt::AlignHCenter);
-    m_title = namedLabel(title, look.titlePx, QFont::Bold, colors::nearBlack, look.titleName);
+    m_title = textLabel(title, pxFont(look.titlePx, QFont::Bold), colors::nearBlack, {.name = look.titleName});
     column->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_text = namedLabel(text, 13, QFont::Normal, colors::grey, look.textName);
+    m_text = textLabel(text, pxFont(13), colors::grey, {.name = look.textName});
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_text);

@@ -81,13 +81,20 @@ private Q_SLOTS:
 
     void primaryButtonColours()
     {
+        QFETCH(QColor, own);
         PrimaryButton button(QStringLiteral("Save"), QStringLiteral("Saving..."));
         button.setOnPressed([] {});
         button.resize(200, 48);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QVERIFY(button.height() >= 48);
-        QCOMPARE(pixelAt(&button, QPoint(14, 6)), colors::navy);
+        const QColor idle = own.isValid() ? own : colors::navy;
+        QCOMPARE(pixelAt(&button, QPoint(14, 6)), idle);
+        if (own.isValid()) {
+            QTest::mouseMove(&button, QPoint(100, 24));
+            QTRY_VERIFY(button.underMouse());
+            QCOMPARE(pixelAt(&button, QPoint(14, 6)), idle);
+        }
         button.setBusy(true);
         QCOMPARE(pixelAt(&button, QPoint(14, 6)), colors::buttonDisabled);
     }

@@ -27,8 +27,6 @@ namespace vornix::ui {
 
 class CommNetwork;
 
-// A label for text that may come from outside: always plain text, in `font` and `color`.
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 // A label showing a registry icon in a `size` square.
 QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent = nullptr);
 
