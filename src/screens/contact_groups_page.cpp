@@ -367,9 +367,9 @@ private:
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
         if (!m_name->text().trimmed().isEmpty() && m_picked)
-            m_save->setAction([this] { save(); });
+            m_save->setOnPressed([this] { save(); });
         else
-            m_save->setAction({});
+            m_save->setOnPressed({});
     }
 
     void runSave()
@@ -488,10 +488,12 @@ void ContactGroupsPage::build()
     auto* manual = new GradientButton(QStringLiteral("Add Group (Manual)"), u"create_new_folder"_qs,
                                       contactColors::indigoBlue);
     manual->setObjectName(QStringLiteral("addGroupManual"));
-    manual->setAction([this] { platform::fireAndForget(runManual(QPointer<ContactGroupsPage>(this)), "new group"); });
+    manual->setOnPressed([this] { platform::fireAndForget(runManual(QPointer<ContactGroupsPage>(this)),
+                                                          "new group"); });
     auto* bulk = new GradientButton(QStringLiteral("Add Group (Bulk)"), u"cloud_upload"_qs, contactColors::pinkRose);
     bulk->setObjectName(QStringLiteral("addGroupBulk"));
-    bulk->setAction([this] { platform::fireAndForget(runBulk(QPointer<ContactGroupsPage>(this)), "group from file"); });
+    bulk->setOnPressed([this] { platform::fireAndForget(runBulk(QPointer<ContactGroupsPage>(this)),
+                                                        "group from file"); });
 
     m_panel = new ListPanel({.name = "groupsPanel",
                              .icon = u"folder_open"_qs,
@@ -762,9 +764,9 @@ void CreateGroupPage::render()
                                   ? QStringLiteral("Save Group")
                                   : u"Save Group ("_qs + QString::number(m_selection.size()) + u")"_qs);
     if (!m_name->text().trimmed().isEmpty())
-        m_saveButton->setAction([this] { save(); });
+        m_saveButton->setOnPressed([this] { save(); });
     else
-        m_saveButton->setAction({});
+        m_saveButton->setOnPressed({});
 }
 
 QCoro::Task<void> CreateGroupPage::load()

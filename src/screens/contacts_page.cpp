@@ -139,9 +139,9 @@ private:
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Saving...") : QStringLiteral("Save Contact"));
         if (data::isSlPhone(m_input->text().trimmed()))
-            m_save->setAction([this] { save(); });
+            m_save->setOnPressed([this] { save(); });
         else
-            m_save->setAction({});
+            m_save->setOnPressed({});
     }
 
     static QCoro::Task<void> runSave(QPointer<AddContactForm> form)
@@ -202,9 +202,10 @@ private:
         m_upload->setBusy(m_busy);
         m_upload->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Upload Now"));
         if (m_picked)
-            m_upload->setAction([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)), "upload contacts"); });
+            m_upload->setOnPressed([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)),
+                                                                    "upload contacts"); });
         else
-            m_upload->setAction({});
+            m_upload->setOnPressed({});
     }
 
     static QCoro::Task<void> runUpload(QPointer<BulkUploadForm> form)
@@ -252,10 +253,10 @@ void ContactsPage::build()
 
     m_addButton = new GradientButton(QStringLiteral("Add Contact"), u"person_add"_qs, contactColors::indigoBlue);
     m_addButton->setObjectName(QStringLiteral("addContact"));
-    m_addButton->setAction([this] { add(); });
+    m_addButton->setOnPressed([this] { add(); });
     m_bulkButton = new GradientButton(QStringLiteral("Bulk Upload"), u"cloud_upload"_qs, contactColors::pinkRose);
     m_bulkButton->setObjectName(QStringLiteral("bulkUpload"));
-    m_bulkButton->setAction([this] { bulk(); });
+    m_bulkButton->setOnPressed([this] { bulk(); });
 
     m_search = numberSearch(&m_clearSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });

@@ -306,7 +306,8 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_message = new MessageField(QStringLiteral("Type your promotional message..."));
     connect(m_message->editor(), &QPlainTextEdit::textChanged, this, [this] { render(); });
     form->addWidget(m_message);
-    m_submit = new SubmitButton(QStringLiteral("schedule_send"), QStringLiteral("Scheduling..."));
+    m_submit = submitButton(QStringLiteral("schedule_send"), QStringLiteral("Scheduling..."), colors::scheduleAction,
+                            [this] { submit(); });
     m_submit->setObjectName(QStringLiteral("scheduleButton"));
     m_submit->setLabel(QStringLiteral("Schedule SMS"));
     form->addWidget(m_submit);

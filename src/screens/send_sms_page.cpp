@@ -94,7 +94,7 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
     connect(m_message->editor(), &QPlainTextEdit::textChanged, this, [this] { render(); });
     form->addWidget(m_message);
 
-    m_sendButton = new SubmitButton(QStringLiteral("send"), QStringLiteral("Sending..."));
+    m_sendButton = submitButton(QStringLiteral("send"), QStringLiteral("Sending..."), colors::navy, [this] { send(); });
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     form->addWidget(m_sendButton);
     column->addWidget(panel);

@@ -8,6 +8,8 @@
 #include "widgets/comm_network.h"
 #include "widgets/form_page.h"
 #include "widgets/paint_cache.h"
+#include "widgets/pin_pad.h"
+#include "toolkit/icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -432,10 +434,53 @@ void PrimaryButton::setOnPressed(std::function<void()> onPressed)
     refresh();
 }
 
+void PrimaryButton::setIconName(const QString& name)
+{
+    m_iconName = name;
+    setIconSize(QSize(18, 18));
+    if (!m_spinner) {
+        m_spinner = new BusySpinner(16, 2, colors::onDark, this);
+        m_spinner->setObjectName(QStringLiteral("buttonSpinner"));
+        m_spinner->hide();
+    }
+    refresh();
+}
+
+void PrimaryButton::setColour(const QColor& colour)
+{
+    if (colour == m_colour)
+        return;
+    m_colour = colour;
+    // Off the theme's role, whose hover and pressed shades are navy's.
+    setRole(this, "");
+    setStyleSheet(StyleSheet(u"QPushButton").background(colour).color(colors::onDark).add(u"border: none").radius(12)
+                      .add(u"padding: 0 16px")
+                      .rule(u"QPushButton:disabled").background(withOpacity(colour, 0.75)).color(colors::onDark));
+}
+
+void PrimaryButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    placeSpinner();
+}
+
 void PrimaryButton::refresh()
 {
     setText(escapeMnemonic(m_busy ? m_busyLabel : m_label));
     setEnabled(!m_busy && bool(m_onPressed));
+    if (!m_iconName.isEmpty())
+        setIcon(m_busy ? QIcon() : toolkit::Icons::icon(m_iconName, colors::onDark));
+    placeSpinner();
+}
+
+void PrimaryButton::placeSpinner()
+{
+    if (!m_spinner)
+        return;
+    // Just before the centred busy label.
+    const int textWidth = fontMetrics().horizontalAdvance(m_busyLabel);
+    m_spinner->move(std::max(8, (width() - textWidth) / 2 - 26), (height() - 16) / 2);
+    m_spinner->setVisible(m_busy);
 }
 
 }

@@ -298,7 +298,7 @@ GradientButton::GradientButton(const QString& label, const QString& icon, QList<
     setGraphicsEffect(shadow);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (isActive())
-            m_action();
+            m_onPressed();
     });
     refresh();
 }
@@ -311,9 +311,9 @@ void GradientButton::setLabel(const QString& label)
     refresh();
 }
 
-void GradientButton::setAction(std::function<void()> action)
+void GradientButton::setOnPressed(std::function<void()> onPressed)
 {
-    m_action = std::move(action);
+    m_onPressed = std::move(onPressed);
     refresh();
 }
 
@@ -325,7 +325,7 @@ void GradientButton::setBusy(bool busy)
     refresh();
 }
 
-bool GradientButton::isActive() const { return bool(m_action) && !m_busy; }
+bool GradientButton::isActive() const { return bool(m_onPressed) && !m_busy; }
 
 QSize GradientButton::sizeHint() const
 {

@@ -123,7 +123,7 @@ public:
     void setLabel(const QString& label);
     QString label() const { return m_label; }
     // Empty disables the button.
-    void setAction(std::function<void()> action);
+    void setOnPressed(std::function<void()> onPressed);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // Has an action and is not busy.
@@ -143,7 +143,7 @@ private:
     QString m_label;
     QString m_icon;
     QList<QColor> m_colors;
-    std::function<void()> m_action;
+    std::function<void()> m_onPressed;
     bool m_busy = false;
     qreal m_spin = 0;
     QVariantAnimation* m_spinner = nullptr;

@@ -285,7 +285,7 @@ private Q_SLOTS:
         auto* button = new ui::GradientButton(u"Save Contact"_qs, u"check"_qs, ui::contactColors::indigoBlue, &holder);
         int ran = 0;
         if (withAction)
-            button->setAction([&] { ++ran; });
+            button->setOnPressed([&] { ++ran; });
         button->setBusy(busy);
         holder.resize(320, 80);
         button->setGeometry(10, 10, 300, 50);
