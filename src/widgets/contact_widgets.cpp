@@ -197,29 +197,29 @@ FilePickBox::FilePickBox(const QString& hint, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(firstLine());
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onPick)
+            m_onPick();
+    });
 }
 
-void FilePickBox::setFile(const std::optional<data::PickedUpload>& file)
+void FilePickBox::setPicked(std::optional<data::PickedUpload> picked)
 {
-    if (file) {
-        m_name = file->name;
-        m_size = file->sizeLabel();
-    } else {
-        m_name.reset();
-        m_size.clear();
-    }
+    m_picked = std::move(picked);
     setAccessibleName(firstLine());
     update();
 }
 
+void FilePickBox::setOnPick(std::function<void()> onPick) { m_onPick = std::move(onPick); }
+
 QString FilePickBox::firstLine() const
 {
-    return m_name ? *m_name : QStringLiteral("Tap to choose a .CSV file");
+    return m_picked ? m_picked->name : QStringLiteral("Tap to choose a .CSV file");
 }
 
 QString FilePickBox::secondLine() const
 {
-    return m_name ? m_size + QStringLiteral(" · tap to change") : m_hint;
+    return m_picked ? m_picked->sizeLabel() + QStringLiteral(" · tap to change") : m_hint;
 }
 
 QSize FilePickBox::sizeHint() const { return {300, 116}; }
@@ -228,7 +228,7 @@ void FilePickBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool picked = m_name.has_value();
+    const bool picked = m_picked.has_value();
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     p.setPen(QPen(picked ? QColor(0xA5, 0xB4, 0xFC) : QColor(0xD1, 0xD5, 0xDB), hasFocus() ? 2.0 : 1.5));
     p.setBrush(picked ? QColor(0xEE, 0xF2, 0xFF) : QColor(0xF9, 0xFA, 0xFB));

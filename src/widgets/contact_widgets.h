@@ -72,13 +72,16 @@ inline constexpr qint64 kContactFileMaxBytes = 2 * 1024 * 1024;
 // chooser's failure itself (red results, while `context` is still shown) and then gives none.
 QCoro::Task<std::optional<data::PickedUpload>> pickContactFile(QWidget* context);
 
-// The tile of a form's contact file; a click anywhere emits clicked(), also with a file shown.
+// The tile of a form's contact file; a click anywhere runs the pick action, also with a file
+// shown, so picking again replaces it.
 class FilePickBox : public QAbstractButton {
     Q_OBJECT
 public:
     explicit FilePickBox(const QString& hint, QWidget* parent = nullptr);
 
-    void setFile(const std::optional<data::PickedUpload>& file);
+    void setPicked(std::optional<data::PickedUpload> picked);
+    const std::optional<data::PickedUpload>& picked() const { return m_picked; }
+    void setOnPick(std::function<void()> onPick);
     QString firstLine() const;
     QString secondLine() const;
 
@@ -89,8 +92,8 @@ protected:
 
 private:
     QString m_hint;
-    std::optional<QString> m_name;
-    QString m_size;
+    std::optional<data::PickedUpload> m_picked;
+    std::function<void()> m_onPick;
 };
 
 // A 38 × 38 outlined icon button (red to delete, blue to view).

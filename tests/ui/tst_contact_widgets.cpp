@@ -304,14 +304,18 @@ private Q_SLOTS:
         ui::FilePickBox box(u"One phone number per line, max 2MB"_qs);
         QCOMPARE(box.firstLine(), u"Tap to choose a .CSV file"_qs);
         QCOMPARE(box.secondLine(), u"One phone number per line, max 2MB"_qs);
-        box.setFile(PickedUpload{u"list & more.csv"_qs, QByteArray(1536, 'x')});
+        box.setPicked(PickedUpload{u"list & more.csv"_qs, QByteArray(1536, 'x')});
         QCOMPARE(box.firstLine(), u"list & more.csv"_qs);
         QCOMPARE(box.secondLine(), u"2 KB · tap to change"_qs);
-        QSignalSpy clicks(&box, &QAbstractButton::clicked);
+        int picks = 0;
+        box.setOnPick([&picks] { ++picks; });
         box.resize(300, 116);
         box.show();
+        // A shown file does not stop a new pick.
         QTest::mouseClick(&box, Qt::LeftButton);
-        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(picks, 1);
+        box.setPicked(std::nullopt);
+        QCOMPARE(box.firstLine(), u"Tap to choose a .CSV file"_qs);
     }
 };
 
