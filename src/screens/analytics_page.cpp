@@ -578,23 +578,23 @@ void AnalyticsPage::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Analytics"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Analytics"),
                                  QStringLiteral("How your account uses the SMS gateway"));
-    layout->addWidget(m_scaffold);
-    m_scaffold->setRefreshAction([this] { return load(); });
+    layout->addWidget(m_frame.scaffold);
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
     auto* body = new QWidget;
     auto* bodyLayout = layoutOn<QVBoxLayout>(body, {}, 0);
     m_progress = new ProgressLine(body);
     m_progress->hide();
     bodyLayout->addWidget(m_progress);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "analytics retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState, 1);
+    m_frame.loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "analytics retry"); });
+    m_frame.loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_frame.loadState, 1);
 
     QScrollArea* scroll = clearScroll();
     scroll->setObjectName(QStringLiteral("analyticsScroll"));
-    m_content = scroll;
+    m_frame.content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("analyticsContent"));
     inner->setAutoFillBackground(false);
@@ -736,7 +736,7 @@ void AnalyticsPage::build()
     // setWidget turns the content's fill on, which hid the page's backdrop.
     inner->setAutoFillBackground(false);
     bodyLayout->addWidget(scroll, 1);
-    m_scaffold->setBody(body);
+    m_frame.scaffold->setBody(body);
 }
 
 BarChart* AnalyticsPage::bars(const QString& name) const
@@ -765,9 +765,7 @@ QString AnalyticsPage::emptyText(const QString& name) const
 void AnalyticsPage::render()
 {
     const bool loaded = m_analytics.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(loaded ? std::nullopt : m_error);
-    m_content->setVisible(loaded);
+    m_frame.showContent(loaded, loaded ? std::nullopt : m_error);
     m_progress->setVisible(loaded && m_busy);
     m_costControl->setCurrent(m_showCost);
     m_spendControl->setCurrent(m_showSpend);

@@ -131,11 +131,12 @@ bool BankRechargePage::busy() const { return m_upload->busy(); }
 
 void BankRechargePage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
                                  QStringLiteral("Recharge by bank deposit or transfer"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "bank info retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "bank info retry");
 
     const SlipColumn slips = slipColumn(QStringLiteral("bankContent"));
     QWidget* inner = slips.content;
@@ -166,9 +167,9 @@ void BankRechargePage::build()
     column->addLayout(m_recent);
     column->addStretch(1);
 
-    m_content = glassScroll(inner);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.content = glassScroll(inner);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void BankRechargePage::amountEdited(const QString& text)
@@ -196,10 +197,7 @@ void BankRechargePage::amountEdited(const QString& text)
 void BankRechargePage::render()
 {
     const bool held = m_info.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(held);
-    if (!held)
+    if (!m_frame.showContent(held, m_loadError))
         return;
     renderInfo();
     m_formBox->setVisible(m_formError.has_value());

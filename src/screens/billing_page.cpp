@@ -286,11 +286,12 @@ BillingPage::BillingPage(data::Session* session, QWidget* parent)
 
 void BillingPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, QStringLiteral("/finance/billings"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, QStringLiteral("/finance/billings"),
                                  QStringLiteral("Billing"), QStringLiteral("Your balance and recharge history"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "billing retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "billing retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("billingContent"));
@@ -411,14 +412,14 @@ void BillingPage::build()
     column->addWidget(listPanel);
     column->addStretch(1);
 
-    m_content = glassScroll(inner);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.content = glassScroll(inner);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void BillingPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_summary.has_value(), m_loadError))
+    if (!m_frame.showContent(m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
 

@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -30,7 +31,7 @@ public:
 
     const std::optional<data::BillingSummary>& summary() const { return m_summary; }
     const std::optional<QString>& loadError() const { return m_loadError; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
     QListView* historyView() const { return m_list; }
     // The titles of the rows the history shows, in order.
     QStringList shownTitles() const;
@@ -55,9 +56,7 @@ private:
     toolkit::LoadSequence m_loads;
     bool m_rechargeOpen = false;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     StatusPill* m_statusPill = nullptr;
     CountUp* m_balance = nullptr;
     QList<QLabel*> m_tileValues;

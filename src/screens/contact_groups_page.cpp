@@ -479,11 +479,12 @@ ContactGroupsPage::ContactGroupsPage(data::Session* session, QWidget* parent)
 
 void ContactGroupsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts Groups"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts Groups"),
                                  QStringLiteral("Organize contacts for Schedule SMS"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "groups retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "groups retry");
 
     auto* manual = new GradientButton(QStringLiteral("Add Group (Manual)"), u"create_new_folder"_qs,
                                       contactColors::indigoBlue);
@@ -516,9 +517,9 @@ void ContactGroupsPage::build()
                 view(model->at(row));
         },
         m_list));
-    m_content = listContent("groupsContent", manual, bulk, m_panel);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.content = listContent("groupsContent", manual, bulk, m_panel);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 QRect ContactGroupsPage::rowButtonRect(int row, int which) const
@@ -528,7 +529,7 @@ QRect ContactGroupsPage::rowButtonRect(int row, int which) const
 
 void ContactGroupsPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_groups.has_value(), m_error))
+    if (!m_frame.showContent(m_groups.has_value(), m_error))
         return;
     const qint64 n = m_groups->size();
     static_cast<GroupListModel*>(m_model)->setGroups(*m_groups);
@@ -614,15 +615,16 @@ CreateGroupPage::CreateGroupPage(data::Session* session, QWidget* parent)
 
 void CreateGroupPage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Create New Group"),
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Create New Group"),
                                  QStringLiteral("Choose numbers from your contacts"));
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "new group retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "new group retry");
     body.layout->setSpacing(0);
 
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("createGroupContent"));
-    auto* content = layoutOn<QVBoxLayout>(m_content, {16, 16, 16, 0}, 0);
+    m_frame.content = new QWidget;
+    m_frame.content->setObjectName(QStringLiteral("createGroupContent"));
+    auto* content = layoutOn<QVBoxLayout>(m_frame.content, {16, 16, 16, 0}, 0);
     auto* panel = new DashPanel(16);
     panel->setObjectName(QStringLiteral("createGroupPanel"));
     auto* pl = panel->contentLayout();
@@ -677,8 +679,8 @@ void CreateGroupPage::build()
     m_saveButton->setObjectName(QStringLiteral("saveGroup"));
     barLayout->addWidget(m_saveButton);
     content->addWidget(bar);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 
     connect(m_name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
@@ -735,7 +737,7 @@ void CreateGroupPage::clearSelection()
 
 void CreateGroupPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_loadError))
+    if (!m_frame.showContent(m_contacts.has_value(), m_loadError))
         return;
     const qint64 n = m_contacts->size();
     QStringList errors;

@@ -245,11 +245,12 @@ ContactsPage::ContactsPage(data::Session* session, QWidget* parent)
 
 void ContactsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts"),
                                  QStringLiteral("A list of all your saved contact numbers"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "contacts retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "contacts retry");
 
     m_addButton = new GradientButton(QStringLiteral("Add Contact"), u"person_add"_qs, contactColors::indigoBlue);
     m_addButton->setObjectName(QStringLiteral("addContact"));
@@ -276,12 +277,12 @@ void ContactsPage::build()
                 remove(m_model->contactAt(row));
         },
         m_list));
-    m_content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
-    m_contentLayout = static_cast<QVBoxLayout*>(m_content->layout());
+    m_frame.content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
+    m_contentLayout = static_cast<QVBoxLayout*>(m_frame.content->layout());
     // Takes the room under a panel that has no rows to show, which then keeps its own height.
     m_contentLayout->addStretch(0);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 QStringList ContactsPage::shownNumbers() const
@@ -299,7 +300,7 @@ QRect ContactsPage::removeButtonRect(int row) const
 
 void ContactsPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_error))
+    if (!m_frame.showContent(m_contacts.has_value(), m_error))
         return;
     const QList<data::Contact>& all = *m_contacts;
     const qint64 n = all.size();

@@ -410,11 +410,11 @@ IntegrationsPage::IntegrationsPage(data::Session* session, QString path, QWidget
 
 void IntegrationsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
                                  QStringLiteral("Connect your own systems to the Vornix API"));
-    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+    const ScrollingBody body = scrollingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
                                              "integration retry", "integrationsContent", "integrationsScroll");
-    m_content = body.scroll;
+    m_frame.content = body.scroll;
     QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 28);
     column->setSpacing(16);
@@ -663,7 +663,7 @@ void IntegrationsPage::build()
 
 void IntegrationsPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_credentials.has_value(), m_error))
+    if (!m_frame.showContent(m_credentials.has_value(), m_error))
         return;
     m_userId->setText(m_credentials->userId);
     m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));

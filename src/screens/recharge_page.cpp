@@ -335,13 +335,14 @@ QCoro::Task<bool> RechargePage::open(const QWidget* context, data::Session* sess
 
 void RechargePage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Recharge balance"),
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Recharge balance"),
                                  QStringLiteral("Top up your SMS balance"));
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "recharge retry");
-    m_views = new QWidget;
-    m_stack = new QStackedLayout(m_views);
-    body.layout->addWidget(m_views, 1);
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "recharge retry");
+    m_frame.content = new QWidget;
+    m_stack = new QStackedLayout(m_frame.content);
+    body.layout->addWidget(m_frame.content, 1);
 
     // ---- choose
     auto* inner = new QWidget;
@@ -476,7 +477,7 @@ void RechargePage::build()
         v.root->setObjectName(QStringLiteral("failedView"));
         m_stack->addWidget(v.root);
     }
-    m_scaffold->setBody(body.widget);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void RechargePage::renderTiles()
@@ -507,7 +508,7 @@ void RechargePage::renderTiles()
 
 void RechargePage::render()
 {
-    if (!m_loadState->showFor(m_views, m_summary.has_value(), m_loadError))
+    if (!m_frame.showContent(m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
     const bool active = s.active();

@@ -141,14 +141,15 @@ QCoro::Task<void> SenderIdPaymentPage::openSetupFee(const QWidget* context, data
 
 void SenderIdPaymentPage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
                                  m_setupFee ? QStringLiteral("Pay setup fee") : QStringLiteral("Pay registration fee"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "invoice retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "invoice retry");
 
     QScrollArea* scroll = clearScroll();
-    m_content = scroll;
+    m_frame.content = scroll;
     const SlipColumn slips = slipColumn(QStringLiteral("paymentContent"));
     QWidget* inner = slips.content;
     QVBoxLayout* column = slips.column;
@@ -162,16 +163,14 @@ void SenderIdPaymentPage::build()
     // setWidget turns the content's fill on, which hid the page's backdrop.
     inner->setAutoFillBackground(false);
     body.layout->addWidget(scroll, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void SenderIdPaymentPage::render()
 {
     const bool held = m_invoice.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(held);
-    m_scaffold->setSubtitle(held ? QStringLiteral("Invoice ") + m_invoice->invoice.invoiceNumber : QString());
+    m_frame.showContent(held, m_loadError);
+    m_frame.scaffold->setSubtitle(held ? QStringLiteral("Invoice ") + m_invoice->invoice.invoiceNumber : QString());
     if (!held)
         return;
     renderBody();

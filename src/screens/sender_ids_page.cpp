@@ -127,16 +127,17 @@ SenderIdsPage::SenderIdsPage(data::Session* session, QWidget* parent)
 
 void SenderIdsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Sender IDs"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Sender IDs"),
                                  QStringLiteral("Register the names your messages come from"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "sender ids retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "sender ids retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("senderContent"));
     QScrollArea* scroll = clearScroll(inner, "senderScroll");
-    m_content = scroll;
+    m_frame.content = scroll;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -200,13 +201,13 @@ void SenderIdsPage::build()
     m_cards = new CardList(column, scroll, empty, noMatch, this);
     m_lazyBanners = new LazyColumn(m_banners, scroll, this);
     body.layout->addWidget(scroll, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.scaffold->setBody(body.widget);
 
     auto* fab = filledButton(QStringLiteral("Request Sender ID"), QStringLiteral("add"), colors::navy, 48, "requestSenderId");
     fab->setStyleSheet(fab->styleSheet().replace(QStringLiteral("10px"), QStringLiteral("16px")));
     connect(fab, &QPushButton::clicked, this, [this] { request(); });
     m_fab = fab;
-    m_scaffold->setFloatingButton(fab);
+    m_frame.scaffold->setFloatingButton(fab);
 }
 
 QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QString& names)
@@ -334,7 +335,7 @@ void SenderIdsPage::setStatusFilter(std::optional<QString> status)
 void SenderIdsPage::render()
 {
     m_fab->setVisible(m_items.has_value());
-    if (!m_loadState->showFor(m_content, m_items.has_value(), m_error))
+    if (!m_frame.showContent(m_items.has_value(), m_error))
         return;
     const QList<data::SenderIdItem>& all = *m_items;
 

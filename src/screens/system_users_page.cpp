@@ -384,11 +384,11 @@ SystemUsersPage::SystemUsersPage(data::Session* session, QWidget* parent) : tool
 
 void SystemUsersPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
                                  QStringLiteral("People who can sign in to your account"));
-    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+    const ScrollingBody body = scrollingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
                                              "system users retry", "usersContent", "usersScroll");
-    m_content = body.scroll;
+    m_frame.content = body.scroll;
     QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -452,7 +452,7 @@ void SystemUsersPage::build()
                               .spacing = 8,
                               .titleName = "emptyTitle",
                               .textName = "emptyText"});
-    m_cards = new CardList(column, m_content->findChild<QScrollArea*>(), m_empty, nullptr, this);
+    m_cards = new CardList(column, m_frame.content->findChild<QScrollArea*>(), m_empty, nullptr, this);
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addUser"));
@@ -462,7 +462,7 @@ void SystemUsersPage::build()
     m_fab->setIcon(toolkit::Icons::icon(u"person_add", colors::onDark));
     m_fab->setIconSize(QSize(20, 20));
     connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
-    m_scaffold->setFloatingButton(m_fab);
+    m_frame.scaffold->setFloatingButton(m_fab);
 }
 
 QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
@@ -532,7 +532,7 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
 void SystemUsersPage::render()
 {
     m_fab->setVisible(m_list.has_value());
-    if (!m_loadState->showFor(m_content, m_list.has_value(), m_error))
+    if (!m_frame.showContent(m_list.has_value(), m_error))
         return;
     const QList<data::SystemUser>& users = m_list->users;
     const qint64 used = users.size();

@@ -1,4 +1,5 @@
 #include "widgets/labels.h"
+#include "widgets/page_frame.h"
 #include "widgets/sms_widgets.h"
 
 #include "widgets/bounded_label.h"
@@ -479,6 +480,11 @@ bool LoadState::showFor(QWidget* content, bool loaded, const std::optional<QStri
     setError(error);
     content->setVisible(loaded);
     return loaded;
+}
+
+bool PageFrame::showContent(bool loaded, const std::optional<QString>& error) const
+{
+    return loadState->showFor(content, loaded, error);
 }
 
 // ---------------------------------------------------------------------------- KindHeader
