@@ -10,6 +10,7 @@
 #include "toolkit/motion.h"
 #include "widgets/app_drawer.h"
 #include "widgets/bounded_label.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
@@ -228,7 +229,7 @@ public:
     {
         setObjectName(QStringLiteral("chart:") + name);
         m_stack = new QStackedLayout(this);
-        m_empty = new EmptyView(kNoMessages);
+        m_empty = new EmptyNote({}, {}, kNoMessages, EmptyNote::line());
         m_stack->addWidget(m_empty);
         m_chart = new BarChart;
         m_chart->setFixedHeight(height);
@@ -267,7 +268,7 @@ private:
     QString m_unit;
     int m_labelEvery;
     QStackedLayout* m_stack;
-    EmptyView* m_empty;
+    EmptyNote* m_empty;
     BarChart* m_chart;
 };
 
@@ -279,7 +280,7 @@ public:
     {
         setObjectName(QStringLiteral("chart:") + name);
         m_stack = new QStackedLayout(this);
-        m_empty = new EmptyView(kNothingYet);
+        m_empty = new EmptyNote({}, {}, kNothingYet, EmptyNote::line());
         m_stack->addWidget(m_empty);
         m_chart = new LineChart;
         m_chart->setFixedHeight(220);
@@ -316,7 +317,7 @@ private:
     bool m_filled;
     bool m_dots;
     QStackedLayout* m_stack;
-    EmptyView* m_empty;
+    EmptyNote* m_empty;
     LineChart* m_chart;
 };
 
@@ -327,7 +328,7 @@ public:
     {
         setObjectName(QStringLiteral("list:") + name);
         m_stack = new QStackedLayout(this);
-        m_empty = new EmptyView(empty);
+        m_empty = new EmptyNote({}, {}, empty, EmptyNote::line());
         m_stack->addWidget(m_empty);
         m_list = new PaintedList(rowHeight);
         m_list->setObjectName(QStringLiteral("rows:") + name);
@@ -343,7 +344,7 @@ public:
 
 private:
     QStackedLayout* m_stack;
-    EmptyView* m_empty;
+    EmptyNote* m_empty;
     PaintedList* m_list;
 };
 
@@ -693,7 +694,7 @@ void AnalyticsPage::build()
     auto* split = new QWidget;
     split->setObjectName(QStringLiteral("typeSplit"));
     auto* splitStack = new QStackedLayout(split);
-    splitStack->addWidget(new EmptyView(QStringLiteral("No messages sent yet.")));
+    splitStack->addWidget(new EmptyNote({}, {}, QStringLiteral("No messages sent yet."), EmptyNote::line()));
     auto* splitBody = new QWidget;
     auto* splitColumn = layoutOn<QVBoxLayout>(splitBody, {}, 12);
     auto* splitBar = new SplitBar(splitBody);

@@ -11,6 +11,7 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
 #include "widgets/bounded_label.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
@@ -375,18 +376,13 @@ void BillingPage::build()
     connect(m_search, &QLineEdit::textChanged, this, [this] { renderHistory(); });
     column->addWidget(m_search);
 
-    m_empty = new DashPanel(20);
+    EmptyNote::Look emptyLook = EmptyNote::panel(colors::hint, 15, 6, 36, 20);
+    emptyLook.titleSpans = true;
+    m_empty = new EmptyNote(QStringLiteral("receipt_long"), QString(),
+                            QStringLiteral("Your recharges will appear here once you top up your balance."), emptyLook);
     m_empty->setObjectName(QStringLiteral("historyEmpty"));
-    auto* e = static_cast<DashPanel*>(m_empty)->contentLayout();
-    e->setSpacing(6);
-    e->addWidget(iconLabel(u"receipt_long", 36, colors::hint), 0, Qt::AlignHCenter);
-    m_emptyTitle = textLabel(QString(), pxFont(15, QFont::Bold), colors::nearBlack, {.name = "emptyTitle"});
-    m_emptyTitle->setAlignment(Qt::AlignHCenter);
-    e->addWidget(m_emptyTitle);
-    m_emptyLine = textLabel(QStringLiteral("Your recharges will appear here once you top up your balance."), pxFont(13), colors::grey, {.name = "emptyLine"});
-    m_emptyLine->setAlignment(Qt::AlignHCenter);
-    m_emptyLine->setWordWrap(true);
-    e->addWidget(m_emptyLine);
+    m_empty->titleLine()->setObjectName(QStringLiteral("emptyTitle"));
+    m_empty->textLine()->setObjectName(QStringLiteral("emptyLine"));
     column->addWidget(m_empty);
 
     auto* listPanel = new DashPanel(12);
@@ -454,8 +450,8 @@ void BillingPage::renderHistory()
     const bool none = rows == 0;
     const bool any = !m_summary->transactions.isEmpty();
     m_empty->setVisible(none);
-    m_emptyTitle->setText(any ? QStringLiteral("No matching recharges") : QStringLiteral("No recharges yet"));
-    m_emptyLine->setVisible(!any);
+    m_empty->setTitle(any ? QStringLiteral("No matching recharges") : QStringLiteral("No recharges yet"));
+    m_empty->textLine()->setVisible(!any);
     m_listPanel->setVisible(!none);
     m_list->setFixedHeight(rows * kRowHeight);
 }

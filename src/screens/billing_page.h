@@ -20,6 +20,7 @@ namespace vornix::ui {
 
 class BillingHistoryModel;
 class CountUp;
+class EmptyNote;
 class StatusPill;
 
 // The account's balance, its recharge figures and its searchable recharge history, with the way
@@ -63,9 +64,7 @@ private:
     QList<QLabel*> m_tileCaptions;
     QLineEdit* m_search = nullptr;
     QAction* m_clearSearch = nullptr;
-    QWidget* m_empty = nullptr;
-    QLabel* m_emptyTitle = nullptr;
-    QLabel* m_emptyLine = nullptr;
+    EmptyNote* m_empty = nullptr;
     QWidget* m_listPanel = nullptr;
     QListView* m_list = nullptr;
     BillingHistoryModel* m_model = nullptr;

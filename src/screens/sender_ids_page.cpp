@@ -13,6 +13,7 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/chip_row.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/labels.h"
@@ -187,16 +188,16 @@ void SenderIdsPage::build()
     column->addWidget(m_typeControl);
     column->addSpacing(14);
 
-    auto* badge = new QLabel;
-    toolkit::Icons::apply(badge, u"badge", 44, colors::primary);
-    auto* empty = new EmptyPanel(
-        {.name = "emptyPanel", .icon = badge, .titlePx = 17, .spacing = 10}, QStringLiteral("No Sender IDs yet"),
-        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."));
+    auto* empty = new EmptyNote(
+        QStringLiteral("badge"), QStringLiteral("No Sender IDs yet"),
+        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."),
+        EmptyNote::panel(colors::primary, 17, 10));
+    empty->setObjectName(QStringLiteral("emptyPanel"));
     auto* emptyRequest = filledButton(QStringLiteral("Request Sender ID"), QString(), colors::navy, 44, "emptyRequest");
     connect(emptyRequest, &QPushButton::clicked, this, [this] { request(); });
-    empty->contentLayout()->addWidget(emptyRequest);
-    auto* noMatch = textLabel(QStringLiteral("No Sender IDs match."), pxFont(14), colors::grey, {.name = "noMatch"});
-    noMatch->setAlignment(Qt::AlignHCenter);
+    empty->column()->addWidget(emptyRequest);
+    auto* noMatch = textLabel(QStringLiteral("No Sender IDs match."), pxFont(14), colors::grey,
+                              {.name = "noMatch", .align = Qt::AlignHCenter});
     noMatch->setContentsMargins(0, 40, 0, 40);
     m_cards = new CardList(column, scroll, empty, noMatch, this);
     m_lazyBanners = new LazyColumn(m_banners, scroll, this);

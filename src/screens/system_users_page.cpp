@@ -11,6 +11,7 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
@@ -446,12 +447,10 @@ void SystemUsersPage::build()
     column->addWidget(m_searchField);
     column->addSpacing(12);
 
-    m_empty = new EmptyPanel({.name = "emptyUsers",
-                              .icon = iconLabel(u"group", 44, colors::accent),
-                              .titlePx = 16,
-                              .spacing = 8,
-                              .titleName = "emptyTitle",
-                              .textName = "emptyText"});
+    m_empty = new EmptyNote(QStringLiteral("group"), QString(), QString(), EmptyNote::panel(colors::accent, 16, 8));
+    m_empty->setObjectName(QStringLiteral("emptyUsers"));
+    m_empty->titleLine()->setObjectName(QStringLiteral("emptyTitle"));
+    m_empty->textLine()->setObjectName(QStringLiteral("emptyText"));
     m_cards = new CardList(column, m_frame.content->findChild<QScrollArea*>(), m_empty, nullptr, this);
 
     m_fab = new QPushButton;
@@ -565,10 +564,10 @@ void SystemUsersPage::render()
     m_cards->show(users.size(), shown.size(), [this, shown](int index) -> QWidget* {
         return index < shown.size() ? userCard(shown[index]) : nullptr;
     });
-    if (users.isEmpty())
-        m_empty->set(QStringLiteral("No users yet"), QStringLiteral("Add a user to let someone else sign in to this account."));
-    else
-        m_empty->set(QStringLiteral("No matching users"), QStringLiteral("Try a different search."));
+    const bool none = users.isEmpty();
+    m_empty->setTitle(none ? QStringLiteral("No users yet") : QStringLiteral("No matching users"));
+    m_empty->setText(none ? QStringLiteral("Add a user to let someone else sign in to this account.")
+                          : QStringLiteral("Try a different search."));
 }
 
 void SystemUsersPage::add()

@@ -20,7 +20,7 @@ class QPushButton;
 namespace vornix::ui {
 
 class CardList;
-class EmptyPanel;
+class EmptyNote;
 class PrimaryButton;
 
 // A seat is free when the maximum is below 1 (no limit) or fewer users than that exist.
@@ -116,7 +116,7 @@ private:
     QLabel* m_userCount = nullptr;
     QLineEdit* m_searchField = nullptr;
     CardList* m_cards = nullptr;
-    EmptyPanel* m_empty = nullptr;
+    EmptyNote* m_empty = nullptr;
 };
 
 // Adds a system user or edits one. Closes with the success text as result (a QString), or

@@ -443,28 +443,70 @@ void GradientTile::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- EmptyNote
 
+EmptyNote::Look EmptyNote::line(int margin)
+{
+    return {.iconPx = 0, .textPx = 13, .textColour = colors::grey, .margins = {0, margin, 0, margin}};
+}
+
+EmptyNote::Look EmptyNote::panel(const QColor& iconColour, double titlePx, int spacing, int iconPx, int padding)
+{
+    // The panel kit's labels: the panel's padding bounds them.
+    return {.iconPx = iconPx, .iconColour = iconColour, .titlePx = titlePx, .textPx = 13, .textColour = colors::grey,
+            .textAlign = Qt::AlignHCenter, .margins = {}, .spacing = spacing, .panelPadding = padding,
+            .kind = LabelKind::bounded};
+}
+
 EmptyNote::EmptyNote(const QString& icon, const QString& text, QWidget* parent)
-    : QWidget(parent)
+    : EmptyNote(icon, QString(), text, Look{}, parent)
+{
+}
+
+EmptyNote::EmptyNote(const QString& icon, const QString& title, const QString& text, const Look& look,
+                     QWidget* parent)
+    : QWidget(parent), m_look(look)
 {
     setObjectName(QStringLiteral("emptyNote"));
-    auto* layout = layoutOn<QVBoxLayout>(this, {12, 44, 12, 44}, 10);
-    m_icon = new QLabel;
-    m_icon->setAlignment(Qt::AlignCenter);
-    m_text = textLabel(QString(), pxFont(14), contactColors::slate400, {.kind = LabelKind::fixed});
-    m_text->setObjectName(QStringLiteral("emptyNoteText"));
-    m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
-    layout->addWidget(m_icon);
-    layout->addWidget(m_text);
+    m_column = layoutOn<QVBoxLayout>(this, look.margins, look.spacing);
+    if (look.panelPadding > 0) {
+        auto* panel = new DashPanel(look.panelPadding);
+        m_column->addWidget(panel);
+        m_column = panel->contentLayout();
+        m_column->setSpacing(look.spacing);
+    }
+    if (look.iconPx > 0) {
+        m_icon = new QLabel;
+        m_icon->setAlignment(Qt::AlignCenter);
+        m_column->addWidget(m_icon);
+    }
+    if (look.titlePx > 0) {
+        m_title = textLabel(title, pxFont(look.titlePx, QFont::Bold), colors::nearBlack,
+                            {.name = "emptyNoteTitle", .align = look.titleSpans ? Qt::AlignHCenter : Qt::Alignment(),
+                             .kind = look.kind});
+        m_column->addWidget(m_title, 0, look.titleSpans ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+    m_text = textLabel(QString(), pxFont(look.textPx), look.textColour,
+                       {.name = "emptyNoteText", .wrap = true, .align = look.textAlign, .kind = look.kind});
+    m_column->addWidget(m_text);
     set(icon, text);
 }
 
 void EmptyNote::set(const QString& icon, const QString& text)
 {
     m_iconName = icon;
-    toolkit::Icons::apply(m_icon, icon, 40, contactColors::slate400);
+    if (m_icon)
+        toolkit::Icons::apply(m_icon, icon, m_look.iconPx, m_look.iconColour);
     m_text->setText(text);
 }
+
+void EmptyNote::setTitle(const QString& title)
+{
+    if (m_title)
+        m_title->setText(title);
+}
+
+void EmptyNote::setText(const QString& text) { m_text->setText(text); }
+
+QString EmptyNote::title() const { return m_title ? m_title->text() : QString(); }
 
 QString EmptyNote::text() const { return m_text->text(); }
 

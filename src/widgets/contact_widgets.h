@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace vornix::ui {
@@ -169,7 +171,9 @@ private:
     QList<QColor> m_colors;
 };
 
-// The note where a list is empty: a grey icon over a centred grey text.
+// The note where a list or a panel has nothing to show, all centred: an icon, a bold title and
+// a text, the first two optional. The contact lists' look (a grey icon over grey text, 44 px of
+// space above and below) unless another is given.
 class EmptyNote : public QWidget {
     Q_OBJECT
 public:
@@ -193,13 +197,25 @@ public:
     static Look panel(const QColor& iconColour, double titlePx, int spacing, int iconPx = 44, int padding = 24);
 
     EmptyNote(const QString& icon, const QString& text, QWidget* parent = nullptr);
+    EmptyNote(const QString& icon, const QString& title, const QString& text, const Look& look,
+              QWidget* parent = nullptr);
 
     void set(const QString& icon, const QString& text);
+    void setTitle(const QString& title);
+    void setText(const QString& text);
+    QString title() const;
     QString text() const;
     QString icon() const { return m_iconName; }
+    QLabel* titleLine() const { return m_title; }
+    QLabel* textLine() const { return m_text; }
+    // Where a page adds what stands under the note (a button): the panel's column, or the note's.
+    QVBoxLayout* column() const { return m_column; }
 
 private:
-    QLabel* m_icon;
+    Look m_look;
+    QVBoxLayout* m_column;
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
     QLabel* m_text;
     QString m_iconName;
 };

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace vornix;
@@ -297,6 +298,49 @@ private Q_SLOTS:
         const QColor top = shot.pixelColor(shot.width() / 2, 3);
         const bool grey = top == QColor(0xD1, 0xD5, 0xDB);
         QCOMPARE(grey, !runs);
+    }
+
+    // The looks of an empty note: which parts it has, whether it stands on a white panel, and
+    // where a page's own part (a button) goes.
+    void emptyNoteLooks_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<bool>("hasIcon");
+        QTest::addColumn<bool>("hasTitle");
+        QTest::addColumn<bool>("onPanel");
+        QTest::newRow("list") << u"list"_qs << true << false << false;
+        QTest::newRow("line") << u"line"_qs << false << false << false;
+        QTest::newRow("panel") << u"panel"_qs << true << true << true;
+    }
+    void emptyNoteLooks()
+    {
+        QFETCH(QString, look);
+        QFETCH(bool, hasIcon);
+        QFETCH(bool, hasTitle);
+        QFETCH(bool, onPanel);
+        const ui::EmptyNote::Look chosen = look == u"line"_qs    ? ui::EmptyNote::line()
+                                           : look == u"panel"_qs ? ui::EmptyNote::panel(ui::colors::primary, 17, 10)
+                                                                 : ui::EmptyNote::Look{};
+        QWidget holder;
+        auto* column = new QVBoxLayout(&holder);
+        auto* note = new ui::EmptyNote(u"badge"_qs, u"<b>None</b> yet"_qs, u"Add one & see"_qs, chosen);
+        column->addWidget(note);
+        auto* extra = new QPushButton(u"Request"_qs);
+        note->column()->addWidget(extra);
+        holder.resize(360, 320);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(note->title(), hasTitle ? u"<b>None</b> yet"_qs : QString());
+        QCOMPARE(note->titleLine() != nullptr, hasTitle);
+        QCOMPARE(note->findChildren<QLabel*>().size(), 1 + int(hasIcon) + int(hasTitle));
+        QCOMPARE(note->textLine()->textFormat(), Qt::PlainText);
+        if (hasTitle)
+            QCOMPARE(note->titleLine()->textFormat(), Qt::PlainText);
+        // The page's part stands under the text, on the panel when there is one.
+        QVERIFY(extra->mapTo(note, QPoint()).y() > note->textLine()->mapTo(note, QPoint()).y());
+        const QImage shot = note->grab().toImage();
+        const bool white = shot.pixelColor(shot.width() / 2, 8 * shot.devicePixelRatio()) == QColor(Qt::white);
+        QCOMPARE(white, onPanel);
     }
 
     void filePickBoxLines()

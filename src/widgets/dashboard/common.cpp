@@ -43,28 +43,6 @@ QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* pare
     return label;
 }
 
-// ---- EmptyView ----
-
-EmptyView::EmptyView(const QString& text, int margin, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("emptyView"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, margin, 0, margin);
-    m_label = textLabel({}, pxFont(13), colors::grey, {.parent = this, .kind = LabelKind::fixed});
-    m_label->setObjectName(QStringLiteral("emptyText"));
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setWordWrap(true);
-    column->addWidget(m_label);
-    setText(text);
-}
-
-void EmptyView::setText(const QString& text)
-{
-    m_label->setText(text);
-}
-
-QString EmptyView::text() const { return m_label->text(); }
-
 // ---- PanelGlass ----
 
 PanelGlass::PanelGlass(double opacity, QWidget* parent) : QWidget(parent), m_opacity(opacity)

@@ -6,6 +6,7 @@
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/delivery_status.h"
@@ -52,7 +53,7 @@ QStackedLayout* emptyOrContent(DashPanel* panel, QWidget* content)
 {
     auto* holder = new QWidget(panel);
     auto* stack = new QStackedLayout(holder);
-    stack->addWidget(new EmptyView(kNoSms, 28));
+    stack->addWidget(new EmptyNote({}, {}, kNoSms, EmptyNote::line()));
     stack->addWidget(content);
     panel->contentLayout()->addWidget(holder);
     return stack;
@@ -607,7 +608,7 @@ TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, pare
     m_list->setText([this](int row) { return reference(row); });
     connect(m_list, &PaintedList::rowClicked, this, &TopReferences::openDetails);
     m_body = emptyOrContent(this, m_list);
-    static_cast<EmptyView*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
+    static_cast<EmptyNote*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
     setStatus({});
     m_hasData = false;
 }

@@ -2,6 +2,7 @@
 
 #include "toolkit/icons.h"
 #include "widgets/bounded_label.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/formats.h"
 #include "widgets/labels.h"
@@ -28,7 +29,7 @@ const QColor kIndigo(0x63, 0x66, 0xF1);
 const QColor kPinkPart(0xE8, 0x79, 0xF9);
 
 // The panels' empty line: 32 px above and below.
-QWidget* emptyLine(const QString& text) { return new EmptyView(text, 32); }
+QWidget* emptyLine(const QString& text) { return new EmptyNote({}, {}, text, EmptyNote::line(32)); }
 
 PanelHeader* header(DashPanel* panel, const QString& title, QStringView icon, const QColor& color)
 {
