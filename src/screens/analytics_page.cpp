@@ -10,11 +10,13 @@
 #include "toolkit/motion.h"
 #include "widgets/app_drawer.h"
 #include "widgets/bounded_label.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/painted_list.h"
@@ -86,12 +88,11 @@ public:
         auto* caption = nestedLayout<QHBoxLayout>(6);
         caption->addWidget(iconLabel(u"verified_user", 14, withOpacity(colors::onDark, 0.85), this));
         caption->addWidget(textLabel(QStringLiteral("ACCOUNT SNAPSHOT"), pxFont(11, QFont::DemiBold, 1.0),
-                                     withOpacity(colors::onDark, 0.85), this), 1);
+                                     withOpacity(colors::onDark, 0.85), {.parent = this}), 1);
         column->addLayout(caption);
         column->addSpacing(8);
         auto* headline = textLabel(QStringLiteral("Everything about your gateway usage, in one place"),
-                                   pxFont(18, QFont::Bold), colors::onDark, this);
-        headline->setWordWrap(true);
+                                   pxFont(18, QFont::Bold), colors::onDark, {.wrap = true, .parent = this});
         column->addWidget(headline);
         column->addSpacing(16);
         m_grid = new QGridLayout;
@@ -191,12 +192,10 @@ public:
         auto* head = nestedLayout<QHBoxLayout>(12);
         head->addWidget(new IconTile(icon.toString(), tile, 36, this), 0, Qt::AlignVCenter);
         auto* column = nestedLayout<QVBoxLayout>(2);
-        auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, this);
-        t->setWordWrap(true);
+        auto* t = textLabel(title, pxFont(15.5, QFont::Bold), colors::nearBlack, {.wrap = true, .parent = this});
         column->addWidget(t);
-        m_subtitle = textLabel({}, pxFont(11.5), colors::faint, this);
-        m_subtitle->setObjectName(QStringLiteral("sectionSubtitle"));
-        m_subtitle->setWordWrap(true);
+        m_subtitle = textLabel({}, pxFont(11.5), colors::faint,
+                               {.name = "sectionSubtitle", .wrap = true, .parent = this});
         m_subtitle->hide();
         column->addWidget(m_subtitle);
         head->addLayout(column, 1);
@@ -230,7 +229,7 @@ public:
     {
         setObjectName(QStringLiteral("chart:") + name);
         m_stack = new QStackedLayout(this);
-        m_empty = new EmptyView(kNoMessages);
+        m_empty = new EmptyNote({}, {}, kNoMessages, EmptyNote::line());
         m_stack->addWidget(m_empty);
         m_chart = new BarChart;
         m_chart->setFixedHeight(height);
@@ -269,7 +268,7 @@ private:
     QString m_unit;
     int m_labelEvery;
     QStackedLayout* m_stack;
-    EmptyView* m_empty;
+    EmptyNote* m_empty;
     BarChart* m_chart;
 };
 
@@ -281,7 +280,7 @@ public:
     {
         setObjectName(QStringLiteral("chart:") + name);
         m_stack = new QStackedLayout(this);
-        m_empty = new EmptyView(kNothingYet);
+        m_empty = new EmptyNote({}, {}, kNothingYet, EmptyNote::line());
         m_stack->addWidget(m_empty);
         m_chart = new LineChart;
         m_chart->setFixedHeight(220);
@@ -318,7 +317,7 @@ private:
     bool m_filled;
     bool m_dots;
     QStackedLayout* m_stack;
-    EmptyView* m_empty;
+    EmptyNote* m_empty;
     LineChart* m_chart;
 };
 
@@ -329,7 +328,7 @@ public:
     {
         setObjectName(QStringLiteral("list:") + name);
         m_stack = new QStackedLayout(this);
-        m_empty = new EmptyView(empty);
+        m_empty = new EmptyNote({}, {}, empty, EmptyNote::line());
         m_stack->addWidget(m_empty);
         m_list = new PaintedList(rowHeight);
         m_list->setObjectName(QStringLiteral("rows:") + name);
@@ -345,7 +344,7 @@ public:
 
 private:
     QStackedLayout* m_stack;
-    EmptyView* m_empty;
+    EmptyNote* m_empty;
     PaintedList* m_list;
 };
 
@@ -491,15 +490,13 @@ QWidget* typeRow(const QString& name, QColor dot, qint64 count, qint64 total, do
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("typeRow:") + name);
     QHBoxLayout* line = dotLine(row, dot);
-    auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey, row);
-    share->setObjectName(QStringLiteral("typeShare"));
+    auto* share = textLabel(name + QStringLiteral(" · ") + fmtPct(count, total), pxFont(13), colors::grey,
+                            {.name = "typeShare", .parent = row});
     line->addWidget(share, 1);
     auto* right = nestedLayout<QVBoxLayout>(1);
-    auto* msgs = textLabel(fmtCount(count) + QStringLiteral(" msgs"), pxFont(12.5, QFont::DemiBold), colors::nearBlack, row);
-    msgs->setObjectName(QStringLiteral("typeCount"));
-    msgs->setAlignment(Qt::AlignRight);
-    auto* lkr = textLabel(fmtLkr(cost), pxFont(11.5), colors::grey, row);
-    lkr->setAlignment(Qt::AlignRight);
+    auto* msgs = textLabel(fmtCount(count) + QStringLiteral(" msgs"), pxFont(12.5, QFont::DemiBold), colors::nearBlack,
+                           {.name = "typeCount", .align = Qt::AlignRight, .parent = row});
+    auto* lkr = textLabel(fmtLkr(cost), pxFont(11.5), colors::grey, {.align = Qt::AlignRight, .parent = row});
     right->addWidget(msgs);
     right->addWidget(lkr);
     line->addLayout(right);
@@ -582,23 +579,23 @@ void AnalyticsPage::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Analytics"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Analytics"),
                                  QStringLiteral("How your account uses the SMS gateway"));
-    layout->addWidget(m_scaffold);
-    m_scaffold->setRefreshAction([this] { return load(); });
+    layout->addWidget(m_frame.scaffold);
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
     auto* body = new QWidget;
     auto* bodyLayout = layoutOn<QVBoxLayout>(body, {}, 0);
     m_progress = new ProgressLine(body);
     m_progress->hide();
     bodyLayout->addWidget(m_progress);
-    m_loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "analytics retry"); });
-    m_loadState->setObjectName(QStringLiteral("loadState"));
-    bodyLayout->addWidget(m_loadState, 1);
+    m_frame.loadState = new LoadState(std::nullopt, [this] { platform::fireAndForget(load(), "analytics retry"); });
+    m_frame.loadState->setObjectName(QStringLiteral("loadState"));
+    bodyLayout->addWidget(m_frame.loadState, 1);
 
     QScrollArea* scroll = clearScroll();
     scroll->setObjectName(QStringLiteral("analyticsScroll"));
-    m_content = scroll;
+    m_frame.content = scroll;
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("analyticsContent"));
     inner->setAutoFillBackground(false);
@@ -614,8 +611,7 @@ void AnalyticsPage::build()
     column->addSpacing(14);
 
     auto* periodRow = new QHBoxLayout;
-    m_periodText = textLabel({}, pxFont(12.5), colors::grey, inner);
-    m_periodText->setObjectName(QStringLiteral("periodText"));
+    m_periodText = textLabel({}, pxFont(12.5), colors::grey, {.name = "periodText", .parent = inner});
     // Wraps when the toggle leaves it too little: one line would make the whole column wider
     // than a narrow window, cutting the cards at its right edge.
     m_periodText->setWordWrap(true);
@@ -698,7 +694,7 @@ void AnalyticsPage::build()
     auto* split = new QWidget;
     split->setObjectName(QStringLiteral("typeSplit"));
     auto* splitStack = new QStackedLayout(split);
-    splitStack->addWidget(new EmptyView(QStringLiteral("No messages sent yet.")));
+    splitStack->addWidget(new EmptyNote({}, {}, QStringLiteral("No messages sent yet."), EmptyNote::line()));
     auto* splitBody = new QWidget;
     auto* splitColumn = layoutOn<QVBoxLayout>(splitBody, {}, 12);
     auto* splitBar = new SplitBar(splitBody);
@@ -741,7 +737,7 @@ void AnalyticsPage::build()
     // setWidget turns the content's fill on, which hid the page's backdrop.
     inner->setAutoFillBackground(false);
     bodyLayout->addWidget(scroll, 1);
-    m_scaffold->setBody(body);
+    m_frame.scaffold->setBody(body);
 }
 
 BarChart* AnalyticsPage::bars(const QString& name) const
@@ -770,9 +766,7 @@ QString AnalyticsPage::emptyText(const QString& name) const
 void AnalyticsPage::render()
 {
     const bool loaded = m_analytics.has_value();
-    m_loadState->setVisible(!loaded);
-    m_loadState->setError(loaded ? std::nullopt : m_error);
-    m_content->setVisible(loaded);
+    m_frame.showContent(loaded, loaded ? std::nullopt : m_error);
     m_progress->setVisible(loaded && m_busy);
     m_costControl->setCurrent(m_showCost);
     m_spendControl->setCurrent(m_showSpend);

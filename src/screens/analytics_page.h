@@ -6,6 +6,7 @@
 #include "screens/shared/page_work.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -50,10 +51,10 @@ public:
     bool showCost() const { return m_showCost; }
     bool showSpend() const { return m_showSpend; }
 
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
     DeliveryStatusSection* deliverySection() const { return m_section; }
     DaysToggle* daysToggle() const { return m_toggle; }
-    LoadState* loadState() const { return m_loadState; }
+    LoadState* loadState() const { return m_frame.loadState; }
     QWidget* progressBar() const { return m_progress; }
     // A panel's content by name ("volume", "cost", "cumulativeSent", "cumulativeSpend", "hourly",
     // "weekday", "recharge", "contacts"): the chart, or null while it shows its empty text.
@@ -96,10 +97,8 @@ private:
     toolkit::LoadSequence m_visibleLoads;  // only the newest clears the bar
     LoadsInOrder m_deliveryOrder;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
+    PageFrame m_frame;
     QWidget* m_progress = nullptr;
-    QWidget* m_content = nullptr;
     QWidget* m_sections = nullptr;
     DaysToggle* m_toggle = nullptr;
     QLabel* m_periodText = nullptr;

@@ -11,6 +11,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/payment_cards.h"
 #include "widgets/slip_upload_panel.h"
@@ -33,14 +34,6 @@ namespace {
 
 const QString kInfoPath = QStringLiteral("/billing/recharge/bank");
 
-QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = textLabel(text, font, colour);
-    l->setWordWrap(true);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 
 // The three numbered steps.
 QWidget* steps()
@@ -60,7 +53,7 @@ QWidget* steps()
         number->setFont(pxFont(12, QFont::Bold));
         number->setStyleSheet(StyleSheet(u"QLabel").background(colors::primary).color(colors::onDark).radius(12));
         h->addWidget(number, 0, Qt::AlignTop);
-        h->addWidget(plain(QString::fromLatin1(texts[i]), pxFont(13.5), colors::nearBlack), 1);
+        h->addWidget(textLabel(QString::fromLatin1(texts[i]), pxFont(13.5), colors::nearBlack, {.wrap = true}), 1);
         v->addLayout(h);
     }
     return panel;
@@ -73,7 +66,8 @@ QWidget* recentRow(const data::RechargeSlip& slip)
     row->setObjectName(QStringLiteral("recentRow"));
     auto* h = layoutOn<QHBoxLayout>(row, {0, 8, 0, 8}, 10);
     auto* v = nestedLayout<QVBoxLayout>(2);
-    v->addWidget(plain(fmtLkr(slip.amount), pxFont(14.5, QFont::Bold), colors::nearBlack, "recentAmount"));
+    v->addWidget(textLabel(fmtLkr(slip.amount), pxFont(14.5, QFont::Bold), colors::nearBlack,
+                           {.name = "recentAmount", .wrap = true}));
     QStringList parts;
     if (slip.invoiceNumber && !slip.invoiceNumber->isEmpty())
         parts << *slip.invoiceNumber;
@@ -81,9 +75,10 @@ QWidget* recentRow(const data::RechargeSlip& slip)
         parts << QLocale(QLocale::English, QLocale::UnitedStates)
                      .toString(slip.uploadedAt->toLocalTime(), QStringLiteral("d MMM yyyy, h:mm AP"));
     if (!parts.isEmpty())
-        v->addWidget(plain(parts.join(QStringLiteral(" · ")), pxFont(12), colors::grey, "recentLine"));
+        v->addWidget(textLabel(parts.join(QStringLiteral(" · ")), pxFont(12), colors::grey,
+                               {.name = "recentLine", .wrap = true}));
     if (slip.status == u"rejected" && slip.reviewNote)
-        v->addWidget(plain(*slip.reviewNote, pxFont(12), colors::danger, "recentNote"));
+        v->addWidget(textLabel(*slip.reviewNote, pxFont(12), colors::danger, {.name = "recentNote", .wrap = true}));
     h->addLayout(v, 1);
     QString label = QStringLiteral("Under review");
     QColor colour = colors::warning;
@@ -136,11 +131,12 @@ bool BankRechargePage::busy() const { return m_upload->busy(); }
 
 void BankRechargePage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Bank transfer"),
                                  QStringLiteral("Recharge by bank deposit or transfer"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "bank info retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "bank info retry");
 
     const SlipColumn slips = slipColumn(QStringLiteral("bankContent"));
     QWidget* inner = slips.content;
@@ -160,7 +156,7 @@ void BankRechargePage::build()
     // Filtered rather than validated: a pasted "LKR 5,000" keeps its "5000".
     connect(m_amount, &QLineEdit::textEdited, this, [this](const QString& t) { amountEdited(t); });
     ac->addWidget(m_amount);
-    m_amountLine = plain(QString(), pxFont(12), colors::grey, "amountLine");
+    m_amountLine = textLabel(QString(), pxFont(12), colors::grey, {.name = "amountLine", .wrap = true});
     ac->addWidget(m_amountLine);
     m_upload->addField(new LabeledField(QStringLiteral("Amount transferred (LKR)"), amountColumn));
     m_upload->setOnUpload([this] { upload(); });
@@ -171,9 +167,9 @@ void BankRechargePage::build()
     column->addLayout(m_recent);
     column->addStretch(1);
 
-    m_content = glassScroll(inner);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.content = glassScroll(inner);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void BankRechargePage::amountEdited(const QString& text)
@@ -201,10 +197,7 @@ void BankRechargePage::amountEdited(const QString& text)
 void BankRechargePage::render()
 {
     const bool held = m_info.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(held);
-    if (!held)
+    if (!m_frame.showContent(held, m_loadError))
         return;
     renderInfo();
     m_formBox->setVisible(m_formError.has_value());

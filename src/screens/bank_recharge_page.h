@@ -5,6 +5,7 @@
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "data/sender_ids.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -32,7 +33,7 @@ public:
     const std::optional<QString>& formError() const { return m_formError; }
     bool busy() const;
     QLineEdit* amountField() const { return m_amount; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     // The typed amount in rupees, rounded to cents; none when it is no number.
     static std::optional<double> parseAmount(const QString& text);
@@ -53,9 +54,7 @@ private:
     std::optional<QString> m_formError;
     toolkit::LoadSequence m_loads;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     QVBoxLayout* m_top = nullptr;     // pending card, steps and bank details
     QVBoxLayout* m_recent = nullptr;  // recent slips
     SlipUploadPanel* m_upload = nullptr; // kept, so the fields keep their text and focus

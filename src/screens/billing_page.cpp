@@ -11,9 +11,11 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
 #include "widgets/bounded_label.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/round_box.h"
@@ -202,13 +204,6 @@ protected:
     }
 };
 
-QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = textLabel(text, font, colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 
 // A figure tile: icon on a light tint of its colour, label, value, caption.
 DashPanel* figureTile(const QString& label, QStringView icon, const QColor& colour, QLabel** value, QLabel** caption,
@@ -225,10 +220,10 @@ DashPanel* figureTile(const QString& label, QStringView icon, const QColor& colo
     badge->setStyleSheet(StyleSheet(u"QLabel").background(withOpacity(colour, 0.12)).radius(10));
     v->addWidget(badge);
     v->addSpacing(4);
-    v->addWidget(plain(label, pxFont(12, QFont::DemiBold), colors::grey, "tileLabel"));
-    *value = plain(QString(), pxFont(18, QFont::Bold), colors::nearBlack, "tileValue");
+    v->addWidget(textLabel(label, pxFont(12, QFont::DemiBold), colors::grey, {.name = "tileLabel"}));
+    *value = textLabel(QString(), pxFont(18, QFont::Bold), colors::nearBlack, {.name = "tileValue"});
     v->addWidget(*value);
-    *caption = plain(QString(), pxFont(11.5), colors::grey, "tileCaption");
+    *caption = textLabel(QString(), pxFont(11.5), colors::grey, {.name = "tileCaption"});
     (*caption)->setWordWrap(true);
     v->addWidget(*caption);
     v->addStretch(1);
@@ -241,7 +236,8 @@ QWidget* detailsSheet(const data::billing::Recharge& r)
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("rechargeDetails"));
     auto* v = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 24}, 10);
-    v->addWidget(plain(QStringLiteral("+ ") + fmtLkr(r.amount), pxFont(26, QFont::Bold), colors::success, "detailsAmount"));
+    v->addWidget(textLabel(QStringLiteral("+ ") + fmtLkr(r.amount), pxFont(26, QFont::Bold), colors::success,
+                           {.name = "detailsAmount"}));
     v->addSpacing(6);
     QList<QPair<QString, QString>> rows{
         {QStringLiteral("Date"), shortDate(whenOf(r)).isEmpty() ? QStringLiteral("—") : shortDate(whenOf(r))},
@@ -255,11 +251,10 @@ QWidget* detailsSheet(const data::billing::Recharge& r)
         rows.append({QStringLiteral("Description"), *r.description});
     for (const auto& [label, value] : rows) {
         auto* h = nestedLayout<QHBoxLayout>(12);
-        auto* l = plain(label, pxFont(13), colors::grey, "detailLabel");
+        auto* l = textLabel(label, pxFont(13), colors::grey, {.name = "detailLabel"});
         l->setFixedWidth(120);
-        auto* val = plain(value, pxFont(13.5, QFont::DemiBold), colors::nearBlack, "detailValue");
-        val->setWordWrap(true);
-        val->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        auto* val = textLabel(value, pxFont(13.5, QFont::DemiBold), colors::nearBlack,
+                              {.name = "detailValue", .wrap = true, .align = Qt::AlignRight | Qt::AlignTop});
         val->setTextInteractionFlags(Qt::TextSelectableByMouse);
         h->addWidget(l, 0, Qt::AlignTop);
         h->addWidget(val, 1);
@@ -292,11 +287,12 @@ BillingPage::BillingPage(data::Session* session, QWidget* parent)
 
 void BillingPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, QStringLiteral("/finance/billings"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, QStringLiteral("/finance/billings"),
                                  QStringLiteral("Billing"), QStringLiteral("Your balance and recharge history"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "billing retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "billing retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("billingContent"));
@@ -308,13 +304,14 @@ void BillingPage::build()
     auto* c = layoutOn<QVBoxLayout>(card, {20, 18, 20, 20}, 6);
     auto* top = nestedLayout<QHBoxLayout>(8);
     top->addWidget(iconLabel(u"account_balance_wallet", 20, withAlpha(colors::onDark, 230)));
-    top->addWidget(plain(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold), withAlpha(colors::onDark, 230)), 1);
+    top->addWidget(textLabel(QStringLiteral("Available balance"), pxFont(13, QFont::DemiBold),
+                             withAlpha(colors::onDark, 230)), 1);
     m_statusPill = new StatusPill(QString(), colors::onDark, QString());
     m_statusPill->setBackground(colors::glassFill);
     top->addWidget(m_statusPill, 0, Qt::AlignVCenter);
     c->addLayout(top);
     c->addSpacing(6);
-    c->addWidget(plain(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withAlpha(colors::onDark, 200)));
+    c->addWidget(textLabel(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withAlpha(colors::onDark, 200)));
     m_balance = new CountUp([](double v) { return fmtMoney(v); });
     m_balance->setObjectName(QStringLiteral("balanceValue"));
     m_balance->setFont(pxFont(34, QFont::Bold));
@@ -379,19 +376,13 @@ void BillingPage::build()
     connect(m_search, &QLineEdit::textChanged, this, [this] { renderHistory(); });
     column->addWidget(m_search);
 
-    m_empty = new DashPanel(20);
+    EmptyNote::Look emptyLook = EmptyNote::panel(colors::hint, 15, 6, 36, 20);
+    emptyLook.titleSpans = true;
+    m_empty = new EmptyNote(QStringLiteral("receipt_long"), QString(),
+                            QStringLiteral("Your recharges will appear here once you top up your balance."), emptyLook);
     m_empty->setObjectName(QStringLiteral("historyEmpty"));
-    auto* e = static_cast<DashPanel*>(m_empty)->contentLayout();
-    e->setSpacing(6);
-    e->addWidget(iconLabel(u"receipt_long", 36, colors::hint), 0, Qt::AlignHCenter);
-    m_emptyTitle = plain(QString(), pxFont(15, QFont::Bold), colors::nearBlack, "emptyTitle");
-    m_emptyTitle->setAlignment(Qt::AlignHCenter);
-    e->addWidget(m_emptyTitle);
-    m_emptyLine = plain(QStringLiteral("Your recharges will appear here once you top up your balance."), pxFont(13),
-                        colors::grey, "emptyLine");
-    m_emptyLine->setAlignment(Qt::AlignHCenter);
-    m_emptyLine->setWordWrap(true);
-    e->addWidget(m_emptyLine);
+    m_empty->titleLine()->setObjectName(QStringLiteral("emptyTitle"));
+    m_empty->textLine()->setObjectName(QStringLiteral("emptyLine"));
     column->addWidget(m_empty);
 
     auto* listPanel = new DashPanel(12);
@@ -417,14 +408,14 @@ void BillingPage::build()
     column->addWidget(listPanel);
     column->addStretch(1);
 
-    m_content = glassScroll(inner);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.content = glassScroll(inner);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void BillingPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_summary.has_value(), m_loadError))
+    if (!m_frame.showContent(m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
 
@@ -459,8 +450,8 @@ void BillingPage::renderHistory()
     const bool none = rows == 0;
     const bool any = !m_summary->transactions.isEmpty();
     m_empty->setVisible(none);
-    m_emptyTitle->setText(any ? QStringLiteral("No matching recharges") : QStringLiteral("No recharges yet"));
-    m_emptyLine->setVisible(!any);
+    m_empty->setTitle(any ? QStringLiteral("No matching recharges") : QStringLiteral("No recharges yet"));
+    m_empty->textLine()->setVisible(!any);
     m_listPanel->setVisible(!none);
     m_list->setFixedHeight(rows * kRowHeight);
 }

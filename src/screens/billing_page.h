@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -19,6 +20,7 @@ namespace vornix::ui {
 
 class BillingHistoryModel;
 class CountUp;
+class EmptyNote;
 class StatusPill;
 
 // The account's balance, its recharge figures and its searchable recharge history, with the way
@@ -30,7 +32,7 @@ public:
 
     const std::optional<data::BillingSummary>& summary() const { return m_summary; }
     const std::optional<QString>& loadError() const { return m_loadError; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
     QListView* historyView() const { return m_list; }
     // The titles of the rows the history shows, in order.
     QStringList shownTitles() const;
@@ -55,18 +57,14 @@ private:
     toolkit::LoadSequence m_loads;
     bool m_rechargeOpen = false;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     StatusPill* m_statusPill = nullptr;
     CountUp* m_balance = nullptr;
     QList<QLabel*> m_tileValues;
     QList<QLabel*> m_tileCaptions;
     QLineEdit* m_search = nullptr;
     QAction* m_clearSearch = nullptr;
-    QWidget* m_empty = nullptr;
-    QLabel* m_emptyTitle = nullptr;
-    QLabel* m_emptyLine = nullptr;
+    EmptyNote* m_empty = nullptr;
     QWidget* m_listPanel = nullptr;
     QListView* m_list = nullptr;
     BillingHistoryModel* m_model = nullptr;

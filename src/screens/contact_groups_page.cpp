@@ -367,9 +367,9 @@ private:
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
         if (!m_name->text().trimmed().isEmpty() && m_picked)
-            m_save->setAction([this] { save(); });
+            m_save->setOnPressed([this] { save(); });
         else
-            m_save->setAction({});
+            m_save->setOnPressed({});
     }
 
     void runSave()
@@ -479,19 +479,22 @@ ContactGroupsPage::ContactGroupsPage(data::Session* session, QWidget* parent)
 
 void ContactGroupsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts Groups"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts Groups"),
                                  QStringLiteral("Organize contacts for Schedule SMS"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "groups retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "groups retry");
 
     auto* manual = new GradientButton(QStringLiteral("Add Group (Manual)"), u"create_new_folder"_qs,
                                       contactColors::indigoBlue);
     manual->setObjectName(QStringLiteral("addGroupManual"));
-    manual->setAction([this] { platform::fireAndForget(runManual(QPointer<ContactGroupsPage>(this)), "new group"); });
+    manual->setOnPressed([this] { platform::fireAndForget(runManual(QPointer<ContactGroupsPage>(this)),
+                                                          "new group"); });
     auto* bulk = new GradientButton(QStringLiteral("Add Group (Bulk)"), u"cloud_upload"_qs, contactColors::pinkRose);
     bulk->setObjectName(QStringLiteral("addGroupBulk"));
-    bulk->setAction([this] { platform::fireAndForget(runBulk(QPointer<ContactGroupsPage>(this)), "group from file"); });
+    bulk->setOnPressed([this] { platform::fireAndForget(runBulk(QPointer<ContactGroupsPage>(this)),
+                                                        "group from file"); });
 
     m_panel = new ListPanel({.name = "groupsPanel",
                              .icon = u"folder_open"_qs,
@@ -514,9 +517,9 @@ void ContactGroupsPage::build()
                 view(model->at(row));
         },
         m_list));
-    m_content = listContent("groupsContent", manual, bulk, m_panel);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.content = listContent("groupsContent", manual, bulk, m_panel);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 QRect ContactGroupsPage::rowButtonRect(int row, int which) const
@@ -526,7 +529,7 @@ QRect ContactGroupsPage::rowButtonRect(int row, int which) const
 
 void ContactGroupsPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_groups.has_value(), m_error))
+    if (!m_frame.showContent(m_groups.has_value(), m_error))
         return;
     const qint64 n = m_groups->size();
     static_cast<GroupListModel*>(m_model)->setGroups(*m_groups);
@@ -612,15 +615,16 @@ CreateGroupPage::CreateGroupPage(data::Session* session, QWidget* parent)
 
 void CreateGroupPage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Create New Group"),
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Create New Group"),
                                  QStringLiteral("Choose numbers from your contacts"));
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "new group retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "new group retry");
     body.layout->setSpacing(0);
 
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("createGroupContent"));
-    auto* content = layoutOn<QVBoxLayout>(m_content, {16, 16, 16, 0}, 0);
+    m_frame.content = new QWidget;
+    m_frame.content->setObjectName(QStringLiteral("createGroupContent"));
+    auto* content = layoutOn<QVBoxLayout>(m_frame.content, {16, 16, 16, 0}, 0);
     auto* panel = new DashPanel(16);
     panel->setObjectName(QStringLiteral("createGroupPanel"));
     auto* pl = panel->contentLayout();
@@ -675,8 +679,8 @@ void CreateGroupPage::build()
     m_saveButton->setObjectName(QStringLiteral("saveGroup"));
     barLayout->addWidget(m_saveButton);
     content->addWidget(bar);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 
     connect(m_name, &QLineEdit::textChanged, this, [this] { render(); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
@@ -733,7 +737,7 @@ void CreateGroupPage::clearSelection()
 
 void CreateGroupPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_loadError))
+    if (!m_frame.showContent(m_contacts.has_value(), m_loadError))
         return;
     const qint64 n = m_contacts->size();
     QStringList errors;
@@ -762,9 +766,9 @@ void CreateGroupPage::render()
                                   ? QStringLiteral("Save Group")
                                   : u"Save Group ("_qs + QString::number(m_selection.size()) + u")"_qs);
     if (!m_name->text().trimmed().isEmpty())
-        m_saveButton->setAction([this] { save(); });
+        m_saveButton->setOnPressed([this] { save(); });
     else
-        m_saveButton->setAction({});
+        m_saveButton->setOnPressed({});
 }
 
 QCoro::Task<void> CreateGroupPage::load()

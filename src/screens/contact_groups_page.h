@@ -5,6 +5,7 @@
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "widgets/contact_widgets.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -36,7 +37,7 @@ public:
     const std::optional<QList<data::ContactGroupRow>>& groups() const { return m_groups; }
     const std::optional<QString>& error() const { return m_error; }
     QListView* listView() const { return m_list; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
     // Where the view (0) or delete (1) button of row `row` sits, in the list's viewport.
     QRect rowButtonRect(int row, int which) const;
 
@@ -58,9 +59,7 @@ private:
     bool m_wrote = false;
     QSet<qint64> m_removing;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     ListPanel* m_panel = nullptr;
     QListView* m_list = nullptr;
     QAbstractListModel* m_model = nullptr;
@@ -103,9 +102,7 @@ private:
     bool m_busy = false;
     toolkit::LoadSequence m_loads;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     AlertBox* m_errorBox = nullptr;
     QLineEdit* m_name = nullptr;
     QLabel* m_nameErrorLabel = nullptr;

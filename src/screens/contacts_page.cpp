@@ -139,9 +139,9 @@ private:
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Saving...") : QStringLiteral("Save Contact"));
         if (data::isSlPhone(m_input->text().trimmed()))
-            m_save->setAction([this] { save(); });
+            m_save->setOnPressed([this] { save(); });
         else
-            m_save->setAction({});
+            m_save->setOnPressed({});
     }
 
     static QCoro::Task<void> runSave(QPointer<AddContactForm> form)
@@ -202,9 +202,10 @@ private:
         m_upload->setBusy(m_busy);
         m_upload->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Upload Now"));
         if (m_picked)
-            m_upload->setAction([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)), "upload contacts"); });
+            m_upload->setOnPressed([this] { platform::fireAndForget(runUpload(QPointer<BulkUploadForm>(this)),
+                                                                    "upload contacts"); });
         else
-            m_upload->setAction({});
+            m_upload->setOnPressed({});
     }
 
     static QCoro::Task<void> runUpload(QPointer<BulkUploadForm> form)
@@ -244,18 +245,19 @@ ContactsPage::ContactsPage(data::Session* session, QWidget* parent)
 
 void ContactsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Contacts"),
                                  QStringLiteral("A list of all your saved contact numbers"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "contacts retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "contacts retry");
 
     m_addButton = new GradientButton(QStringLiteral("Add Contact"), u"person_add"_qs, contactColors::indigoBlue);
     m_addButton->setObjectName(QStringLiteral("addContact"));
-    m_addButton->setAction([this] { add(); });
+    m_addButton->setOnPressed([this] { add(); });
     m_bulkButton = new GradientButton(QStringLiteral("Bulk Upload"), u"cloud_upload"_qs, contactColors::pinkRose);
     m_bulkButton->setObjectName(QStringLiteral("bulkUpload"));
-    m_bulkButton->setAction([this] { bulk(); });
+    m_bulkButton->setOnPressed([this] { bulk(); });
 
     m_search = numberSearch(&m_clearSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
@@ -275,12 +277,12 @@ void ContactsPage::build()
                 remove(m_model->contactAt(row));
         },
         m_list));
-    m_content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
-    m_contentLayout = static_cast<QVBoxLayout*>(m_content->layout());
+    m_frame.content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
+    m_contentLayout = static_cast<QVBoxLayout*>(m_frame.content->layout());
     // Takes the room under a panel that has no rows to show, which then keeps its own height.
     m_contentLayout->addStretch(0);
-    body.layout->addWidget(m_content, 1);
-    m_scaffold->setBody(body.widget);
+    body.layout->addWidget(m_frame.content, 1);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 QStringList ContactsPage::shownNumbers() const
@@ -298,7 +300,7 @@ QRect ContactsPage::removeButtonRect(int row) const
 
 void ContactsPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_contacts.has_value(), m_error))
+    if (!m_frame.showContent(m_contacts.has_value(), m_error))
         return;
     const QList<data::Contact>& all = *m_contacts;
     const qint64 n = all.size();

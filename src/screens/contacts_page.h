@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,7 +34,7 @@ public:
     // Where the remove button of shown row `row` sits, in the list's viewport.
     QRect removeButtonRect(int row) const;
     QListView* listView() const { return m_list; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     // Loads the list; `afterWrite` asks the service again first (after the page's own write).
     QCoro::Task<void> load(bool afterWrite = false);
@@ -54,9 +55,7 @@ private:
     bool m_wrote = false;  // a removal since the last load: the next one asks the service
     QSet<qint64> m_removing;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     QVBoxLayout* m_contentLayout = nullptr;
     ListPanel* m_panel = nullptr;
     GradientButton* m_addButton = nullptr;

@@ -16,6 +16,7 @@
 #include "widgets/dashboard/message_sections.h"
 #include "widgets/dashboard/overview_section.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/paint_cache.h"
@@ -67,11 +68,11 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     stripRow->setContentsMargins(14, 10, 14, 10);
     // Wraps beside the badge in a narrow window rather than widen the card past it.
     auto* caption =
-        textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8), colors::grey, strip);
+        textLabel(QStringLiteral("PAYMENT REQUIRED TO ACTIVATE"), pxFont(10.5, QFont::Bold, 0.8), colors::grey,
+                  {.parent = strip});
     caption->setWordWrap(true);
     stripRow->addWidget(caption, 1);
-    m_badge = textLabel({}, pxFont(11, QFont::Bold), colors::grey, strip);
-    m_badge->setObjectName(QStringLiteral("feeBadge"));
+    m_badge = textLabel({}, pxFont(11, QFont::Bold), colors::grey, {.name = "feeBadge", .parent = strip});
     stripRow->addWidget(m_badge);
     column->addWidget(strip);
 
@@ -80,22 +81,16 @@ SetupFeeCard::SetupFeeCard(data::Session* session, QWidget* parent) : QWidget(pa
     body->setSpacing(6);
     auto* row = new QHBoxLayout;
     auto* names = nestedLayout<QVBoxLayout>(2);
-    m_package = textLabel({}, pxFont(14, QFont::Bold), colors::nearBlack, this);
-    m_package->setObjectName(QStringLiteral("feePackage"));
-    m_package->setWordWrap(true);
-    m_number = textLabel({}, pxFont(12), colors::grey, this);
-    m_number->setObjectName(QStringLiteral("feeInvoiceNumber"));
-    m_number->setWordWrap(true);
+    m_package = textLabel({}, pxFont(14, QFont::Bold), colors::nearBlack,
+                          {.name = "feePackage", .wrap = true, .parent = this});
+    m_number = textLabel({}, pxFont(12), colors::grey, {.name = "feeInvoiceNumber", .wrap = true, .parent = this});
     names->addWidget(m_package);
     names->addWidget(m_number);
     row->addLayout(names, 1);
-    m_amount = textLabel({}, pxFont(15, QFont::Bold), colors::navy, this);
-    m_amount->setObjectName(QStringLiteral("feeAmount"));
+    m_amount = textLabel({}, pxFont(15, QFont::Bold), colors::navy, {.name = "feeAmount", .parent = this});
     row->addWidget(m_amount, 0, Qt::AlignTop);
     body->addLayout(row);
-    m_lines = textLabel({}, pxFont(12.5), colors::slate, this);
-    m_lines->setObjectName(QStringLiteral("feeLines"));
-    m_lines->setWordWrap(true);
+    m_lines = textLabel({}, pxFont(12.5), colors::slate, {.name = "feeLines", .wrap = true, .parent = this});
     body->addWidget(m_lines);
     body->addSpacing(6);
     m_button = new QPushButton(this);
@@ -279,8 +274,8 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     auto* spinner = new LoadState;
     spinner->setFixedHeight(80);
     loaderColumn->addWidget(spinner);
-    auto* loadingText = textLabel(QStringLiteral("Loading Dashboard"), pxFont(14, QFont::DemiBold), colors::slate, loader);
-    loadingText->setAlignment(Qt::AlignHCenter);
+    auto* loadingText = textLabel(QStringLiteral("Loading Dashboard"), pxFont(14, QFont::DemiBold), colors::slate,
+                                  {.align = Qt::AlignHCenter, .parent = loader});
     loaderColumn->addWidget(loadingText);
     loaderColumn->addStretch(1);
     m_stack->addWidget(loader);
@@ -314,9 +309,8 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     auto* wifi = new QLabel(banner);
     toolkit::Icons::apply(wifi, u"wifi_off", 18, colors::danger);
     bannerRow->addWidget(wifi, 0, Qt::AlignTop);
-    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), colors::dangerText, banner);
-    m_bannerText->setObjectName(QStringLiteral("dashboardBannerText"));
-    m_bannerText->setWordWrap(true);
+    m_bannerText = textLabel({}, pxFont(13, QFont::Medium), colors::dangerText,
+                             {.name = "dashboardBannerText", .wrap = true, .parent = banner});
     bannerRow->addWidget(m_bannerText, 1);
     column->addWidget(m_banner);
     m_banner->hide();
@@ -332,21 +326,16 @@ DashboardPage::DashboardPage(data::Session* session, int activityIntervalMs, QWi
     m_lockedIcon->setAlignment(Qt::AlignCenter);
     lockedColumn->addWidget(m_lockedIcon, 0, Qt::AlignHCenter);
     lockedColumn->addSpacing(14);
-    m_lockedHeading = textLabel({}, pxFont(18, QFont::Bold), colors::nearBlack, locked);
-    m_lockedHeading->setObjectName(QStringLiteral("lockedHeading"));
-    m_lockedHeading->setAlignment(Qt::AlignHCenter);
+    m_lockedHeading = textLabel({}, pxFont(18, QFont::Bold), colors::nearBlack,
+                                {.name = "lockedHeading", .align = Qt::AlignHCenter, .parent = locked});
     lockedColumn->addWidget(m_lockedHeading);
-    m_lockedCompany = textLabel({}, pxFont(13), colors::grey, locked);
-    m_lockedCompany->setObjectName(QStringLiteral("lockedCompany"));
-    m_lockedCompany->setAlignment(Qt::AlignHCenter);
-    m_lockedCompany->setWordWrap(true);
+    m_lockedCompany = textLabel({}, pxFont(13), colors::grey,
+                                {.name = "lockedCompany", .wrap = true, .align = Qt::AlignHCenter, .parent = locked});
     lockedColumn->addSpacing(4);
     lockedColumn->addWidget(m_lockedCompany);
     lockedColumn->addSpacing(10);
-    m_lockedMessage = textLabel({}, pxFont(13.5), colors::slate, locked);
-    m_lockedMessage->setObjectName(QStringLiteral("lockedMessage"));
-    m_lockedMessage->setAlignment(Qt::AlignHCenter);
-    m_lockedMessage->setWordWrap(true);
+    m_lockedMessage = textLabel({}, pxFont(13.5), colors::slate,
+                                {.name = "lockedMessage", .wrap = true, .align = Qt::AlignHCenter, .parent = locked});
     lockedColumn->addWidget(m_lockedMessage);
     lockedColumn->addSpacing(22);
     column->addWidget(locked);

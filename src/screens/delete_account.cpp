@@ -10,6 +10,7 @@
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/theme.h"
@@ -109,17 +110,6 @@ QAccessibleInterface* slideFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-QLabel* text(const QString& s, double px, int weight, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = new QLabel(s);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(pxFont(px, weight));
-    setTextColor(l, colour);
-    return l;
-}
 
 QWidget* consequence(const QString& icon, const QString& line)
 {
@@ -128,7 +118,7 @@ QWidget* consequence(const QString& icon, const QString& line)
     auto* i = new QLabel;
     i->setPixmap(toolkit::Icons::pixmap(icon, 18, colors::danger, row->devicePixelRatioF()));
     h->addWidget(i, 0, Qt::AlignTop);
-    h->addWidget(text(line, 13.5, QFont::Normal, colors::nearBlack), 1);
+    h->addWidget(textLabel(line, pxFont(13.5), colors::nearBlack, {.wrap = true, .kind = LabelKind::fixed}), 1);
     return row;
 }
 
@@ -142,7 +132,8 @@ QWidget* confirmSheet(QWidget** focus)
     auto* warn = new QLabel;
     warn->setPixmap(toolkit::Icons::pixmap(u"warning_amber", 28, colors::danger, sheet->devicePixelRatioF()));
     head->addWidget(warn);
-    head->addWidget(text(QStringLiteral("Delete your account?"), 20, QFont::ExtraBold, colors::nearBlack, "deleteTitle"), 1);
+    head->addWidget(textLabel(QStringLiteral("Delete your account?"), pxFont(20, QFont::ExtraBold), colors::nearBlack,
+                              {.name = "deleteTitle", .wrap = true, .kind = LabelKind::fixed}), 1);
     column->addLayout(head);
     column->addWidget(consequence(QStringLiteral("logout"),
                                   QStringLiteral("You'll be signed out on every phone and on the web portal, and you "
@@ -152,7 +143,8 @@ QWidget* confirmSheet(QWidget** focus)
                                                  "through the API and your other system users.")));
     column->addWidget(consequence(QStringLiteral("account_balance_wallet"),
                                   QStringLiteral("Any remaining SMS balance will no longer be usable.")));
-    column->addWidget(text(QStringLiteral("This cannot be undone from the app."), 13.5, QFont::Bold, colors::danger));
+    column->addWidget(textLabel(QStringLiteral("This cannot be undone from the app."), pxFont(13.5, QFont::Bold),
+                                colors::danger, {.wrap = true, .kind = LabelKind::fixed}));
     auto* tick = new RedTickBox(QStringLiteral("I understand my account will be deleted"));
     tick->setObjectName(QStringLiteral("understoodBox"));
     tick->setFont(pxFont(14, QFont::DemiBold));
@@ -374,8 +366,9 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     w->addStretch(1);
     w->addWidget(new BusySpinner(34, 3, colors::danger), 0, Qt::AlignHCenter);
     w->addSpacing(18);
-    auto* workingText = text(QStringLiteral("Deleting your account…"), 16, QFont::DemiBold, colors::nearBlack);
-    workingText->setAlignment(Qt::AlignCenter);
+    auto* workingText = textLabel(QStringLiteral("Deleting your account…"), pxFont(16, QFont::DemiBold),
+                                  colors::nearBlack,
+                                  {.wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::fixed});
     w->addWidget(workingText);
     w->addStretch(1);
     m_views->addWidget(working);
@@ -387,8 +380,8 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     auto* cloud = new QLabel;
     cloud->setPixmap(toolkit::Icons::pixmap(u"cloud_off", 46, colors::grey, devicePixelRatioF()));
     fl->addWidget(cloud, 0, Qt::AlignHCenter);
-    m_errorText = text(QString(), 14, QFont::Normal, colors::grey, "deleteError");
-    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText = textLabel(QString(), pxFont(14), colors::grey,
+                            {.name = "deleteError", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::fixed});
     fl->addWidget(m_errorText);
     auto* retry = new QPushButton(QStringLiteral("Try again"));
     retry->setObjectName(QStringLiteral("tryAgainButton"));
@@ -417,13 +410,13 @@ DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::P
     circle->setPixmap(toolkit::Icons::pixmap(u"check", 36, colors::successText, devicePixelRatioF()));
     circle->setStyleSheet(StyleSheet().background(colors::successFill).border(colors::successBorder).radius(36));
     dl->addWidget(circle, 0, Qt::AlignHCenter);
-    auto* doneTitle = text(QStringLiteral("Your account has been deleted"), 20, QFont::Bold, colors::nearBlack);
-    doneTitle->setAlignment(Qt::AlignCenter);
+    auto* doneTitle = textLabel(QStringLiteral("Your account has been deleted"), pxFont(20, QFont::Bold),
+                                colors::nearBlack, {.wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::fixed});
     dl->addWidget(doneTitle);
-    auto* doneText = text(QStringLiteral("You've been signed out on every phone and the web portal, and everything "
-                                         "saved on this phone has been removed."),
-                          14, QFont::Normal, colors::grey);
-    doneText->setAlignment(Qt::AlignCenter);
+    auto* doneText = textLabel(
+        QStringLiteral("You've been signed out on every phone and the web portal, and everything "
+                       "saved on this phone has been removed."),
+        pxFont(14), colors::grey, {.wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::fixed});
     dl->addWidget(doneText);
     auto* doneButton = new QPushButton(QStringLiteral("Done"));
     doneButton->setObjectName(QStringLiteral("doneButton"));

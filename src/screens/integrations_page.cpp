@@ -11,6 +11,7 @@
 #include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/round_box.h"
@@ -409,11 +410,11 @@ IntegrationsPage::IntegrationsPage(data::Session* session, QString path, QWidget
 
 void IntegrationsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, m_path, QStringLiteral("SMS Integrations"),
                                  QStringLiteral("Connect your own systems to the Vornix API"));
-    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+    const ScrollingBody body = scrollingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
                                              "integration retry", "integrationsContent", "integrationsScroll");
-    m_content = body.scroll;
+    m_frame.content = body.scroll;
     QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 28);
     column->setSpacing(16);
@@ -430,10 +431,9 @@ void IntegrationsPage::build()
     keyIconLayout->addWidget(iconLabel(u"vpn_key", 22, colors::onDark), 0, Qt::AlignCenter);
     head->addWidget(keyIcon, 0, Qt::AlignTop);
     auto* headText = nestedLayout<QVBoxLayout>(3);
-    headText->addWidget(namedLabel(QStringLiteral("Your API Credentials"), 17, QFont::Bold, colors::onDark));
-    auto* secret = namedLabel(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"), 12,
-                              QFont::Normal, colors::onNightMuted);
-    secret->setWordWrap(true);
+    headText->addWidget(textLabel(QStringLiteral("Your API Credentials"), pxFont(17, QFont::Bold), colors::onDark));
+    auto* secret = textLabel(QStringLiteral("Keep your API key secret — anyone with it can send SMS on your account"),
+                             pxFont(12), colors::onNightMuted, {.wrap = true});
     headText->addWidget(secret);
     head->addLayout(headText, 1);
     c->addLayout(head);
@@ -513,16 +513,16 @@ void IntegrationsPage::build()
     wooHead->addWidget(new GradientIcon(QStringLiteral("shopping_cart"), colors::plugin, colors::pluginLight), 0, Qt::AlignTop);
     auto* wooText = nestedLayout<QVBoxLayout>(3);
     auto* titleRow = nestedLayout<QHBoxLayout>(8);
-    auto* wooTitle = namedLabel(QStringLiteral("WooCommerce / WordPress Plugin"), 16, QFont::Bold, colors::nearBlack);
-    wooTitle->setWordWrap(true);
+    auto* wooTitle = textLabel(QStringLiteral("WooCommerce / WordPress Plugin"), pxFont(16, QFont::Bold),
+                               colors::nearBlack, {.wrap = true});
     titleRow->addWidget(wooTitle, 1);
-    auto* version = namedLabel(QStringLiteral("v2.0.0"), 11, QFont::Bold, colors::plugin, "pluginVersion");
+    auto* version = textLabel(QStringLiteral("v2.0.0"), pxFont(11, QFont::Bold), colors::plugin,
+                              {.name = "pluginVersion"});
     version->setStyleSheet(StyleSheet().background(colors::pluginFill).radius(6).add(u"padding: 2px 6px"));
     titleRow->addWidget(version, 0, Qt::AlignTop);
     wooText->addLayout(titleRow);
-    auto* wooSub = namedLabel(QStringLiteral("Automatically send order SMS to your customers — no coding needed"), 12.5,
-                              QFont::Normal, colors::grey);
-    wooSub->setWordWrap(true);
+    auto* wooSub = textLabel(QStringLiteral("Automatically send order SMS to your customers — no coding needed"),
+                             pxFont(12.5), colors::grey, {.wrap = true});
     wooText->addWidget(wooSub);
     wooHead->addLayout(wooText, 1);
     w->addLayout(wooHead);
@@ -546,13 +546,13 @@ void IntegrationsPage::build()
 
     auto step = [&](int number, const QString& title, const QList<Run>& runs, QLayout* extra) {
         auto* row = nestedLayout<QHBoxLayout>(12);
-        auto* circle = namedLabel(QString::number(number), 13, QFont::Bold, colors::onDark);
+        auto* circle = textLabel(QString::number(number), pxFont(13, QFont::Bold), colors::onDark);
         circle->setFixedSize(26, 26);
         circle->setAlignment(Qt::AlignCenter);
         circle->setStyleSheet(StyleSheet().background(colors::plugin).radius(13));
         row->addWidget(circle, 0, Qt::AlignTop);
         auto* v = nestedLayout<QVBoxLayout>(4);
-        v->addWidget(namedLabel(title, 14, QFont::Bold, colors::nearBlack, "stepTitle"));
+        v->addWidget(textLabel(title, pxFont(14, QFont::Bold), colors::nearBlack, {.name = "stepTitle"}));
         QLabel* text = stepText(runs);
         text->setAccessibleName(plainOf(runs));
         v->addWidget(text);
@@ -617,8 +617,8 @@ void IntegrationsPage::build()
     auto* placeholders = new FlowLayout(6);
     for (const char* p : {"{{shop_name}}", "{{order_id}}", "{{order_amount}}", "{{order_status}}", "{{first_name}}",
                           "{{last_name}}", "{{billing_city}}", "{{customer_phone}}", "{{booking_id}}"}) {
-        auto* chip = textLabel(QString::fromLatin1(p), monoFont(11, QFont::DemiBold), colors::plugin);
-        chip->setObjectName(QStringLiteral("placeholderChip"));
+        auto* chip = textLabel(QString::fromLatin1(p), monoFont(11, QFont::DemiBold), colors::plugin,
+                               {.name = "placeholderChip"});
         chip->setStyleSheet(StyleSheet().background(colors::pluginFill).radius(6).add(u"padding: 3px 6px"));
         placeholders->addWidget(chip);
     }
@@ -632,11 +632,11 @@ void IntegrationsPage::build()
     note->setObjectName(QStringLiteral("pluginNote"));
     auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
     n->addWidget(iconLabel(u"info", 18, colors::warning), 0, Qt::AlignTop);
-    auto* noteText = namedLabel(QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
-                                               "automatically) and are charged from your Vornix balance. If you tap Generate "
-                                               "New Key, update the API Key in the plugin too, or SMS will stop sending."),
-                                12.5, QFont::Normal, colors::warningText);
-    noteText->setWordWrap(true);
+    auto* noteText = textLabel(
+        QStringLiteral("SMS go to the order’s billing phone number (Sri Lankan numbers are formatted "
+                       "automatically) and are charged from your Vornix balance. If you tap Generate "
+                       "New Key, update the API Key in the plugin too, or SMS will stop sending."),
+        pxFont(12.5), colors::warningText, {.wrap = true});
     n->addWidget(noteText, 1);
     w->addWidget(note);
     column->addWidget(woo);
@@ -645,7 +645,7 @@ void IntegrationsPage::build()
     auto* docHead = nestedLayout<QHBoxLayout>(8);
     docHead->setContentsMargins(2, 4, 0, 0);
     docHead->addWidget(iconLabel(u"code", 20, colors::navy));
-    docHead->addWidget(namedLabel(QStringLiteral("API Documentation"), 17, QFont::Bold, colors::nearBlack));
+    docHead->addWidget(textLabel(QStringLiteral("API Documentation"), pxFont(17, QFont::Bold), colors::nearBlack));
     docHead->addStretch(1);
     column->addLayout(docHead);
     m_tabs = new Segmented({{kTransactional, QStringLiteral("Transactional")},
@@ -663,7 +663,7 @@ void IntegrationsPage::build()
 
 void IntegrationsPage::render()
 {
-    if (!m_loadState->showFor(m_content, m_credentials.has_value(), m_error))
+    if (!m_frame.showContent(m_credentials.has_value(), m_error))
         return;
     m_userId->setText(m_credentials->userId);
     m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));
@@ -702,9 +702,8 @@ void IntegrationsPage::renderEndpoint()
     icon->setGraphicsEffect(shadow);
     head->addWidget(icon, 0, Qt::AlignTop);
     auto* titles = nestedLayout<QVBoxLayout>(2);
-    titles->addWidget(namedLabel(e.title, 16, QFont::Bold, colors::nearBlack, "endpointTitle"));
-    auto* sub = namedLabel(e.subtitle, 12.5, QFont::Normal, colors::grey, "endpointSubtitle");
-    sub->setWordWrap(true);
+    titles->addWidget(textLabel(e.title, pxFont(16, QFont::Bold), colors::nearBlack, {.name = "endpointTitle"}));
+    auto* sub = textLabel(e.subtitle, pxFont(12.5), colors::grey, {.name = "endpointSubtitle", .wrap = true});
     titles->addWidget(sub);
     head->addLayout(titles, 1);
     c->addLayout(head);
@@ -714,7 +713,7 @@ void IntegrationsPage::renderEndpoint()
     auto* urlRow = new Tappable<RoundBox>([this, url] { copy(url, QStringLiteral("URL")); }, colors::snippetFill, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
     auto* u = layoutOn<QHBoxLayout>(urlRow, {10, 10, 10, 10}, 8);
-    auto* post = namedLabel(QStringLiteral("POST"), 11, QFont::Bold, colors::onDark);
+    auto* post = textLabel(QStringLiteral("POST"), pxFont(11, QFont::Bold), colors::onDark);
     post->setStyleSheet(StyleSheet().background(colors::httpMethod).radius(5).add(u"padding: 2px 6px"));
     u->addWidget(post);
     auto* urlText = new ElidedText(monoFont(12), colors::nearBlack);
@@ -739,12 +738,12 @@ void IntegrationsPage::renderEndpoint()
         auto* row = new QHBoxLayout;
         row->setContentsMargins(11, 8, 11, 8);
         row->setSpacing(8);
-        auto* name = textLabel(e.parameters[i].first, monoFont(12, QFont::Bold), colors::nearBlack);
-        name->setObjectName(QStringLiteral("parameterName"));
+        auto* name = textLabel(e.parameters[i].first, monoFont(12, QFont::Bold), colors::nearBlack,
+                               {.name = "parameterName"});
         name->setFixedWidth(88);
         row->addWidget(name, 0, Qt::AlignTop);
-        auto* d = namedLabel(e.parameters[i].second, 12.5, QFont::Normal, colors::bodyText, "parameterText");
-        d->setWordWrap(true);
+        auto* d = textLabel(e.parameters[i].second, pxFont(12.5), colors::bodyText,
+                            {.name = "parameterText", .wrap = true});
         row->addWidget(d, 1);
         t->addLayout(row);
     }
@@ -752,8 +751,7 @@ void IntegrationsPage::renderEndpoint()
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Example response"), colors::grey));
-    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack);
-    example->setObjectName(QStringLiteral("exampleResponse"));
+    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack, {.name = "exampleResponse"});
     c->addWidget(sideways(example, colors::snippetFill, "exampleScroll"));
 
     c->addSpacing(4);
@@ -770,8 +768,7 @@ void IntegrationsPage::renderEndpoint()
     connect(copyCode, &QToolButton::clicked, this, [this, sample] { copy(sample, QStringLiteral("Code")); });
     codeHead->addWidget(copyCode);
     k->addLayout(codeHead);
-    auto* codeText = textLabel(sample, monoFont(12), colors::codeText);
-    codeText->setObjectName(QStringLiteral("codeText"));
+    auto* codeText = textLabel(sample, monoFont(12), colors::codeText, {.name = "codeText"});
     codeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     codeText->setCursor(Qt::IBeamCursor);
     k->addWidget(sideways(codeText, colors::codeFill, "codeScroll"));

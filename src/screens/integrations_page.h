@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -31,7 +32,7 @@ public:
     bool revealed() const { return m_revealed; }
     bool busy() const { return m_busy; }
     const QString& tab() const { return m_tab; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     QCoro::Task<void> load();
     // Asks first; nothing while the question is open or a regeneration runs.
@@ -57,9 +58,7 @@ private:
     QString m_tab = QStringLiteral("transactional");
     toolkit::LoadSequence m_loads;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     ElidedText* m_userId = nullptr;
     ElidedText* m_apiKey = nullptr;
     QToolButton* m_eye = nullptr;

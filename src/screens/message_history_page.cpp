@@ -12,6 +12,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
@@ -224,8 +225,8 @@ QWidget* detailSheet(const data::SmsLog& log)
     sheet->setObjectName(QStringLiteral("historyDetails"));
     auto* column = layoutOn<QVBoxLayout>(sheet, {20, 18, 20, 22}, 0);
     auto* head = nestedLayout<QHBoxLayout>(10);
-    auto* title = namedLabel(log.phoneNumber, 20, QFont::Bold, colors::navy, "detailTitle");
-    title->setWordWrap(true);
+    auto* title = textLabel(log.phoneNumber, pxFont(20, QFont::Bold), colors::navy,
+                            {.name = "detailTitle", .wrap = true});
     head->addWidget(title, 1);
     const StatusMeta& meta = statusMetaOrSent(log.status);
     auto* pill = new StatusPill(statusLabel(log.status), meta.color, meta.icon.toString());
@@ -253,11 +254,10 @@ QWidget* detailSheet(const data::SmsLog& log)
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("detailRow"));
         auto* line = layoutOn<QHBoxLayout>(row, {0, 7, 0, 7}, 16);
-        auto* l = namedLabel(label, 13, QFont::Normal, colors::grey, "detailLabel");
+        auto* l = textLabel(label, pxFont(13), colors::grey, {.name = "detailLabel"});
         line->addWidget(l, 0, Qt::AlignTop);
-        auto* v = namedLabel(value, 13, QFont::DemiBold, colors::nearBlack, "detailValue");
-        v->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        v->setWordWrap(true);
+        auto* v = textLabel(value, pxFont(13, QFont::DemiBold), colors::nearBlack,
+                            {.name = "detailValue", .wrap = true, .align = Qt::AlignRight | Qt::AlignTop});
         v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         v->setAccessibleName(label);
         line->addWidget(v, 1);
@@ -265,10 +265,9 @@ QWidget* detailSheet(const data::SmsLog& log)
     }
     if (log.status == u"Sent") {
         column->addSpacing(12);
-        auto* note = namedLabel(QStringLiteral("The delivery report for this message hasn't come in yet. Its status "
-                                               "will update when it arrives."),
-                                12.5, QFont::Normal, colors::infoText, "awaitingNote");
-        note->setWordWrap(true);
+        auto* note = textLabel(QStringLiteral("The delivery report for this message hasn't come in yet. Its status "
+                               "will update when it arrives."), pxFont(12.5), colors::infoText,
+                               {.name = "awaitingNote", .wrap = true});
         note->setStyleSheet(StyleSheet().background(colors::infoFill).radius(12).add(u"padding: 10px 12px"));
         column->addWidget(note);
     }
@@ -292,7 +291,7 @@ public:
         square->setAlignment(Qt::AlignCenter);
         square->setStyleSheet(StyleSheet().background(withAlpha(colour, 31)).radius(8));
         top->addWidget(square);
-        m_label = namedLabel(label, 12, QFont::DemiBold, colors::grey, "summaryLabel");
+        m_label = textLabel(label, pxFont(12, QFont::DemiBold), colors::grey, {.name = "summaryLabel"});
         top->addWidget(m_label, 1);
         column->addLayout(top);
         m_value = new ElidedText(pxFont(22, QFont::Bold), colors::nearBlack);
@@ -434,7 +433,7 @@ void MessageHistoryPage::build()
     chipScroll->setFixedHeight(chips->sizeHint().height() + 12);
     column->addWidget(chipScroll);
 
-    m_countLine = namedLabel(QString(), 13, QFont::DemiBold, colors::grey, "countLine");
+    m_countLine = textLabel(QString(), pxFont(13, QFont::DemiBold), colors::grey, {.name = "countLine"});
     column->addWidget(m_countLine);
 
     m_model = new HistoryListModel(this);
@@ -466,8 +465,8 @@ void MessageHistoryPage::build()
     });
     m_footer->setObjectName(QStringLiteral("historyFooter"));
     column->addWidget(m_footer);
-    m_empty = namedLabel(QStringLiteral("No messages match."), 14, QFont::Normal, colors::grey, "emptyNote");
-    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty = textLabel(QStringLiteral("No messages match."), pxFont(14), colors::grey,
+                        {.name = "emptyNote", .align = Qt::AlignCenter});
     m_empty->setContentsMargins(0, 24, 0, 24);
     column->addWidget(m_empty);
     column->addStretch(1);

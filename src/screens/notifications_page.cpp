@@ -11,6 +11,7 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/live_data.h"
@@ -143,13 +144,12 @@ public:
         row->addWidget(box, 0, Qt::AlignTop);
 
         auto* column = nestedLayout<QVBoxLayout>(0);
-        auto* title = namedLabel(notice.title, 14.5, QFont::Bold, colors::nearBlack, "noticeTitle");
-        title->setWordWrap(true);
+        auto* title = textLabel(notice.title, pxFont(14.5, QFont::Bold), colors::nearBlack,
+                                {.name = "noticeTitle", .wrap = true});
         title->setMinimumWidth(1);
         column->addWidget(title);
         column->addSpacing(3);
-        auto* body = namedLabel(notice.body, 13, QFont::Normal, colors::grey, "noticeBody");
-        body->setWordWrap(true);
+        auto* body = textLabel(notice.body, pxFont(13), colors::grey, {.name = "noticeBody", .wrap = true});
         body->setMinimumWidth(1);
         column->addWidget(body);
         if (const std::optional<QString> image = notice.image()) {
@@ -159,7 +159,8 @@ public:
         if (notice.createdAt) {
             column->addSpacing(6);
             column->addWidget(
-                namedLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), 11.5, QFont::Normal, colors::faint, "noticeWhen"));
+                textLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), pxFont(11.5), colors::faint,
+                          {.name = "noticeWhen"}));
         }
         row->addLayout(column, 1);
         if (m_onTap) {
@@ -348,13 +349,12 @@ void NotificationsPage::build()
     auto* bell = new QLabel;
     toolkit::Icons::apply(bell, u"notifications_none", 52, colors::faint);
     e->addWidget(bell, 0, Qt::AlignHCenter);
-    auto* heading = namedLabel(QStringLiteral("No notifications yet"), 16, QFont::Bold, colors::nearBlack, "emptyTitle");
+    auto* heading = textLabel(QStringLiteral("No notifications yet"), pxFont(16, QFont::Bold), colors::nearBlack,
+                              {.name = "emptyTitle"});
     e->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = namedLabel(
-        QStringLiteral("Invoices, payments, Sender ID approvals and scheduled SMS updates will show up here."), 13,
-        QFont::Normal, colors::grey, "emptyText");
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignHCenter);
+    auto* text = textLabel(
+        QStringLiteral("Invoices, payments, Sender ID approvals and scheduled SMS updates will show up here."),
+        pxFont(13), colors::grey, {.name = "emptyText", .wrap = true, .align = Qt::AlignHCenter});
     e->addWidget(text);
     e->addStretch(1);
     body.layout->addWidget(m_empty, 1);

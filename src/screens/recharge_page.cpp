@@ -19,6 +19,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/pin_pad.h"
@@ -44,13 +45,6 @@ namespace {
 const QList<qint64> kBuiltInPackages{50, 100, 500, 1000, 2500, 5000, 10000, 15000, 25000};
 const QString kCouldNotOpen = QStringLiteral("Couldn't open PayHere. Tap \"Open payment page\" to try again.");
 
-QLabel* plain(const QString& text, const QFont& font, const QColor& colour, const char* name = nullptr)
-{
-    auto* l = textLabel(text, font, colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 
 QString rateText(double rate)
 {
@@ -170,8 +164,8 @@ QWidget* summaryLine(const QString& label, QLabel** value, bool bold, const char
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(plain(label, pxFont(13.5, bold ? QFont::Bold : QFont::Normal), colors::slate), 1);
-    *value = plain(QString(), pxFont(14, bold ? QFont::Bold : QFont::DemiBold), colors::nearBlack, name);
+    h->addWidget(textLabel(label, pxFont(13.5, bold ? QFont::Bold : QFont::Normal), colors::slate), 1);
+    *value = textLabel(QString(), pxFont(14, bold ? QFont::Bold : QFont::DemiBold), colors::nearBlack, {.name = name});
     (*value)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(*value);
     return row;
@@ -191,13 +185,12 @@ Centered centered(QWidget* icon, const QString& title, QLabel** text, const char
     outer->addStretch(1);
     auto* column = nestedLayout<QVBoxLayout>(12);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* t = plain(title, pxFont(20, QFont::Bold), colors::navy, titleName);
-    t->setAlignment(Qt::AlignHCenter);
-    t->setWordWrap(true);
+    auto* t = textLabel(title, pxFont(20, QFont::Bold), colors::navy,
+                        {.name = titleName, .wrap = true, .align = Qt::AlignHCenter});
     column->addWidget(t);
     if (titleOut)
         *titleOut = t;
-    *text = plain(QString(), pxFont(14), colors::grey);
+    *text = textLabel(QString(), pxFont(14), colors::grey);
     (*text)->setAlignment(Qt::AlignHCenter);
     (*text)->setWordWrap(true);
     column->addWidget(*text);
@@ -224,10 +217,11 @@ QWidget* leaveDialog()
     auto* dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("leaveDialog"));
     auto* column = layoutOn<QVBoxLayout>(dialog, {24, 22, 24, 14}, 10);
-    column->addWidget(plain(QStringLiteral("Leave this page?"), pxFont(19, QFont::Bold), colors::nearBlack, "leaveTitle"));
-    auto* text = plain(QStringLiteral("If you already paid, your balance is still added — you can check it on the Billing page."),
-                       pxFont(14), colors::grey, "leaveText");
-    text->setWordWrap(true);
+    column->addWidget(textLabel(QStringLiteral("Leave this page?"), pxFont(19, QFont::Bold), colors::nearBlack,
+                                {.name = "leaveTitle"}));
+    auto* text = textLabel(
+        QStringLiteral("If you already paid, your balance is still added — you can check it on the Billing page."),
+        pxFont(14), colors::grey, {.name = "leaveText", .wrap = true});
     column->addWidget(text);
     column->addSpacing(8);
     auto* buttons = new QHBoxLayout;
@@ -341,13 +335,14 @@ QCoro::Task<bool> RechargePage::open(const QWidget* context, data::Session* sess
 
 void RechargePage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Recharge balance"),
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt, QStringLiteral("Recharge balance"),
                                  QStringLiteral("Top up your SMS balance"));
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "recharge retry");
-    m_views = new QWidget;
-    m_stack = new QStackedLayout(m_views);
-    body.layout->addWidget(m_views, 1);
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "recharge retry");
+    m_frame.content = new QWidget;
+    m_stack = new QStackedLayout(m_frame.content);
+    body.layout->addWidget(m_frame.content, 1);
 
     // ---- choose
     auto* inner = new QWidget;
@@ -357,13 +352,13 @@ void RechargePage::build()
     auto* bp = nestedLayout<QHBoxLayout>(12);
     bp->addWidget(iconLabel(u"account_balance_wallet", 26, colors::primary));
     auto* bc = nestedLayout<QVBoxLayout>(2);
-    bc->addWidget(plain(QStringLiteral("Current balance"), pxFont(12.5, QFont::DemiBold), colors::grey));
-    m_balance = plain(QString(), pxFont(22, QFont::Bold), colors::navy, "currentBalance");
+    bc->addWidget(textLabel(QStringLiteral("Current balance"), pxFont(12.5, QFont::DemiBold), colors::grey));
+    m_balance = textLabel(QString(), pxFont(22, QFont::Bold), colors::navy, {.name = "currentBalance"});
     bc->addWidget(m_balance);
     bp->addLayout(bc, 1);
     balancePanel->contentLayout()->addLayout(bp);
     column->addWidget(balancePanel);
-    m_rateLine = plain(QString(), pxFont(13), colors::slate, "rateLine");
+    m_rateLine = textLabel(QString(), pxFont(13), colors::slate, {.name = "rateLine"});
     column->addWidget(m_rateLine);
     m_inactive = new AlertBox(false, QString());
     m_inactive->setObjectName(QStringLiteral("inactiveBox"));
@@ -393,10 +388,10 @@ void RechargePage::build()
     m_payButton->setIconSize(QSize(18, 18));
     connect(m_payButton, &QPushButton::clicked, this, [this] { pay(); });
     column->addWidget(m_payButton);
-    auto* note = plain(QStringLiteral("You pay on PayHere's secure page (card, eZ Cash, mCash, bank). Your balance is added "
-                                      "as soon as PayHere confirms the payment."),
-                       pxFont(12), colors::grey);
-    note->setWordWrap(true);
+    auto* note = textLabel(
+        QStringLiteral("You pay on PayHere's secure page (card, eZ Cash, mCash, bank). Your balance is added "
+                       "as soon as PayHere confirms the payment."),
+        pxFont(12), colors::grey, {.wrap = true});
     column->addWidget(note);
     auto* orRow = new QHBoxLayout;
     auto line = [] {
@@ -406,7 +401,7 @@ void RechargePage::build()
         return l;
     };
     orRow->addWidget(line(), 1);
-    orRow->addWidget(plain(QStringLiteral("or"), pxFont(12), colors::grey));
+    orRow->addWidget(textLabel(QStringLiteral("or"), pxFont(12), colors::grey));
     orRow->addWidget(line(), 1);
     column->addLayout(orRow);
     m_bankButton = outlinedButton(QStringLiteral("Pay by bank transfer"), "bankTransfer");
@@ -414,10 +409,10 @@ void RechargePage::build()
     m_bankButton->setIconSize(QSize(18, 18));
     connect(m_bankButton, &QPushButton::clicked, this, [this] { bankTransfer(); });
     column->addWidget(m_bankButton);
-    auto* bankNote = plain(QStringLiteral("Transfer to our bank account and upload the slip. Your balance is added once our "
-                                          "team confirms it."),
-                           pxFont(12), colors::grey);
-    bankNote->setWordWrap(true);
+    auto* bankNote = textLabel(
+        QStringLiteral("Transfer to our bank account and upload the slip. Your balance is added once our "
+                       "team confirms it."),
+        pxFont(12), colors::grey, {.wrap = true});
     column->addWidget(bankNote);
     column->addStretch(1);
     m_stack->addWidget(glassScroll(inner));
@@ -482,7 +477,7 @@ void RechargePage::build()
         v.root->setObjectName(QStringLiteral("failedView"));
         m_stack->addWidget(v.root);
     }
-    m_scaffold->setBody(body.widget);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void RechargePage::renderTiles()
@@ -513,7 +508,7 @@ void RechargePage::renderTiles()
 
 void RechargePage::render()
 {
-    if (!m_loadState->showFor(m_views, m_summary.has_value(), m_loadError))
+    if (!m_frame.showContent(m_summary.has_value(), m_loadError))
         return;
     const data::BillingSummary& s = *m_summary;
     const bool active = s.active();

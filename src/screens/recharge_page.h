@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -70,7 +71,7 @@ public:
     const std::optional<data::RechargeCheckout>& checkout() const { return m_checkout; }
     const std::optional<data::RechargeStatus>& status() const { return m_status; }
     const QTimer& pollTimer() const { return m_timer; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     QCoro::Task<void> load();
     void select(qint64 amount);
@@ -118,9 +119,7 @@ private:
     bool m_bankOpen = false;
     QPointer<QWidget> m_leaveDialog;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_views = nullptr;
+    PageFrame m_frame;  // its content holds the page's views
     QStackedLayout* m_stack = nullptr;
     // choose
     QLabel* m_balance = nullptr;

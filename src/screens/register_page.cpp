@@ -13,6 +13,7 @@
 #include "widgets/formats.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
+#include "widgets/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,11 +51,7 @@ const Input kInputs[] = {
 
 QLabel* sectionCaption(const QString& text)
 {
-    auto* l = new QLabel(text.toUpper());
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(pxFont(11, QFont::Bold, 1.2));
-    setTextColor(l, colors::primary);
-    return l;
+    return textLabel(text.toUpper(), pxFont(11, QFont::Bold, 1.2), colors::primary, {.kind = LabelKind::fixed});
 }
 
 QPushButton* linkButton(const QString& text, const char* name)

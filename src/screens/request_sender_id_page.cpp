@@ -14,6 +14,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -56,9 +57,9 @@ public:
         disc->setFont(pxFont(12, QFont::Bold));
         disc->setStyleSheet(StyleSheet(u"QLabel").background(colors::navy).color(colors::onDark).radius(12));
         h->addWidget(disc);
-        *titleOut = namedLabel(QString(), 15, QFont::Bold, colors::nearBlack, "stepTitle");
+        *titleOut = textLabel(QString(), pxFont(15, QFont::Bold), colors::nearBlack, {.name = "stepTitle"});
         h->addWidget(*titleOut);
-        auto* sub = namedLabel(subtitle, 12, QFont::Normal, colors::grey, "stepSubtitle");
+        auto* sub = textLabel(subtitle, pxFont(12), colors::grey, {.name = "stepSubtitle"});
         sub->setMinimumWidth(1);
         h->addWidget(sub, 1);
     }
@@ -156,8 +157,7 @@ void RequestSenderIdPage::build()
     inner->setObjectName(QStringLiteral("requestContent"));
     auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 24}, 0);
 
-    m_feeNote = namedLabel(QString(), 13, QFont::Normal, colors::accentText, "feeNote");
-    m_feeNote->setWordWrap(true);
+    m_feeNote = textLabel(QString(), pxFont(13), colors::accentText, {.name = "feeNote", .wrap = true});
     m_feeNote->setStyleSheet(StyleSheet(u"QLabel").background(colors::accentFill).radius(12).add(u"padding: 10px 12px"));
     column->addWidget(m_feeNote);
     m_alert = new AlertBox(false, QString());
@@ -208,9 +208,9 @@ void RequestSenderIdPage::build()
     m_feeRow = new QWidget;
     auto* feeRow = new QHBoxLayout(m_feeRow);
     feeRow->setContentsMargins(0, 0, 0, 12);
-    feeRow->addWidget(namedLabel(QStringLiteral("Registration fee"), 14, QFont::Normal, colors::grey));
+    feeRow->addWidget(textLabel(QStringLiteral("Registration fee"), pxFont(14), colors::grey));
     feeRow->addStretch(1);
-    m_feeValue = namedLabel(QString(), 16, QFont::Bold, colors::nearBlack, "feeValue");
+    m_feeValue = textLabel(QString(), pxFont(16, QFont::Bold), colors::nearBlack, {.name = "feeValue"});
     feeRow->addWidget(m_feeValue);
     column->addWidget(m_feeRow);
     m_submit = new PrimaryButton(QStringLiteral("Submit request"), QStringLiteral("Submitting..."));
@@ -258,7 +258,7 @@ void RequestSenderIdPage::addRow()
     auto* c = card->contentLayout();
     c->setSpacing(0);
     auto* head = new QHBoxLayout;
-    row->heading = namedLabel(QString(), 13, QFont::DemiBold, colors::nearBlack, "rowHeading");
+    row->heading = textLabel(QString(), pxFont(13, QFont::DemiBold), colors::nearBlack, {.name = "rowHeading"});
     head->addWidget(row->heading, 1);
     row->remove = new QToolButton;
     row->remove->setObjectName(QStringLiteral("removeRow"));
@@ -279,10 +279,9 @@ void RequestSenderIdPage::addRow()
     row->sender->addAction(toolkit::Icons::icon(u"badge", colors::grey), QLineEdit::LeadingPosition);
     c->addWidget(row->sender);
     auto* under = new QHBoxLayout;
-    row->error = namedLabel(QString(), 12, QFont::Normal, colors::danger, "rowError");
-    row->error->setWordWrap(true);
+    row->error = textLabel(QString(), pxFont(12), colors::danger, {.name = "rowError", .wrap = true});
     under->addWidget(row->error, 1);
-    row->counter = namedLabel(QStringLiteral("0/11"), 11, QFont::Normal, colors::grey, "rowCounter");
+    row->counter = textLabel(QStringLiteral("0/11"), pxFont(11), colors::grey, {.name = "rowCounter"});
     under->addWidget(row->counter, 0, Qt::AlignTop | Qt::AlignRight);
     c->addLayout(under);
     c->addSpacing(6);

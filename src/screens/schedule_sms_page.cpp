@@ -10,6 +10,7 @@
 #include "toolkit/icons.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/bounded_label.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/auth_card.h"
@@ -197,16 +198,6 @@ QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate shown
     co_return outcome->toDate();
 }
 
-QLabel* plain(const QString& text, const char* name, const QFont& font, const QColor& colour)
-{
-    auto* l = new QLabel;
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(font);
-    setTextColor(l, colour);
-    return l;
-}
 
 }
 
@@ -309,17 +300,16 @@ ScheduleSmsPage::ScheduleSmsPage(data::Session* session, QWidget* parent)
     m_slotPicker->setOnChanged([this](std::optional<QString> s) { setSlot(std::move(s)); });
     row->addWidget(m_slotPicker, 1, Qt::AlignTop);
     form->addLayout(row);
-    m_windowNote = plain({}, "windowNote", pxFont(12), colors::grey);
-    m_windowNote->setWordWrap(true);
+    m_windowNote = textLabel({}, pxFont(12), colors::grey,
+                             {.name = "windowNote", .wrap = true, .kind = LabelKind::fixed});
     form->addWidget(m_windowNote);
     m_message = new MessageField(QStringLiteral("Type your promotional message..."));
     connect(m_message->editor(), &QPlainTextEdit::textChanged, this, [this] { render(); });
     form->addWidget(m_message);
-    m_submit = new SubmitButton(QStringLiteral("schedule_send"), QStringLiteral("Scheduling..."));
+    m_submit = submitButton(QStringLiteral("schedule_send"), QStringLiteral("Scheduling..."), colors::scheduleAction,
+                            [this] { submit(); });
     m_submit->setObjectName(QStringLiteral("scheduleButton"));
     m_submit->setLabel(QStringLiteral("Schedule SMS"));
-    m_submit->setColour(colors::scheduleAction);
-    connect(m_submit, &QPushButton::clicked, this, &ScheduleSmsPage::submit);
     form->addWidget(m_submit);
     column->addWidget(panel);
     column->addStretch(1);
@@ -583,8 +573,8 @@ static QWidget* scheduleCard(const data::ScheduledSms& s)
     const auto when = s.when();
     const QString whenText = when ? us().toString(*when, QStringLiteral("ddd, d MMM yyyy · h:mm AP"))
                                   : s.schDate + u' ' + s.schTime;
-    auto* whenLabel = plain(whenText, "scheduleWhen", pxFont(14, QFont::Bold), colors::nearBlack);
-    whenLabel->setWordWrap(true);
+    auto* whenLabel = textLabel(whenText, pxFont(14, QFont::Bold), colors::nearBlack,
+                                {.name = "scheduleWhen", .wrap = true, .kind = LabelKind::fixed});
     top->addWidget(whenLabel, 1);
     const ScheduleStyle style = scheduleStyle(s.status);
     top->addWidget(new StatusPill(s.status, style.colour, style.icon));
@@ -610,8 +600,8 @@ static QWidget* scheduleCard(const data::ScheduledSms& s)
     meta->addStretch();
     c->addLayout(meta);
     // Three lines at most; the label wraps, its height is capped.
-    auto* msg = plain(s.msg, "scheduleMessage", pxFont(13), colors::nearBlack);
-    msg->setWordWrap(true);
+    auto* msg = textLabel(s.msg, pxFont(13), colors::nearBlack,
+                          {.name = "scheduleMessage", .wrap = true, .kind = LabelKind::fixed});
     msg->setMaximumHeight(msg->fontMetrics().lineSpacing() * 3 + 2);
     c->addWidget(msg);
     return card;
@@ -642,9 +632,10 @@ void ScheduleSmsPage::renderList()
         }
     }
     if (upcoming > 0) {
-        auto* banner = plain(QString::number(upcoming) + u" upcoming · next "_qs
+        auto* banner = textLabel(QString::number(upcoming) + u" upcoming · next "_qs
                                  + us().toString(*next, QStringLiteral("ddd d MMM, h:mm AP")),
-                             "upcomingBanner", pxFont(13, QFont::DemiBold), colors::infoText);
+                                 pxFont(13, QFont::DemiBold), colors::infoText,
+                                 {.name = "upcomingBanner", .kind = LabelKind::fixed});
         banner->setStyleSheet(StyleSheet().background(colors::infoFill).radius(12).add(u"padding: 10px 14px"));
         m_listLayout->addWidget(banner);
     }
@@ -691,8 +682,8 @@ void ScheduleSmsPage::renderList()
         return scheduleCard((*m_schedules)[passing[index]]);
     });
     if (shown == 0) {
-        auto* empty = plain(QStringLiteral("No scheduled SMS yet."), "scheduleEmpty", pxFont(13), colors::grey);
-        empty->setAlignment(Qt::AlignCenter);
+        auto* empty = textLabel(QStringLiteral("No scheduled SMS yet."), pxFont(13), colors::grey,
+                                {.name = "scheduleEmpty", .align = Qt::AlignCenter, .kind = LabelKind::fixed});
         m_listLayout->addWidget(empty);
     }
     m_listLayout->addStretch(1);

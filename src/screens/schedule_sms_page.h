@@ -24,7 +24,7 @@ class MessageField;
 template <typename T>
 class PickerField;
 class SenderPicker;
-class SubmitButton;
+class PrimaryButton;
 
 // The slots "HH:mm" offered on `date` in the window from `start` to `end` (both inclusive,
 // 30 minutes apart, keeping the start's own minute); on the day of `now` only those after
@@ -107,7 +107,7 @@ private:
     PickerField<QString>* m_slotPicker;
     QLabel* m_windowNote;
     MessageField* m_message;
-    SubmitButton* m_submit;
+    PrimaryButton* m_submit;
     QStackedWidget* m_listStack;
     LoadState* m_listState;
     QWidget* m_listContent;

@@ -9,6 +9,8 @@
 #include "toolkit/icons.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/form_page.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/sms_widgets.h"
@@ -75,7 +77,9 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
     auto* numberBox = new QWidget;
     auto* numberColumn = layoutOn<QVBoxLayout>(numberBox, {}, 4);
     numberColumn->addWidget(new LabeledField(QStringLiteral("Recipient number"), m_number));
-    m_numberError = fieldErrorLabel(numberBox, "numberError");
+    m_numberError = textLabel({}, pxFont(12), colors::dangerText,
+                              {.name = "numberError", .wrap = true, .parent = numberBox, .kind = LabelKind::fixed});
+    m_numberError->hide();
     numberColumn->addWidget(m_numberError);
     form->addWidget(numberBox);
 
@@ -90,9 +94,8 @@ SendSmsPage::SendSmsPage(data::Session* session, QWidget* parent)
     connect(m_message->editor(), &QPlainTextEdit::textChanged, this, [this] { render(); });
     form->addWidget(m_message);
 
-    m_sendButton = new SubmitButton(QStringLiteral("send"), QStringLiteral("Sending..."));
+    m_sendButton = submitButton(QStringLiteral("send"), QStringLiteral("Sending..."), colors::navy, [this] { send(); });
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
-    connect(m_sendButton, &QPushButton::clicked, this, &SendSmsPage::send);
     form->addWidget(m_sendButton);
     column->addWidget(panel);
     column->addStretch(1);
@@ -222,7 +225,7 @@ void SendSmsPage::render()
         numberError = QStringLiteral("Invalid Sri Lankan mobile number.");
     else if (m_attempted && number.isEmpty())
         numberError = QStringLiteral("Enter the recipient number.");
-    setFieldError(m_numberError, numberError);
+    setFieldError(m_numberError, numberError.value_or(QString()));
     m_number->setStyleSheet(numberError ? StyleSheet(u"QLineEdit").border(colors::danger).toString() : QString());
 
     m_picker->setItems(kindSenders());

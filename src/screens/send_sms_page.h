@@ -16,7 +16,7 @@ namespace vornix::ui {
 class KindHeader;
 class MessageField;
 class SenderPicker;
-class SubmitButton;
+class PrimaryButton;
 
 // Sends one SMS, transactional or promotional, from one of the account's sender IDs to one
 // Sri Lankan mobile number, after a confirmation.
@@ -64,7 +64,7 @@ private:
     QLabel* m_numberError;
     SenderPicker* m_picker;
     MessageField* m_message;
-    SubmitButton* m_sendButton;
+    PrimaryButton* m_sendButton;
 };
 
 }

@@ -12,6 +12,7 @@
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
 #include "widgets/round_box.h"
@@ -34,16 +35,6 @@
 namespace vornix::ui {
 namespace {
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
-{
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(pxFont(px, weight));
-    setTextColor(l, colour);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 
 // The invoice on the blue gradient, its state in a white pill.
 class InvoiceCard : public QWidget {
@@ -53,9 +44,10 @@ public:
         setObjectName(QStringLiteral("invoiceCard"));
         auto* v = layoutOn<QVBoxLayout>(this, {20, 18, 20, 18}, 6);
         auto* top = new QHBoxLayout;
-        top->addWidget(plainLabel(invoice.packageLabel ? QStringLiteral("Package setup fee · one-time")
-                                                       : QStringLiteral("Sender ID registration fee"),
-                                  13, QFont::DemiBold, withAlpha(colors::onDark, 220), "invoiceHeading"),
+        top->addWidget(textLabel(invoice.packageLabel ? QStringLiteral("Package setup fee · one-time")
+                                 : QStringLiteral("Sender ID registration fee"), pxFont(13, QFont::DemiBold),
+                                 withAlpha(colors::onDark, 220),
+                                 {.name = "invoiceHeading", .wrap = true, .kind = LabelKind::fixed}),
                        1);
         QString pill;
         QColor colour;
@@ -72,21 +64,26 @@ public:
             pill = QStringLiteral("Unpaid");
             colour = colors::attention;
         }
-        auto* pillLabel = plainLabel(pill, 12, QFont::Bold, colour, "invoicePill");
+        auto* pillLabel = textLabel(pill, pxFont(12, QFont::Bold), colour,
+                                    {.name = "invoicePill", .wrap = true, .kind = LabelKind::fixed});
         pillLabel->setWordWrap(false);
         pillLabel->setStyleSheet(
             StyleSheet(u"QLabel").background(colors::surface).radius(10).add(u"padding: 3px 10px").color(colour));
         top->addWidget(pillLabel, 0, Qt::AlignTop);
         v->addLayout(top);
-        v->addWidget(plainLabel(fmtLkr(invoice.invoice.amount), 28, QFont::Bold, colors::onDark, "invoiceAmount"));
-        v->addWidget(plainLabel(QStringLiteral("Invoice ") + invoice.invoice.invoiceNumber, 13, QFont::Normal,
-                                withAlpha(colors::onDark, 220), "invoiceNumber"));
+        v->addWidget(textLabel(fmtLkr(invoice.invoice.amount), pxFont(28, QFont::Bold), colors::onDark,
+                               {.name = "invoiceAmount", .wrap = true, .kind = LabelKind::fixed}));
+        v->addWidget(textLabel(QStringLiteral("Invoice ") + invoice.invoice.invoiceNumber, pxFont(13),
+                               withAlpha(colors::onDark, 220),
+                               {.name = "invoiceNumber", .wrap = true, .kind = LabelKind::fixed}));
         if (invoice.packageLabel)
-            v->addWidget(plainLabel(*invoice.packageLabel + QStringLiteral(" package"), 13, QFont::Normal,
-                                    withAlpha(colors::onDark, 220), "invoicePackage"));
+            v->addWidget(textLabel(*invoice.packageLabel + QStringLiteral(" package"), pxFont(13),
+                                   withAlpha(colors::onDark, 220),
+                                   {.name = "invoicePackage", .wrap = true, .kind = LabelKind::fixed}));
         if (!invoice.senderIds.isEmpty())
-            v->addWidget(plainLabel(QStringLiteral("For ") + invoice.senderIds, 13, QFont::Normal,
-                                    withAlpha(colors::onDark, 220), "invoiceFor"));
+            v->addWidget(textLabel(QStringLiteral("For ") + invoice.senderIds, pxFont(13),
+                                   withAlpha(colors::onDark, 220),
+                                   {.name = "invoiceFor", .wrap = true, .kind = LabelKind::fixed}));
     }
 
 protected:
@@ -144,14 +141,15 @@ QCoro::Task<void> SenderIdPaymentPage::openSetupFee(const QWidget* context, data
 
 void SenderIdPaymentPage::build()
 {
-    m_scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
+    m_frame.scaffold = new SmsScaffold(nullptr, DrawerPlace::other, std::nullopt,
                                  m_setupFee ? QStringLiteral("Pay setup fee") : QStringLiteral("Pay registration fee"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "invoice retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "invoice retry");
 
     QScrollArea* scroll = clearScroll();
-    m_content = scroll;
+    m_frame.content = scroll;
     const SlipColumn slips = slipColumn(QStringLiteral("paymentContent"));
     QWidget* inner = slips.content;
     QVBoxLayout* column = slips.column;
@@ -165,16 +163,14 @@ void SenderIdPaymentPage::build()
     // setWidget turns the content's fill on, which hid the page's backdrop.
     inner->setAutoFillBackground(false);
     body.layout->addWidget(scroll, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.scaffold->setBody(body.widget);
 }
 
 void SenderIdPaymentPage::render()
 {
     const bool held = m_invoice.has_value();
-    m_loadState->setVisible(!held);
-    m_loadState->setError(m_loadError);
-    m_content->setVisible(held);
-    m_scaffold->setSubtitle(held ? QStringLiteral("Invoice ") + m_invoice->invoice.invoiceNumber : QString());
+    m_frame.showContent(held, m_loadError);
+    m_frame.scaffold->setSubtitle(held ? QStringLiteral("Invoice ") + m_invoice->invoice.invoiceNumber : QString());
     if (!held)
         return;
     renderBody();

@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -34,7 +35,7 @@ public:
     const std::optional<data::PickedUpload>& slip() const;
     const std::optional<QString>& slipError() const;
     bool busy() const;
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     QCoro::Task<void> load(bool afterWrite = false);
     void upload();
@@ -52,9 +53,7 @@ private:
     std::optional<QString> m_loadError;
     toolkit::LoadSequence m_loads;
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     QVBoxLayout* m_top = nullptr;     // notice, invoice card and state: rebuilt on each render
     SlipUploadPanel* m_upload = nullptr; // kept, so the note keeps its text and focus
 };

@@ -13,8 +13,10 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/chip_row.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/lazy_column.h"
 #include "widgets/formats.h"
@@ -79,8 +81,8 @@ QWidget* countTile(const QString& status, QLabel** countOut)
     auto* v = layoutOn<QVBoxLayout>(tile, {8, 10, 8, 10}, 2);
     auto* icon = new QLabel;
     toolkit::Icons::apply(icon, style.icon, 18, style.colour);
-    auto* count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "tileCount");
-    auto* label = namedLabel(style.label, 11, QFont::Normal, colors::grey, "tileLabel");
+    auto* count = textLabel(QStringLiteral("0"), pxFont(20, QFont::Bold), colors::nearBlack, {.name = "tileCount"});
+    auto* label = textLabel(style.label, pxFont(11), colors::grey, {.name = "tileLabel"});
     label->setMinimumWidth(1);
     v->addWidget(icon);
     v->addWidget(count);
@@ -126,16 +128,17 @@ SenderIdsPage::SenderIdsPage(data::Session* session, QWidget* parent)
 
 void SenderIdsPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Sender IDs"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("Sender IDs"),
                                  QStringLiteral("Register the names your messages come from"));
-    m_scaffold->setRefreshAction([this] { return load(); });
+    m_frame.scaffold->setRefreshAction([this] { return load(); });
 
-    const LoadingBody body = loadingBody(this, m_scaffold, m_loadState, [this] { return load(); }, "sender ids retry");
+    const LoadingBody body = loadingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
+                                         "sender ids retry");
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("senderContent"));
     QScrollArea* scroll = clearScroll(inner, "senderScroll");
-    m_content = scroll;
+    m_frame.content = scroll;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -185,27 +188,27 @@ void SenderIdsPage::build()
     column->addWidget(m_typeControl);
     column->addSpacing(14);
 
-    auto* badge = new QLabel;
-    toolkit::Icons::apply(badge, u"badge", 44, colors::primary);
-    auto* empty = new EmptyPanel(
-        {.name = "emptyPanel", .icon = badge, .titlePx = 17, .spacing = 10}, QStringLiteral("No Sender IDs yet"),
-        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."));
+    auto* empty = new EmptyNote(
+        QStringLiteral("badge"), QStringLiteral("No Sender IDs yet"),
+        QStringLiteral("Request a Sender ID — the name your SMS come from — with a signed NOC letter."),
+        EmptyNote::panel(colors::primary, 17, 10));
+    empty->setObjectName(QStringLiteral("emptyPanel"));
     auto* emptyRequest = filledButton(QStringLiteral("Request Sender ID"), QString(), colors::navy, 44, "emptyRequest");
     connect(emptyRequest, &QPushButton::clicked, this, [this] { request(); });
-    empty->contentLayout()->addWidget(emptyRequest);
-    auto* noMatch = namedLabel(QStringLiteral("No Sender IDs match."), 14, QFont::Normal, colors::grey, "noMatch");
-    noMatch->setAlignment(Qt::AlignHCenter);
+    empty->column()->addWidget(emptyRequest);
+    auto* noMatch = textLabel(QStringLiteral("No Sender IDs match."), pxFont(14), colors::grey,
+                              {.name = "noMatch", .align = Qt::AlignHCenter});
     noMatch->setContentsMargins(0, 40, 0, 40);
     m_cards = new CardList(column, scroll, empty, noMatch, this);
     m_lazyBanners = new LazyColumn(m_banners, scroll, this);
     body.layout->addWidget(scroll, 1);
-    m_scaffold->setBody(body.widget);
+    m_frame.scaffold->setBody(body.widget);
 
     auto* fab = filledButton(QStringLiteral("Request Sender ID"), QStringLiteral("add"), colors::navy, 48, "requestSenderId");
     fab->setStyleSheet(fab->styleSheet().replace(QStringLiteral("10px"), QStringLiteral("16px")));
     connect(fab, &QPushButton::clicked, this, [this] { request(); });
     m_fab = fab;
-    m_scaffold->setFloatingButton(fab);
+    m_frame.scaffold->setFloatingButton(fab);
 }
 
 QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QString& names)
@@ -221,9 +224,8 @@ QWidget* SenderIdsPage::feeBanner(const data::FeeInvoiceRef& invoice, const QStr
     toolkit::Icons::apply(icon, u"receipt_long", 22, colors::attentionStrong);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* v = nestedLayout<QVBoxLayout>(2);
-    auto* title = namedLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), 14, QFont::Bold,
-                             colors::attentionText, "bannerTitle");
-    title->setWordWrap(true);
+    auto* title = textLabel(QStringLiteral("Registration fee due · ") + fmtLkr(invoice.amount), pxFont(14, QFont::Bold),
+                            colors::attentionText, {.name = "bannerTitle", .wrap = true});
     // At most two lines, the second cut with "…"; the whole text in the tool tip.
     const QString namesText = names + QStringLiteral(" · ") + invoice.invoiceNumber;
     auto* names2 = new BoundedLabel(namesText);
@@ -263,10 +265,10 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     tileLayout->addWidget(tileIcon, 0, Qt::AlignCenter);
     top->addWidget(tile);
     auto* names = nestedLayout<QVBoxLayout>(2);
-    auto* idLabel = namedLabel(item.senderId, 16, QFont::Bold, colors::nearBlack, "cardSenderId");
+    auto* idLabel = textLabel(item.senderId, pxFont(16, QFont::Bold), colors::nearBlack, {.name = "cardSenderId"});
     idLabel->setFont(pxFont(16, QFont::Bold, 0.3));
     names->addWidget(idLabel);
-    names->addWidget(namedLabel(item.type, 12, QFont::Normal, colors::grey, "cardType"));
+    names->addWidget(textLabel(item.type, pxFont(12), colors::grey, {.name = "cardType"}));
     top->addLayout(names, 1);
     auto* pill = new StatusPill(style.label, style.colour, style.icon);
     pill->setObjectName(QStringLiteral("statusPill"));
@@ -275,8 +277,8 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
     if (item.description) {
         c->addSpacing(10);
         // The record keeps the service's text; the card shows it without its edge blanks.
-        auto* d = namedLabel(item.description->trimmed(), 13, QFont::Normal, colors::descriptionText, "cardDescription");
-        d->setWordWrap(true);
+        auto* d = textLabel(item.description->trimmed(), pxFont(13), colors::descriptionText,
+                            {.name = "cardDescription", .wrap = true});
         c->addWidget(d);
     }
     QStringList facts;
@@ -290,7 +292,7 @@ QWidget* SenderIdsPage::senderCard(const data::SenderIdItem& item)
         c->addSpacing(10);
         auto* factRow = nestedLayout<QHBoxLayout>(14);
         for (const QString& fact : facts)
-            factRow->addWidget(namedLabel(fact, 12, QFont::Normal, colors::grey, "cardFact"));
+            factRow->addWidget(textLabel(fact, pxFont(12), colors::grey, {.name = "cardFact"}));
         factRow->addStretch(1);
         c->addLayout(factRow);
     }
@@ -334,7 +336,7 @@ void SenderIdsPage::setStatusFilter(std::optional<QString> status)
 void SenderIdsPage::render()
 {
     m_fab->setVisible(m_items.has_value());
-    if (!m_loadState->showFor(m_content, m_items.has_value(), m_error))
+    if (!m_frame.showContent(m_items.has_value(), m_error))
         return;
     const QList<data::SenderIdItem>& all = *m_items;
 

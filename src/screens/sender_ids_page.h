@@ -4,6 +4,7 @@
 #include "screens/shared/page_forward.h"
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -38,7 +39,7 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     const std::optional<QString>& statusFilter() const { return m_statusFilter; }
     const std::optional<QString>& typeFilter() const { return m_typeFilter; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     QCoro::Task<void> load();
 
@@ -62,9 +63,7 @@ private:
     toolkit::LoadSequence m_loads;
     bool m_opening = false;  // a pushed page is under way
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     QWidget* m_fab = nullptr;
     QVBoxLayout* m_banners = nullptr;
     QList<QLabel*> m_tileCounts;

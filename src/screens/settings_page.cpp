@@ -20,6 +20,7 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/pin_pad.h"
 #include "widgets/sms_widgets.h"
@@ -208,15 +209,6 @@ private:
 
 namespace {
 
-QLabel* greyText(const QString& text, const char* name)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(pxFont(13));
-    setTextColor(l, colors::grey);
-    return l;
-}
 
 QCoro::Task<void> snack(QPointer<toolkit::OverlayHost> host, QString text)
 {
@@ -349,7 +341,7 @@ void SettingsPage::build()
                 }(*url),
                 "open portal");
     });
-    m_versionText = greyText(QString(), "versionLabel");
+    m_versionText = textLabel(QString(), pxFont(13), colors::grey, {.name = "versionLabel", .kind = LabelKind::fixed});
     auto* versionRow = new SettingsRow("versionRow", QStringLiteral("info_outline"), QStringLiteral("App version"),
                                        false, m_versionText);
     m_updateSpinner = new BusySpinner(20, 2.2, colors::primary);

@@ -3,6 +3,7 @@
 #include "screens/shared/page_work.h"
 #include "screens/shared/pin_steps.h"
 
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
@@ -108,7 +109,8 @@ void SetupPinPage::build()
     m_finish->setText(m_fromSettings ? QStringLiteral("Cancel") : QStringLiteral("Skip for now"));
     connect(m_finish, &QPushButton::clicked, this, &SetupPinPage::finish);
     pinColumn->addWidget(m_finish, 0, Qt::AlignHCenter);
-    m_later = centredLabel("laterHint", pxFont(12.5), colors::grey);
+    m_later = textLabel({}, pxFont(12.5), colors::grey,
+                        {.name = "laterHint", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     m_later->setText(QStringLiteral("You can set up a PIN later in Settings."));
     m_later->setVisible(!m_fromSettings);
     pinColumn->addSpacing(4);
@@ -123,10 +125,12 @@ void SetupPinPage::build()
     m_offerIcon = new IconBadge;
     cardColumn->addWidget(m_offerIcon, 0, Qt::AlignHCenter);
     cardColumn->addSpacing(18);
-    m_offerTitle = centredLabel("offerTitle", pxFont(20, QFont::Bold), colors::navy);
+    m_offerTitle = textLabel({}, pxFont(20, QFont::Bold), colors::navy,
+                             {.name = "offerTitle", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     cardColumn->addWidget(m_offerTitle);
     cardColumn->addSpacing(8);
-    m_offerText = centredLabel("offerText", pxFont(13.5), colors::grey);
+    m_offerText = textLabel({}, pxFont(13.5), colors::grey,
+                            {.name = "offerText", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     cardColumn->addWidget(m_offerText);
     cardColumn->addSpacing(22);
     m_enable = new QPushButton;

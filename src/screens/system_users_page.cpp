@@ -11,9 +11,11 @@
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/list_panel.h"
 #include "widgets/live_data.h"
@@ -132,9 +134,9 @@ QWidget* statTile(const QString& caption, const QString& icon, const QColor& col
     top->addWidget(iconLabel(icon, 18, colour));
     top->addStretch(1);
     v->addLayout(top);
-    *count = namedLabel(QStringLiteral("0"), 20, QFont::Bold, colors::nearBlack, "statCount");
+    *count = textLabel(QStringLiteral("0"), pxFont(20, QFont::Bold), colors::nearBlack, {.name = "statCount"});
     v->addWidget(*count);
-    auto* l = namedLabel(caption, 11.5, QFont::Medium, colour);
+    auto* l = textLabel(caption, pxFont(11.5, QFont::Medium), colour);
     l->setMinimumWidth(1);
     v->addWidget(l);
     return tile;
@@ -346,7 +348,7 @@ PasswordStrength::PasswordStrength(QWidget* parent) : QWidget(parent)
         m_bars << bar;
     }
     h->addSpacing(6);
-    m_label = namedLabel(QString(), 12, QFont::DemiBold, colors::danger, "strengthLabel");
+    m_label = textLabel(QString(), pxFont(12, QFont::DemiBold), colors::danger, {.name = "strengthLabel"});
     m_label->setMinimumWidth(48);
     h->addWidget(m_label);
     setPassword(QString());
@@ -383,11 +385,11 @@ SystemUsersPage::SystemUsersPage(data::Session* session, QWidget* parent) : tool
 
 void SystemUsersPage::build()
 {
-    m_scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
+    m_frame.scaffold = new SmsScaffold(m_session, DrawerPlace::other, kPath, QStringLiteral("System Users"),
                                  QStringLiteral("People who can sign in to your account"));
-    const ScrollingBody body = scrollingBody(this, m_scaffold, m_loadState, [this] { return load(); },
+    const ScrollingBody body = scrollingBody(this, m_frame.scaffold, m_frame.loadState, [this] { return load(); },
                                              "system users retry", "usersContent", "usersScroll");
-    m_content = body.scroll;
+    m_frame.content = body.scroll;
     QVBoxLayout* column = body.column;
     column->setContentsMargins(16, 16, 16, 96);  // room for the floating button
     column->setSpacing(0);
@@ -400,11 +402,10 @@ void SystemUsersPage::build()
     heroRow->addWidget(m_ring);
     auto* heroText = nestedLayout<QVBoxLayout>(3);
     heroText->addStretch(1);
-    heroText->addWidget(namedLabel(QStringLiteral("User accounts"), 17, QFont::Bold, colors::nearBlack));
-    m_free = namedLabel(QString(), 13.5, QFont::DemiBold, colors::accent, "seatsFree");
+    heroText->addWidget(textLabel(QStringLiteral("User accounts"), pxFont(17, QFont::Bold), colors::nearBlack));
+    m_free = textLabel(QString(), pxFont(13.5, QFont::DemiBold), colors::accent, {.name = "seatsFree"});
     heroText->addWidget(m_free);
-    m_upTo = namedLabel(QString(), 12, QFont::Normal, colors::grey, "seatsUpTo");
-    m_upTo->setWordWrap(true);
+    m_upTo = textLabel(QString(), pxFont(12), colors::grey, {.name = "seatsUpTo", .wrap = true});
     heroText->addWidget(m_upTo);
     heroText->addStretch(1);
     heroRow->addLayout(heroText, 1);
@@ -427,8 +428,8 @@ void SystemUsersPage::build()
     column->addSpacing(20);
 
     auto* heading = nestedLayout<QHBoxLayout>(8);
-    heading->addWidget(namedLabel(QStringLiteral("Users"), 17, QFont::Bold, colors::nearBlack));
-    m_userCount = namedLabel(QStringLiteral("0"), 11.5, QFont::Bold, colors::accent, "userCount");
+    heading->addWidget(textLabel(QStringLiteral("Users"), pxFont(17, QFont::Bold), colors::nearBlack));
+    m_userCount = textLabel(QStringLiteral("0"), pxFont(11.5, QFont::Bold), colors::accent, {.name = "userCount"});
     m_userCount->setStyleSheet(StyleSheet().background(colors::accentTint).radius(9).add(u"padding: 1px 8px"));
     heading->addWidget(m_userCount, 0, Qt::AlignVCenter);
     heading->addStretch(1);
@@ -446,13 +447,11 @@ void SystemUsersPage::build()
     column->addWidget(m_searchField);
     column->addSpacing(12);
 
-    m_empty = new EmptyPanel({.name = "emptyUsers",
-                              .icon = iconLabel(u"group", 44, colors::accent),
-                              .titlePx = 16,
-                              .spacing = 8,
-                              .titleName = "emptyTitle",
-                              .textName = "emptyText"});
-    m_cards = new CardList(column, m_content->findChild<QScrollArea*>(), m_empty, nullptr, this);
+    m_empty = new EmptyNote(QStringLiteral("group"), QString(), QString(), EmptyNote::panel(colors::accent, 16, 8));
+    m_empty->setObjectName(QStringLiteral("emptyUsers"));
+    m_empty->titleLine()->setObjectName(QStringLiteral("emptyTitle"));
+    m_empty->textLine()->setObjectName(QStringLiteral("emptyText"));
+    m_cards = new CardList(column, m_frame.content->findChild<QScrollArea*>(), m_empty, nullptr, this);
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addUser"));
@@ -462,7 +461,7 @@ void SystemUsersPage::build()
     m_fab->setIcon(toolkit::Icons::icon(u"person_add", colors::onDark));
     m_fab->setIconSize(QSize(20, 20));
     connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
-    m_scaffold->setFloatingButton(m_fab);
+    m_frame.scaffold->setFloatingButton(m_fab);
 }
 
 QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
@@ -483,7 +482,7 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     name->setText(user.name);
     nameRow->addWidget(name);
     if (own) {
-        auto* you = namedLabel(QStringLiteral("You"), 10.5, QFont::Bold, colors::accent, "youBadge");
+        auto* you = textLabel(QStringLiteral("You"), pxFont(10.5, QFont::Bold), colors::accent, {.name = "youBadge"});
         you->setStyleSheet(StyleSheet().background(colors::accentTint).radius(6).add(u"padding: 0 6px"));
         you->setFixedHeight(18);
         nameRow->addWidget(you, 0, Qt::AlignVCenter);
@@ -511,8 +510,8 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
             StyleSheet(u"#resetBadge").background(colors::warningFill).border(colors::warningBorder).radius(8));
         auto* b = layoutOn<QHBoxLayout>(badge, {8, 5, 8, 5}, 6);
         b->addWidget(iconLabel(u"key", 14, colors::warning));
-        b->addWidget(namedLabel(QStringLiteral("Must set a new password at next sign-in"), 12, QFont::Medium,
-                            colors::warningText),
+        b->addWidget(textLabel(QStringLiteral("Must set a new password at next sign-in"), pxFont(12, QFont::Medium),
+                               colors::warningText),
                      1);
         c->addWidget(badge);
     }
@@ -532,7 +531,7 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
 void SystemUsersPage::render()
 {
     m_fab->setVisible(m_list.has_value());
-    if (!m_loadState->showFor(m_content, m_list.has_value(), m_error))
+    if (!m_frame.showContent(m_list.has_value(), m_error))
         return;
     const QList<data::SystemUser>& users = m_list->users;
     const qint64 used = users.size();
@@ -565,10 +564,10 @@ void SystemUsersPage::render()
     m_cards->show(users.size(), shown.size(), [this, shown](int index) -> QWidget* {
         return index < shown.size() ? userCard(shown[index]) : nullptr;
     });
-    if (users.isEmpty())
-        m_empty->set(QStringLiteral("No users yet"), QStringLiteral("Add a user to let someone else sign in to this account."));
-    else
-        m_empty->set(QStringLiteral("No matching users"), QStringLiteral("Try a different search."));
+    const bool none = users.isEmpty();
+    m_empty->setTitle(none ? QStringLiteral("No users yet") : QStringLiteral("No matching users"));
+    m_empty->setText(none ? QStringLiteral("Add a user to let someone else sign in to this account.")
+                          : QStringLiteral("Try a different search."));
 }
 
 void SystemUsersPage::add()
@@ -691,10 +690,10 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
 
     auto* resetRow = nestedLayout<QHBoxLayout>(12);
     auto* resetText = nestedLayout<QVBoxLayout>(2);
-    resetText->addWidget(namedLabel(QStringLiteral("Require password change"), 14, QFont::DemiBold, colors::nearBlack));
-    auto* resetLine = namedLabel(QStringLiteral("Ask them to set a new password at next sign-in"), 12, QFont::Normal,
-                             colors::grey);
-    resetLine->setWordWrap(true);
+    resetText->addWidget(textLabel(QStringLiteral("Require password change"), pxFont(14, QFont::DemiBold),
+                                   colors::nearBlack));
+    auto* resetLine = textLabel(QStringLiteral("Ask them to set a new password at next sign-in"), pxFont(12),
+                                colors::grey, {.wrap = true});
     resetText->addWidget(resetLine);
     resetRow->addLayout(resetText, 1);
     m_reset = new Switch;
@@ -711,9 +710,9 @@ SystemUserForm::SystemUserForm(data::Session* session, std::optional<data::Syste
         StyleSheet(u"#signOutNote").background(colors::warningFill).border(colors::warningBorder).radius(10));
     auto* n = layoutOn<QHBoxLayout>(note, {12, 10, 12, 10}, 10);
     n->addWidget(iconLabel(u"info", 18, colors::warning), 0, Qt::AlignTop);
-    auto* noteText = namedLabel(QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."),
-                            12.5, QFont::Normal, colors::warningText);
-    noteText->setWordWrap(true);
+    auto* noteText = textLabel(
+        QStringLiteral("Saving signs this user out everywhere, including PIN sign-in on their phones."), pxFont(12.5),
+        colors::warningText, {.wrap = true});
     n->addWidget(noteText, 1);
     auto* noteBox = new QVBoxLayout;
     noteBox->setContentsMargins(0, 0, 0, 0);

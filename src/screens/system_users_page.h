@@ -5,6 +5,7 @@
 #include "toolkit/load_sequence.h"
 #include "screens/shared/account_form.h"
 #include "toolkit/page.h"
+#include "widgets/page_frame.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -19,7 +20,7 @@ class QPushButton;
 namespace vornix::ui {
 
 class CardList;
-class EmptyPanel;
+class EmptyNote;
 class PrimaryButton;
 
 // A seat is free when the maximum is below 1 (no limit) or fewer users than that exist.
@@ -83,7 +84,7 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     const QString& search() const { return m_search; }
     bool opening() const { return m_opening; }
-    SmsScaffold* scaffold() const { return m_scaffold; }
+    SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     // `afterWrite`: first fetches the list again, so the answer holds the write.
     QCoro::Task<void> load(bool afterWrite = false);
@@ -105,9 +106,7 @@ private:
     toolkit::LoadSequence m_loads;
     bool m_opening = false;  // a form is open or opening
 
-    SmsScaffold* m_scaffold = nullptr;
-    LoadState* m_loadState = nullptr;
-    QWidget* m_content = nullptr;
+    PageFrame m_frame;
     QPushButton* m_fab = nullptr;
     SeatsRing* m_ring = nullptr;
     QLabel* m_free = nullptr;
@@ -117,7 +116,7 @@ private:
     QLabel* m_userCount = nullptr;
     QLineEdit* m_searchField = nullptr;
     CardList* m_cards = nullptr;
-    EmptyPanel* m_empty = nullptr;
+    EmptyNote* m_empty = nullptr;
 };
 
 // Adds a system user or edits one. Closes with the success text as result (a QString), or

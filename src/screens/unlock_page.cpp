@@ -2,6 +2,7 @@
 
 #include "screens/shared/page_work.h"
 
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "data/api_client.h"
@@ -30,19 +31,6 @@
 namespace vornix::ui {
 namespace {
 
-QLabel* whiteLabel(const char* name, const QFont& font, double opacity)
-{
-    auto* label = new CachedLabel;  // the backdrop's frames repaint it
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, withOpacity(colors::onDark, opacity));
-    label->setPalette(p);
-    return label;
-}
 
 // The logo in a rounded dark tile with a faint border and an orange glow.
 class LogoTile : public QWidget {
@@ -238,10 +226,12 @@ void UnlockPage::build()
 
     column->addWidget(new LogoTile, 0, Qt::AlignHCenter);
     column->addSpacing(6);
-    m_greeting = whiteLabel("greeting", pxFont(22, QFont::Bold), 1.0);
+    m_greeting = textLabel({}, pxFont(22, QFont::Bold), colors::onDark,
+                           {.name = "greeting", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     column->addWidget(m_greeting);
     column->addSpacing(6);
-    m_hint = whiteLabel("hint", pxFont(13.5), 0.7);
+    m_hint = textLabel({}, pxFont(13.5), withOpacity(colors::onDark, 0.7),
+                       {.name = "hint", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     column->addWidget(m_hint);
     column->addSpacing(18);
     m_account = new UnlockAccountCard;

@@ -1,5 +1,6 @@
 #include "widgets/auth_card.h"
 
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "toolkit/clock.h"
@@ -7,6 +8,8 @@
 #include "widgets/comm_network.h"
 #include "widgets/form_page.h"
 #include "widgets/paint_cache.h"
+#include "widgets/pin_pad.h"
+#include "toolkit/icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -21,16 +24,6 @@
 namespace vornix::ui {
 namespace {
 
-QLabel* textLabel(QWidget* parent, const char* name, const QFont& font, const QColor& color)
-{
-    auto* label = new CachedLabel(parent);  // much of the scaffold stands in front of the backdrop
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (color.isValid())
-        setTextColor(label, color);
-    return label;
-}
 
 QString escapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
@@ -129,11 +122,13 @@ QWidget* buildBrand(QWidget* parent)
     auto* logo = new BrandLogo(64, brand);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto* name = textLabel(brand, "authBrandName", pxFont(20, 800, 1.5), colors::navy);
+    auto* name = textLabel({}, pxFont(20, 800, 1.5), colors::navy,
+                           {.name = "authBrandName", .parent = brand, .kind = LabelKind::cached});
     name->setText(QStringLiteral("VORNIX"));
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    auto* tagline = textLabel(brand, "authBrandTagline", pxFont(11, QFont::Normal, 2.5), colors::grey);
+    auto* tagline = textLabel({}, pxFont(11, QFont::Normal, 2.5), colors::grey,
+                              {.name = "authBrandTagline", .parent = brand, .kind = LabelKind::cached});
     tagline->setText(QStringLiteral("SMS GATEWAY PORTAL"));
     column->addWidget(tagline, 0, Qt::AlignHCenter);
     return brand;
@@ -219,10 +214,10 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
     auto* header = new QWidget(m_card);
     header->setObjectName(QStringLiteral("authHeader"));
     auto* headerLayout = layoutOn<QVBoxLayout>(header, {0, 0, 0, 10}, 4);
-    m_title = textLabel(header, "authTitle", pxFont(20, QFont::Bold), colors::navy);
-    m_title->setWordWrap(true);
-    m_subtitle = textLabel(header, "authSubtitle", pxFont(13.5), colors::grey);
-    m_subtitle->setWordWrap(true);
+    m_title = textLabel({}, pxFont(20, QFont::Bold), colors::navy,
+                        {.name = "authTitle", .wrap = true, .parent = header, .kind = LabelKind::cached});
+    m_subtitle = textLabel({}, pxFont(13.5), colors::grey,
+                           {.name = "authSubtitle", .wrap = true, .parent = header, .kind = LabelKind::cached});
     auto* accent = new QWidget(header);
     accent->setObjectName(QStringLiteral("authAccent"));
     accent->setFixedSize(36, 3);
@@ -237,8 +232,9 @@ AuthScaffold::AuthScaffold(const QString& title, const QString& subtitle, QWidge
     m_cardLayout->addWidget(header);
     columnLayout->addWidget(m_card);
 
-    m_footer = textLabel(column, "authFooter", pxFont(11.5), colors::grey);
-    m_footer->setAlignment(Qt::AlignHCenter);
+    m_footer = textLabel(
+        {}, pxFont(11.5), colors::grey,
+        {.name = "authFooter", .align = Qt::AlignHCenter, .parent = column, .kind = LabelKind::cached});
     columnLayout->addSpacing(6);
     columnLayout->addWidget(m_footer);
 
@@ -323,7 +319,8 @@ LabeledField::LabeledField(const QString& label, QWidget* child, QWidget* parent
 {
     setObjectName(QStringLiteral("labeledField"));
     auto* column = layoutOn<QVBoxLayout>(this, {}, 6);
-    m_caption = textLabel(this, "labeledFieldCaption", pxFont(11, QFont::DemiBold, 1.5), colors::slate);
+    m_caption = textLabel({}, pxFont(11, QFont::DemiBold, 1.5), colors::slate,
+                          {.name = "labeledFieldCaption", .parent = this, .kind = LabelKind::cached});
     column->addWidget(m_caption);
     if (child)
         column->addWidget(child);
@@ -348,10 +345,10 @@ AlertBox::AlertBox(bool success, const QString& message, const QString& title, Q
 {
     setObjectName(QStringLiteral("alertBox"));
     auto* column = layoutOn<QVBoxLayout>(this, {14, 11, 14, 11 + kAlertGapBelow}, 3);
-    m_title = textLabel(this, "alertTitle", pxFont(13, QFont::DemiBold), {});
-    m_title->setWordWrap(true);
-    m_message = textLabel(this, "alertMessage", pxFont(13), {});
-    m_message->setWordWrap(true);
+    m_title = textLabel({}, pxFont(13, QFont::DemiBold), {},
+                        {.name = "alertTitle", .wrap = true, .parent = this, .kind = LabelKind::cached});
+    m_message = textLabel({}, pxFont(13), {},
+                          {.name = "alertMessage", .wrap = true, .parent = this, .kind = LabelKind::cached});
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_title);
     column->addWidget(m_message);
@@ -437,10 +434,53 @@ void PrimaryButton::setOnPressed(std::function<void()> onPressed)
     refresh();
 }
 
+void PrimaryButton::setIconName(const QString& name)
+{
+    m_iconName = name;
+    setIconSize(QSize(18, 18));
+    if (!m_spinner) {
+        m_spinner = new BusySpinner(16, 2, colors::onDark, this);
+        m_spinner->setObjectName(QStringLiteral("buttonSpinner"));
+        m_spinner->hide();
+    }
+    refresh();
+}
+
+void PrimaryButton::setColour(const QColor& colour)
+{
+    if (colour == m_colour)
+        return;
+    m_colour = colour;
+    // Off the theme's role, whose hover and pressed shades are navy's.
+    setRole(this, "");
+    setStyleSheet(StyleSheet(u"QPushButton").background(colour).color(colors::onDark).add(u"border: none").radius(12)
+                      .add(u"padding: 0 16px")
+                      .rule(u"QPushButton:disabled").background(withOpacity(colour, 0.75)).color(colors::onDark));
+}
+
+void PrimaryButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    placeSpinner();
+}
+
 void PrimaryButton::refresh()
 {
     setText(escapeMnemonic(m_busy ? m_busyLabel : m_label));
     setEnabled(!m_busy && bool(m_onPressed));
+    if (!m_iconName.isEmpty())
+        setIcon(m_busy ? QIcon() : toolkit::Icons::icon(m_iconName, colors::onDark));
+    placeSpinner();
+}
+
+void PrimaryButton::placeSpinner()
+{
+    if (!m_spinner)
+        return;
+    // Just before the centred busy label.
+    const int textWidth = fontMetrics().horizontalAdvance(m_busyLabel);
+    m_spinner->move(std::max(8, (width() - textWidth) / 2 - 26), (height() - 16) / 2);
+    m_spinner->setVisible(m_busy);
 }
 
 }

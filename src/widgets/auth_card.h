@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -13,6 +14,7 @@ class QVBoxLayout;
 
 namespace vornix::ui {
 
+class BusySpinner;
 class NetworkBackground;
 
 // The framed card page of the sign-in and registration pages: an optional top bar with a back
@@ -110,25 +112,39 @@ private:
 };
 
 // The main filled button. Busy shows the busy label and disables it; without an action it is
-// disabled too. Labels are shown literally ("&" is not a mnemonic).
+// disabled too. Labels are shown literally ("&" is not a mnemonic). It takes the theme's navy
+// look unless given a colour of its own; with an icon, a small white spinner takes the icon's
+// place while busy.
 class PrimaryButton : public QPushButton {
     Q_OBJECT
 public:
     PrimaryButton(const QString& label, const QString& busyLabel, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
+    QString label() const { return m_label; }
     void setBusyLabel(const QString& busyLabel);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void setOnPressed(std::function<void()> onPressed);  // empty disables the button
+    // A white icon of the registry before the label.
+    void setIconName(const QString& name);
+    // A fill of this colour (75 % opaque while disabled) in place of the theme's.
+    void setColour(const QColor& colour);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void placeSpinner();
 
     QString m_label;
     QString m_busyLabel;
+    QString m_iconName;
+    QColor m_colour;  // invalid: the theme's
     bool m_busy = false;
     std::function<void()> m_onPressed;
+    BusySpinner* m_spinner = nullptr;
 };
 
 }

@@ -7,6 +7,8 @@
 #include "toolkit/overlay_host.h"
 #include "toolkit/wrap_label.h"
 #include "widgets/auth_card.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -31,15 +33,6 @@ const QColor kGreen{0x16, 0xA3, 0x4A};
 const QColor kDisabled{0xD1, 0xD5, 0xDB};
 const QColor kTitle{0x0F, 0x17, 0x2A};
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& color)
-{
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(pxFont(px, weight));
-    setTextColor(label, color);
-    return label;
-}
 
 QLinearGradient gradient(const QPointF& from, const QPointF& to, const QList<QColor>& colors)
 {
@@ -116,9 +109,8 @@ FormSheet::FormSheet(const QString& title, QWidget* form, QWidget* parent)
     setObjectName(QStringLiteral("formSheet"));
     auto* layout = layoutOn<QVBoxLayout>(this, {20, 18, 20, 20}, 12);
     auto* header = nestedLayout<QHBoxLayout>(8);
-    auto* heading = plainLabel(title, 19, QFont::Bold, kTitle);
-    heading->setObjectName(QStringLiteral("formSheetTitle"));
-    heading->setWordWrap(true);
+    auto* heading = textLabel(title, pxFont(19, QFont::Bold), kTitle,
+                              {.name = "formSheetTitle", .wrap = true, .kind = LabelKind::fixed});
     m_close = new QToolButton;
     m_close->setObjectName(QStringLiteral("formSheetClose"));
     m_close->setAutoRaise(true);
@@ -205,29 +197,29 @@ FilePickBox::FilePickBox(const QString& hint, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(firstLine());
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onPick)
+            m_onPick();
+    });
 }
 
-void FilePickBox::setFile(const std::optional<data::PickedUpload>& file)
+void FilePickBox::setPicked(std::optional<data::PickedUpload> picked)
 {
-    if (file) {
-        m_name = file->name;
-        m_size = file->sizeLabel();
-    } else {
-        m_name.reset();
-        m_size.clear();
-    }
+    m_picked = std::move(picked);
     setAccessibleName(firstLine());
     update();
 }
 
+void FilePickBox::setOnPick(std::function<void()> onPick) { m_onPick = std::move(onPick); }
+
 QString FilePickBox::firstLine() const
 {
-    return m_name ? *m_name : QStringLiteral("Tap to choose a .CSV file");
+    return m_picked ? m_picked->name : QStringLiteral("Tap to choose a .CSV file");
 }
 
 QString FilePickBox::secondLine() const
 {
-    return m_name ? m_size + QStringLiteral(" · tap to change") : m_hint;
+    return m_picked ? m_picked->sizeLabel() + QStringLiteral(" · tap to change") : m_hint;
 }
 
 QSize FilePickBox::sizeHint() const { return {300, 116}; }
@@ -236,7 +228,7 @@ void FilePickBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool picked = m_name.has_value();
+    const bool picked = m_picked.has_value();
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     p.setPen(QPen(picked ? QColor(0xA5, 0xB4, 0xFC) : QColor(0xD1, 0xD5, 0xDB), hasFocus() ? 2.0 : 1.5));
     p.setBrush(picked ? QColor(0xEE, 0xF2, 0xFF) : QColor(0xF9, 0xFA, 0xFB));
@@ -306,7 +298,7 @@ GradientButton::GradientButton(const QString& label, const QString& icon, QList<
     setGraphicsEffect(shadow);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (isActive())
-            m_action();
+            m_onPressed();
     });
     refresh();
 }
@@ -319,9 +311,9 @@ void GradientButton::setLabel(const QString& label)
     refresh();
 }
 
-void GradientButton::setAction(std::function<void()> action)
+void GradientButton::setOnPressed(std::function<void()> onPressed)
 {
-    m_action = std::move(action);
+    m_onPressed = std::move(onPressed);
     refresh();
 }
 
@@ -333,7 +325,7 @@ void GradientButton::setBusy(bool busy)
     refresh();
 }
 
-bool GradientButton::isActive() const { return bool(m_action) && !m_busy; }
+bool GradientButton::isActive() const { return bool(m_onPressed) && !m_busy; }
 
 QSize GradientButton::sizeHint() const
 {
@@ -451,28 +443,70 @@ void GradientTile::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- EmptyNote
 
+EmptyNote::Look EmptyNote::line(int margin)
+{
+    return {.iconPx = 0, .textPx = 13, .textColour = colors::grey, .margins = {0, margin, 0, margin}};
+}
+
+EmptyNote::Look EmptyNote::panel(const QColor& iconColour, double titlePx, int spacing, int iconPx, int padding)
+{
+    // The panel kit's labels: the panel's padding bounds them.
+    return {.iconPx = iconPx, .iconColour = iconColour, .titlePx = titlePx, .textPx = 13, .textColour = colors::grey,
+            .textAlign = Qt::AlignHCenter, .margins = {}, .spacing = spacing, .panelPadding = padding,
+            .kind = LabelKind::bounded};
+}
+
 EmptyNote::EmptyNote(const QString& icon, const QString& text, QWidget* parent)
-    : QWidget(parent)
+    : EmptyNote(icon, QString(), text, Look{}, parent)
+{
+}
+
+EmptyNote::EmptyNote(const QString& icon, const QString& title, const QString& text, const Look& look,
+                     QWidget* parent)
+    : QWidget(parent), m_look(look)
 {
     setObjectName(QStringLiteral("emptyNote"));
-    auto* layout = layoutOn<QVBoxLayout>(this, {12, 44, 12, 44}, 10);
-    m_icon = new QLabel;
-    m_icon->setAlignment(Qt::AlignCenter);
-    m_text = plainLabel(QString(), 14, QFont::Normal, contactColors::slate400);
-    m_text->setObjectName(QStringLiteral("emptyNoteText"));
-    m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
-    layout->addWidget(m_icon);
-    layout->addWidget(m_text);
+    m_column = layoutOn<QVBoxLayout>(this, look.margins, look.spacing);
+    if (look.panelPadding > 0) {
+        auto* panel = new DashPanel(look.panelPadding);
+        m_column->addWidget(panel);
+        m_column = panel->contentLayout();
+        m_column->setSpacing(look.spacing);
+    }
+    if (look.iconPx > 0) {
+        m_icon = new QLabel;
+        m_icon->setAlignment(Qt::AlignCenter);
+        m_column->addWidget(m_icon);
+    }
+    if (look.titlePx > 0) {
+        m_title = textLabel(title, pxFont(look.titlePx, QFont::Bold), colors::nearBlack,
+                            {.name = "emptyNoteTitle", .align = look.titleSpans ? Qt::AlignHCenter : Qt::Alignment(),
+                             .kind = look.kind});
+        m_column->addWidget(m_title, 0, look.titleSpans ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+    m_text = textLabel(QString(), pxFont(look.textPx), look.textColour,
+                       {.name = "emptyNoteText", .wrap = true, .align = look.textAlign, .kind = look.kind});
+    m_column->addWidget(m_text);
     set(icon, text);
 }
 
 void EmptyNote::set(const QString& icon, const QString& text)
 {
     m_iconName = icon;
-    toolkit::Icons::apply(m_icon, icon, 40, contactColors::slate400);
+    if (m_icon)
+        toolkit::Icons::apply(m_icon, icon, m_look.iconPx, m_look.iconColour);
     m_text->setText(text);
 }
+
+void EmptyNote::setTitle(const QString& title)
+{
+    if (m_title)
+        m_title->setText(title);
+}
+
+void EmptyNote::setText(const QString& text) { m_text->setText(text); }
+
+QString EmptyNote::title() const { return m_title ? m_title->text() : QString(); }
 
 QString EmptyNote::text() const { return m_text->text(); }
 

@@ -3,6 +3,7 @@
 #include "data/contacts.h"
 #include "data/sender_ids.h"
 #include "toolkit/completion.h"
+#include "widgets/labels.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
@@ -11,6 +12,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace vornix::ui {
@@ -71,13 +74,16 @@ inline constexpr qint64 kContactFileMaxBytes = 2 * 1024 * 1024;
 // chooser's failure itself (red results, while `context` is still shown) and then gives none.
 QCoro::Task<std::optional<data::PickedUpload>> pickContactFile(QWidget* context);
 
-// The tile of a form's contact file; a click anywhere emits clicked(), also with a file shown.
+// The tile of a form's contact file; a click anywhere runs the pick action, also with a file
+// shown, so picking again replaces it.
 class FilePickBox : public QAbstractButton {
     Q_OBJECT
 public:
     explicit FilePickBox(const QString& hint, QWidget* parent = nullptr);
 
-    void setFile(const std::optional<data::PickedUpload>& file);
+    void setPicked(std::optional<data::PickedUpload> picked);
+    const std::optional<data::PickedUpload>& picked() const { return m_picked; }
+    void setOnPick(std::function<void()> onPick);
     QString firstLine() const;
     QString secondLine() const;
 
@@ -88,8 +94,8 @@ protected:
 
 private:
     QString m_hint;
-    std::optional<QString> m_name;
-    QString m_size;
+    std::optional<data::PickedUpload> m_picked;
+    std::function<void()> m_onPick;
 };
 
 // A 38 × 38 outlined icon button (red to delete, blue to view).
@@ -122,7 +128,7 @@ public:
     void setLabel(const QString& label);
     QString label() const { return m_label; }
     // Empty disables the button.
-    void setAction(std::function<void()> action);
+    void setOnPressed(std::function<void()> onPressed);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // Has an action and is not busy.
@@ -142,7 +148,7 @@ private:
     QString m_label;
     QString m_icon;
     QList<QColor> m_colors;
-    std::function<void()> m_action;
+    std::function<void()> m_onPressed;
     bool m_busy = false;
     qreal m_spin = 0;
     QVariantAnimation* m_spinner = nullptr;
@@ -165,18 +171,51 @@ private:
     QList<QColor> m_colors;
 };
 
-// The note where a list is empty: a grey icon over a centred grey text.
+// The note where a list or a panel has nothing to show, all centred: an icon, a bold title and
+// a text, the first two optional. The contact lists' look (a grey icon over grey text, 44 px of
+// space above and below) unless another is given.
 class EmptyNote : public QWidget {
     Q_OBJECT
 public:
+    struct Look {
+        int iconPx = 40;
+        QColor iconColour = contactColors::slate400;
+        double titlePx = 0;  // 0: no title
+        bool titleSpans = false;  // the title spans the column, its text centred; else it takes its own width
+        double textPx = 14;
+        QColor textColour = contactColors::slate400;
+        Qt::Alignment textAlign = Qt::AlignCenter;
+        QMargins margins{12, 44, 12, 44};
+        int spacing = 10;
+        int panelPadding = 0;  // more than 0: the note stands on a white panel with this padding
+        LabelKind kind = LabelKind::fixed;
+    };
+    // A panel's one grey line, `margin` px above and below.
+    static Look line(int margin = 28);
+    // A white panel (`padding` inside) holding an icon in `iconColour` over a bold title and a
+    // grey line.
+    static Look panel(const QColor& iconColour, double titlePx, int spacing, int iconPx = 44, int padding = 24);
+
     EmptyNote(const QString& icon, const QString& text, QWidget* parent = nullptr);
+    EmptyNote(const QString& icon, const QString& title, const QString& text, const Look& look,
+              QWidget* parent = nullptr);
 
     void set(const QString& icon, const QString& text);
+    void setTitle(const QString& title);
+    void setText(const QString& text);
+    QString title() const;
     QString text() const;
     QString icon() const { return m_iconName; }
+    QLabel* titleLine() const { return m_title; }
+    QLabel* textLine() const { return m_text; }
+    // Where a page adds what stands under the note (a button): the panel's column, or the note's.
+    QVBoxLayout* column() const { return m_column; }
 
 private:
-    QLabel* m_icon;
+    Look m_look;
+    QVBoxLayout* m_column;
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
     QLabel* m_text;
     QString m_iconName;
 };

@@ -2,6 +2,7 @@
 
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
+#include "widgets/labels.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -16,12 +17,8 @@ namespace vornix::ui {
 
 QLabel* fieldErrorLabel(const QString& key)
 {
-    auto* l = new QLabel;
+    QLabel* l = textLabel({}, pxFont(12), QColor(0xDC, 0x26, 0x26), {.wrap = true, .kind = LabelKind::fixed});
     l->setObjectName(QStringLiteral("fieldError_") + key);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(pxFont(12));
-    setTextColor(l, QColor(0xDC, 0x26, 0x26));
     l->hide();
     return l;
 }

@@ -1,3 +1,4 @@
+#include "widgets/labels.h"
 #include "widgets/list_panel.h"
 
 #include "toolkit/icons.h"
@@ -177,31 +178,6 @@ void ListPanel::show(const QString& count, qint64 rows, qint64 shown)
     m_heading->setText(count);
     showRowsOrNote(m_empty, m_list, rows, shown, m_emptyIcon, m_emptyText);
 }
-
-EmptyPanel::EmptyPanel(const Look& look, const QString& title, const QString& text, QWidget* parent)
-    : DashPanel(24, std::nullopt, parent)
-{
-    setObjectName(QString::fromLatin1(look.name));
-    auto* column = contentLayout();
-    column->setSpacing(look.spacing);
-    column->addWidget(look.icon, 0, Qt::AlignHCenter);
-    m_title = namedLabel(title, look.titlePx, QFont::Bold, colors::nearBlack, look.titleName);
-    column->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_text = namedLabel(text, 13, QFont::Normal, colors::grey, look.textName);
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(m_text);
-}
-
-void EmptyPanel::set(const QString& title, const QString& text)
-{
-    m_title->setText(title);
-    m_text->setText(text);
-}
-
-QString EmptyPanel::title() const { return m_title->text(); }
-
-QString EmptyPanel::text() const { return m_text->text(); }
 
 CardList::CardList(QVBoxLayout* column, QScrollArea* scroll, QWidget* empty, QWidget* noMatch, QObject* parent)
     : QObject(parent), m_empty(empty), m_noMatch(noMatch)

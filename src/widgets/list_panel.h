@@ -1,8 +1,8 @@
 #pragma once
 
 // The parts of the pages that list the account's rows (contacts, groups, sender IDs, users):
-// the white panel with its count heading, the number search, the note or panel shown when no
-// row shows, and the painted list of rows.
+// the white panel with its count heading, the number search, the note shown when no row shows,
+// and the painted list of rows.
 
 #include "widgets/dashboard/common.h"
 #include "widgets/lazy_column.h"
@@ -104,31 +104,6 @@ private:
     QLabel* m_heading;
     EmptyNote* m_empty;
     QListView* m_list;
-};
-
-// What a card list shows when it has no card: a padded panel with a large icon, a bold title
-// and a grey line under it, all centred.
-class EmptyPanel : public DashPanel {
-    Q_OBJECT
-public:
-    struct Look {
-        const char* name;
-        QWidget* icon;
-        double titlePx;
-        int spacing;
-        const char* titleName = nullptr;
-        const char* textName = nullptr;
-    };
-    explicit EmptyPanel(const Look& look, const QString& title = {}, const QString& text = {},
-                        QWidget* parent = nullptr);
-
-    void set(const QString& title, const QString& text);
-    QString title() const;
-    QString text() const;
-
-private:
-    QLabel* m_title;
-    QLabel* m_text;
 };
 
 // The cards of a list page, in its scrolling column, built as the page scrolls to them; before

@@ -1,3 +1,5 @@
+#include "widgets/labels.h"
+#include "widgets/page_frame.h"
 #include "widgets/sms_widgets.h"
 
 #include "widgets/bounded_label.h"
@@ -51,17 +53,6 @@ const QColor kRed{0xDC, 0x26, 0x26};
 const QColor kDarkRed{0xB9, 0x1C, 0x1C};
 const QColor kAmber{0xD9, 0x77, 0x06};
 
-QLabel* plainLabel(QWidget* parent, const char* name, const QFont& font, const QColor& color, const QString& text = {})
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    label->setText(text);
-    return label;
-}
-
 QString escapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 toolkit::OverlayHost* overlayHostOf(const QWidget* context)
@@ -81,19 +72,6 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-}
-
-// ---------------------------------------------------------------------------- namedLabel
-
-QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name)
-{
-    // Bounded: whatever the text holds, the label elides or wraps within the room it is given.
-    auto* l = new BoundedLabel(text);
-    l->setFont(pxFont(px, weight));
-    setTextColor(l, colour);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
 }
 
 // ---------------------------------------------------------------------------- failureMessage
@@ -155,10 +133,12 @@ QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QStr
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("confirmSheet"));
     auto* column = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 16}, 10);
-    column->addWidget(plainLabel(sheet, "confirmTitle", pxFont(18, QFont::Bold), colors::nearBlack, title));
+    column->addWidget(textLabel(title, pxFont(18, QFont::Bold), colors::nearBlack,
+                                {.name = "confirmTitle", .parent = sheet, .kind = LabelKind::fixed}));
     for (const auto& [label, value] : rows) {
         auto* row = nestedLayout<QHBoxLayout>(8);
-        auto* l = plainLabel(sheet, "confirmRowLabel", pxFont(13), colors::grey, label);
+        auto* l = textLabel(label, pxFont(13), colors::grey,
+                            {.name = "confirmRowLabel", .parent = sheet, .kind = LabelKind::fixed});
         l->setFixedWidth(90);
         auto* v = new toolkit::WrapLabel(value, sheet);  // a long name wraps inside itself
         v->setObjectName(QStringLiteral("confirmRowValue"));
@@ -242,8 +222,10 @@ SmsScaffold::SmsScaffold(data::Session* session, DrawerPlace place, std::optiona
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(4, 0, 0, 0);
     titles->setSpacing(1);
-    m_title = plainLabel(m_bar, "titleText", pxFont(18, QFont::Bold), colors::navy);
-    m_subtitle = plainLabel(m_bar, "subtitleText", pxFont(11.5), colors::grey);
+    m_title = textLabel({}, pxFont(18, QFont::Bold), colors::navy,
+                        {.name = "titleText", .parent = m_bar, .kind = LabelKind::fixed});
+    m_subtitle = textLabel({}, pxFont(11.5), colors::grey,
+                           {.name = "subtitleText", .parent = m_bar, .kind = LabelKind::fixed});
     m_subtitle->setMinimumWidth(1);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addStretch(1);
@@ -464,9 +446,12 @@ LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry
     auto* icon = new QLabel(m_errorBox);
     toolkit::Icons::apply(icon, u"cloud_off", 40, colors::grey);
     errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    m_errorText = plainLabel(m_errorBox, "loadErrorText", pxFont(14), colors::grey);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
+    m_errorText = textLabel({}, pxFont(14), colors::grey,
+                            {.name = "loadErrorText",
+                             .wrap = true,
+                             .align = Qt::AlignCenter,
+                             .parent = m_errorBox,
+                             .kind = LabelKind::fixed});
     errorColumn->addWidget(m_errorText);
     auto* retry = textButton(m_errorBox, "retryButton", QStringLiteral("Try again"));
     connect(retry, &QToolButton::clicked, this, [this] {
@@ -495,6 +480,11 @@ bool LoadState::showFor(QWidget* content, bool loaded, const std::optional<QStri
     setError(error);
     content->setVisible(loaded);
     return loaded;
+}
+
+bool PageFrame::showContent(bool loaded, const std::optional<QString>& error) const
+{
+    return loadState->showFor(content, loaded, error);
 }
 
 // ---------------------------------------------------------------------------- KindHeader
@@ -547,9 +537,10 @@ KindHeader::KindHeader(bool promotional, QString title, QString subtitle, QWidge
     tileLayout->addWidget(m_icon);
     row->addWidget(tile);
     auto* texts = nestedLayout<QVBoxLayout>(2);
-    m_titleLabel = plainLabel(this, "kindTitle", pxFont(17, QFont::Bold), colors::nearBlack);
-    m_subtitleLabel = plainLabel(this, "kindSubtitle", pxFont(12.5), colors::grey);
-    m_subtitleLabel->setWordWrap(true);
+    m_titleLabel = textLabel({}, pxFont(17, QFont::Bold), colors::nearBlack,
+                             {.name = "kindTitle", .parent = this, .kind = LabelKind::fixed});
+    m_subtitleLabel = textLabel({}, pxFont(12.5), colors::grey,
+                                {.name = "kindSubtitle", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     texts->addStretch(1);
     texts->addWidget(m_titleLabel);
     texts->addWidget(m_subtitleLabel);
@@ -644,7 +635,8 @@ QCoro::Task<std::optional<int>> pickIndex(const QWidget* context, QString title,
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("pickerSheet"));
     auto* column = layoutOn<QVBoxLayout>(sheet, {0, 18, 0, 12}, 8);
-    auto* heading = plainLabel(sheet, "pickerTitle", pxFont(17, QFont::Bold), colors::nearBlack, title);
+    auto* heading = textLabel(title, pxFont(17, QFont::Bold), colors::nearBlack,
+                              {.name = "pickerTitle", .parent = sheet, .kind = LabelKind::fixed});
     heading->setContentsMargins(20, 0, 20, 0);
     column->addWidget(heading);
 
@@ -667,8 +659,9 @@ QCoro::Task<std::optional<int>> pickIndex(const QWidget* context, QString title,
         rows << row;
         column->addWidget(row);
     }
-    auto* none = plainLabel(sheet, "pickerNoMatches", pxFont(14), colors::grey, QStringLiteral("No matches"));
-    none->setAlignment(Qt::AlignCenter);
+    auto* none = textLabel(
+        QStringLiteral("No matches"), pxFont(14), colors::grey,
+        {.name = "pickerNoMatches", .align = Qt::AlignCenter, .parent = sheet, .kind = LabelKind::fixed});
     none->setContentsMargins(0, 24, 0, 24);
     none->hide();
     column->addWidget(none);
@@ -717,7 +710,8 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     m_icon->setObjectName(QStringLiteral("pickerIcon"));
     m_icon->hide();
     row->addWidget(m_icon);
-    m_text = plainLabel(m_box, "pickerText", pxFont(14), colors::nearBlack);
+    m_text = textLabel({}, pxFont(14), colors::nearBlack,
+                       {.name = "pickerText", .parent = m_box, .kind = LabelKind::fixed});
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_text, 1);
     m_dropMark = new QLabel(m_box);
@@ -735,12 +729,12 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     connect(m_clear, &QToolButton::clicked, this, [this] { clearValue(); });
 
     column->addWidget(new LabeledField(label, m_box, this));
-    m_error = plainLabel(this, "pickerError", pxFont(12), kDarkRed);
-    m_error->setWordWrap(true);
+    m_error = textLabel({}, pxFont(12), kDarkRed,
+                        {.name = "pickerError", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     m_error->hide();
     column->addWidget(m_error);
-    m_emptyNote = plainLabel(this, "pickerEmptyNote", pxFont(12), kAmber);
-    m_emptyNote->setWordWrap(true);
+    m_emptyNote = textLabel({}, pxFont(12), kAmber,
+                            {.name = "pickerEmptyNote", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     m_emptyNote->hide();
     column->addWidget(m_emptyNote);
     setErrorText(std::nullopt);
@@ -847,15 +841,17 @@ MessageField::MessageField(QString hint, QWidget* parent)
     m_editor->installEventFilter(this);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &MessageField::fitHeight);
     column->addWidget(new LabeledField(QStringLiteral("Message"), m_editor, this));
-    m_error = plainLabel(this, "messageError", pxFont(12), kDarkRed);
-    m_error->setWordWrap(true);
+    m_error = textLabel({}, pxFont(12), kDarkRed,
+                        {.name = "messageError", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     column->addWidget(m_error);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 2, 0);
-    auto* max = plainLabel(this, "messageMax", pxFont(12), colors::grey, QStringLiteral("Max 5 pages"));
+    auto* max = textLabel(QStringLiteral("Max 5 pages"), pxFont(12), colors::grey,
+                          {.name = "messageMax", .parent = this, .kind = LabelKind::fixed});
     row->addWidget(max);
     row->addStretch(1);
-    m_counter = plainLabel(this, "messageCounter", pxFont(12), colors::grey);
+    m_counter = textLabel({}, pxFont(12), colors::grey,
+                          {.name = "messageCounter", .parent = this, .kind = LabelKind::fixed});
     row->addWidget(m_counter);
     column->addLayout(row);
     fitHeight();
@@ -1114,13 +1110,13 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     uploadIcon->setObjectName(QStringLiteral("uploadIcon"));
     uploadIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(uploadIcon);
-    auto* titleLabel = plainLabel(m_empty, "uploadTitle", pxFont(14, QFont::Bold), colors::nearBlack, m_title);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setWordWrap(true);
+    auto* titleLabel = textLabel(
+        m_title, pxFont(14, QFont::Bold), colors::nearBlack,
+        {.name = "uploadTitle", .wrap = true, .align = Qt::AlignCenter, .parent = m_empty, .kind = LabelKind::fixed});
     emptyColumn->addWidget(titleLabel);
-    auto* hintLabel = plainLabel(m_empty, "uploadHint", pxFont(12), colors::grey, m_hint);
-    hintLabel->setAlignment(Qt::AlignCenter);
-    hintLabel->setWordWrap(true);
+    auto* hintLabel = textLabel(
+        m_hint, pxFont(12), colors::grey,
+        {.name = "uploadHint", .wrap = true, .align = Qt::AlignCenter, .parent = m_empty, .kind = LabelKind::fixed});
     emptyColumn->addWidget(hintLabel);
     tileLayout->addWidget(m_empty);
 
@@ -1133,9 +1129,11 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     m_thumbLabel->setAlignment(Qt::AlignCenter);
     row->addWidget(m_thumbLabel);
     auto* texts = nestedLayout<QVBoxLayout>(2);
-    m_name = plainLabel(m_filled, "uploadName", pxFont(14, QFont::DemiBold), colors::nearBlack);
+    m_name = textLabel({}, pxFont(14, QFont::DemiBold), colors::nearBlack,
+                       {.name = "uploadName", .parent = m_filled, .kind = LabelKind::fixed});
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_size = plainLabel(m_filled, "uploadSize", pxFont(12), colors::grey);
+    m_size = textLabel({}, pxFont(12), colors::grey,
+                       {.name = "uploadSize", .parent = m_filled, .kind = LabelKind::fixed});
     texts->addStretch(1);
     texts->addWidget(m_name);
     texts->addWidget(m_size);
@@ -1155,8 +1153,8 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     tileLayout->addWidget(m_filled);
     column->addWidget(m_tile);
 
-    m_error = plainLabel(this, "uploadError", pxFont(12), kDarkRed);
-    m_error->setWordWrap(true);
+    m_error = textLabel({}, pxFont(12), kDarkRed,
+                        {.name = "uploadError", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     column->addWidget(m_error);
     render();
 }

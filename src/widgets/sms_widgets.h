@@ -71,9 +71,6 @@ void copyToClipboard(const QWidget* context, const QString& text, const QString&
 QCoro::Task<bool> confirmSend(const QWidget* context, QString confirmLabel, QString message,
                               QList<QPair<QString, QString>> rows, QString title);
 
-// A plain-text label in `px` and `weight`; named `name`, when one is given, for tests.
-QLabel* namedLabel(const QString& text, double px, int weight, const QColor& colour, const char* name = nullptr);
-
 // The page frame: a title bar (menu button with a session, else a back button), the body over
 // the light network background, an optional floating button and bar part, and an optional
 // refresh action (bar button and F5).

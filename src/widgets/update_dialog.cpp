@@ -7,6 +7,7 @@
 #include "platform/gui/url_launcher.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/ui_services.h"
+#include "widgets/labels.h"
 
 #include <QElapsedTimer>
 #include <QEasingCurve>
@@ -32,15 +33,6 @@ bool g_dialogShowing = false;
 
 const QColor kErrorRed{0xB9, 0x1C, 0x1C};
 constexpr int kProgressSteps = 1000;
-
-QLabel* makeLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The 4 px download bar: filled to the progress, or, while the size is unknown, a segment of
 // 40 % of the track sweeping across it (a still segment with reduced motion), so waiting
@@ -133,17 +125,13 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
 
     auto* layout = layoutOn<QVBoxLayout>(this, {24, 24, 24, 20}, 0);
 
-    auto* title = makeLabel(QStringLiteral("updateTitle"), this);
-    title->setText(QStringLiteral("Update available"));
-    title->setFont(pxFont(22, QFont::DemiBold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, colors::navy);
-    title->setPalette(titlePalette);
+    auto* title = textLabel(QStringLiteral("Update available"), pxFont(22, QFont::DemiBold), colors::navy,
+                            {.name = "updateTitle", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     layout->addWidget(title);
     layout->addSpacing(16);
 
-    m_versionLine = makeLabel(QStringLiteral("updateVersionLine"), this);
-    m_versionLine->setFont(pxFont(14));
+    m_versionLine = textLabel({}, pxFont(14), {},
+                              {.name = "updateVersionLine", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     layout->addWidget(m_versionLine);
 
     // Each optional block carries its own top gap, so a hidden block leaves no hole.
@@ -157,11 +145,11 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
 
     auto [notesBlock, notesLayout] = block(QStringLiteral("updateNotesBlock"), 12);
     m_notesBlock = notesBlock;
-    m_notesHeading = makeLabel(QStringLiteral("updateNotesHeading"), notesBlock);
-    m_notesHeading->setText(QStringLiteral("What's new"));
-    m_notesHeading->setFont(pxFont(14, QFont::Bold));
-    m_notes = makeLabel(QStringLiteral("updateNotes"), notesBlock);
-    m_notes->setFont(pxFont(14));
+    m_notesHeading = textLabel(
+        QStringLiteral("What's new"), pxFont(14, QFont::Bold), {},
+        {.name = "updateNotesHeading", .wrap = true, .parent = notesBlock, .kind = LabelKind::fixed});
+    m_notes = textLabel({}, pxFont(14), {},
+                        {.name = "updateNotes", .wrap = true, .parent = notesBlock, .kind = LabelKind::fixed});
     m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     notesLayout->addWidget(m_notesHeading);
     notesLayout->addSpacing(4);
@@ -173,19 +161,17 @@ UpdateDialogContent::UpdateDialogContent(data::WindowsRelease release, UpdateDia
     m_progressBar->setObjectName(QStringLiteral("updateProgressBar"));
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(4);
-    m_progressLabel = makeLabel(QStringLiteral("updateProgressLabel"), progressBlock);
-    m_progressLabel->setFont(pxFont(12));
+    m_progressLabel = textLabel(
+        {}, pxFont(12), {},
+        {.name = "updateProgressLabel", .wrap = true, .parent = progressBlock, .kind = LabelKind::fixed});
     progressLayout->addWidget(m_progressBar);
     progressLayout->addSpacing(6);
     progressLayout->addWidget(m_progressLabel);
 
     auto [errorBlock, errorLayout] = block(QStringLiteral("updateErrorBlock"), 12);
     m_errorBlock = errorBlock;
-    m_errorLabel = makeLabel(QStringLiteral("updateError"), errorBlock);
-    QPalette errorPalette = m_errorLabel->palette();
-    errorPalette.setColor(QPalette::WindowText, kErrorRed);
-    m_errorLabel->setPalette(errorPalette);
-    m_errorLabel->setFont(pxFont(14));
+    m_errorLabel = textLabel({}, pxFont(14), kErrorRed,
+                             {.name = "updateError", .wrap = true, .parent = errorBlock, .kind = LabelKind::fixed});
     m_websiteLink = new QPushButton(QStringLiteral("Download from the website instead"), errorBlock);
     m_websiteLink->setObjectName(QStringLiteral("updateWebsiteLink"));
     m_websiteLink->setFlat(true);

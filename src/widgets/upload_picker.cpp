@@ -1,3 +1,4 @@
+#include "widgets/labels.h"
 #include "widgets/upload_picker.h"
 
 #include "platform/async.h"
@@ -26,16 +27,6 @@ QString upperList(const QStringList& extensions)
     return extensions.join(QStringLiteral(", ")).toUpper();
 }
 
-QLabel* plainLabel(const QString& text, double px, int weight, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(pxFont(px, weight));
-    setTextColor(label, color);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
 
 // One tappable line of the source sheet: icon, title and an optional line under it.
 QPushButton* sourceEntry(const char* name, QStringView icon, const QString& title, const QString& sub,
@@ -53,10 +44,15 @@ QPushButton* sourceEntry(const char* name, QStringView icon, const QString& titl
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconLabel, 0, Qt::AlignVCenter);
     auto* texts = nestedLayout<QVBoxLayout>(2);
-    texts->addWidget(plainLabel(title, 15, QFont::Medium, colors::nearBlack, button));
+    // The lines leave the presses to the button.
+    auto* titleLabel = textLabel(title, pxFont(15, QFont::Medium), colors::nearBlack,
+                                 {.parent = button, .kind = LabelKind::fixed});
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(titleLabel);
     if (!sub.isEmpty()) {
-        auto* subLabel = plainLabel(sub, 12, QFont::Normal, colors::grey, button);
-        subLabel->setObjectName(QStringLiteral("sourceExtensions"));
+        auto* subLabel = textLabel(sub, pxFont(12), colors::grey,
+                                   {.name = "sourceExtensions", .parent = button, .kind = LabelKind::fixed});
+        subLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(subLabel);
     }
     row->addLayout(texts, 1);
@@ -71,8 +67,8 @@ QWidget* sourceSheet(const QString& title, const QStringList& extensions)
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("uploadSourceSheet"));
     auto* layout = layoutOn<QVBoxLayout>(content, {16, 20, 16, 16}, 4);
-    auto* heading = plainLabel(title, 17, QFont::Bold, colors::nearBlack, content);
-    heading->setObjectName(QStringLiteral("uploadSourceTitle"));
+    auto* heading = textLabel(title, pxFont(17, QFont::Bold), colors::nearBlack,
+                              {.name = "uploadSourceTitle", .parent = content, .kind = LabelKind::fixed});
     heading->setContentsMargins(12, 0, 12, 8);
     layout->addWidget(heading);
     layout->addWidget(sourceEntry("sourcePhotos", u"photo_library", QStringLiteral("Choose from photos"), {},

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace vornix;
@@ -285,7 +286,7 @@ private Q_SLOTS:
         auto* button = new ui::GradientButton(u"Save Contact"_qs, u"check"_qs, ui::contactColors::indigoBlue, &holder);
         int ran = 0;
         if (withAction)
-            button->setAction([&] { ++ran; });
+            button->setOnPressed([&] { ++ran; });
         button->setBusy(busy);
         holder.resize(320, 80);
         button->setGeometry(10, 10, 300, 50);
@@ -299,19 +300,66 @@ private Q_SLOTS:
         QCOMPARE(grey, !runs);
     }
 
+    // The looks of an empty note: which parts it has, whether it stands on a white panel, and
+    // where a page's own part (a button) goes.
+    void emptyNoteLooks_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<bool>("hasIcon");
+        QTest::addColumn<bool>("hasTitle");
+        QTest::addColumn<bool>("onPanel");
+        QTest::newRow("list") << u"list"_qs << true << false << false;
+        QTest::newRow("line") << u"line"_qs << false << false << false;
+        QTest::newRow("panel") << u"panel"_qs << true << true << true;
+    }
+    void emptyNoteLooks()
+    {
+        QFETCH(QString, look);
+        QFETCH(bool, hasIcon);
+        QFETCH(bool, hasTitle);
+        QFETCH(bool, onPanel);
+        const ui::EmptyNote::Look chosen = look == u"line"_qs    ? ui::EmptyNote::line()
+                                           : look == u"panel"_qs ? ui::EmptyNote::panel(ui::colors::primary, 17, 10)
+                                                                 : ui::EmptyNote::Look{};
+        QWidget holder;
+        auto* column = new QVBoxLayout(&holder);
+        auto* note = new ui::EmptyNote(u"badge"_qs, u"<b>None</b> yet"_qs, u"Add one & see"_qs, chosen);
+        column->addWidget(note);
+        auto* extra = new QPushButton(u"Request"_qs);
+        note->column()->addWidget(extra);
+        holder.resize(360, 320);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(note->title(), hasTitle ? u"<b>None</b> yet"_qs : QString());
+        QCOMPARE(note->titleLine() != nullptr, hasTitle);
+        QCOMPARE(note->findChildren<QLabel*>().size(), 1 + int(hasIcon) + int(hasTitle));
+        QCOMPARE(note->textLine()->textFormat(), Qt::PlainText);
+        if (hasTitle)
+            QCOMPARE(note->titleLine()->textFormat(), Qt::PlainText);
+        // The page's part stands under the text, on the panel when there is one.
+        QVERIFY(extra->mapTo(note, QPoint()).y() > note->textLine()->mapTo(note, QPoint()).y());
+        const QImage shot = note->grab().toImage();
+        const bool white = shot.pixelColor(shot.width() / 2, 8 * shot.devicePixelRatio()) == QColor(Qt::white);
+        QCOMPARE(white, onPanel);
+    }
+
     void filePickBoxLines()
     {
         ui::FilePickBox box(u"One phone number per line, max 2MB"_qs);
         QCOMPARE(box.firstLine(), u"Tap to choose a .CSV file"_qs);
         QCOMPARE(box.secondLine(), u"One phone number per line, max 2MB"_qs);
-        box.setFile(PickedUpload{u"list & more.csv"_qs, QByteArray(1536, 'x')});
+        box.setPicked(PickedUpload{u"list & more.csv"_qs, QByteArray(1536, 'x')});
         QCOMPARE(box.firstLine(), u"list & more.csv"_qs);
         QCOMPARE(box.secondLine(), u"2 KB · tap to change"_qs);
-        QSignalSpy clicks(&box, &QAbstractButton::clicked);
+        int picks = 0;
+        box.setOnPick([&picks] { ++picks; });
         box.resize(300, 116);
         box.show();
+        // A shown file does not stop a new pick.
         QTest::mouseClick(&box, Qt::LeftButton);
-        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(picks, 1);
+        box.setPicked(std::nullopt);
+        QCOMPARE(box.firstLine(), u"Tap to choose a .CSV file"_qs);
     }
 };
 

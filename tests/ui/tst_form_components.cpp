@@ -2,6 +2,7 @@
 #include "toolkit/clock.h"
 #include "widgets/auth_card.h"
 #include "widgets/brand_logo.h"
+#include "widgets/pin_pad.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 using namespace vornix::ui;
 using vornix::toolkit::Clock;
@@ -79,17 +82,68 @@ private Q_SLOTS:
         QCOMPARE(button.isEnabled(), hasAction);
     }
 
+    // The theme's navy, or a colour of the page's own that stays itself when hovered and
+    // fades to 75 % while busy.
+    void primaryButtonColours_data()
+    {
+        QTest::addColumn<QColor>("own");
+        QTest::newRow("theme") << QColor();
+        QTest::newRow("own colour") << QColor(0x7C, 0x3A, 0xED);
+    }
     void primaryButtonColours()
     {
+        QFETCH(QColor, own);
         PrimaryButton button(QStringLiteral("Save"), QStringLiteral("Saving..."));
+        if (own.isValid())
+            button.setColour(own);
         button.setOnPressed([] {});
         button.resize(200, 48);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QVERIFY(button.height() >= 48);
-        QCOMPARE(pixelAt(&button, QPoint(14, 6)), colors::navy);
+        const QColor idle = own.isValid() ? own : colors::navy;
+        QCOMPARE(pixelAt(&button, QPoint(14, 6)), idle);
+        if (own.isValid()) {
+            QTest::mouseMove(&button, QPoint(100, 24));
+            QTRY_VERIFY(button.underMouse());
+            QCOMPARE(pixelAt(&button, QPoint(14, 6)), idle);
+        }
         button.setBusy(true);
-        QCOMPARE(pixelAt(&button, QPoint(14, 6)), colors::buttonDisabled);
+        const QColor busy = pixelAt(&button, QPoint(14, 6));
+        if (!own.isValid()) {
+            QCOMPARE(busy, colors::buttonDisabled);
+            return;
+        }
+        const QColor under = button.palette().color(QPalette::Window);
+        const auto near = [](int got, int front, int back) { return std::abs(got - (front * 3 + back) / 4) <= 1; };
+        QVERIFY2(near(busy.red(), own.red(), under.red()) && near(busy.green(), own.green(), under.green())
+                     && near(busy.blue(), own.blue(), under.blue()),
+                 qPrintable(busy.name()));
+    }
+
+    // With an icon, a busy button shows a spinner in the icon's place.
+    void primaryButtonIcon()
+    {
+        PrimaryButton button(QStringLiteral("Send"), QStringLiteral("Sending..."));
+        button.setIconName(QStringLiteral("send"));
+        button.setOnPressed([] {});
+        button.resize(300, 50);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        auto* spinner = button.findChild<BusySpinner*>();
+        QVERIFY(spinner);
+        QVERIFY(!button.icon().isNull());
+        QVERIFY(!spinner->isVisible());
+        button.setBusy(true);
+        QVERIFY(button.icon().isNull());
+        QVERIFY(spinner->isVisible());
+        // Before the centred busy label, inside the button.
+        const int textLeft = (button.width() - button.fontMetrics().horizontalAdvance(button.text())) / 2;
+        QVERIFY(spinner->geometry().right() < textLeft);
+        QVERIFY(button.rect().contains(spinner->geometry()));
+        button.setBusy(false);
+        QVERIFY(!button.icon().isNull());
+        QVERIFY(!spinner->isVisible());
     }
 
     void alertBox_data()

@@ -28,7 +28,7 @@ void ContactSheetForm::addFilePick(const QString& hint, const char* name, const 
     m_pickBox = new FilePickBox(hint);
     m_pickBox->setObjectName(QString::fromLatin1(name));
     m_layout->addWidget(new LabeledField(QStringLiteral("Upload File"), m_pickBox));
-    connect(m_pickBox, &QAbstractButton::clicked, this, [this, what] {
+    m_pickBox->setOnPick([this, what] {
         if (!m_busy)
             platform::fireAndForget(runPick(QPointer<ContactSheetForm>(this)), what);
     });
@@ -39,7 +39,7 @@ void ContactSheetForm::renderShared()
     m_box->setVisible(!m_errors.isEmpty());
     m_box->setMessage(m_errors.join(u'\n'));
     if (m_pickBox) {
-        m_pickBox->setFile(m_picked);
+        m_pickBox->setPicked(m_picked);
         m_pickBox->setEnabled(!m_busy);
     }
     if (auto* sheet = FormSheet::of(this))

@@ -1,5 +1,6 @@
 #include "screens/shared/pin_steps.h"
 
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/paint_cache.h"
 #include "widgets/pin_pad.h"
@@ -19,28 +20,17 @@ QPalette lightPage(QWidget* page)
     return pal;
 }
 
-QLabel* centredLabel(const char* name, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new CachedLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 PinSteps::PinSteps(const QString& names, QWidget* parent) : QWidget(parent)
 {
     auto* column = layoutOn<QVBoxLayout>(this, {}, 0);
-    m_title = centredLabel("", pxFont(21, QFont::Bold), colors::navy);
+    m_title = textLabel({}, pxFont(21, QFont::Bold), colors::navy,
+                        {.wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     m_title->setObjectName(names + QStringLiteral("Title"));
     column->addWidget(m_title);
     column->addSpacing(6);
-    m_subtitle = centredLabel("", pxFont(13.5), colors::grey);
+    m_subtitle = textLabel({}, pxFont(13.5), colors::grey,
+                           {.wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
     m_subtitle->setObjectName(names + QStringLiteral("Subtitle"));
     column->addWidget(m_subtitle);
     column->addSpacing(22);

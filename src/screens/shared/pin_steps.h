@@ -18,9 +18,6 @@ class PinPad;
 // Fills `page` with the light page colour; gives the palette.
 QPalette lightPage(QWidget* page);
 
-// A centred plain-text label that wraps; the backdrop's frames don't repaint it.
-QLabel* centredLabel(const char* name, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-
 // The PIN entry that setting up a PIN and changing one share: a title and a subtitle over a
 // light pad. Each step gets a fresh pad; a failure that keeps the step shakes the same one.
 class PinSteps : public QWidget {

@@ -3,6 +3,7 @@
 #include "widgets/bounded_label.h"
 #include "widgets/comm_network.h"
 
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "toolkit/icons.h"
@@ -28,27 +29,9 @@
 namespace vornix::ui {
 namespace {
 
-QLabel* plainLabel(QWidget* parent, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
 
 bool animationsOn() { return !toolkit::Motion::reduced(); }
 
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    // Bounded: whatever the text holds, the label elides or wraps within the room it is given.
-    auto* label = new BoundedLabel(parent);
-    label->setFont(font);
-    setTextColor(label, color);
-    label->setText(text);
-    return label;
 }
 
 QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent)
@@ -59,28 +42,6 @@ QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* pare
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
-
-// ---- EmptyView ----
-
-EmptyView::EmptyView(const QString& text, int margin, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("emptyView"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, margin, 0, margin);
-    m_label = plainLabel(this, pxFont(13), colors::grey);
-    m_label->setObjectName(QStringLiteral("emptyText"));
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setWordWrap(true);
-    column->addWidget(m_label);
-    setText(text);
-}
-
-void EmptyView::setText(const QString& text)
-{
-    m_label->setText(text);
-}
-
-QString EmptyView::text() const { return m_label->text(); }
 
 // ---- PanelGlass ----
 
@@ -191,12 +152,10 @@ PanelHeader::PanelHeader(const QString& title, const QString& subtitle, QWidget*
     m_icon->hide();
 
     auto* column = nestedLayout<QVBoxLayout>(2);
-    m_title = plainLabel(this, pxFont(15, QFont::Bold), colors::nearBlack);
-    m_title->setObjectName(QStringLiteral("panelHeaderTitle"));
-    m_title->setWordWrap(true);
-    m_subtitle = plainLabel(this, pxFont(11.5), colors::grey);
-    m_subtitle->setObjectName(QStringLiteral("panelHeaderSubtitle"));
-    m_subtitle->setWordWrap(true);
+    m_title = textLabel({}, pxFont(15, QFont::Bold), colors::nearBlack,
+                        {.name = "panelHeaderTitle", .wrap = true, .parent = this, .kind = LabelKind::fixed});
+    m_subtitle = textLabel({}, pxFont(11.5), colors::grey,
+                           {.name = "panelHeaderSubtitle", .wrap = true, .parent = this, .kind = LabelKind::fixed});
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
 
@@ -261,8 +220,8 @@ GroupTitle::GroupTitle(const QString& text, const QColor& color, const QIcon& ic
         m_icon->hide();
     else
         m_icon->setPixmap(icon.pixmap(14, 14));
-    m_label = plainLabel(this, pxFont(11, QFont::Bold, 1.1), color);
-    m_label->setObjectName(QStringLiteral("groupTitleText"));
+    m_label = textLabel({}, pxFont(11, QFont::Bold, 1.1), color,
+                        {.name = "groupTitleText", .parent = this, .kind = LabelKind::fixed});
     row->addWidget(m_icon);
     row->addWidget(m_label, 1);
     setText(text);

@@ -27,24 +27,8 @@ namespace vornix::ui {
 
 class CommNetwork;
 
-// A label for text that may come from outside: always plain text, in `font` and `color`.
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 // A label showing a registry icon in a `size` square.
 QLabel* iconLabel(QStringView name, int size, const QColor& color, QWidget* parent = nullptr);
-
-// A panel's empty message: the text centred in grey (13 px, wrapped), `margin` px above
-// and below.
-class EmptyView : public QWidget {
-    Q_OBJECT
-public:
-    explicit EmptyView(const QString& text, int margin = 28, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const;
-    QLabel* label() const { return m_label; }
-
-private:
-    QLabel* m_label;
-};
 
 // Holds a page's content and tells every DashPanel inside it how opaque to paint (0.86 over the
 // animated background). Panels outside any PanelGlass (dialogs, sheets) are opaque.

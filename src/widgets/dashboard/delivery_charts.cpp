@@ -6,10 +6,12 @@
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/bounded_label.h"
 #include "widgets/dashboard/delivery_status.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -51,7 +53,7 @@ QStackedLayout* emptyOrContent(DashPanel* panel, QWidget* content)
 {
     auto* holder = new QWidget(panel);
     auto* stack = new QStackedLayout(holder);
-    stack->addWidget(new EmptyView(kNoSms, 28));
+    stack->addWidget(new EmptyNote({}, {}, kNoSms, EmptyNote::line()));
     stack->addWidget(content);
     panel->contentLayout()->addWidget(holder);
     return stack;
@@ -344,12 +346,13 @@ Distribution::Distribution(QWidget* parent) : DashPanel(20, std::nullopt, parent
     for (const StatusMeta& meta : statusMetas()) {
         const QString status = meta.status.toString();
         legend->addWidget(iconLabel(meta.icon, 14, meta.color, content), row, 0);
-        legend->addWidget(textLabel(status, pxFont(12, QFont::DemiBold), colors::nearBlack, content), row, 1);
-        auto* count = textLabel({}, pxFont(12, QFont::Bold), colors::nearBlack, content);
+        legend->addWidget(textLabel(status, pxFont(12, QFont::DemiBold), colors::nearBlack,
+                                    {.parent = content}), row, 1);
+        auto* count = textLabel({}, pxFont(12, QFont::Bold), colors::nearBlack, {.parent = content});
         count->setObjectName(QStringLiteral("legendCount") + status);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         legend->addWidget(count, row, 2);
-        auto* share = textLabel({}, pxFont(11), colors::grey, content);
+        auto* share = textLabel({}, pxFont(11), colors::grey, {.parent = content});
         share->setObjectName(QStringLiteral("legendShare") + status);
         share->setFixedWidth(52);
         share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -605,7 +608,7 @@ TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, pare
     m_list->setText([this](int row) { return reference(row); });
     connect(m_list, &PaintedList::rowClicked, this, &TopReferences::openDetails);
     m_body = emptyOrContent(this, m_list);
-    static_cast<EmptyView*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
+    static_cast<EmptyNote*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
     setStatus({});
     m_hasData = false;
 }
@@ -739,8 +742,7 @@ QWidget* fact(const QString& caption, const QString& value, QWidget* parent)
     auto* c = new ElidedText(pxFont(10.5), colors::grey, Qt::AlignLeft | Qt::AlignVCenter, box);
     c->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     c->setText(caption);
-    auto* v = textLabel(value, pxFont(15, QFont::Bold), colors::nearBlack, box);
-    v->setObjectName(QStringLiteral("factValue"));
+    auto* v = textLabel(value, pxFont(15, QFont::Bold), colors::nearBlack, {.name = "factValue", .parent = box});
     column->addWidget(c);
     column->addWidget(v);
     return box;
@@ -760,11 +762,11 @@ QCoro::Task<void> TopReferences::details(QPointer<TopReferences> self, int rank,
     auto* column = layoutOn<QVBoxLayout>(sheet, {20, 20, 20, 24}, 14);
     auto* top = nestedLayout<QHBoxLayout>(10);
     top->addWidget(new RankBadge(rank, sheet), 0, Qt::AlignVCenter);
-    top->addWidget(textLabel(QStringLiteral("Delivery status reference"), pxFont(17, QFont::Bold), colors::nearBlack, sheet), 1);
+    top->addWidget(textLabel(QStringLiteral("Delivery status reference"), pxFont(17, QFont::Bold), colors::nearBlack,
+                             {.parent = sheet}), 1);
     column->addLayout(top);
-    auto* text = textLabel(reference, pxFont(14), colors::nearBlack, sheet);
-    text->setObjectName(QStringLiteral("referenceText"));
-    text->setWordWrap(true);
+    auto* text = textLabel(reference, pxFont(14), colors::nearBlack,
+                           {.name = "referenceText", .wrap = true, .parent = sheet});
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto* textBox = new QWidget(sheet);
     textBox->setObjectName(QStringLiteral("referenceBox"));

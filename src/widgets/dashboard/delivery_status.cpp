@@ -5,6 +5,7 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/dashboard/delivery_charts.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 
@@ -278,15 +279,13 @@ StatusRing::StatusRing(QWidget* parent) : QWidget(parent)
     placeCentre();
 
     column->addSpacing(14);
-    auto* caption = textLabel({}, pxFont(11, QFont::Bold, 0.9), kRingLight, this);
+    auto* caption = textLabel({}, pxFont(11, QFont::Bold, 0.9), kRingLight, {.parent = this});
     caption->setText(QStringLiteral("DELIVERY STATUS"));
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption);
     column->addSpacing(4);
-    m_delivered = textLabel({}, pxFont(11), kRingGrey, this);
-    m_delivered->setObjectName(QStringLiteral("ringDeliveredLine"));
-    m_delivered->setAlignment(Qt::AlignHCenter);
-    m_delivered->setWordWrap(true);
+    m_delivered = textLabel({}, pxFont(11), kRingGrey,
+                            {.name = "ringDeliveredLine", .wrap = true, .align = Qt::AlignHCenter, .parent = this});
     column->addWidget(m_delivered);
     column->addSpacing(14);
 
@@ -308,9 +307,7 @@ StatusRing::StatusRing(QWidget* parent) : QWidget(parent)
     rule->setStyleSheet(QStringLiteral("background: rgba(255,255,255,26)"));
     column->addWidget(rule);
     column->addSpacing(10);
-    m_footer = textLabel({}, pxFont(10), kRingGrey, this);
-    m_footer->setObjectName(QStringLiteral("ringFooter"));
-    m_footer->setAlignment(Qt::AlignHCenter);
+    m_footer = textLabel({}, pxFont(10), kRingGrey, {.name = "ringFooter", .align = Qt::AlignHCenter, .parent = this});
     column->addWidget(m_footer);
 
     m_status.total = -1;  // so the first report always renders
@@ -507,9 +504,8 @@ DeliveryStatusSection::DeliveryStatusSection(QWidget* parent) : QWidget(parent)
     m_banner->setStyleSheet(QStringLiteral("#awaitingBanner { background: #EFF6FF; border: 1px solid #BFDBFE; border-radius: 12px; }"));
     auto* bannerRow = layoutOn<QHBoxLayout>(m_banner, {12, 10, 12, 10}, 10);
     bannerRow->addWidget(iconLabel(u"schedule", 18, QColor(0x1D, 0x4E, 0xD8), m_banner), 0, Qt::AlignTop);
-    m_bannerText = textLabel({}, pxFont(12), QColor(0x1E, 0x3A, 0x8A), m_banner);
-    m_bannerText->setObjectName(QStringLiteral("awaitingText"));
-    m_bannerText->setWordWrap(true);
+    m_bannerText = textLabel({}, pxFont(12), QColor(0x1E, 0x3A, 0x8A),
+                             {.name = "awaitingText", .wrap = true, .parent = m_banner});
     bannerRow->addWidget(m_bannerText, 1);
     m_banner->hide();
     column->addWidget(m_banner);

@@ -2,8 +2,10 @@
 
 #include "toolkit/icons.h"
 #include "widgets/bounded_label.h"
+#include "widgets/contact_widgets.h"
 #include "widgets/dashboard/charts.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
@@ -27,7 +29,7 @@ const QColor kIndigo(0x63, 0x66, 0xF1);
 const QColor kPinkPart(0xE8, 0x79, 0xF9);
 
 // The panels' empty line: 32 px above and below.
-QWidget* emptyLine(const QString& text) { return new EmptyView(text, 32); }
+QWidget* emptyLine(const QString& text) { return new EmptyNote({}, {}, text, EmptyNote::line(32)); }
 
 PanelHeader* header(DashPanel* panel, const QString& title, QStringView icon, const QColor& color)
 {
@@ -60,9 +62,8 @@ MessageStatistics::MessageStatistics(QWidget* parent) : DashPanel(20, std::nullo
     auto* body = new QWidget(this);
     body->setFixedHeight(220);
     m_body = new QStackedLayout(body);
-    auto* none = textLabel(QStringLiteral("No data"), pxFont(13), colors::grey);
-    none->setObjectName(QStringLiteral("noDataText"));
-    none->setAlignment(Qt::AlignCenter);
+    auto* none = textLabel(QStringLiteral("No data"), pxFont(13), colors::grey,
+                           {.name = "noDataText", .align = Qt::AlignCenter});
     stackPage(none, m_body);
     m_chart = new BarChart;
     stackPage(m_chart, m_body);
@@ -315,8 +316,8 @@ QWidget* splitRow(const QString& label, const QColor& dot, QLabel*& value, QWidg
 {
     auto* row = new QWidget(parent);
     QHBoxLayout* line = dotLine(row, dot);
-    line->addWidget(textLabel(label, pxFont(13), colors::nearBlack, row), 1);
-    value = textLabel({}, pxFont(13, QFont::DemiBold), colors::nearBlack, row);
+    line->addWidget(textLabel(label, pxFont(13), colors::nearBlack, {.parent = row}), 1);
+    value = textLabel({}, pxFont(13, QFont::DemiBold), colors::nearBlack, {.parent = row});
     line->addWidget(value, 0, Qt::AlignRight);
     return row;
 }

@@ -7,6 +7,7 @@
 #include "widgets/dashboard/charts.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
+#include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/paint_cache.h"
 #include "widgets/theme.h"
@@ -42,7 +43,8 @@ public:
         setObjectName(QStringLiteral("liveBadge"));
         auto* row = layoutOn<QHBoxLayout>(this, {6, 3, 10, 3}, 2);
         row->addWidget(new PingDot(7, QColor(0x34, 0xD3, 0x99), this), 0, Qt::AlignVCenter);
-        row->addWidget(textLabel(QStringLiteral("Live"), pxFont(11, QFont::DemiBold), Qt::white, this), 0, Qt::AlignVCenter);
+        row->addWidget(textLabel(QStringLiteral("Live"), pxFont(11, QFont::DemiBold), Qt::white,
+                                 {.parent = this}), 0, Qt::AlignVCenter);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -108,7 +110,7 @@ HeroPill::HeroPill(const QString& label, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroPill"));
     auto* column = layoutOn<QVBoxLayout>(this, {12, 9, 12, 9}, 2);
-    column->addWidget(textLabel(label, pxFont(11), withOpacity(Qt::white, 0.75), this));
+    column->addWidget(textLabel(label, pxFont(11), withOpacity(Qt::white, 0.75), {.parent = this}));
     m_value = new ElidedText(pxFont(14, QFont::Bold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_value->setObjectName(QStringLiteral("heroPillValue"));
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -149,13 +151,15 @@ BalanceHero::BalanceHero(QWidget* parent) : QWidget(parent)
     column->addLayout(top);
     column->addSpacing(28);
 
-    column->addWidget(textLabel(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withOpacity(Qt::white, 0.7), this));
+    column->addWidget(textLabel(QStringLiteral("LKR"), pxFont(13, QFont::DemiBold), withOpacity(Qt::white, 0.7),
+                                {.parent = this}));
     m_balance = new FitCountUp([](double v) { return fmtMoney(v); }, pxFont(38, QFont::Bold), Qt::white,
                                Qt::AlignLeft | Qt::AlignVCenter, this);
     m_balance->setObjectName(QStringLiteral("balanceValue"));
     column->addWidget(m_balance);
     column->addSpacing(2);
-    column->addWidget(textLabel(QStringLiteral("Available for sending SMS"), pxFont(12), withOpacity(Qt::white, 0.7), this));
+    column->addWidget(textLabel(QStringLiteral("Available for sending SMS"), pxFont(12), withOpacity(Qt::white, 0.7),
+                                {.parent = this}));
     column->addSpacing(24);
 
     auto* pills = nestedLayout<QHBoxLayout>(10);
@@ -260,7 +264,7 @@ StatTile::StatTile(const QString& label, QStringView icon, const QColor& color, 
     top->addWidget(m_caption, 1, Qt::AlignVCenter);
     column->addLayout(top);
     column->addSpacing(12);
-    column->addWidget(textLabel(label, pxFont(12.5, QFont::Medium), colors::grey, this));
+    column->addWidget(textLabel(label, pxFont(12.5, QFont::Medium), colors::grey, {.parent = this}));
     column->addSpacing(2);
     m_value = new ElidedText(pxFont(24, QFont::Bold), colors::nearBlack, Qt::AlignLeft | Qt::AlignVCenter, this);
     m_value->setObjectName(QStringLiteral("statTileValue"));
