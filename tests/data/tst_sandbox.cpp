@@ -701,6 +701,20 @@ private Q_SLOTS:
         QCOMPARE(unlock(forgetful, "2468").json["code"].get<std::string>(), std::string("device_unknown"));
     }
 
+    // --hold answers nothing on its paths until the client gives up; the others answer.
+    void holdLeavesItsPathsUnanswered()
+    {
+        Sandbox s;
+        QVERIFY(s.start({u"--hold"_qs, u"--fault-path"_qs, u"/me"_qs}));
+        QNetworkAccessManager nam;
+        QNetworkRequest held = s.request(u"/me"_qs);
+        held.setTransferTimeout(300);  // the client gives up: no answer either way, however slow the machine
+        const Answer unanswered = vornix::test::await(finish(nam.get(held)), 30000);
+        QCOMPARE(unanswered.status, 0);
+        QCOMPARE(unanswered.error, QNetworkReply::OperationCanceledError);
+        QCOMPARE(s.get(u"/register/packages"_qs).status, 200);
+    }
+
     void faultsChosenAtStart_data()
     {
         QTest::addColumn<QStringList>("options");
