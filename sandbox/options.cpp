@@ -32,9 +32,11 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
                                   QStringLiteral("Answer every request with HTTP status N and an error body."),
                                   QStringLiteral("N"));
     const QCommandLineOption drop(QStringLiteral("drop"), QStringLiteral("Close every connection without an answer."));
+    const QCommandLineOption hold(QStringLiteral("hold"),
+                                  QStringLiteral("Never answer; keep every connection open until its client ends it."));
     const QCommandLineOption faultPath(
         QStringLiteral("fault-path"),
-        QStringLiteral("Apply --delay-ms, --fail-status and --drop only to paths beginning with PREFIX "
+        QStringLiteral("Apply --delay-ms, --fail-status, --drop and --hold only to paths beginning with PREFIX "
                        "(a full path, or a path below /api/app/v1 such as /sms)."),
         QStringLiteral("PREFIX"));
     const QCommandLineOption faultCount(QStringLiteral("fault-count"),
@@ -55,7 +57,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
         QStringLiteral("installer"),
         QStringLiteral("Serve FILE as the installer of the release the feed announces, with its real size and digest."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, port, delay, fail, drop, faultPath, faultCount, newer, autoPay, review, quiet, devices,
+    parser.addOptions({help, port, delay, fail, drop, hold, faultPath, faultCount, newer, autoPay, review, quiet, devices,
                        installer});
 
     auto failWith = [&](const QString& message) -> std::optional<Options> {
@@ -98,6 +100,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, int& exitCode)
     if (!number(review, 0, 3600000, o.reviewDelayMs))
         return failWith(QStringLiteral("--review-delay-ms takes a number of milliseconds"));
     o.drop = parser.isSet(drop);
+    o.hold = parser.isSet(hold);
     o.faultPath = parser.value(faultPath);
     o.newerRelease = parser.isSet(newer);
     o.autoPay = parser.isSet(autoPay);

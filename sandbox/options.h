@@ -12,7 +12,8 @@ struct Options {
     int delayMs = 0;
     int failStatus = 0;        // 0: answer normally
     bool drop = false;         // close the connection without an answer
-    QString faultPath;         // limits delay, failure and drop to paths with this prefix
+    bool hold = false;         // never answer; the connection stays open until the client ends it
+    QString faultPath;         // limits the faults to paths with this prefix
     int faultCount = 0;        // only the first N matching requests get the fault; 0 for all
     bool newerRelease = false;
     bool autoPay = false;      // online payments complete at their first status check

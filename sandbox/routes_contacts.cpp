@@ -5,6 +5,8 @@
 #include "sms_rules.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QSet>
 
 namespace vornix::sandbox {
@@ -25,12 +27,14 @@ ParsedFile parseNumbers(QByteArray data)
         data = data.mid(3);
     ParsedFile out;
     QSet<QString> seen;
+    // A 2 MB file has some 190,000 lines: no pattern is matched for a line that is a repeat.
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
     const QStringList lines = QString::fromUtf8(data).split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString cell = lines[i];
-        const qsizetype cut = cell.indexOf(QRegularExpression(QStringLiteral("[,;\\t]")));
-        if (cut >= 0)
-            cell.truncate(cut);
+        const auto cut = std::find_if(cell.cbegin(), cell.cend(),
+                                      [](QChar c) { return c == u',' || c == u';' || c == u'\t'; });
+        cell.truncate(cut - cell.cbegin());
         cell = cell.trimmed();
         if (cell.size() >= 2 && cell.startsWith(u'"') && cell.endsWith(u'"'))
             cell = cell.mid(1, cell.size() - 2).trimmed();
@@ -41,16 +45,16 @@ ParsedFile parseNumbers(QByteArray data)
         QString local = localNumber(cell);
         if (local.size() == 9 && local.startsWith(u'7'))
             local.prepend(u'0');
+        if (seen.contains(local))
+            continue;
         if (!isMobileNumber(local)) {
             // A first line of words is a header, not a bad number.
-            if (!(out.numbers.isEmpty() && out.invalid == 0 && !cell.contains(QRegularExpression(QStringLiteral("[0-9]")))))
+            if (!(out.numbers.isEmpty() && out.invalid == 0 && !cell.contains(digit)))
                 ++out.invalid;
             continue;
         }
-        if (!seen.contains(local)) {
-            seen.insert(local);
-            out.numbers << local;
-        }
+        seen.insert(local);
+        out.numbers << local;
     }
     return out;
 }
@@ -118,12 +122,17 @@ Response uploadContacts(Call& call)
         return errors.response();
     }
     int added = 0, skipped = 0;
+    QSet<QString> saved;
+    for (const Contact& contact : call.customer->contacts)
+        saved.insert(localNumber(contact.phone));
+    const QDateTime now = QDateTime::currentDateTime();
     for (const QString& n : parsed.numbers) {
-        if (hasContact(*call.customer, n)) {
+        if (saved.contains(n)) {
             ++skipped;
             continue;
         }
-        call.customer->contacts.push_back({call.state.newId(), n, QDateTime::currentDateTime()});
+        saved.insert(n);
+        call.customer->contacts.push_back({call.state.newId(), n, now});
         ++added;
     }
     QString message = QStringLiteral("%1 contact%2 added.").arg(added).arg(added == 1 ? "" : "s");

@@ -117,11 +117,17 @@ bool SandboxServer::handleRequest(const QHttpServerRequest& in, QTcpSocket* sock
     auto request = std::make_shared<Request>(toRequest(in));
 
     bool faulted = false;
-    if ((m_options.delayMs > 0 || m_options.failStatus != 0 || m_options.drop)
+    if ((m_options.delayMs > 0 || m_options.failStatus != 0 || m_options.drop || m_options.hold)
         && m_options.faultApplies(request->path)
         && (m_options.faultCount == 0 || m_faulted < m_options.faultCount)) {
         faulted = true;
         ++m_faulted;
+    }
+
+    if (faulted && m_options.hold) {
+        // Logged on arrival, so a test can tell the request is under way and will stay so.
+        log(request->method, request->path, -1, clock.elapsed());
+        return true;
     }
 
     QPointer<QTcpSocket> guard(socket);
@@ -189,7 +195,7 @@ void SandboxServer::log(const QByteArray& method, const QString& path, int statu
     if (m_options.quiet)
         return;
     // Method, path and status only: bodies, queries and headers stay out of the log.
-    const QByteArray shown = status == 0 ? QByteArray("dropped") : QByteArray::number(status);
+    const QByteArray shown = status == 0 ? QByteArray("dropped") : status < 0 ? QByteArray("held") : QByteArray::number(status);
     std::fprintf(stderr, "%s %s %s %lldms\n", method.constData(), qPrintable(path), shown.constData(),
                  static_cast<long long>(ms));
 }

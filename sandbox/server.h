@@ -29,6 +29,7 @@ protected:
 
 private:
     static void write(QTcpSocket* socket, const Response& response, bool head);
+    // Status 0 logs a dropped connection, a negative one a held request.
     void log(const QByteArray& method, const QString& path, int status, qint64 ms) const;
 
     State& m_state;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vornix::data {
@@ -374,6 +375,11 @@ void ApiClient::setOnline(bool value)
             m_retryTimer->deleteLater();
             m_retryTimer = nullptr;
         }
+        // The synchronisation under way asks for everything already. Where some paths answer and
+        // others are unreachable, its own answers would otherwise flip the state back and forth,
+        // each return starting a synchronisation anew without end.
+        if (std::any_of(m_syncRuns.cbegin(), m_syncRuns.cend(), [](const Refresh& r) { return !r.done(); }))
+            return;
         syncNow();
     } else if (!m_retryTimer) {
         m_retryTimer = new QTimer(this);
@@ -405,6 +411,7 @@ std::vector<ApiClient::Refresh> ApiClient::startSync()
         if (const auto running = m_inFlight.value(flightKey(*userId, path)); running.valid())
             runs.push_back(running);
     }
+    m_syncRuns = runs;
     return runs;
 }
 

@@ -275,6 +275,8 @@ private:
     qint64 m_dataVersion = 0;
     qint64 m_writeCount = 0;
     QTimer* m_retryTimer = nullptr;
+    // The last synchronisation's revalidations: an answer while they run starts no other one.
+    std::vector<Refresh> m_syncRuns;
 
     QHash<qint64, QStringList> m_touched;     // per user id
     QHash<QString, qint64> m_fetchedAt;       // monotonic ms

@@ -348,14 +348,14 @@ private Q_SLOTS:
     void firstReadWhileTheServiceIsUnreachable_data()
     {
         QTest::addColumn<bool>("refreshFirst");   // a refresh of the path is out when the read starts
-        QTest::addColumn<bool>("firstAnswers");   // the first request ends with a 500, else it is cut off
+        QTest::addColumn<bool>("firstAnswers");   // the first request ends with a 500, else it is dropped
         QTest::addColumn<bool>("refreshStores");  // a later refresh stores the answer while the read waits
         QTest::addColumn<QString>("outcome");     // "offline", "error" or "stored"
         QTest::addColumn<int>("requests");
         QTest::newRow("waits for a refresh that found no service") << true << false << false << "offline" << 1;
         QTest::newRow("waits for a refresh that got an error") << true << true << false << "error" << 2;
-        QTest::newRow("own request cut, a later refresh stored") << false << false << true << "stored" << 2;
-        QTest::newRow("own request cut, nothing stored") << false << false << false << "offline" << 1;
+        QTest::newRow("own request dropped, a later refresh stored") << false << false << true << "stored" << 2;
+        QTest::newRow("own request dropped, nothing stored") << false << false << false << "offline" << 1;
     }
     void firstReadWhileTheServiceIsUnreachable()
     {
@@ -368,7 +368,12 @@ private Q_SLOTS:
         const FakeResponse error = FakeResponse::json(500, {{"message", "x"}});
         FakeResponse held = error;
         held.hold = true;
+        FakeResponse dropped;
+        dropped.drop = true;
         service->route("GET", path, held);
+        // Requests the client made: Qt sends a dropped GET again on its own, so the service's log
+        // may hold more.
+        QSignalSpy asked(client->findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         std::optional<QCoro::Task<void>> refresh;
         if (refreshFirst) {
             refresh.emplace(client->prefetch({u"/billing"_qs}));
@@ -383,17 +388,20 @@ private Q_SLOTS:
             }
         }(client.get());
         QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
-        service->route("GET", path, refreshStores ? FakeResponse::json({{"balance", 5}}) : error);
-        if (refreshStores)
+        if (refreshStores) {
+            service->route("GET", path, FakeResponse::json({{"balance", 5}}));
             test::await(client->revalidateNow(u"/billing"_qs));
+        }
+        // From here the service answers the path with an error, or not at all.
+        service->route("GET", path, firstAnswers ? error : dropped);
         if (firstAnswers)
             service->release(0);
         else
-            service->cut(0);
+            service->drop(0);
         QCOMPARE(test::await(std::move(read)), outcome == u"stored" ? u"stored 5"_qs : outcome);
         if (refresh)
             test::await(std::move(*refresh));
-        QCOMPARE(service->count("GET", path), requests);
+        QCOMPARE(asked.count(), requests);
     }
 
     void syncNowForcesTouchedAndMe()

@@ -543,34 +543,50 @@ private Q_SLOTS:
         QCOMPARE(after.first().section(u'-', 2).toInt(), highest + 1);
     }
 
+    // A slip under review stays pending (checked where slips are never reviewed: a review that
+    // comes after a fixed time may come before the checks on a loaded machine); once it is
+    // approved, the account opens.
     void pendingAccountOpensOnceTheSetupFeeIsConfirmed()
     {
-        Sandbox s;
-        QVERIFY(s.start({u"--review-delay-ms"_qs, u"100"_qs}));
-        s.username = u"newco"_qs;  // the seeded account awaiting approval
-        s.password = u"newco1234"_qs;
-        const QByteArray token = s.signIn(newDeviceId());
-        QVERIFY(!token.isEmpty());
-        QCOMPARE(s.get(u"/me"_qs, token).json["account_status"].get<std::string>(), std::string("pending"));
-        const Answer fee = s.get(u"/setup-fee"_qs, token);
-        QCOMPARE(fee.json["invoice"]["status"].get<std::string>(), std::string("unpaid"));
-        QVERIFY(fee.json["slip"].is_null());
-        // Nothing can be sent before approval.
-        const Answer refused = s.send("POST", u"/sms/send/transactional"_qs, token,
-                                      Json{{"phone_number", "0771234567"}, {"sender_id", 201}, {"message", "Hi"}});
-        QCOMPARE(refused.status, 403);
-        QVERIFY(isErrorBody(refused.json));
+        const auto signInNewco = [&](Sandbox& s) {
+            s.username = u"newco"_qs;  // the seeded account awaiting approval
+            s.password = u"newco1234"_qs;
+            return s.signIn(newDeviceId());
+        };
+        {
+            Sandbox s;
+            QVERIFY(s.start());
+            const QByteArray token = signInNewco(s);
+            QVERIFY(!token.isEmpty());
+            QCOMPARE(s.get(u"/me"_qs, token).json["account_status"].get<std::string>(), std::string("pending"));
+            const Answer fee = s.get(u"/setup-fee"_qs, token);
+            QCOMPARE(fee.json["invoice"]["status"].get<std::string>(), std::string("unpaid"));
+            QVERIFY(fee.json["slip"].is_null());
+            // Nothing can be sent before approval.
+            const Answer refused = s.send("POST", u"/sms/send/transactional"_qs, token,
+                                          Json{{"phone_number", "0771234567"}, {"sender_id", 201}, {"message", "Hi"}});
+            QCOMPARE(refused.status, 403);
+            QVERIFY(isErrorBody(refused.json));
 
+            const Answer up = s.upload(u"/setup-fee/slip"_qs, token, {{"note", "Paid at the Kandy branch"}},
+                                       {"slip", "slip.jpg", QByteArray(4096, 'j')});
+            QVERIFY2(up.status == 200 || up.status == 201, up.body.constData());
+            QCOMPARE(s.get(u"/setup-fee"_qs, token).json["slip"]["status"].get<std::string>(), std::string("pending"));
+            // A second slip while the first is under review is refused.
+            QCOMPARE(s.upload(u"/setup-fee/slip"_qs, token, {}, {"slip", "again.jpg", QByteArray(10, 'j')}).status, 422);
+        }
+
+        Sandbox s;
+        QVERIFY(s.start({u"--review-delay-ms"_qs, u"1"_qs}));
+        const QByteArray token = signInNewco(s);
+        QVERIFY(!token.isEmpty());
         const Answer up = s.upload(u"/setup-fee/slip"_qs, token, {{"note", "Paid at the Kandy branch"}},
                                    {"slip", "slip.jpg", QByteArray(4096, 'j')});
         QVERIFY2(up.status == 200 || up.status == 201, up.body.constData());
-        QCOMPARE(s.get(u"/setup-fee"_qs, token).json["slip"]["status"].get<std::string>(), std::string("pending"));
-        // A second slip while the first is under review is refused.
-        QCOMPARE(s.upload(u"/setup-fee/slip"_qs, token, {}, {"slip", "again.jpg", QByteArray(10, 'j')}).status, 422);
-
         QVERIFY(vornix::test::waitUntil(
             [&] { return s.get(u"/me"_qs, token).json["account_status"] == "active"; }, 10000));
         QCOMPARE(s.get(u"/setup-fee"_qs, token).json["invoice"]["status"].get<std::string>(), std::string("paid"));
+        QCOMPARE(s.get(u"/setup-fee"_qs, token).json["slip"]["status"].get<std::string>(), std::string("approved"));
     }
 
     void releaseFeedMatchesItsInstaller_data()
@@ -683,6 +699,20 @@ private Q_SLOTS:
         Sandbox forgetful;
         QVERIFY(forgetful.start());
         QCOMPARE(unlock(forgetful, "2468").json["code"].get<std::string>(), std::string("device_unknown"));
+    }
+
+    // --hold answers nothing on its paths until the client gives up; the others answer.
+    void holdLeavesItsPathsUnanswered()
+    {
+        Sandbox s;
+        QVERIFY(s.start({u"--hold"_qs, u"--fault-path"_qs, u"/me"_qs}));
+        QNetworkAccessManager nam;
+        QNetworkRequest held = s.request(u"/me"_qs);
+        held.setTransferTimeout(300);  // the client gives up: no answer either way, however slow the machine
+        const Answer unanswered = vornix::test::await(finish(nam.get(held)), 30000);
+        QCOMPARE(unanswered.status, 0);
+        QCOMPARE(unanswered.error, QNetworkReply::OperationCanceledError);
+        QCOMPARE(s.get(u"/register/packages"_qs).status, 200);
     }
 
     void faultsChosenAtStart_data()

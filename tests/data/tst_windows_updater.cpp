@@ -359,8 +359,11 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, message);
 
-        // Idle after 300 ms; nothing past 32 KB (four times the feed's 1000 bytes is less).
-        makeUpdater(QStringLiteral("57"), 300, 32 * 1024);
+        // Nothing past 32 KB (four times the feed's 1000 bytes is less). Only the stalled answer
+        // meets a short idle time-out: on a loaded machine a head or a piece of any other answer
+        // may come later than that, and its failure would read as a lost connection.
+        const bool stalls = path == u"/stall.exe";
+        makeUpdater(QStringLiteral("57"), stalls ? 300 : data::WindowsUpdaterOptions{}.idleTimeoutMs, 32 * 1024);
         const QByteArray body = installerBytes(64 * 1024);
         m_service->route("GET", "/huge.exe", answer(200, body));
         test::FakeResponse endless = answer(200, body);

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Kill-safety of the preference store. The program is killed with SIGKILL in the middle of the
-# warm-up after sign-in (the dashboard answers are held back, so the cache is still being
-# written); then the store passes SQLite's integrity check, every answer stored before the kill
-# is there unchanged, and the next start, with the service gone, unlocks offline with the PIN.
-# Last, a store with a garbage header is moved aside at start, with one log line; the unlock
-# page shows and the fresh store is a sound database.
+# warm-up after sign-in: the sandbox holds the dashboard's paths unanswered, and each of the
+# warm-up's first four groups of four requests has one of them, so the warm-up cannot end before
+# the client's time-out has run out four times. Then the store passes SQLite's integrity check,
+# every answer stored before the kill is there unchanged, and the next start, with the service
+# gone, unlocks offline with the PIN. Last, a store with a garbage header is moved aside at start,
+# with one log line; the unlock page shows and the fresh store is a sound database.
 source "$(dirname "$0")/lib.bash"
 
 pin=1357
 
 start_display
-start_sandbox --fault-path /dashboard --delay-ms 2500
+start_sandbox --fault-path /dashboard --hold
 
 # ---- first run: sign in, set a PIN, killed while the warm-up is under way ----
 start_app
@@ -20,6 +21,8 @@ sleep 0.5
 sign_in_demo
 set_up_pin "$pin" 00
 screenshot "$win" 01-before-kill
+check "warm-up held at the dashboard" wait_log '^GET /api/app/v1/dashboard/overview held'
+check "answers before the held one stored" wait_stored 3
 before="$(/usr/bin/python3 "$e2e_root/tests/e2e/store_check.py" "$store_path" snapshot "$out/snapshot.json")"
 victim="$(app_process)"
 kill -KILL "$victim"

@@ -386,6 +386,16 @@ app_process() {
 # The program's preference store in the test's home.
 store_path="$XDG_DATA_HOME/Vornix/Vornix/preferences.sqlite"
 
+# Waits until the store holds at least $1 cached answers.
+wait_stored() {
+  for _ in $(seq 100); do
+    [ -f "$store_path" ] && [ "$(/usr/bin/python3 "$e2e_root/tests/e2e/store_check.py" "$store_path" count)" -ge "$1" ] \
+      && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # ---- a send and a payment hand-off, each from the dashboard of a 480 x 860 window ----
 
 # The drawer's Send SMS page sends a transactional SMS from the first sender ID (LankaSpice) to

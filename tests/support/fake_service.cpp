@@ -100,17 +100,17 @@ void FakeService::releaseAll()
         release(0);
 }
 
-void FakeService::cut(int index)
+void FakeService::drop(int index)
 {
     if (index < 0 || index >= int(m_held.size()))
         return;
     const Held held = m_held[size_t(index)];
     m_held.erase(m_held.begin() + index);
-    if (!held.socket)
-        return;
-    const QByteArray bytes = encode(held.response);
-    held.socket->write(bytes.left(bytes.indexOf("\r\n\r\n") + 4));
-    held.socket->disconnectFromHost();
+    // Nothing of the answer goes out: a connection that ends after part of it is read by Qt one
+    // way or another depending on how much it has read when the end arrives (an error, a resend,
+    // or a short body taken as whole).
+    if (held.socket)
+        held.socket->abort();
 }
 
 quint16 FakeService::closedPort()

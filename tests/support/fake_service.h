@@ -72,9 +72,11 @@ public:
     int heldCount() const;
     void release(int index);   // index among the currently held answers, oldest first
     void releaseAll();
-    // Breaks off a held answer after its head, before its body (a client does not send such a
-    // request again, as it may one whose connection closed before any answer).
-    void cut(int index);
+    // Closes the connection of a held answer without answering. Qt's HTTP client may send a GET
+    // whose connection closed early again, on a connection of its own, as often as it sees fit:
+    // that request meets the routes in place, so a test that wants every attempt to fail routes
+    // the path to a `drop` answer first, and counts the client's requests, not the log's.
+    void drop(int index);
 
     // A loopback port with nothing listening on it.
     static quint16 closedPort();

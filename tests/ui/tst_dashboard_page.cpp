@@ -609,6 +609,8 @@ private Q_SLOTS:
             f.service.route("GET", path, slow);
             f.api->cache().clear();
             const int before = f.service.count("GET", path);
+            // The next tick's load is held; the ticks after it start none while it is.
+            QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 1; }));
             vornix::test::spin(400);
             QCOMPARE(f.service.count("GET", path), before + 1);
             vornix::test::await(page->refresh());  // a refresh meanwhile starts none either

@@ -113,10 +113,18 @@ struct History {
     // layout requests they posted have run, and an end taken before is short of the list's.
     void scrollToEnd() const
     {
+        settle();
+        jumpToEnd();
+    }
+    void settle() const
+    {
         QApplication::processEvents();
         QVERIFY(test::settleLayouts());
-        QScrollArea* area = page->scrollArea();
-        QScrollBar* bar = area->verticalScrollBar();
+    }
+    // Scrolls without turning the event loop.
+    void jumpToEnd() const
+    {
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
     }
     // The requests that every loaded row answered; one unless rows mixed.
@@ -267,7 +275,8 @@ private Q_SLOTS:
         h.show();
         if (scroll)
             h.scrollToEnd();
-        test::spin(400);
+        QVERIFY(test::waitUntil([&] { return h.requests().size() >= size_t(pages.size()) && !h.page->loading(); }));
+        test::spin(150);  // and nothing more is asked
         QStringList asked;
         for (size_t i = 0; i < h.requests().size(); ++i)
             asked << h.asked(i, "page");
@@ -281,14 +290,18 @@ private Q_SLOTS:
     void nextPageAsksWhatTheRowsWereLoadedWith()
     {
         History h;
+        // From typing to the scroll no event is handled, so the search's timer cannot fire
+        // before it, however slow the machine.
+        h.settle();
         h.type(u"077"_qs);
-        h.scrollToEnd();  // before the search's timer fires
-        QVERIFY(h.waitRequests(2));
-        QCOMPARE(h.asked(1, "page"), u"2"_qs);
-        QCOMPARE(h.asked(1, "search"), QString());
+        h.jumpToEnd();
         QVERIFY(h.waitRequests(3));
-        QCOMPARE(h.asked(2, "page"), u"1"_qs);
-        QCOMPARE(h.asked(2, "search"), u"077"_qs);
+        // Each request has a connection of its own: they may arrive in either order.
+        QStringList asked;
+        for (size_t i = 1; i < 3; ++i)
+            asked << h.asked(i, "page") + u'|' + h.asked(i, "search");
+        asked.sort();
+        QCOMPARE(asked, (QStringList{u"1|077"_qs, u"2|"_qs}));
         QVERIFY(test::waitUntil([&] { return !h.page->loading(); }));
         QCOMPARE(h.sources(), (std::set<QString>{u"all|077|"_qs}));
     }
