@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real vornix.exe with the real app under Wine against the sandbox: the sign-in page appears
 # in the window "Vornix"; the demo account signs in, skips the PIN and reaches the dashboard
-# with its balance; on the next start it signs in again and sets a PIN, and the start after that
+# with its balance, then pastes a message in Sinhala, Tamil and Latin with symbols into Send SMS;
+# on the next start it signs in again and sets a PIN, and the start after that
 # opens the unlock page, which takes the PIN (the secrets lived in the prefix's Credential
 # Manager in between); every close ends the program with 0. Screenshots in
 # $VORNIX_OUT/e2e_app/.
@@ -19,6 +20,24 @@ screenshot "$win" 02-pin-setup
 click_at "${win_skip_pin[@]}"
 check "dashboard with the balance" wait_shot 03-dashboard 30 shows_dashboard
 check "balance read from the service" wait_log '^GET /api/app/v1/dashboard/overview 200'
+
+# ---- Send SMS: a message in Sinhala, Tamil and Latin with symbols, pasted; Wine has no font
+# for the first two, so they draw with the program's own ----
+menu_button
+click_at 150 234                    # the SMS section
+sleep 0.8
+click_at 150 278                    # Send SMS
+sleep 1.5
+screenshot "$win" 03-send
+click_at 236 448                    # message
+# xclip serves the clipboard until the test ends.
+printf '%s' 'Hello from Windows ශ්‍රී ලංකා இலங்கை ✓ café' | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+xdotool key ctrl+v
+# The field's first line: the light placeholder gives way to the dark text.
+message_in() { [ "$(area_brightness "$1" 340 20 46 400)" -lt 92 ]; }
+check "message pasted" wait_shot 03-send-sinhala-tamil 10 message_in
 close_window "$win"
 check "first start ends with 0" wait_win_exit 30 0
 

@@ -67,7 +67,7 @@ check "release feed read" wait_log '^GET /windows/latest.json 200' 300
 # The dialog's scrim darkens the page around it.
 dialog_shown() { [ "$(area_brightness "$1" 100 60 0 760)" -lt 70 ]; }
 check "update dialog" wait_shot 02-update-dialog 30 dialog_shown
-click_at 337 538                      # "Update now"
+click_at 337 499                      # "Update now"
 sleep 1
 screenshot "$win" 03-downloading
 check "installer downloaded" wait_log '^GET /windows/Vornix-Setup-[0-9.]+-[0-9]+\.exe 200' 300
