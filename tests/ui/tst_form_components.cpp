@@ -93,28 +93,36 @@ private Q_SLOTS:
     void primaryButtonColours()
     {
         QFETCH(QColor, own);
-        PrimaryButton button(QStringLiteral("Save"), QStringLiteral("Saving..."));
+        // On a page: over an opaque background of known colour (a window of its own has none
+        // that the faded fill could be measured against).
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        page.setPalette(palette);
+        page.resize(200, 48);
+        auto* button = new PrimaryButton(QStringLiteral("Save"), QStringLiteral("Saving..."), &page);
         if (own.isValid())
-            button.setColour(own);
-        button.setOnPressed([] {});
-        button.resize(200, 48);
-        button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QVERIFY(button.height() >= 48);
+            button->setColour(own);
+        button->setOnPressed([] {});
+        button->setGeometry(0, 0, 200, 48);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(button->height() >= 48);
         const QColor idle = own.isValid() ? own : colors::navy;
-        QCOMPARE(pixelAt(&button, QPoint(14, 6)), idle);
+        QCOMPARE(pixelAt(&page, QPoint(14, 6)), idle);
         if (own.isValid()) {
-            QTest::mouseMove(&button, QPoint(100, 24));
-            QTRY_VERIFY(button.underMouse());
-            QCOMPARE(pixelAt(&button, QPoint(14, 6)), idle);
+            QTest::mouseMove(button, QPoint(100, 24));
+            QTRY_VERIFY(button->underMouse());
+            QCOMPARE(pixelAt(&page, QPoint(14, 6)), idle);
         }
-        button.setBusy(true);
-        const QColor busy = pixelAt(&button, QPoint(14, 6));
+        button->setBusy(true);
+        const QColor busy = pixelAt(&page, QPoint(14, 6));
         if (!own.isValid()) {
             QCOMPARE(busy, colors::buttonDisabled);
             return;
         }
-        const QColor under = button.palette().color(QPalette::Window);
+        const QColor under = Qt::white;
         const auto near = [](int got, int front, int back) { return std::abs(got - (front * 3 + back) / 4) <= 1; };
         QVERIFY2(near(busy.red(), own.red(), under.red()) && near(busy.green(), own.green(), under.green())
                      && near(busy.blue(), own.blue(), under.blue()),
