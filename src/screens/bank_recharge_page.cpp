@@ -34,7 +34,6 @@ namespace {
 
 const QString kInfoPath = QStringLiteral("/billing/recharge/bank");
 
-
 // The three numbered steps.
 QWidget* steps()
 {

@@ -204,7 +204,6 @@ protected:
     }
 };
 
-
 // A figure tile: icon on a light tint of its colour, label, value, caption.
 DashPanel* figureTile(const QString& label, QStringView icon, const QColor& colour, QLabel** value, QLabel** caption,
                       const char* name)

@@ -110,7 +110,6 @@ QAccessibleInterface* slideFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-
 QWidget* consequence(const QString& icon, const QString& line)
 {
     auto* row = new QWidget;

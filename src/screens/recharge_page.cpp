@@ -45,7 +45,6 @@ namespace {
 const QList<qint64> kBuiltInPackages{50, 100, 500, 1000, 2500, 5000, 10000, 15000, 25000};
 const QString kCouldNotOpen = QStringLiteral("Couldn't open PayHere. Tap \"Open payment page\" to try again.");
 
-
 QString rateText(double rate)
 {
     return QString::number(rate, 'f', 2);

@@ -198,7 +198,6 @@ QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate shown
     co_return outcome->toDate();
 }
 
-
 }
 
 QStringList timeSlots(const QDate& date, const QString& start, const QString& end, const QDateTime& now)

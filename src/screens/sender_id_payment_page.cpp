@@ -35,7 +35,6 @@
 namespace vornix::ui {
 namespace {
 
-
 // The invoice on the blue gradient, its state in a white pill.
 class InvoiceCard : public QWidget {
 public:

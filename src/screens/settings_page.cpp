@@ -209,7 +209,6 @@ private:
 
 namespace {
 
-
 QCoro::Task<void> snack(QPointer<toolkit::OverlayHost> host, QString text)
 {
     if (host)

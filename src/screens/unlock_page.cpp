@@ -31,7 +31,6 @@
 namespace vornix::ui {
 namespace {
 
-
 // The logo in a rounded dark tile with a faint border and an orange glow.
 class LogoTile : public QWidget {
 public:

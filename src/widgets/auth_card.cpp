@@ -24,7 +24,6 @@
 namespace vornix::ui {
 namespace {
 
-
 QString escapeMnemonic(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // A left arrow drawn like the Material "arrow_back" icon, in navy.

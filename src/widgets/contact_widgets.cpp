@@ -33,7 +33,6 @@ const QColor kGreen{0x16, 0xA3, 0x4A};
 const QColor kDisabled{0xD1, 0xD5, 0xDB};
 const QColor kTitle{0x0F, 0x17, 0x2A};
 
-
 QLinearGradient gradient(const QPointF& from, const QPointF& to, const QList<QColor>& colors)
 {
     QLinearGradient g(from, to);

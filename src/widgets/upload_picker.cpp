@@ -27,7 +27,6 @@ QString upperList(const QStringList& extensions)
     return extensions.join(QStringLiteral(", ")).toUpper();
 }
 
-
 // One tappable line of the source sheet: icon, title and an optional line under it.
 QPushButton* sourceEntry(const char* name, QStringView icon, const QString& title, const QString& sub,
                          UploadSource source, QWidget* parent)

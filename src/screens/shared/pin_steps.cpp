@@ -20,7 +20,6 @@ QPalette lightPage(QWidget* page)
     return pal;
 }
 
-
 PinSteps::PinSteps(const QString& names, QWidget* parent) : QWidget(parent)
 {
     auto* column = layoutOn<QVBoxLayout>(this, {}, 0);

@@ -29,7 +29,6 @@
 namespace vornix::ui {
 namespace {
 
-
 bool animationsOn() { return !toolkit::Motion::reduced(); }
 
 }
