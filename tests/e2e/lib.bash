@@ -23,20 +23,28 @@ mkdir -m 700 -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNT
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # Xvfb picks a free display itself and writes its number once it takes connections: tests that
-# start at the same time never share a display (and each other's windows and keystrokes).
+# start at the same time never share a display (and each other's windows and keystrokes). The
+# number comes through a pipe, whole: a file could be read between the digits and the newline.
+# Its log stays beside the screenshots, so a display that goes away leaves its reason.
 start_display() {
-  local number="$e2e_home/display-number" n
-  : >"$number"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 300); do
-    n="$(tr -dc 0-9 <"$number")"
-    [ -n "$n" ] && grep -q $'\n' "$number" && { export DISPLAY=":$n"; return 0; }
-    kill -0 "${pids[-1]}" 2>/dev/null || break
-    sleep 0.1
-  done
+  local fifo="$e2e_home/display.fifo" n=""
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >>"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  pids+=($xvfb_pid)
+  if read -r -t 30 n <"$fifo" && [[ "$n" =~ ^[0-9]+$ ]] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    return 0
+  fi
   echo "e2e: no virtual display could be started" >&2
+  cat "$out/xvfb.log" >&2
   exit 1
+}
+
+# True while the test's display runs and takes connections.
+display_up() {
+  kill -0 "$xvfb_pid" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 start_sandbox() {
@@ -60,21 +68,34 @@ stop_sandbox() {
 
 # Starts the program on the display; sets app_pid.
 start_app() {
+  if ! display_up; then
+    # Not the program's doing: say so, and give it a display that runs.
+    echo "e2e: the display $DISPLAY had gone before the program started; its log:" >&2
+    cat "$out/xvfb.log" >&2
+    start_display
+  fi
   VORNIX_PRIVATE_KEYRING=1 VORNIX_KEYRING_HOME="$e2e_home/keyring" \
     "$e2e_root/scripts/with-keyring" "$VORNIX_BIN/vornix" "$@" >>"$out/vornix.log" 2>&1 &
   app_pid=$!
   pids+=($app_pid)
 }
 
-# Waits for the program's window (30 s at most: a loaded machine starts it slowly) and prints its id.
+# Waits for the program's window (30 s at most: a loaded machine starts it slowly) and prints its
+# id. A program that ends before its window shows fails at once, with its log and the display's.
 wait_window() {
   local id=""
   for _ in $(seq 300); do
     id="$(xdotool search --onlyvisible --name '^Vornix$' 2>/dev/null | head -n 1 || true)"
     [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "e2e: the window did not appear" >&2
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "e2e: the window did not appear" >&2
+  else
+    echo "e2e: the program ended before its window appeared" >&2
+  fi
+  display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2; }
   cat "$out/vornix.log" >&2 || true
   return 1
 }
