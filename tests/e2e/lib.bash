@@ -8,8 +8,11 @@ mkdir -p "$out"
 port="${VORNIX_E2E_PORT:?}"
 pids=()
 
+# Only what still runs as this shell's child is stopped: a pid already waited for may belong to
+# another program by now.
+own_child() { [ "$(ps -o ppid= -p "$1" 2>/dev/null | tr -d ' ')" = "$$" ]; }
 e2e_cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do own_child "$p" && kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   [ -n "${e2e_home:-}" ] && rm -rf "$e2e_home"
 }
@@ -25,20 +28,28 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Xvfb picks a free display itself and writes its number once it takes connections: tests that
 # start at the same time never share a display (and each other's windows and keystrokes). The
 # number comes through a pipe, whole: a file could be read between the digits and the newline.
-# Its log stays beside the screenshots, so a display that goes away leaves its reason.
+# No reset when the last client leaves (between two runs of the program): the server stays as it
+# started. Its log stays beside the screenshots, so a display that fails leaves its reason; one
+# that fails to start or to take a connection is tried again, twice at most, each time said.
 start_display() {
-  local fifo="$e2e_home/display.fifo" n=""
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >>"$out/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  pids+=($xvfb_pid)
-  if read -r -t 30 n <"$fifo" && [[ "$n" =~ ^[0-9]+$ ]] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    return 0
-  fi
-  echo "e2e: no virtual display could be started" >&2
-  cat "$out/xvfb.log" >&2
+  local fifo="$e2e_home/display.fifo" n try
+  for try in 1 2 3; do
+    n=""
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    echo "---- display, try $try" >>"$out/xvfb.log"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >>"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    pids+=($xvfb_pid)
+    if read -r -t 30 n <"$fifo" && [[ "$n" =~ ^[0-9]+$ ]] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    echo "e2e: the virtual display${n:+ :$n} failed to start (try $try); its log:" >&2
+    cat "$out/xvfb.log" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  done
   exit 1
 }
 

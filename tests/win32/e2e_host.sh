@@ -12,7 +12,10 @@ export DISPLAY=":$(cat "$dir/display")"
 pids=()
 scratch="$(mktemp -d)"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Only its own children: a pid already waited for may belong to another program by now.
+  for p in "${pids[@]}"; do
+    [ "$(ps -o ppid= -p "$p" 2>/dev/null | tr -d ' ')" = "$$" ] && kill "$p" 2>/dev/null || true
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -56,6 +56,13 @@ wait_win_exit() {
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
+  # One that has not ended fails here instead of holding the test until its time runs out.
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "e2e: the program did not end within $1 s" >&2
+    kill -KILL "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    return 1
+  fi
   wait "$app_pid" || code=$?
   if [ "$code" -ne "${2:-0}" ]; then
     echo "e2e: the program ended with $code" >&2
