@@ -53,9 +53,9 @@ start_display() {
   exit 1
 }
 
-# True while the test's display runs and takes connections.
+# True while the display runs (the test's own Xvfb, where it started one) and takes connections.
 display_up() {
-  kill -0 "$xvfb_pid" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1
+  { [ -z "${xvfb_pid:-}" ] || kill -0 "$xvfb_pid" 2>/dev/null; } && xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 start_sandbox() {
@@ -106,7 +106,7 @@ wait_window() {
   else
     echo "e2e: the program ended before its window appeared" >&2
   fi
-  display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2; }
+  display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2 2>/dev/null; }
   cat "$out/vornix.log" >&2 || true
   return 1
 }

@@ -22,7 +22,7 @@ for setting in CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=RelWithDebInfo "VORNIX_API
 done
 
 # Starts scripts/run in a process group of its own, as a terminal runs it in the foreground; sets
-# run_pid, DISPLAY and XAUTHORITY (from the lines it prints) and links its sandbox log to
+# run_pid (and app_pid), DISPLAY and XAUTHORITY (from the lines it prints) and links its sandbox log to
 # $out/sandbox.log for the lib's checks.
 start_run() {  # name of the run
   local log="$out/$1.log" line
@@ -32,6 +32,7 @@ start_run() {  # name of the run
     VORNIX_HEADLESS=1 VORNIX_SANDBOX_PORT="$port" VORNIX_RUN_BUILD_DIR="$build" VORNIX_JOBS=2 TMPDIR="$runs" \
     "$e2e_root/scripts/run" >"$log" 2>&1 &
   run_pid=$!
+  app_pid=$run_pid  # what the lib's waits watch: scripts/run ends when the program does
   set +m
   pids+=("$run_pid")
   for _ in $(seq 900); do
