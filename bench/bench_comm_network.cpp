@@ -19,7 +19,7 @@
 #include "screens/settings_page.h"
 #include "screens/setup_pin_page.h"
 #include "screens/unlock_page.h"
-#include "ui/support/page_fixture.h"
+#include "support/page_fixture.h"
 #include "widgets/comm_network.h"
 #include "widgets/paint_cache.h"
 
