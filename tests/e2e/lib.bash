@@ -5,6 +5,9 @@ set -euo pipefail
 e2e_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${VORNIX_OUT:?}/$(basename "$0" .sh)"
 mkdir -p "$out"
+# The logs of this run only: what a failure prints is about this run.
+: >"$out/vornix.log"
+: >"$out/xvfb.log"
 port="${VORNIX_E2E_PORT:?}"
 pids=()
 
