@@ -109,9 +109,8 @@ void SetupPinPage::build()
     m_finish->setText(m_fromSettings ? QStringLiteral("Cancel") : QStringLiteral("Skip for now"));
     connect(m_finish, &QPushButton::clicked, this, &SetupPinPage::finish);
     pinColumn->addWidget(m_finish, 0, Qt::AlignHCenter);
-    m_later = textLabel({}, pxFont(12.5), colors::grey,
+    m_later = textLabel(QStringLiteral("You can set up a PIN later in Settings."), pxFont(12.5), colors::grey,
                         {.name = "laterHint", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
-    m_later->setText(QStringLiteral("You can set up a PIN later in Settings."));
     m_later->setVisible(!m_fromSettings);
     pinColumn->addSpacing(4);
     pinColumn->addWidget(m_later);

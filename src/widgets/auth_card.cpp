@@ -121,14 +121,12 @@ QWidget* buildBrand(QWidget* parent)
     auto* logo = new BrandLogo(64, brand);
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto* name = textLabel({}, pxFont(20, 800, 1.5), colors::navy,
+    auto* name = textLabel(QStringLiteral("VORNIX"), pxFont(20, 800, 1.5), colors::navy,
                            {.name = "authBrandName", .parent = brand, .kind = LabelKind::cached});
-    name->setText(QStringLiteral("VORNIX"));
     column->addWidget(name, 0, Qt::AlignHCenter);
     column->addSpacing(4);
-    auto* tagline = textLabel({}, pxFont(11, QFont::Normal, 2.5), colors::grey,
+    auto* tagline = textLabel(QStringLiteral("SMS GATEWAY PORTAL"), pxFont(11, QFont::Normal, 2.5), colors::grey,
                               {.name = "authBrandTagline", .parent = brand, .kind = LabelKind::cached});
-    tagline->setText(QStringLiteral("SMS GATEWAY PORTAL"));
     column->addWidget(tagline, 0, Qt::AlignHCenter);
     return brand;
 }

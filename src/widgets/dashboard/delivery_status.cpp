@@ -279,8 +279,8 @@ StatusRing::StatusRing(QWidget* parent) : QWidget(parent)
     placeCentre();
 
     column->addSpacing(14);
-    auto* caption = textLabel({}, pxFont(11, QFont::Bold, 0.9), kRingLight, {.parent = this});
-    caption->setText(QStringLiteral("DELIVERY STATUS"));
+    auto* caption =
+        textLabel(QStringLiteral("DELIVERY STATUS"), pxFont(11, QFont::Bold, 0.9), kRingLight, {.parent = this});
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption);
     column->addSpacing(4);
