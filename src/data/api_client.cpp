@@ -128,8 +128,12 @@ ApiException serviceError(int status, const Json& answer)
         else
             attempts = qint64(std::trunc(std::clamp(a->get<double>(), -9.0e18, 9.0e18)));
     }
-    const QString message = fields.isEmpty() ? ApiClient::friendlyMessage(status, textOrNone(body, "message"), code)
-                                             : fields.front().second;
+    // The first field error that has words; a blank one would leave the failure without a text.
+    const auto worded = std::find_if(fields.cbegin(), fields.cend(),
+                                     [](const auto& field) { return !field.second.trimmed().isEmpty(); });
+    const QString message = worded == fields.cend()
+                                ? ApiClient::friendlyMessage(status, textOrNone(body, "message"), code)
+                                : worded->second;
     return ApiException(message, status, code, attempts, fields, false);
 }
 

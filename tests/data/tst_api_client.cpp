@@ -144,6 +144,12 @@ private Q_SLOTS:
         QTest::newRow("empty list and text entries skipped")
             << 422 << QByteArray(R"({"message":"Clean message.","errors":{"a":[],"b":"text","c":{"x":1}}})")
             << "Clean message." << "" << -1 << QStringList{} << false;
+        QTest::newRow("blank field errors passed over")
+            << 422 << QByteArray(R"({"errors":{"a":[""],"b":["  "],"c":["Needed."]}})")
+            << "Needed." << "" << -1 << QStringList{"a=", "b=  ", "c=Needed."} << false;
+        QTest::newRow("only blank field errors")
+            << 422 << QByteArray(R"({"message":"Clean message.","errors":{"a":[""]}})")
+            << "Clean message." << "" << -1 << QStringList{"a="} << false;
         QTest::newRow("errors not an object") << 400 << QByteArray(R"({"message":"Nope.","errors":["x"]})")
                                               << "Nope." << "" << -1 << QStringList{} << false;
         QTest::newRow("field errors win over the status") << 500 << QByteArray(R"({"errors":{"pin":["Wrong."]}})")
