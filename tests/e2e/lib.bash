@@ -44,9 +44,9 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >>"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
     pids+=($xvfb_pid)
-    if read -r -t 30 n <"$fifo" && [[ "$n" =~ ^[0-9]+$ ]] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+    if read -r -t 30 n <"$fifo" && [[ "$n" =~ ^[0-9]+$ ]]; then
       export DISPLAY=":$n"
-      return 0
+      display_up && return 0
     fi
     echo "e2e: the virtual display${n:+ :$n} failed to start (try $try); its log:" >&2
     cat "$out/xvfb.log" >&2
