@@ -507,15 +507,21 @@ QCoro::Task<Json> ApiClient::cacheFirst(QString path)
     const QPointer<ApiClient> self(this);
     touch(path);
     const qint64 uid = *userId;
+    // A stored answer is served at once, also while a refresh of the path is under way: that
+    // refresh may stall for the whole time-out, and when it brings something new the data
+    // version moves and the readers load again. A page that must see its own write awaits
+    // revalidateNow() first.
+    if (auto stored = m_cache.read(uid, path)) {
+        revalidate(path, m_fetchedWrites.value(path, 0) < m_writeCount);
+        co_return std::move(*stored);
+    }
     bool unreachable = false;
     if (const auto running = m_inFlight.value(flightKey(uid, path)); running.valid())
         unreachable = co_await running.wait();
     if (!self)
         throw ApiException::offlineError();
-    if (auto stored = m_cache.read(uid, path)) {
-        revalidate(path, m_fetchedWrites.value(path, 0) < m_writeCount);
+    if (auto stored = m_cache.read(uid, path))
         co_return std::move(*stored);
-    }
     // The refresh this read waited for found the service unreachable just now: asking again would
     // start the wait over (up to the whole time-out), and a page whose reloads come faster than
     // that would never hear back.
