@@ -7,12 +7,14 @@
 #include "platform/safe_url.h"
 
 #include <QCoroNetworkReply>
-#include <QHttpMultiPart>
+#include <QIODevice>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace vornix::data {
@@ -78,7 +80,9 @@ bool isTransportFailure(QNetworkReply* reply)
         return true;
     const int e = reply->error();
     // Connection, proxy and protocol failures: the answer never arrived whole.
-    return (e > 0 && e < 200) || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
+    // A write whose connection broke before its answer is refused a resend (OneShotBody below).
+    return (e > 0 && e < 200) || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure
+        || e == QNetworkReply::ContentReSendError;
 }
 
 Json decode(const QByteArray& bytes)
@@ -136,6 +140,67 @@ ApiException serviceError(int status, const Json& answer)
                                 : worded->second;
     return ApiException(message, status, code, attempts, fields, false);
 }
+
+// The body of a request that changes something on the service, readable once. Qt's HTTP layer
+// sends a request again by itself when its connection closes before the answer begins (meant
+// for a kept-alive connection the server closed while idle), writes included: the service may
+// have done the write already, so a second copy sends an SMS or charges an order twice. Before
+// such a resend Qt rewinds the body; this one refuses, and Qt ends the request with
+// ContentReSendError, a transport failure like any lost connection. A 307 or 308 answer is the
+// service asking for the body again (the write was not done): one rewind per such answer.
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject* parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    void follow(QNetworkReply* reply)
+    {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            m_rewindAllowed = status == 307 || status == 308;
+        });
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    // Qt rewinds only to send the body again; an empty body too is refused, or a DELETE would go twice.
+    bool reset() override
+    {
+        if (!m_rewindAllowed || !QIODevice::seek(0))
+            return false;
+        m_rewindAllowed = false;
+        m_at = 0;
+        return true;
+    }
+    bool seek(qint64 pos) override
+    {
+        if (pos != m_at)
+            return pos == 0 && reset();
+        return QIODevice::seek(pos);
+    }
+    bool atEnd() const override { return m_at >= m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_at);
+        if (n <= 0)
+            return m_at >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+    bool m_rewindAllowed = false;
+};
 
 QString escapeFormName(QString name)
 {
@@ -269,24 +334,26 @@ QCoro::Task<Json> ApiClient::upload(QString path, FormFiles files, FormFields fi
     auto out = std::make_shared<Outgoing>();
     out->request = request(path, true, false);
     out->method = "POST";
-    out->multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto& [name, value] : fields) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QString(u"form-data; name=\""_qs + escapeFormName(name) + u"\""_qs).toUtf8());
-        part.setBody(value.toUtf8());
-        out->multipart->append(part);
-    }
-    for (const auto& [name, file] : files) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QString(u"form-data; name=\""_qs + escapeFormName(name) + u"\"; filename=\""_qs + escapeFormName(file.name)
-                               + u"\""_qs)
-                           .toUtf8());
-        part.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
-        part.setBody(file.bytes);
-        out->multipart->append(part);
-    }
+    // Written out here rather than through QHttpMultiPart, whose body Qt would rewind and send
+    // again (see OneShotBody); the same layout as Qt's.
+    QByteArray boundary = "boundary_.oOo._";
+    for (int i = 0; i < 4; ++i)
+        boundary += QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    auto part = [&out, &boundary](const QByteArray& disposition, const QByteArray& type, const QByteArray& bytes) {
+        out->body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+        if (!type.isEmpty())
+            out->body += "Content-Type: " + type + "\r\n";
+        out->body += "\r\n" + bytes + "\r\n";
+    };
+    for (const auto& [name, value] : fields)
+        part(QString(u"form-data; name=\""_qs + escapeFormName(name) + u"\""_qs).toUtf8(), {}, value.toUtf8());
+    for (const auto& [name, file] : files)
+        part(QString(u"form-data; name=\""_qs + escapeFormName(name) + u"\"; filename=\""_qs + escapeFormName(file.name)
+                     + u"\""_qs)
+                 .toUtf8(),
+             "application/octet-stream", file.bytes);
+    out->body += "--" + boundary + "--\r\n";
+    out->request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=\"" + boundary + '"'));
     try {
         Json answer = co_await dispatch(out, m_options.uploadTimeoutMs);
         setOnline(true);
@@ -302,13 +369,15 @@ QCoro::Task<Json> ApiClient::upload(QString path, FormFiles files, FormFields fi
 QCoro::Task<Json> ApiClient::dispatch(std::shared_ptr<Outgoing> out, int timeoutMs)
 {
     QNetworkReply* reply = nullptr;
-    if (out->multipart) {
-        reply = m_http->post(out->request, out->multipart.get());
-        out->multipart.release()->setParent(reply);
-    } else if (out->method == "GET") {
+    if (out->method == "GET") {
         reply = m_http->get(out->request);
     } else {
-        reply = m_http->sendCustomRequest(out->request, out->method, out->body);
+        // Every write, with or without a body, goes out with a body that can be sent only once.
+        auto* body = new OneShotBody(std::move(out->body), nullptr);
+        out->request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply = m_http->sendCustomRequest(out->request, out->method, body);
+        body->setParent(reply);
+        body->follow(reply);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
 

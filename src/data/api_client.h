@@ -15,7 +15,6 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QHttpMultiPart>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -243,7 +242,6 @@ private:
         QNetworkRequest request;
         QByteArray method;
         QByteArray body;
-        std::unique_ptr<QHttpMultiPart> multipart;
     };
     QCoro::Task<Json> dispatch(std::shared_ptr<Outgoing> request, int timeoutMs);
     QCoro::Task<void> awaitReauth();

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 using namespace vornix;
 using data::ApiClient;
 using data::ApiException;
@@ -59,6 +61,66 @@ std::shared_ptr<bool> startTracked(QCoro::Task<void> task)
     auto done = std::make_shared<bool>(false);
     platform::fireAndForget(markDone(std::move(task), done), "test");
     return done;
+}
+
+using Write = std::function<QCoro::Task<void>(ApiClient&)>;
+
+template <typename T>
+QCoro::Task<void> ignore(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// Every write of the client, one call each.
+const std::vector<std::pair<QString, Write>>& writes()
+{
+    static const data::PickedUpload file{u"list.csv"_qs, "phone\n94771234567\n"};
+    static const std::vector<std::pair<QString, Write>> all = {
+        {u"sign-in"_qs, [](ApiClient& c) { return ignore(c.login(u"ada"_qs, u"pw"_qs, u"dev"_qs)); }},
+        {u"unlock"_qs, [](ApiClient& c) { return ignore(c.unlock(u"dev"_qs, u"s"_qs, u"1234"_qs)); }},
+        {u"sign-out"_qs, [](ApiClient& c) { return ignore(c.logout(2000)); }},
+        {u"device registration"_qs, [](ApiClient& c) { return ignore(c.registerDevice(u"Desk"_qs, u"1234"_qs)); }},
+        {u"PIN change"_qs, [](ApiClient& c) { return ignore(c.changePin(u"1234"_qs, u"5678"_qs)); }},
+        {u"biometric"_qs, [](ApiClient& c) { return ignore(c.setBiometric(true)); }},
+        {u"forget device"_qs, [](ApiClient& c) { return ignore(c.forgetDevice()); }},
+        {u"account deletion"_qs, [](ApiClient& c) { return ignore(c.deleteAccount()); }},
+        {u"registration"_qs, [](ApiClient& c) { return ignore(c.registerAccount(Json{{"name", "A"}})); }},
+        {u"profile"_qs,
+         [](ApiClient& c) { return ignore(c.updateProfile(u"Ada"_qs, u"ada"_qs, u"a@example.com"_qs, u"0771234567"_qs)); }},
+        {u"password"_qs, [](ApiClient& c) { return ignore(c.changePassword(u"old"_qs, u"newpass1"_qs, u"newpass1"_qs)); }},
+        {u"API key"_qs, [](ApiClient& c) { return ignore(c.regenerateApiKey()); }},
+        {u"new system user"_qs,
+         [](ApiClient& c) {
+             return ignore(c.saveSystemUser(std::nullopt, u"B"_qs, u"b"_qs, u"b@example.com"_qs, u"0771234567"_qs,
+                                            u"active"_qs, u"secret12"_qs, u"secret12"_qs, false));
+         }},
+        {u"system user edit"_qs,
+         [](ApiClient& c) {
+             return ignore(c.saveSystemUser(7, u"B"_qs, u"b"_qs, u"b@example.com"_qs, u"0771234567"_qs, u"active"_qs, {},
+                                            {}, false));
+         }},
+        {u"send SMS"_qs, [](ApiClient& c) { return ignore(c.sendSms(u"Hello"_qs, u"94771234567"_qs, false, 3)); }},
+        {u"schedule"_qs,
+         [](ApiClient& c) { return ignore(c.schedule(u"2027-01-05"_qs, 4, u"Hello"_qs, 3, u"09:00 AM"_qs)); }},
+        {u"contact add"_qs, [](ApiClient& c) { return ignore(c.addContact(u"94771234567"_qs)); }},
+        {u"contact delete"_qs, [](ApiClient& c) { return ignore(c.deleteContact(9)); }},
+        {u"contacts file"_qs, [](ApiClient& c) { return ignore(c.uploadContacts(file)); }},
+        {u"group create"_qs, [](ApiClient& c) { return ignore(c.createGroup(u"Team"_qs, {1, 2})); }},
+        {u"group from file"_qs, [](ApiClient& c) { return ignore(c.createGroupFromFile(u"Team"_qs, file)); }},
+        {u"group delete"_qs, [](ApiClient& c) { return ignore(c.deleteContactGroup(5)); }},
+        {u"sender-ID request"_qs,
+         [](ApiClient& c) {
+             return ignore(c.requestSenderIds({{u"ACME"_qs, u"Transactional"_qs, {}}}, {u"noc.pdf"_qs, "%PDF-1.4"}));
+         }},
+        {u"sender-ID slip"_qs,
+         [](ApiClient& c) { return ignore(c.uploadSenderIdSlip(11, {u"slip.png"_qs, "\x89PNG"}, u"paid"_qs)); }},
+        {u"set-up fee slip"_qs,
+         [](ApiClient& c) { return ignore(c.uploadSetupFeeSlip({u"slip.png"_qs, "\x89PNG"}, u"paid"_qs)); }},
+        {u"recharge checkout"_qs, [](ApiClient& c) { return ignore(c.rechargeCheckout(1000)); }},
+        {u"recharge slip"_qs,
+         [](ApiClient& c) { return ignore(c.uploadRechargeSlip({u"slip.png"_qs, "\x89PNG"}, u"paid"_qs, 1000.0)); }},
+    };
+    return all;
 }
 
 }
@@ -350,6 +412,61 @@ private Q_SLOTS:
         drop.drop = true;
         service->route("GET", api + u"/drop"_qs, drop);
         QVERIFY(failure(client->send("GET", u"/drop"_qs, false)).offline);
+    }
+
+    // The service did the write and the connection then broke before any byte of the answer:
+    // Qt's HTTP layer would send the request again by itself, and the SMS would go twice. Every
+    // write reaches the service once and fails as unreachable.
+    void lostAnswerWriteSentOnce_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("reset");
+        for (int i = 0; i < int(writes().size()); ++i) {
+            QTest::newRow(qPrintable(writes()[size_t(i)].first + u" (closed)"_qs)) << i << false;
+            QTest::newRow(qPrintable(writes()[size_t(i)].first + u" (reset)"_qs)) << i << true;
+        }
+    }
+    void lostAnswerWriteSentOnce()
+    {
+        QFETCH(int, write);
+        QFETCH(bool, reset);
+        FakeResponse lost;
+        lost.drop = true;
+        lost.reset = reset;
+        for (const QByteArray method : {"POST", "PUT", "DELETE", "PATCH"})
+            service->route(method, api + u"/*"_qs, lost);
+        client->token = u"t"_qs;
+        client->userId = 42;
+        const auto& [name, call] = writes()[size_t(write)];
+        bool offline = false;
+        try {
+            test::await(call(*client));
+        } catch (const ApiException& e) {
+            offline = e.offline;
+        }
+        // Long enough for a resend of Qt's to arrive: they go out within milliseconds.
+        test::spin(300);
+        QVERIFY2(offline, "the lost answer was not a transport failure");
+        int sent = 0;
+        for (const auto& r : service->requests())
+            sent += r.method != "GET";
+        QCOMPARE(sent, 1);
+    }
+
+    // A same-origin 307 asks for the write again (it was not done): that one is followed.
+    void writeFollowsOneRedirectThenNoResend()
+    {
+        FakeResponse moved = FakeResponse::json(307, {{"message", "Moved"}});
+        moved.headers.append({"Location", (service->baseUrl() + api + u"/landing"_qs).toUtf8()});
+        service->route("POST", api + u"/start"_qs, moved);
+        FakeResponse lost;
+        lost.drop = true;
+        service->route("POST", api + u"/landing"_qs, lost);
+        QVERIFY(failure(client->send("POST", u"/start"_qs, false, Json{{"a", 1}})).offline);
+        test::spin(300);
+        QCOMPARE(service->count("POST", api + u"/start"_qs), 1);
+        QCOMPARE(service->count("POST", api + u"/landing"_qs), 1);
+        QCOMPARE(service->requests().back().json.value("a", 0), 1);
     }
 
     void recoveryStopsTimerAndSyncsOnce()

@@ -326,7 +326,9 @@ private Q_SLOTS:
         QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "saved");
     }
 
-    void readWaitsForRunningRefresh()
+    // A refresh that is under way may stall for the whole time-out: the stored answer is served
+    // at once, and the refresh's new answer arrives as a data change.
+    void readDuringRunningRefreshServesStoredAnswer()
     {
         prefs->setString(OfflineCache::key(42, u"/menus"_qs), u"[\"old\"]"_qs);
         FakeResponse held = FakeResponse::json(Json::array({"new"}));
@@ -334,10 +336,12 @@ private Q_SLOTS:
         service->route("GET", api + u"/menus"_qs, held);
         auto refresh = client->prefetch({u"/menus"_qs});
         QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
-        auto task = client->sendRaw("GET", u"/menus"_qs);
+        const qint64 version = client->dataVersion();
+        QCOMPARE(test::await(client->sendRaw("GET", u"/menus"_qs)), Json::array({"old"}));
         service->releaseAll();
-        QCOMPARE(test::await(std::move(task)), Json::array({"new"}));
         test::await(std::move(refresh));
+        QCOMPARE(client->dataVersion(), version + 1);
+        QCOMPARE(*client->cached(u"/menus"_qs), Json::array({"new"}));
         QCOMPARE(service->count("GET", api + u"/menus"_qs), 1);
     }
 

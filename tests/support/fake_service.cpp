@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace vornix::test {
 namespace {
 
@@ -163,9 +165,16 @@ bool FakeService::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
 
     QPointer<QTcpSocket> guard(socket);
     if (response.drop) {
-        QTimer::singleShot(response.delayMs, socket, [guard] {
-            if (guard)
-                guard->abort();
+        const bool reset = response.reset;
+        QTimer::singleShot(response.delayMs, socket, [guard, reset] {
+            if (!guard)
+                return;
+            if (reset) {
+                // A linger of zero makes the close a reset.
+                const linger now{1, 0};
+                ::setsockopt(int(guard->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            }
+            guard->abort();
         });
     } else if (response.hold) {
         m_held.push_back({guard, response});

@@ -40,6 +40,7 @@ struct FakeResponse {
     int delayMs = 0;
     bool hold = false;     // kept until release()
     bool drop = false;     // connection closed without an answer
+    bool reset = false;    // with drop: the connection is reset (RST) instead of closed (FIN)
     bool chunked = false;  // no Content-Length: sent in chunks
     int stallAfter = -1;   // >= 0: the head and this many body bytes, then nothing more
     int trickleMs = 0;     // > 0: the answer, head first, goes out one byte every trickleMs

@@ -404,6 +404,41 @@ private Q_SLOTS:
         QVERIFY(hit == message || message->isAncestorOf(hit));
     }
 
+    // The service may have saved the numbers: the answer is lost, and the file is never sent again.
+    void uploadWhoseAnswerIsLostIsSentOnce_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("connection closed") << false;
+        QTest::newRow("connection reset") << true;
+    }
+    void uploadWhoseAnswerIsLostIsSentOnce()
+    {
+        QFETCH(bool, reset);
+        open(1);
+        FakeResponse lost;
+        lost.drop = true;
+        lost.reset = reset;
+        f->service.route("POST", at("/contacts/bulk"), lost);
+        QFile list(dir.filePath(u"numbers.csv"_qs));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("0771234567\n0771234568\n");
+        list.close();
+        chooser.paths = {list.fileName()};
+        QTest::mouseClick(child<QWidget>(page, "bulkUpload"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return inSheet<QWidget>("contactFileBox") != nullptr; }));
+        QApplication::processEvents();
+        QTest::mouseClick(inSheet<QWidget>("contactFileBox"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return inSheet<ui::GradientButton>("uploadNow")->isActive(); }));
+        QTest::mouseClick(inSheet<QWidget>("uploadNow"), Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] {
+            auto* box = inSheet<ui::AlertBox>("bulkUploadErrors");
+            return box && box->isVisibleTo(sheet())
+                && box->messageLabel()->text() == u"Couldn't reach VORNIX. Check your connection."_qs;
+        }));
+        test::spin(200);
+        QCOMPARE(f->service.count("POST", at("/contacts/bulk")), 1);
+    }
+
     void loadFailureShowsRetry()
     {
         f = std::make_unique<Fixture>();

@@ -28,10 +28,11 @@ using Phase = ui::RechargePage::Phase;
 namespace {
 
 // An answer that never comes: the connection closes under the request.
-FakeResponse dropped()
+FakeResponse dropped(bool reset = false)
 {
     FakeResponse r;
     r.drop = true;
+    r.reset = reset;
     return r;
 }
 
@@ -261,7 +262,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("refused") << 0 << "The amount must be between LKR 100 and LKR 500,000.";
-        QTest::newRow("unreachable") << 1 << "Couldn't reach VORNIX. Check your connection.";
+        // The order may exist on the service: its answer is lost, and it is never asked again.
+        QTest::newRow("answer lost, connection closed") << 1 << "Couldn't reach VORNIX. Check your connection.";
+        QTest::newRow("answer lost, connection reset") << 3 << "Couldn't reach VORNIX. Check your connection.";
         QTest::newRow("answer of the wrong shape") << 2 << "Unable to start payment. Please try again.";
     }
 
@@ -273,6 +276,7 @@ private Q_SLOTS:
         FakeResponse r = kind == 0 ? errorAnswer(422, "validation", "The given data was invalid.",
                                                  {{"amount", {"The amount must be between LKR 100 and LKR 500,000."}}})
                          : kind == 1 ? dropped()
+                         : kind == 3 ? dropped(true)
                                      : FakeResponse::json(Json{{"checkout_url", "https://x"}, {"fields", 5}});
         f->service.route("POST", at("/billing/recharge/checkout"), r);
         QTest::mouseClick(tile(500), Qt::LeftButton);
@@ -281,6 +285,8 @@ private Q_SLOTS:
         QCOMPARE(page->phase(), Phase::choose);
         QCOMPARE(alertText(page, "payError"), message);
         QVERIFY(launcher.opened.isEmpty());
+        test::spin(200);
+        QCOMPARE(f->service.count("POST", at("/billing/recharge/checkout")), 1);
     }
 
     // While a checkout is being made, the tiles are off and a second Pay sends nothing.

@@ -269,14 +269,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("drop");
+        QTest::addColumn<bool>("reset");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("field error") << 422 << false << "The sender ID is not active.";
-        QTest::newRow("offline") << 0 << true << "Couldn't reach VORNIX. Check your connection.";
+        QTest::newRow("field error") << 422 << false << false << "The sender ID is not active.";
+        // The service may have sent the SMS: the answer is lost, and it is never sent again.
+        QTest::newRow("answer lost, connection closed")
+            << 0 << true << false << "Couldn't reach VORNIX. Check your connection.";
+        QTest::newRow("answer lost, connection reset")
+            << 0 << true << true << "Couldn't reach VORNIX. Check your connection.";
     }
     void failureKeepsInputs()
     {
         QFETCH(int, status);
         QFETCH(bool, drop);
+        QFETCH(bool, reset);
         QFETCH(QString, shown);
         Send s;
         FakeResponse r = errorAnswer(422, "validation_error", "The given data was invalid.",
@@ -284,6 +290,7 @@ private Q_SLOTS:
         if (drop) {
             r = FakeResponse{};
             r.drop = true;
+            r.reset = reset;
         } else {
             r.status = status;
         }
@@ -293,6 +300,8 @@ private Q_SLOTS:
         clickOn(s.waitConfirm()->findChild<QWidget*>(u"confirmButton"_qs));
         QVERIFY(test::waitUntil([&] { return !s.shownMessage().isEmpty(); }, 8000));
         QCOMPARE(s.shownMessage(), shown);
+        test::spin(200);
+        QCOMPARE(s.posts("/sms/send/transactional"), 1);
         QCOMPARE(s.number()->text(), u"0771234567"_qs);
         QCOMPARE(s.message()->toPlainText(), u"Hi"_qs);
         QCOMPARE(s.page->sender()->id, 7);
