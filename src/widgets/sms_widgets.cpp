@@ -104,6 +104,7 @@ void showResult(const QWidget* context, QString message, bool error)
     options.durationMs = error ? 5000 : 4000;
     // The message's own label, an alert for screen readers, as the host would make it.
     auto* label = new QLabel;
+    toolkit::Accessibility::setRole(label, QAccessible::AlertMessage);  // before any text
     label->setObjectName(QStringLiteral("messageText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -112,7 +113,6 @@ void showResult(const QWidget* context, QString message, bool error)
     pal.setColor(QPalette::WindowText, options.foreground);
     label->setPalette(pal);
     label->setContentsMargins(0, 8, 0, 8);
-    toolkit::Accessibility::setRole(label, QAccessible::AlertMessage);
     platform::fireAndForget(
         [](toolkit::OverlayHost* h, QLabel* l, QString text, toolkit::MessageOptions o) -> QCoro::Task<void> {
             QPointer<QLabel> shown(l);
@@ -472,8 +472,8 @@ LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry
                              .wrap = true,
                              .align = Qt::AlignCenter,
                              .parent = m_errorBox,
-                             .kind = LabelKind::fixed});
-    toolkit::Accessibility::setRole(m_errorText, QAccessible::AlertMessage);
+                             .kind = LabelKind::fixed,
+                             .alert = true});
     errorColumn->addWidget(m_errorText);
     auto* retry = textButton(m_errorBox, "retryButton", QStringLiteral("Try again"));
     connect(retry, &QToolButton::clicked, this, [this] {
@@ -763,12 +763,13 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     row->addWidget(m_clear);
     connect(m_clear, &QToolButton::clicked, this, [this] { clearByUser(); });
     // Speaks what a clear did; it takes no room and draws nothing.
-    m_announcer = new QLabel(m_box);
+    m_announcer = new QLabel;
+    toolkit::Accessibility::setRole(m_announcer, QAccessible::AlertMessage);
+    m_announcer->setParent(m_box);
     m_announcer->setObjectName(QStringLiteral("pickerAnnouncer"));
     m_announcer->setTextFormat(Qt::PlainText);
     m_announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_announcer->setGeometry(0, 0, 1, 1);
-    toolkit::Accessibility::setRole(m_announcer, QAccessible::AlertMessage);
 
     column->addWidget(new LabeledField(label, m_box, this));
     m_error = textLabel({}, pxFont(12), kDarkRed,
