@@ -15,6 +15,7 @@
 #include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/live_data.h"
+#include "widgets/chip_row.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
@@ -394,43 +395,23 @@ void MessageHistoryPage::build()
     connect(m_search, &QLineEdit::textEdited, this, &MessageHistoryPage::searchEdited);
     column->addWidget(m_search);
 
-    auto* chipScroll = new QScrollArea;
-    chipScroll->setObjectName(QStringLiteral("chipScroll"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setWidgetResizable(true);
-    // A thin bar without arrows: the row scrolls sideways when the window is too narrow for it.
-    chipScroll->setStyleSheet(
-        StyleSheet(u"QScrollArea#chipScroll").add(u"background: transparent")
-            .rule(u"QScrollArea#chipScroll QScrollBar:horizontal").add(u"height: 4px; background: transparent; border: none")
-            .rule(u"QScrollArea#chipScroll QScrollBar::handle:horizontal").background(colors::idleLine).radius(2)
-            .add(u"min-width: 24px")
-            .rule(u"QScrollArea#chipScroll QScrollBar::add-line:horizontal, QScrollArea#chipScroll QScrollBar::sub-line:horizontal")
-            .add(u"width: 0")
-            .rule(u"QScrollArea#chipScroll QScrollBar::add-page:horizontal, QScrollArea#chipScroll QScrollBar::sub-page:horizontal")
-            .add(u"background: transparent"));
-    chipScroll->viewport()->setAutoFillBackground(false);
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("statusChips"));
-    auto* chipRow = layoutOn<QHBoxLayout>(chips, {0, 2, 0, 8}, 8);
+    // The shared row: its bar stands under the chips, never over them, and the chosen chip
+    // stays in view.
+    auto* chipScroll = new ChipRow;
+    chipScroll->setObjectName(QStringLiteral("statusChips"));
     auto* all = new CountChip(QStringLiteral("All"), 0, true, colors::accent);
     all->setObjectName(QStringLiteral("chip_All"));
     connect(all, &QAbstractButton::clicked, this, [this] { tapStatus(std::nullopt); });
     m_chips.append(all);
-    chipRow->addWidget(all);
+    chipScroll->addChip(all);
     for (const StatusMeta& meta : statusMetas()) {
         const QString status = meta.status.toString();
         auto* chip = new CountChip(statusLabel(status), 0, false, meta.color);
         chip->setObjectName(u"chip_"_qs + status);
         connect(chip, &QAbstractButton::clicked, this, [this, status] { tapStatus(status); });
         m_chips.append(chip);
-        chipRow->addWidget(chip);
+        chipScroll->addChip(chip);
     }
-    chipRow->addStretch(1);
-    chipScroll->setWidget(chips);
-    chips->setAutoFillBackground(false);
-    chipScroll->setFixedHeight(chips->sizeHint().height() + 12);
     column->addWidget(chipScroll);
 
     m_countLine = textLabel(QString(), pxFont(13, QFont::DemiBold), colors::grey, {.name = "countLine"});

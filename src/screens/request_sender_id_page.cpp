@@ -8,6 +8,7 @@
 #include "screens/shared/page_work.h"
 #include "screens/sender_id_payment_page.h"
 #include "screens/shared/sms_form.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/app_drawer.h"
@@ -157,9 +158,22 @@ void RequestSenderIdPage::build()
     inner->setObjectName(QStringLiteral("requestContent"));
     auto* column = layoutOn<QVBoxLayout>(inner, {16, 16, 16, 24}, 0);
 
+    // An info icon and the note, indigo on pale indigo. The box holds the fill: a style sheet
+    // on the label itself replaced the one that gives it its colour.
+    m_feeNoteBox = new QWidget;
+    m_feeNoteBox->setObjectName(QStringLiteral("feeNoteBox"));
+    m_feeNoteBox->setAttribute(Qt::WA_StyledBackground);
+    m_feeNoteBox->setStyleSheet(StyleSheet(u"QWidget#feeNoteBox").background(colors::accentFill).radius(12)
+                                    .add(u"border: 1px solid #C7D2FE"));
+    auto* noteRow = layoutOn<QHBoxLayout>(m_feeNoteBox, {12, 10, 12, 10}, 10);
+    auto* infoIcon = new QLabel(m_feeNoteBox);
+    infoIcon->setObjectName(QStringLiteral("feeNoteIcon"));
+    toolkit::Accessibility::hide(infoIcon);
+    toolkit::Icons::apply(infoIcon, u"info_outline", 18, colors::accentText);
+    noteRow->addWidget(infoIcon, 0, Qt::AlignTop);
     m_feeNote = textLabel(QString(), pxFont(13), colors::accentText, {.name = "feeNote", .wrap = true});
-    m_feeNote->setStyleSheet(StyleSheet(u"QLabel").background(colors::accentFill).radius(12).add(u"padding: 10px 12px"));
-    column->addWidget(m_feeNote);
+    noteRow->addWidget(m_feeNote, 1);
+    column->addWidget(m_feeNoteBox);
     m_alert = new AlertBox(false, QString());
     m_alert->setObjectName(QStringLiteral("requestError"));
     column->addSpacing(12);
@@ -262,7 +276,7 @@ void RequestSenderIdPage::addRow()
     head->addWidget(row->heading, 1);
     row->remove = new QToolButton;
     row->remove->setObjectName(QStringLiteral("removeRow"));
-    row->remove->setToolTip(QStringLiteral("Remove"));
+    toolkit::Accessibility::nameIcon(row->remove, QStringLiteral("Remove"));
     row->remove->setIcon(toolkit::Icons::icon(u"delete", colors::danger));
     row->remove->setAutoRaise(true);
     row->remove->setFixedSize(40, 40);
@@ -378,7 +392,7 @@ void RequestSenderIdPage::render()
         text += QStringLiteral(". Pay by bank transfer and upload the slip.");
         m_feeNote->setText(text);
     }
-    m_feeNote->setVisible(m_fee.has_value());
+    m_feeNoteBox->setVisible(m_fee.has_value());
 
     QStringList lines;
     if (m_error)
@@ -387,19 +401,27 @@ void RequestSenderIdPage::render()
         if (!lines.contains(other))
             lines << other;
     m_alert->setVisible(m_error.has_value());
-    m_alert->setMessage(lines.join(u'\n'));
+    const QString alert = lines.join(u'\n');
+    const bool fresh = m_error && alert != m_alert->messageLabel()->text();
+    m_alert->setMessage(alert);
+    if (fresh)
+        toolkit::Accessibility::announce(m_alert->messageLabel(), alert);
 
     const int n = int(m_rows.size());
     m_stepTitle->setText(n >= 2 ? QStringLiteral("Sender IDs (") + QString::number(n) + u')' : QStringLiteral("Sender ID"));
     for (int i = 0; i < n; ++i) {
         Row* row = m_rows[i];
         row->heading->setText(QStringLiteral("Sender ID ") + QString::number(i + 1));
+        // The inputs have no caption of their own: readers name them after their card.
+        row->sender->setAccessibleName(row->heading->text());
+        row->description->setAccessibleName(QStringLiteral("Description, ") + row->heading->text());
         row->remove->setVisible(n >= 2);
         row->removeSpace->setVisible(n < 2);
         row->remove->setEnabled(!m_busy);
         const std::optional<QString> error = rowError(i);
         row->error->setVisible(error.has_value());
         row->error->setText(error.value_or(QString()));
+        toolkit::Accessibility::describeError(row->sender, error.value_or(QString()));
         row->type->setCurrent(row->typeValue);
         row->sender->setReadOnly(m_busy);
         row->description->setReadOnly(m_busy);

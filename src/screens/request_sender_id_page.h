@@ -79,6 +79,7 @@ private:
     UploadChooser m_nocChooser;
 
     SmsScaffold* m_scaffold = nullptr;
+    QWidget* m_feeNoteBox;
     QLabel* m_feeNote = nullptr;
     AlertBox* m_alert = nullptr;
     QLabel* m_stepTitle = nullptr;

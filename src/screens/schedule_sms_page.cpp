@@ -17,12 +17,14 @@
 #include "widgets/dashboard/common.h"
 #include "widgets/formats.h"
 #include "widgets/live_data.h"
+#include "widgets/chip_row.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
 #include <QCalendarWidget>
 #include <climits>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -613,6 +615,11 @@ void ScheduleSmsPage::renderList()
     m_tabs->setTabText(1, m_schedules ? QStringLiteral("Scheduled (%1)").arg(m_schedules->size()) : QStringLiteral("Scheduled"));
     if (!m_schedules)
         return;
+    // The chip that has the focus is rebuilt below: its successor takes the focus over.
+    QString focusedChip;
+    if (auto* chip = qobject_cast<CountChip*>(QApplication::focusWidget());
+        chip && m_listLayout->parentWidget()->isAncestorOf(chip))
+        focusedChip = chip->objectName();
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -638,18 +645,14 @@ void ScheduleSmsPage::renderList()
         banner->setStyleSheet(StyleSheet().background(colors::infoFill).radius(12).add(u"padding: 10px 14px"));
         m_listLayout->addWidget(banner);
     }
-    auto* chipScroll = new QScrollArea;
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* chips = new QWidget;
-    auto* chipRow = layoutOn<QHBoxLayout>(chips, {0, 0, 0, 0}, 8);
+    // The shared row: it scrolls sideways with its bar under the chips and keeps the chosen
+    // chip in view, also when rebuilt here.
+    auto* chipRow = new ChipRow;
+    chipRow->setObjectName(QStringLiteral("statusChips"));
     auto* allChip = new CountChip(QStringLiteral("All"), all.size(), !m_statusFilter, colors::accent);
     allChip->setObjectName(QStringLiteral("chip_All"));
     connect(allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });
-    chipRow->addWidget(allChip);
+    chipRow->addChip(allChip);
     for (const QString& status : kStatuses) {
         const qint64 n = std::count_if(all.begin(), all.end(), [&](const auto& s) { return s.status == status; });
         auto* chip = new CountChip(status, n, m_statusFilter == status, scheduleStyle(status).colour);
@@ -657,13 +660,12 @@ void ScheduleSmsPage::renderList()
         connect(chip, &QAbstractButton::clicked, this, [this, status] {
             setStatusFilter(m_statusFilter == status ? std::nullopt : std::optional<QString>(status));
         });
-        chipRow->addWidget(chip);
+        chipRow->addChip(chip);
     }
-    chipRow->addStretch(1);
-    chipScroll->setWidget(chips);
-    chips->setAutoFillBackground(false);  // setWidget turns it on; the backdrop must show through
-    chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
-    m_listLayout->addWidget(chipScroll);
+    m_listLayout->addWidget(chipRow);
+    if (!focusedChip.isEmpty())
+        if (auto* chip = chipRow->findChild<QWidget*>(focusedChip))
+            chip->setFocus(Qt::OtherFocusReason);
 
     // The cards are built as the list scrolls to them: a list of any length costs what shows.
     QList<qsizetype> passing;

@@ -6,6 +6,7 @@
 #include "screens/shared/nav.h"
 #include "screens/shared/page_work.h"
 #include "screens/shared/sms_form.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
@@ -166,14 +167,22 @@ void SendSmsPage::send()
 {
     if (m_busy)
         return;
-    dropFocus(this);
     m_attempted = true;
     render();
     const QString number = m_number->text().trimmed();
     const QString message = m_message->editor()->toPlainText();
     const data::SmsCount count = data::SmsCount::of(message);
-    if (!data::isSlPhone(number) || !m_sender || message.trimmed().isEmpty() || count.parts > MessageField::kMaxParts)
+    // The focus leaves the inputs (the on-screen keyboard goes away) for a control, never for
+    // nothing: a refused send goes to the first field that tells why.
+    QWidget* wrong = !data::isSlPhone(number) ? static_cast<QWidget*>(m_number)
+                     : !m_sender              ? m_picker->box()
+                     : message.trimmed().isEmpty() || count.parts > MessageField::kMaxParts ? m_message->editor()
+                                                                                              : nullptr;
+    if (wrong) {
+        wrong->setFocus(Qt::OtherFocusReason);
         return;
+    }
+    m_sendButton->setFocus(Qt::OtherFocusReason);
     platform::fireAndForget(runSend(), "send sms");
 }
 
@@ -199,6 +208,9 @@ QCoro::Task<bool> SendSmsPage::runSend()
             m_sending = on;
             m_busy = on;
             render();
+            // The disabled button gave its focus away; it takes it back once it acts again.
+            if (!on && isVisible())
+                m_sendButton->setFocus(Qt::OtherFocusReason);
         },
         .failure = QStringLiteral("Failed to send SMS. Please try again."),
         .done = [this](data::SendResult result) {
@@ -226,6 +238,7 @@ void SendSmsPage::render()
     else if (m_attempted && number.isEmpty())
         numberError = QStringLiteral("Enter the recipient number.");
     setFieldError(m_numberError, numberError.value_or(QString()));
+    toolkit::Accessibility::describeError(m_number, numberError.value_or(QString()));
     m_number->setStyleSheet(numberError ? StyleSheet(u"QLineEdit").border(colors::danger).toString() : QString());
 
     m_picker->setItems(kindSenders());

@@ -66,6 +66,7 @@ public:
         auto* pillLabel = textLabel(pill, pxFont(12, QFont::Bold), colour,
                                     {.name = "invoicePill", .wrap = true, .kind = LabelKind::fixed});
         pillLabel->setWordWrap(false);
+        pillLabel->setAlignment(Qt::AlignCenter);  // the label may be wider than its text
         pillLabel->setStyleSheet(
             StyleSheet(u"QLabel").background(colors::surface).radius(10).add(u"padding: 3px 10px").color(colour));
         top->addWidget(pillLabel, 0, Qt::AlignTop);

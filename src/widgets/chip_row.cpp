@@ -1,9 +1,12 @@
 #include "widgets/chip_row.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -37,6 +40,25 @@ void ChipRow::addChip(QWidget* chip)
 {
     m_layout->insertWidget(m_layout->count() - 1, chip);
     fitHeight();
+    // The chosen chip stays in view: when it is chosen, and when it is built chosen (a page
+    // that rebuilds its row starts it scrolled to the left).
+    if (auto* button = qobject_cast<QAbstractButton*>(chip)) {
+        connect(button, &QAbstractButton::toggled, this, [this, button](bool on) {
+            if (on)
+                keepInView(button);
+        });
+        if (button->isChecked())
+            keepInView(button);
+    }
+}
+
+void ChipRow::keepInView(QWidget* chip)
+{
+    // After the layout has placed the chips.
+    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(chip)] {
+        if (target && m_chips->isAncestorOf(target))
+            ensureWidgetVisible(target, 8, 0);
+    });
 }
 
 bool ChipRow::overflows() const { return m_chips->minimumSizeHint().width() > viewport()->width(); }
@@ -75,12 +97,24 @@ void ChipRow::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     fitHeight();
+    keepChosenInView();
+}
+
+void ChipRow::keepChosenInView()
+{
+    for (auto* button : m_chips->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (button->isCheckable() && button->isChecked()) {
+            keepInView(button);
+            return;
+        }
 }
 
 bool ChipRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_chips && event->type() == QEvent::LayoutRequest)
+    if (watched == m_chips && event->type() == QEvent::LayoutRequest) {
         fitHeight();
+        keepChosenInView();  // counts change the chips' widths
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -30,6 +30,8 @@ protected:
 
 private:
     void fitHeight();
+    void keepInView(QWidget* chip);
+    void keepChosenInView();
 
     QWidget* m_chips;
     QHBoxLayout* m_layout;

@@ -1,5 +1,6 @@
 #include "widgets/labels.h"
 
+#include "toolkit/accessibility.h"
 #include "widgets/bounded_label.h"
 #include "widgets/paint_cache.h"
 #include "widgets/theme.h"
@@ -20,6 +21,9 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& colour, 
         label = new CachedLabel(options.parent);
         break;
     }
+    // Before any text: readers' interfaces are made, with their role, at the first change.
+    if (options.alert)
+        toolkit::Accessibility::setRole(label, QAccessible::AlertMessage);
     if (options.name)
         label->setObjectName(QString::fromLatin1(options.name));
     label->setTextFormat(Qt::PlainText);

@@ -24,6 +24,7 @@ struct LabelOptions {
     Qt::Alignment align = {};     // none: QLabel's own
     QWidget* parent = nullptr;
     LabelKind kind = LabelKind::bounded;
+    bool alert = false;           // a result or an error that screen readers speak as it shows
 };
 
 // An invalid colour leaves the label the colour of its surroundings.

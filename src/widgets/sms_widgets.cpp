@@ -6,6 +6,7 @@
 
 #include "data/session.h"
 #include "platform/gui/clipboard.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
@@ -36,6 +37,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
+#include <QAbstractTextDocumentLayout>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
@@ -99,10 +102,25 @@ void showResult(const QWidget* context, QString message, bool error)
     toolkit::MessageOptions options;
     options.background = error ? kRed : kGreen;
     options.durationMs = error ? 5000 : 4000;
+    // The message's own label, an alert for screen readers, as the host would make it.
+    auto* label = new QLabel;
+    toolkit::Accessibility::setRole(label, QAccessible::AlertMessage);  // before any text
+    label->setObjectName(QStringLiteral("messageText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(message);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, options.foreground);
+    label->setPalette(pal);
+    label->setContentsMargins(0, 8, 0, 8);
     platform::fireAndForget(
-        [](toolkit::OverlayHost* h, QString text, toolkit::MessageOptions o) -> QCoro::Task<void> {
-            co_await h->showMessage(text, o);
-        }(host, std::move(message), options),
+        [](toolkit::OverlayHost* h, QLabel* l, QString text, toolkit::MessageOptions o) -> QCoro::Task<void> {
+            QPointer<QLabel> shown(l);
+            auto task = h->showMessage(l, o);  // starts at once: the label is on screen now
+            if (shown)
+                toolkit::Accessibility::announce(shown, text);
+            co_await std::move(task);
+        }(host, label, std::move(message), options),
         "result message");
 }
 
@@ -207,12 +225,12 @@ SmsScaffold::SmsScaffold(data::Session* session, DrawerPlace place, std::optiona
     if (m_session) {
         m_lead->setObjectName(QStringLiteral("menuButton"));
         m_lead->setIcon(toolkit::Icons::icon(u"menu", colors::navy));
-        m_lead->setToolTip(QStringLiteral("Menu"));
+        toolkit::Accessibility::nameIcon(m_lead, QStringLiteral("Menu"));
         connect(m_lead, &QToolButton::clicked, this, &SmsScaffold::openDrawer);
     } else {
         m_lead->setObjectName(QStringLiteral("backButton"));
         m_lead->setIcon(toolkit::Icons::icon(u"arrow_back", colors::navy));
-        m_lead->setToolTip(QStringLiteral("Back"));
+        toolkit::Accessibility::nameIcon(m_lead, QStringLiteral("Back"));
         connect(m_lead, &QToolButton::clicked, this, [this] {
             if (auto* nav = toolkit::Navigator::of(this))
                 nav->maybePop();
@@ -239,11 +257,12 @@ SmsScaffold::SmsScaffold(data::Session* session, DrawerPlace place, std::optiona
     m_refreshButton->setIcon(toolkit::Icons::icon(u"refresh", colors::navy));
     m_refreshButton->setIconSize(QSize(22, 22));
     m_refreshButton->setFixedSize(40, 40);
-    m_refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));
+    toolkit::Accessibility::nameIcon(m_refreshButton, QStringLiteral("Refresh (F5)"));
     m_refreshButton->setCursor(Qt::PointingHandCursor);
     connect(m_refreshButton, &QToolButton::clicked, this, &SmsScaffold::refresh);
     m_refreshSpinner = new BusySpinner(20, 2.4, colors::primary, m_bar);
     m_refreshSpinner->setObjectName(QStringLiteral("refreshSpinner"));
+    toolkit::Accessibility::hide(m_refreshSpinner);
     barRow->addWidget(m_refreshButton);
     barRow->addWidget(m_refreshSpinner);
     m_layout->addWidget(m_bar);
@@ -444,6 +463,8 @@ LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry
     m_errorBox->setObjectName(QStringLiteral("loadError"));
     auto* errorColumn = layoutOn<QVBoxLayout>(m_errorBox, {}, 10);
     auto* icon = new QLabel(m_errorBox);
+    icon->setObjectName(QStringLiteral("loadErrorIcon"));
+    toolkit::Accessibility::hide(icon);
     toolkit::Icons::apply(icon, u"cloud_off", 40, colors::grey);
     errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
     m_errorText = textLabel({}, pxFont(14), colors::grey,
@@ -451,7 +472,8 @@ LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry
                              .wrap = true,
                              .align = Qt::AlignCenter,
                              .parent = m_errorBox,
-                             .kind = LabelKind::fixed});
+                             .kind = LabelKind::fixed,
+                             .alert = true});
     errorColumn->addWidget(m_errorText);
     auto* retry = textButton(m_errorBox, "retryButton", QStringLiteral("Try again"));
     connect(retry, &QToolButton::clicked, this, [this] {
@@ -466,10 +488,14 @@ LoadState::LoadState(std::optional<QString> error, std::function<void()> onRetry
 
 void LoadState::setError(std::optional<QString> error)
 {
+    // Said once as it appears, not again at every render.
+    const bool fresh = error && error != m_error;
     m_error = std::move(error);
     m_spinner->setVisible(!m_error);
     m_errorBox->setVisible(bool(m_error));
     m_errorText->setText(m_error.value_or(QString()));
+    if (fresh)
+        toolkit::Accessibility::announce(m_errorText, *m_error);
 }
 
 void LoadState::setOnRetry(std::function<void()> onRetry) { m_onRetry = std::move(onRetry); }
@@ -533,6 +559,9 @@ KindHeader::KindHeader(bool promotional, QString title, QString subtitle, QWidge
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     m_icon = new QLabel(tile);
+    m_icon->setObjectName(QStringLiteral("kindIcon"));
+    toolkit::Accessibility::hide(m_icon);
+    toolkit::Accessibility::hide(tile);
     m_icon->setAlignment(Qt::AlignCenter);
     tileLayout->addWidget(m_icon);
     row->addWidget(tile);
@@ -706,8 +735,10 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     m_box->setMinimumHeight(44);
     m_box->installEventFilter(this);
     auto* row = layoutOn<QHBoxLayout>(m_box, {12, 0, 6, 0}, 8);
+    toolkit::Accessibility::setRole(m_box, QAccessible::Button);
     m_icon = new QLabel(m_box);
     m_icon->setObjectName(QStringLiteral("pickerIcon"));
+    toolkit::Accessibility::hide(m_icon);
     m_icon->hide();
     row->addWidget(m_icon);
     m_text = textLabel({}, pxFont(14), colors::nearBlack,
@@ -716,6 +747,7 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     row->addWidget(m_text, 1);
     m_dropMark = new QLabel(m_box);
     m_dropMark->setObjectName(QStringLiteral("pickerDropMark"));
+    toolkit::Accessibility::hide(m_dropMark);
     toolkit::Icons::apply(m_dropMark, u"arrow_drop_down", 24, colors::grey);
     row->addWidget(m_dropMark);
     m_clear = new QToolButton(m_box);
@@ -723,10 +755,21 @@ PickerFieldBase::PickerFieldBase(const QString& label, QWidget* parent)
     m_clear->setAutoRaise(true);
     m_clear->setIcon(toolkit::Icons::icon(u"close", colors::grey));
     m_clear->setIconSize(QSize(18, 18));
-    m_clear->setToolTip(QStringLiteral("Clear"));
+    toolkit::Accessibility::nameIcon(m_clear, QStringLiteral("Clear"));
     m_clear->setCursor(Qt::PointingHandCursor);
+    // Off the Tab path: between two fields a stray Space would clear the choice unseen. The
+    // keyboard clears with Delete or Backspace on the box.
+    m_clear->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_clear);
-    connect(m_clear, &QToolButton::clicked, this, [this] { clearValue(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { clearByUser(); });
+    // Speaks what a clear did; it takes no room and draws nothing.
+    m_announcer = new QLabel;
+    toolkit::Accessibility::setRole(m_announcer, QAccessible::AlertMessage);
+    m_announcer->setParent(m_box);
+    m_announcer->setObjectName(QStringLiteral("pickerAnnouncer"));
+    m_announcer->setTextFormat(Qt::PlainText);
+    m_announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_announcer->setGeometry(0, 0, 1, 1);
 
     column->addWidget(new LabeledField(label, m_box, this));
     m_error = textLabel({}, pxFont(12), kDarkRed,
@@ -761,6 +804,7 @@ void PickerFieldBase::setErrorText(std::optional<QString> error)
 {
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    toolkit::Accessibility::describeError(m_box, error.value_or(QString()));
     m_box->setStyleSheet(error ? QStringLiteral("QWidget#pickerBox { background: #F8FAFD; border: 1px solid #DC2626; "
                                                 "border-radius: 10px; }")
                                : QStringLiteral("QWidget#pickerBox { background: #F8FAFD; border: 1px solid #DDE3EE; "
@@ -794,6 +838,16 @@ void PickerFieldBase::renderField(std::optional<QString> valueLabel)
     const bool empty = itemCount() == 0;
     m_emptyNote->setVisible(empty && m_emptyNote->property("note").toBool());
     m_box->setCursor(empty ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Readers hear the field's caption and what it shows.
+    m_box->setAccessibleName(m_label + QStringLiteral(", ") + m_text->text());
+}
+
+void PickerFieldBase::clearByUser()
+{
+    if (!m_hasValue)
+        return;
+    clearValue();
+    toolkit::Accessibility::announce(m_announcer, m_label + QStringLiteral(" cleared"));
 }
 
 bool PickerFieldBase::eventFilter(QObject* watched, QEvent* event)
@@ -809,6 +863,10 @@ bool PickerFieldBase::eventFilter(QObject* watched, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
                 openSheet();
+                return true;
+            }
+            if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_hasValue) {
+                clearByUser();
                 return true;
             }
         }
@@ -896,6 +954,7 @@ void MessageField::render()
         error = QStringLiteral("Too long — maximum 5 pages.");
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
+    toolkit::Accessibility::describeError(m_editor, error);
     m_counter->setText(counterText(m_count));
     m_counter->setFont(pxFont(12, over ? QFont::Bold : QFont::Normal));
     setTextColor(m_counter, over ? kDarkRed : colors::grey);
@@ -903,13 +962,20 @@ void MessageField::render()
 
 void MessageField::fitHeight()
 {
-    // Five lines at least, growing with the text up to nine, then it scrolls.
+    // Five lines at least, growing with the text up to nine, then it scrolls. The plain-text
+    // layout leaves blocks it has not drawn yet without lines (a pasted or set text): their
+    // bounding rectangles lay them out at the editor's width, so the count is of wrapped lines.
     const QFontMetrics fm(m_editor->font());
+    QAbstractTextDocumentLayout* layout = m_editor->document()->documentLayout();
     int lines = 0;
-    for (QTextBlock b = m_editor->document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = m_editor->document()->begin(); b.isValid(); b = b.next()) {
+        layout->blockBoundingRect(b);
         lines += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    }
     lines = std::clamp(lines, 5, 9);
-    const int frame = 2 * m_editor->frameWidth() + int(m_editor->document()->documentMargin() * 2) + 12;
+    // The frame, the document's margins and the style's padding around the viewport.
+    const int chrome = m_editor->height() - m_editor->viewport()->height();
+    const int frame = std::max(chrome, 2 * m_editor->frameWidth()) + int(m_editor->document()->documentMargin() * 2);
     const int h = lines * fm.lineSpacing() + frame;
     if (m_editor->height() != h)
         m_editor->setFixedHeight(h);
@@ -1013,6 +1079,11 @@ CountChip::CountChip(const QString& label, qint64 count, bool selected, const QC
     setFont(pxFont(13, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(shownText());
+    // A toggle for readers: they say the chosen chip as checked.
+    setCheckable(true);
+    setChecked(selected);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(kFocusRadiusProperty, 17);
     m_anim->setDuration(150);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_fill = v.toDouble();
@@ -1032,6 +1103,7 @@ void CountChip::setCount(qint64 count)
 
 void CountChip::setSelected(bool selected)
 {
+    setChecked(selected);
     if (m_selected == selected)
         return;
     m_selected = selected;
@@ -1062,6 +1134,21 @@ void CountChip::paintEvent(QPaintEvent*)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(mix(colors::nearBlack, Qt::white, m_fill));
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shownText());
+    if (hasFocus()) {
+        // The app style draws it only for focus that came from the keyboard.
+        QStyleOptionFocusRect ring;
+        ring.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+    }
+}
+
+void CountChip::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------- UploadBox
@@ -1084,6 +1171,11 @@ protected:
         p.setPen(QPen(withOpacity(c, 0.45), 1.4));
         p.setBrush(withOpacity(c, 0.05));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 14, 14);
+        if (hasFocus()) {
+            QStyleOptionFocusRect ring;
+            ring.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+        }
     }
 
 private:
@@ -1100,6 +1192,11 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     auto* column = layoutOn<QVBoxLayout>(this, {}, 4);
     m_tile = new UploadTile(this);
+    // The tile is a button for the keyboard too: Space or Enter picks, as a tap does.
+    m_tile->setFocusPolicy(Qt::StrongFocus);
+    m_tile->setProperty(kFocusRadiusProperty, 14);
+    m_tile->installEventFilter(this);
+    toolkit::Accessibility::setRole(m_tile, QAccessible::Button);
     auto* tileLayout = new QVBoxLayout(m_tile);
     tileLayout->setContentsMargins(14, 14, 8, 14);
 
@@ -1108,6 +1205,7 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     auto* emptyColumn = layoutOn<QVBoxLayout>(m_empty, {0, 6, 6, 6}, 4);
     auto* uploadIcon = new QLabel(m_empty);
     uploadIcon->setObjectName(QStringLiteral("uploadIcon"));
+    toolkit::Accessibility::hide(uploadIcon);
     uploadIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(uploadIcon);
     auto* titleLabel = textLabel(
@@ -1125,6 +1223,7 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     auto* row = layoutOn<QHBoxLayout>(m_filled, {}, 12);
     m_thumbLabel = new QLabel(m_filled);
     m_thumbLabel->setObjectName(QStringLiteral("uploadThumb"));
+    toolkit::Accessibility::hide(m_thumbLabel);
     m_thumbLabel->setFixedSize(kThumb, kThumb);
     m_thumbLabel->setAlignment(Qt::AlignCenter);
     row->addWidget(m_thumbLabel);
@@ -1144,7 +1243,7 @@ UploadBox::UploadBox(QString title, QString hint, QWidget* parent)
     m_remove->setAutoRaise(true);
     m_remove->setIcon(toolkit::Icons::icon(u"close", colors::grey));
     m_remove->setIconSize(QSize(20, 20));
-    m_remove->setToolTip(QStringLiteral("Remove"));
+    toolkit::Accessibility::nameIcon(m_remove, QStringLiteral("Remove"));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (m_onRemove)
             m_onRemove();
@@ -1265,7 +1364,24 @@ void UploadBox::render()
     m_remove->setVisible(bool(m_onRemove));
     m_error->setText(m_errorText.value_or(QString()));
     m_error->setVisible(m_errorText.has_value());
+    m_tile->setAccessibleName(m_picked ? m_picked->name + QStringLiteral(", ") + m_size->text()
+                                       : m_title + QStringLiteral(", ") + m_hint);
+    toolkit::Accessibility::describeError(m_tile, m_errorText.value_or(QString()));
     m_tile->update();
+}
+
+bool UploadBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tile && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && m_onPick && isEnabled()) {
+            m_onPick();
+            return true;
+        }
+    }
+    if (watched == m_tile && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_tile->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void UploadBox::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }

@@ -228,6 +228,8 @@ public:
     bool hasValue() const { return m_hasValue; }
     // Opens the sheet (a tap does the same); nothing with an empty list.
     void openSheet();
+    // The focusable box that stands for the field (Space or Enter opens, Delete clears).
+    QWidget* box() const { return m_box; }
 
 protected:
     // Implemented by PickerField<T>: labels of the items, the index of the value.
@@ -238,6 +240,8 @@ protected:
     virtual void runSheet() = 0;
     virtual void clearValue() = 0;
     void renderField(std::optional<QString> valueLabel);
+    // The clear button and Delete or Backspace on the box: clears and tells screen readers.
+    void clearByUser();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -251,6 +255,7 @@ private:
     QToolButton* m_clear;
     QLabel* m_error;
     QLabel* m_emptyNote;
+    QLabel* m_announcer;
 };
 
 // A list picker over items of type T. The sheet works on a copy of the items taken when it
@@ -459,6 +464,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The page decides what a tap selects: a tap never flips the checked state by itself.
+    void nextCheckState() override {}
 
 private:
     QString m_label;
@@ -499,6 +507,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

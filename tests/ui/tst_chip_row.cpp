@@ -1,5 +1,7 @@
 #include "widgets/chip_row.h"
 
+#include "support/wait.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,6 +11,7 @@
 #include <QWheelEvent>
 
 using vornix::ui::ChipRow;
+namespace test = vornix::test;
 
 namespace {
 
@@ -55,6 +58,45 @@ struct Page {
 class TestChipRow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The chosen chip stays in view: chosen by a tap, and built chosen (a page that rebuilds its
+    // row starts it at the left).
+    void chosenChipStaysInView_data()
+    {
+        QTest::addColumn<bool>("builtChosen");
+        QTest::newRow("tapped") << false;
+        QTest::newRow("rebuilt") << true;
+    }
+    void chosenChipStaysInView()
+    {
+        QFETCH(bool, builtChosen);
+        QScrollArea page;
+        auto* row = new ChipRow;
+        QList<QPushButton*> chips;
+        for (int i = 0; i < 6; ++i) {
+            auto* chip = new QPushButton(QStringLiteral("Chip %1").arg(i));
+            chip->setCheckable(true);
+            chip->setFixedSize(90, 34);
+            chip->setChecked(builtChosen && i == 5);
+            row->addChip(chip);
+            chips << chip;
+        }
+        page.setWidgetResizable(true);
+        page.setWidget(row);
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        if (!builtChosen)
+            chips[5]->setChecked(true);
+        const auto inView = [&] {
+            const QRect shown(chips[5]->mapTo(row->viewport(), QPoint(0, 0)), chips[5]->size());
+            return row->viewport()->rect().contains(shown);
+        };
+        QVERIFY(test::waitUntil(inView));
+        // The bar stands under the chips.
+        QVERIFY(row->horizontalScrollBar()->isVisible());
+        QVERIFY(row->viewport()->height() >= chips[5]->height());
+    }
+
     // While the chips are wider than the row, the wheel over it moves the row and stops there;
     // while they fit, the row leaves the wheel to the page, as anywhere else.
     void wheelMovesTheRowOnlyWhenItScrolls_data()

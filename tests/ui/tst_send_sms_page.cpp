@@ -5,6 +5,7 @@
 #include "screens/unlock_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
@@ -449,6 +450,74 @@ private Q_SLOTS:
         test::spin(150);
         QCOMPARE(s.page->senders()->transactional.front().senderId, u"New"_qs);
     }
+    // A refused send puts the focus on the first field that says why, not on nothing.
+    void refusedSendFocusesTheFirstWrongField_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no number") << "" << true << "numberInput";
+        QTest::newRow("no sender") << "0771234567" << false << "pickerBox";
+        QTest::newRow("no message") << "0771234567" << true << "messageEditor";
+    }
+    void refusedSendFocusesTheFirstWrongField()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, pick);
+        QFETCH(QString, focus);
+        Send s;
+        s.f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.f.window.get()));
+        s.fill(number, pick ? u"LankaSpice"_qs : QString(), QString());
+        s.pressSend();
+        QVERIFY(test::waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(!s.waitConfirm());
+    }
+
+    // Last, as it puts on the program's theme (Enter presses buttons there): a whole send by
+    // keys alone. Tab goes from the number past the sender's field straight to the message,
+    // never to the field's clear button; the focus stays on the button that sent.
+    void sendsByKeyboardAlone()
+    {
+        ui::applyTheme(*qApp);
+        Send s;
+        s.f.service.route("POST", at("/sms/send/transactional"), FakeResponse::json(Json{{"message", ""}}));
+        s.f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.f.window.get()));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        s.number()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(focused(), u"0771234567"_qs);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        auto* box = s.page->findChild<QWidget*>(u"pickerBox"_qs);
+        QCOMPARE(focused(), box);
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(test::waitUntil([&] { return s.sheet("pickerSheet") != nullptr; }));
+        // Tab through the sheet to the first choice and take it.
+        for (int i = 0; i < 6 && !(focused() && focused()->objectName() == u"pickerRow"_qs); ++i)
+            QTest::keyClick(focused() ? focused() : s.f.window.get(), Qt::Key_Tab);
+        QVERIFY(focused() && focused()->objectName() == u"pickerRow"_qs);
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QVERIFY(test::waitUntil([&] { return s.page->sender().has_value() && focused() == box; }));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(focused(), s.message());
+        QTest::keyClicks(s.message(), u"Hi"_qs);
+        QTest::keyClick(s.message(), Qt::Key_Tab);
+        auto* sendButton = s.page->findChild<QWidget*>(u"sendButton"_qs);
+        QCOMPARE(focused(), sendButton);
+        QTest::keyClick(sendButton, Qt::Key_Return);
+        QWidget* sheet = s.waitConfirm();
+        QVERIFY(sheet);
+        auto* confirm = sheet->findChild<QWidget*>(u"confirmButton"_qs);
+        for (int i = 0; i < 6 && focused() != confirm; ++i)
+            QTest::keyClick(focused() ? focused() : s.f.window.get(), Qt::Key_Tab);
+        QCOMPARE(focused(), confirm);
+        QTest::keyClick(confirm, Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return s.posts("/sms/send/transactional") == 1 && !s.page->sending(); }));
+        QCOMPARE(s.shownMessage(), u"Message sent successfully."_qs);
+        QVERIFY(test::waitUntil([&] { return focused() == sendButton; }));
+    }
+
 };
 
 QTEST_MAIN(TestSendSmsPage)

@@ -1,8 +1,10 @@
 #include "support/page_fixture.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/comm_network.h"
 #include "widgets/sms_widgets.h"
 
+#include <QAccessible>
 #include <QCoroTimer>
 #include <QBuffer>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -123,7 +126,172 @@ struct Named {
 class TestSmsWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { initTestEnvironment(); }
+    void initTestCase()
+    {
+        initTestEnvironment();
+        toolkit::Accessibility::install();
+    }
+
+    // Every icon-only control of the frame and the kit is named for readers by its tooltip.
+    void iconButtonsAreNamed_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("menu") << true << "menuButton" << "Menu";
+        QTest::newRow("back") << false << "backButton" << "Back";
+        QTest::newRow("refresh") << false << "refreshButton" << "Refresh (F5)";
+        QTest::newRow("picker clear") << false << "pickerClear" << "Clear";
+        QTest::newRow("upload remove") << false << "uploadRemove" << "Remove";
+    }
+    void iconButtonsAreNamed()
+    {
+        QFETCH(bool, session);
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        Fixture f;
+        Kit k;
+        auto* frame = k.add(new ui::SmsScaffold(session ? f.session.get() : nullptr, ui::DrawerPlace::other,
+                                                std::nullopt, u"Send SMS"_qs));
+        frame->setRefreshAction([]() -> QCoro::Task<void> { co_return; });
+        auto* picker = k.add(new ui::SenderPicker);
+        picker->setItems({data::Sender{5, u"VORNIX"_qs}});
+        picker->setValue(data::Sender{5, u"VORNIX"_qs});
+        auto* upload = k.add(new UploadBox(u"Attach"_qs, u"PDF"_qs));
+        upload->setPicked(data::PickedUpload{u"slip.pdf"_qs, QByteArray("%PDF-1.4")});
+        upload->setOnRemove([] {});
+        auto* w = k.page->findChild<QAbstractButton*>(button);
+        QVERIFY(w);
+        QVERIFY(w->isVisibleTo(k.page));
+        QCOMPARE(w->toolTip(), name);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+    }
+
+    // The picker's clear button is no Tab stop between two fields (a stray Space there cleared
+    // the choice unseen); Delete or Backspace on the field clears it, and readers hear so.
+    void pickerClearsFromTheKeyboardOnly_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("delete") << int(Qt::Key_Delete);
+        QTest::newRow("backspace") << int(Qt::Key_Backspace);
+    }
+    void pickerClearsFromTheKeyboardOnly()
+    {
+        QFETCH(int, key);
+        Kit k;
+        auto* before = k.add(new QLineEdit);
+        before->setObjectName(u"before"_qs);
+        auto* field = k.add(new ui::SenderPicker);
+        auto* after = k.add(new QLineEdit);
+        after->setObjectName(u"after"_qs);
+        field->setItems({data::Sender{5, u"VORNIX"_qs}});
+        field->setValue(data::Sender{5, u"VORNIX"_qs});
+        int calls = 0;
+        field->setOnChanged([&](std::optional<data::Sender> s) { calls += s ? 100 : 1; });
+        k.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&k.window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field->box());
+        QTest::keyClick(field->box(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QCOMPARE(calls, 0);
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), field->box());
+        QTest::keyClick(field->box(), Qt::Key(key));
+        QCOMPARE(calls, 1);
+        QVERIFY(!field->hasValue());
+        QCOMPARE(QApplication::focusWidget(), field->box());
+        auto* announcer = field->findChild<QWidget*>(u"pickerAnnouncer"_qs);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(announcer);
+        QCOMPARE(iface->role(), QAccessible::AlertMessage);
+        QCOMPARE(iface->text(QAccessible::Name), u"Sender ID cleared"_qs);
+        QTest::keyClick(field->box(), Qt::Key(key));
+        QCOMPARE(calls, 1);  // nothing left to clear
+    }
+
+    // A chip is a toggle for readers, named by its text; Space and Enter tap it, and the page,
+    // not the tap, decides whether it is chosen.
+    void countChipFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void countChipFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        Kit k;
+        auto* chip = k.add(new ui::CountChip(u"Failed"_qs, 1200, false, QColor(0xDC, 0x26, 0x26)));
+        int taps = 0;
+        QObject::connect(chip, &QAbstractButton::clicked, chip, [&] { ++taps; });
+        k.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&k.window));
+        chip->setFocus(Qt::TabFocusReason);
+        QVERIFY(chip->hasFocus());
+        QTest::keyClick(chip, Qt::Key(key));
+        QCOMPARE(taps, 1);
+        QVERIFY(!chip->isChecked());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(chip);
+        QCOMPARE(iface->text(QAccessible::Name), chip->shownText());
+        QVERIFY(chip->shownText().startsWith(u"Failed  "_qs));
+        QVERIFY(iface->state().checkable);
+        QVERIFY(!iface->state().checked);
+        chip->setSelected(true);
+        QVERIFY(iface->state().checked);
+    }
+
+    // The message box is five lines high while short and grows with its text to nine lines,
+    // then scrolls inside.
+    void messageFieldGrowsToNineLines_data()
+    {
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<double>("lines");
+        QTest::newRow("empty") << 0 << 5.0;
+        QTest::newRow("800 characters") << 800 << 9.0;
+    }
+    void messageFieldGrowsToNineLines()
+    {
+        QFETCH(int, chars);
+        QFETCH(double, lines);
+        Kit k;
+        auto* field = k.add(new ui::MessageField);
+        QString text;
+        while (text.size() < chars)
+            text += u"Offer ends soon "_qs;
+        field->editor()->setPlainText(text.left(chars));
+        QPlainTextEdit* editor = field->editor();
+        const auto shownLines = [&] {
+            const double margin = editor->document()->documentMargin() * 2;
+            return (editor->viewport()->height() - margin) / editor->fontMetrics().lineSpacing();
+        };
+        QVERIFY2(test::waitUntil([&] { return std::abs(shownLines() - lines) < 0.5; }, 2000),
+                 qPrintable(QString::number(shownLines())));
+        if (chars > 0)
+            QVERIFY(editor->verticalScrollBar()->maximum() > 0);  // the rest scrolls inside
+    }
+
+    // Results and load errors are alerts that screen readers speak with their text.
+    void alertsReachReaders()
+    {
+        Kit k;
+        ui::showResult(k.page, u"Message sent successfully."_qs);
+        QVERIFY(test::waitUntil([&] { return k.overlays()->message() != nullptr; }));
+        auto* text = k.overlays()->message()->findChild<QLabel*>(u"messageText"_qs);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(text);
+        QCOMPARE(iface->role(), QAccessible::AlertMessage);
+        QCOMPARE(iface->text(QAccessible::Name), u"Message sent successfully."_qs);
+
+        auto* state = k.add(new ui::LoadState);
+        state->setError(u"Failed to load sender IDs."_qs);
+        auto* error = state->findChild<QLabel*>(u"loadErrorText"_qs);
+        iface = QAccessible::queryAccessibleInterface(error);
+        QCOMPARE(iface->role(), QAccessible::AlertMessage);
+        QCOMPARE(iface->text(QAccessible::Name), u"Failed to load sender IDs."_qs);
+    }
     // The openers of pages that went with a test's window continue from the event loop; without
     // a turn of it the last test's coroutines are never freed.
     void cleanup() { test::spin(10); }
