@@ -1492,7 +1492,10 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     }
     QBackingStore* store = top->backingStore();
     const qreal dpr = devicePixelRatioF();
-    if (!store || m_frame.devicePixelRatio() != dpr || m_frame.size() != (QSizeF(size()) * dpr).toSize())
+    if (!store)
+        return false;
+    placePictures(dpr);  // a move since the last repaint drops the pictures
+    if (m_frame.isNull() || m_frame.size() != m_pictureSize)
         return false;
     if (region.isEmpty())
         return true;  // all of it is repainted anyway
@@ -1525,8 +1528,9 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     if (!stale.isEmpty() && m_layerValid.isEmpty())
         stale = QRegion(rect());
     if (!stale.isEmpty()) {
-        for (const QRect& r : stale) {
-            const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_layer.rect();
+        const QRegion stalePixels = picturePixels(stale, dpr);
+        for (const QRect& r : stalePixels) {
+            const QRect box = r & m_layer.rect();
             for (int y = box.top(); y <= box.bottom(); ++y)
                 std::memset(m_layer.scanLine(y) + size_t(box.left()) * 4, 0, size_t(box.width()) * 4);
         }
@@ -1537,14 +1541,14 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
             const QPoint at = w->mapTo(top, QPoint()) - origin;
             const QRegion part = stale.translated(-at) & w->rect();
             if (!part.isEmpty())
-                w->render(&m_layer, at + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+                w->render(&m_layer, m_gridOffset + at + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
         }
         layers.rendering = false;
         m_layerValid += stale;
         // Which rows hold anything of the front: the others are the frame alone.
         m_layerInk.resize(size_t(m_layer.height()), 0);
-        const QRect rows = QRectF(QPointF(0, stale.boundingRect().top()) * dpr, QSizeF(1, stale.boundingRect().height()) * dpr)
-                               .toAlignedRect() & QRect(0, 0, 1, m_layer.height());
+        const QRect inked = stalePixels.boundingRect();
+        const QRect rows = QRect(0, inked.top(), 1, inked.height()) & QRect(0, 0, 1, m_layer.height());
         for (int y = rows.top(); y <= rows.bottom(); ++y) {
             const uint* line = reinterpret_cast<const uint*>(m_layer.constScanLine(y));
             m_layerInk[size_t(y)] = std::any_of(line, line + m_layer.width(), [](uint p) { return p != 0; });
@@ -1559,10 +1563,11 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     const bool fits = image && image->devicePixelRatio() == dpr
         && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied);
     if (fits) {
-        const QPoint shift = (QPointF(origin) * dpr).toPoint();
-        for (const QRect& r : region) {
-            const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect()
-                & image->rect().translated(-shift);
+        // The window point where the pictures start lies on a whole device pixel.
+        const QPointF start = QPointF(origin - m_gridOffset) * dpr;
+        const QPoint shift(int(std::lround(start.x())), int(std::lround(start.y())));
+        for (const QRect& pixels : picturePixels(region, dpr)) {
+            const QRect box = pixels & m_frame.rect() & image->rect().translated(-shift);
             for (int y = box.top(); y <= box.bottom(); ++y) {
                 uint* out = reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x();
                 const uint* frame = reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left();
@@ -1660,44 +1665,88 @@ const std::vector<NetworkOp>& CommNetwork::displayList()
     return m_ops;
 }
 
+namespace {
+
+// The point at or before `p` (window coordinates) whose device pixel is whole at `dpr`.
+QPoint wholePixelPoint(QPoint p, qreal dpr)
+{
+    for (int k = 1; k <= 16; ++k) {
+        const double d = k * dpr;
+        if (std::abs(d - std::round(d)) < 1e-9) {
+            auto down = [k](int v) { return v >= 0 ? v / k * k : -((-v + k - 1) / k) * k; };
+            return QPoint(down(p.x()), down(p.y()));
+        }
+    }
+    return QPoint();  // the window's own corner always is
+}
+
+}
+
+void CommNetwork::placePictures(qreal dpr)
+{
+    const QWidget* top = window();
+    const QPoint origin = top == this ? QPoint() : mapTo(top, QPoint());
+    const QPoint offset = origin - wholePixelPoint(origin, dpr);
+    const QRect span(QPoint(), QSize(offset.x() + width(), offset.y() + height()));
+    const QSize size = span.isEmpty() ? QSize() : QTransform::fromScale(dpr, dpr).map(QRegion(span)).boundingRect().size();
+    if (offset == m_gridOffset && size == m_pictureSize && (m_frame.isNull() || m_frame.devicePixelRatio() == dpr))
+        return;
+    m_gridOffset = offset;
+    m_pictureSize = size;
+    m_frame = QImage();
+    m_frameValid = QRegion();
+    m_backdropImage = QImage();
+    m_layer = QImage();
+    m_layerValid = QRegion();
+    m_layerInk.clear();
+}
+
+QRegion CommNetwork::picturePixels(const QRegion& local, qreal dpr) const
+{
+    // As the widget system maps a repaint's region to device pixels (each edge rounded).
+    return QTransform::fromScale(dpr, dpr).map(local.translated(m_gridOffset));
+}
+
+void CommNetwork::ensureBackdropImage(qreal dpr)
+{
+    if (!m_backdrop || (m_backdropImage.size() == m_pictureSize && m_backdropImage.devicePixelRatio() == dpr))
+        return;
+    m_backdropImage = QImage(m_pictureSize, QImage::Format_RGB32);
+    m_backdropImage.setDevicePixelRatio(dpr);
+    m_backdropImage.fill(Qt::black);
+    QPainter cache(&m_backdropImage);
+    cache.translate(m_gridOffset);
+    m_backdrop(cache, size());
+}
+
 void CommNetwork::paintEvent(QPaintEvent* event)
 {
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (pixels.isEmpty())
+    placePictures(dpr);
+    if (m_pictureSize.isEmpty())
         return;
+    const QRegion wanted = event->region() & rect();
     const std::vector<NetworkOp>& ops = displayList();
+    QPainter painter(this);
     if (ops.empty()) {
-        // Nothing to draw (intensity 0, as the splash starts): no picture is kept for it.
+        // Nothing to draw (intensity 0, as the splash starts): no frame is kept for it.
         m_frame = QImage();
         m_frameValid = QRegion();
-        QPainter painter(this);
-        for (const QRect& r : event->region()) {
-            if (m_backdrop || m_fill)
-                painter.fillRect(r, m_fill.value_or(QColor(Qt::black)));
-        }
         if (m_backdrop) {
-            // The backdrop's own picture, drawn once per size as usual.
-            const qreal dpr = devicePixelRatioF();
-            if (m_backdropImage.size() != pixels) {
-                m_backdropImage = QImage(pixels, QImage::Format_RGB32);
-                m_backdropImage.setDevicePixelRatio(dpr);
-                m_backdropImage.fill(Qt::black);
-                QPainter cache(&m_backdropImage);
-                m_backdrop(cache, size());
-            }
-            for (const QRect& r : event->region()) {
-                painter.setClipRect(r);
-                painter.drawImage(QRectF(r), m_backdropImage, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
-            }
+            ensureBackdropImage(dpr);
+            if (!copyPicture(painter, m_backdropImage, wanted))
+                paintAfresh(painter, wanted, ops);
+        } else if (m_fill) {
+            for (const QRect& r : wanted)
+                painter.fillRect(r, *m_fill);
         }
         return;
     }
     // The frame is kept in a picture of its own: a repaint at the same time and size (a widget
     // in front changed, the window was uncovered) only copies it.
     const QImage::Format format = opaquePaint() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-    if (m_frame.size() != pixels || m_frame.format() != format || m_frame.devicePixelRatio() != dpr) {
-        m_frame = QImage(pixels, format);
+    if (m_frame.size() != m_pictureSize || m_frame.format() != format || m_frame.devicePixelRatio() != dpr) {
+        m_frame = QImage(m_pictureSize, format);
         m_frame.setDevicePixelRatio(dpr);
         m_frameValid = QRegion();
     }
@@ -1705,14 +1754,17 @@ void CommNetwork::paintEvent(QPaintEvent* event)
         m_frameVersion = m_opsVersion;
         m_frameValid = QRegion();
     }
-    const QRegion wanted = event->region() & rect();
+    if (!copyPicture(painter, m_frame, QRegion())) {
+        // A painter on other pixels (a grab of part of the window): drawn there afresh.
+        paintAfresh(painter, wanted, ops);
+        return;
+    }
     const QRegion missing = wanted - m_frameValid;
     if (!missing.isEmpty()) {
         renderFrame(missing, ops);
         m_frameValid += missing;
     }
-    QPainter painter(this);
-    blitFrame(painter, wanted);
+    copyPicture(painter, m_frame, wanted);
     m_drawn |= m_opsBounds;  // a full repaint (first show, resize) drew this frame too
 }
 
@@ -1721,21 +1773,16 @@ bool CommNetwork::opaquePaint() const { return bool(m_backdrop) || (m_fill && m_
 void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops)
 {
     const qreal dpr = m_frame.devicePixelRatio();
-    if (m_backdrop && m_backdropImage.size() != m_frame.size()) {
-        m_backdropImage = QImage(m_frame.size(), QImage::Format_RGB32);
-        m_backdropImage.setDevicePixelRatio(dpr);
-        m_backdropImage.fill(Qt::black);
-        QPainter cache(&m_backdropImage);
-        m_backdrop(cache, size());
-    }
+    ensureBackdropImage(dpr);
     const uint under = m_backdrop ? 0u : m_fill ? qPremultiply(m_fill->rgba()) : 0u;
     RasterTarget t;
     t.bits = m_frame.bits();
     t.stride = m_frame.bytesPerLine();
     t.scale = dpr;
+    t.offset = QPointF(m_gridOffset) * dpr;
     std::vector<QRect> clips;
-    for (const QRect& r : region) {
-        const QRect box = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
+    for (const QRect& pixels : picturePixels(region, dpr)) {
+        const QRect box = pixels & m_frame.rect();
         if (box.isEmpty())
             continue;
         const size_t bytes = size_t(box.width()) * 4;
@@ -1762,60 +1809,63 @@ void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp
     rasterOps(t, clips, ops);
 }
 
-void CommNetwork::blitFrame(QPainter& painter, const QRegion& region)
+bool CommNetwork::copyPicture(QPainter& painter, const QImage& picture, const QRegion& region)
 {
-    const qreal dpr = m_frame.devicePixelRatio();
-    const bool opaque = m_frame.format() == QImage::Format_RGB32;
-    // Straight into the window's pixels where they can be reached: the repaint's own rectangles,
-    // within the repaint's clip. At a fractional ratio a rectangle's edge falls inside a pixel,
-    // which its aligned copy covers and the clip may not: written anyway, that pixel would show
-    // the backdrop alone where nothing in front is drawn over it again.
+    // Straight into the painter's pixels when they lie on the picture's grid: the repaint's own
+    // rectangles as the widget system rounds them, within its clip. With an empty region: only
+    // whether they do.
     std::optional<RasterTarget> target = directTarget(painter, true);
-    if (target) {
-        const QPointF offset = target->offset;
-        const QPoint whole(int(std::lround(offset.x())), int(std::lround(offset.y())));
-        if (target->scale != dpr || std::abs(offset.x() - whole.x()) > 1e-6 || std::abs(offset.y() - whole.y()) > 1e-6)
-            target.reset();
-        else {
-            const QRegion system = painter.paintEngine()->systemClip();
-            std::vector<QRect> dests;
-            for (const QRect& r : region) {
-                const QRect source = QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect() & m_frame.rect();
-                const QRect box = source.translated(whole) & target->clip;
-                if (box.isEmpty())
-                    continue;
-                if (system.isEmpty()) {
-                    dests.push_back(box);
-                    continue;
-                }
-                for (const QRect& c : system) {
-                    if (const QRect part = box & c; !part.isEmpty())
-                        dests.push_back(part);
-                }
-            }
-            for (const QRect& dest : dests) {
-                for (int y = dest.top(); y <= dest.bottom(); ++y) {
-                    const uint* from = reinterpret_cast<const uint*>(m_frame.constScanLine(y - whole.y())) + (dest.left() - whole.x());
-                    uint* to = target->row(y) + dest.left();
-                    if (opaque) {
-                        std::memcpy(to, from, size_t(dest.width()) * 4);
-                    } else {
-                        for (int x = 0; x < dest.width(); ++x)
-                            if (from[x])
-                                blendOver(to[x], from[x]);
-                    }
-                }
-            }
-            return;
+    if (!target || target->scale != picture.devicePixelRatio())
+        return false;
+    const QPointF at = target->offset - QPointF(m_gridOffset) * target->scale;
+    const QPoint shift(int(std::lround(at.x())), int(std::lround(at.y())));
+    if (std::abs(at.x() - shift.x()) > 1e-6 || std::abs(at.y() - shift.y()) > 1e-6)
+        return false;
+    if (region.isEmpty())
+        return true;
+    const bool opaque = picture.format() == QImage::Format_RGB32;
+    const QRegion system = painter.paintEngine()->systemClip();
+    std::vector<QRect> dests;
+    for (const QRect& pixels : picturePixels(region, target->scale)) {
+        const QRect box = (pixels & picture.rect()).translated(shift) & target->clip;
+        if (box.isEmpty())
+            continue;
+        if (system.isEmpty()) {
+            dests.push_back(box);
+            continue;
+        }
+        for (const QRect& c : system) {
+            if (const QRect part = box & c; !part.isEmpty())
+                dests.push_back(part);
         }
     }
-    // Elsewhere (a printer, a scaled grab): rectangle by rectangle, each its own clip, so the
-    // engine copies instead of blending span by span.
-    for (const QRect& r : region) {
-        painter.setClipRect(r);
-        painter.drawImage(QRectF(r), m_frame, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    for (const QRect& dest : dests) {
+        for (int y = dest.top(); y <= dest.bottom(); ++y) {
+            const uint* from = reinterpret_cast<const uint*>(picture.constScanLine(y - shift.y())) + (dest.left() - shift.x());
+            uint* to = target->row(y) + dest.left();
+            if (opaque) {
+                std::memcpy(to, from, size_t(dest.width()) * 4);
+            } else {
+                for (int x = 0; x < dest.width(); ++x)
+                    if (from[x])
+                        blendOver(to[x], from[x]);
+            }
+        }
     }
-    painter.setClipping(false);
+    return true;
+}
+
+void CommNetwork::paintAfresh(QPainter& painter, const QRegion& region, const std::vector<NetworkOp>& ops)
+{
+    painter.save();
+    painter.setClipRegion(region);
+    if (m_backdrop)
+        m_backdrop(painter, size());
+    else if (m_fill)
+        painter.fillRect(rect(), *m_fill);
+    if (!ops.empty())
+        paintOps(painter, ops);
+    painter.restore();
 }
 
 void CommNetwork::showEvent(QShowEvent* event)

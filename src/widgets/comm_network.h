@@ -161,8 +161,15 @@ private:
     void findOccluders();
     QRegion frameRegion() const;
     bool opaquePaint() const;
+    // The pictures below are laid on the window's device pixels: their pixel (0,0) is the device
+    // pixel of a window point that falls on a whole one, so at a fractional ratio they round
+    // every edge as a repaint of the window does.
+    void placePictures(qreal dpr);
+    QRegion picturePixels(const QRegion& local, qreal dpr) const;
+    void ensureBackdropImage(qreal dpr);
     void renderFrame(const QRegion& region, const std::vector<NetworkOp>& ops);
-    void blitFrame(QPainter& painter, const QRegion& region);
+    bool copyPicture(QPainter& painter, const QImage& picture, const QRegion& region);
+    void paintAfresh(QPainter& painter, const QRegion& region, const std::vector<NetworkOp>& ops);
     bool paintFrameItself(const QRegion& wanted);
     std::vector<QWidget*> frontWidgets() const;
     void watchPage();
@@ -175,6 +182,8 @@ private:
     std::optional<QColor> m_fill;
     BackdropPainter m_backdrop;
     QImage m_backdropImage;  // what `m_backdrop` paints, once per size
+    QPoint m_gridOffset;     // where the widget starts on its pictures, in logical pixels
+    QSize m_pictureSize;     // device pixels the pictures span
     QRegion m_drawn;
     // The current frame as painted, and the part of it that is painted yet (a frame is painted
     // only where a repaint asks for it).
