@@ -751,7 +751,9 @@ void IntegrationsPage::renderEndpoint()
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Example response"), colors::grey));
-    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack, {.name = "exampleResponse"});
+    // The program's own text, shown whole: it scrolls sideways rather than being cut.
+    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack,
+                              {.name = "exampleResponse", .kind = LabelKind::fixed});
     c->addWidget(sideways(example, colors::snippetFill, "exampleScroll"));
 
     c->addSpacing(4);
@@ -768,7 +770,7 @@ void IntegrationsPage::renderEndpoint()
     connect(copyCode, &QToolButton::clicked, this, [this, sample] { copy(sample, QStringLiteral("Code")); });
     codeHead->addWidget(copyCode);
     k->addLayout(codeHead);
-    auto* codeText = textLabel(sample, monoFont(12), colors::codeText, {.name = "codeText"});
+    auto* codeText = textLabel(sample, monoFont(12), colors::codeText, {.name = "codeText", .kind = LabelKind::fixed});
     codeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     codeText->setCursor(Qt::IBeamCursor);
     k->addWidget(sideways(codeText, colors::codeFill, "codeScroll"));
