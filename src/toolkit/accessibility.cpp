@@ -1,7 +1,9 @@
 #include "toolkit/accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 namespace vornix::toolkit {
@@ -47,12 +49,45 @@ public:
     }
 };
 
+// The buttons Qt puts inside a line edit (its clear button, its actions) come without a name:
+// they are named after their action, the clear button "Clear".
+class LineEditButton : public QAccessibleWidget {
+public:
+    explicit LineEditButton(QToolButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !text.isEmpty())
+            return text;
+        const QAction* action = static_cast<QToolButton*>(widget())->defaultAction();
+        if (action && action->objectName() != u"_q_qlineeditclearaction")
+            text = action->toolTip().isEmpty() ? action->text() : action->toolTip();
+        return text.isEmpty() ? QStringLiteral("Clear") : text;
+    }
+    QStringList actionNames() const override
+    {
+        return {pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && widget()->isEnabled())
+            static_cast<QToolButton*>(widget())->click();
+    }
+};
+
 bool wantsOurs(const QObject* widget) { return isHidden(widget) || widget->property(roleProperty).isValid(); }
 
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || !wantsOurs(widget))
+    if (!widget)
+        return nullptr;
+    if (auto* button = qobject_cast<QToolButton*>(widget); button && object->inherits("QLineEditIconButton"))
+        return new LineEditButton(button);
+    if (!wantsOurs(widget))
         return nullptr;
     return new RoleAccessible(widget);
 }
