@@ -10,6 +10,7 @@
 #include "platform/preference_store.h"
 #include "platform/registrar.h"
 #include "platform/secure_store.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/first_paint.h"
 #include "toolkit/lifecycle.h"
 #include "widgets/brand_logo.h"
@@ -44,6 +45,7 @@ int appMain(const platform::HostContext& host)
     if (!host.window || !host.registrar)
         return 1;
     applyTheme(*qApp);
+    toolkit::Accessibility::install();
     // Plain labels keep their pictures: in front of the animated backdrop they repaint with
     // every frame, and laying their text out again each time cost more than the frame.
     installLabelPictures(qApp);

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/shared/nav.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "widgets/contact_widgets.h"
 #include "widgets/dashboard/common.h"
@@ -456,6 +457,7 @@ void IntegrationsPage::build()
         c->addLayout(v);
     };
     auto* copyUser = copyChip("copyUserId");
+    copyUser->setAccessibleName(QStringLiteral("Copy User ID"));
     connect(copyUser, &QToolButton::clicked, this, [this] {
         if (m_credentials)
             copy(m_credentials->userId, QStringLiteral("User ID"));
@@ -476,6 +478,7 @@ void IntegrationsPage::build()
         render();
     });
     auto* copyKey = copyChip("copyApiKey");
+    copyKey->setAccessibleName(QStringLiteral("Copy API Key"));
     connect(copyKey, &QToolButton::clicked, this, [this] {
         if (m_credentials)
             copy(m_credentials->apiKey, QStringLiteral("API Key"));
@@ -552,7 +555,7 @@ void IntegrationsPage::build()
         circle->setStyleSheet(StyleSheet().background(colors::plugin).radius(13));
         row->addWidget(circle, 0, Qt::AlignTop);
         auto* v = nestedLayout<QVBoxLayout>(4);
-        v->addWidget(textLabel(title, pxFont(14, QFont::Bold), colors::nearBlack, {.name = "stepTitle"}));
+        v->addWidget(textLabel(title, pxFont(14, QFont::Bold), colors::nearBlack, {.name = "stepTitle", .wrap = true}));
         QLabel* text = stepText(runs);
         text->setAccessibleName(plainOf(runs));
         v->addWidget(text);
@@ -581,7 +584,8 @@ void IntegrationsPage::build()
     const QString outlined = StyleSheet(u"QToolButton").color(colors::plugin).background(colors::surface)
                                  .border(colors::pluginBorder).radius(8).add(u"padding: 5px 10px")
                                  .rule(u"QToolButton:hover").background(colors::pluginHover);
-    auto* chips = nestedLayout<QHBoxLayout>(8);
+    // The chips go onto a second line in a narrow window rather than widening the card.
+    auto* chips = new FlowLayout(8);
     auto* stepUser = chipButton(QStringLiteral("Copy User ID"), QStringLiteral("content_copy"), colors::plugin, outlined,
                                 "stepCopyUserId");
     connect(stepUser, &QToolButton::clicked, this, [this] {
@@ -596,7 +600,6 @@ void IntegrationsPage::build()
     });
     chips->addWidget(stepUser);
     chips->addWidget(stepKey);
-    chips->addStretch(1);
     step(3, QStringLiteral("Enter your API credentials"),
          {{QStringLiteral("Open ")},
           {QStringLiteral("ZudiRorizez Message SMS"), true},
@@ -668,7 +671,7 @@ void IntegrationsPage::render()
     m_userId->setText(m_credentials->userId);
     m_apiKey->setText(m_revealed ? m_credentials->apiKey : QString(kMaskLength, QChar(0x2022)));
     m_eye->setIcon(toolkit::Icons::icon(m_revealed ? u"visibility_off" : u"visibility", colors::onDark));
-    m_eye->setToolTip(m_revealed ? QStringLiteral("Hide key") : QStringLiteral("Show key"));
+    toolkit::Accessibility::nameIcon(m_eye, m_revealed ? QStringLiteral("Hide key") : QStringLiteral("Show key"));
     m_regenerate->setEnabled(!m_busy);
     m_regenerate->setText(m_busy ? QStringLiteral("Working...") : QStringLiteral("Generate New Key"));
     m_regenerate->setIcon(m_busy ? QIcon() : toolkit::Icons::icon(u"refresh", colors::accentDeep));
@@ -712,6 +715,7 @@ void IntegrationsPage::renderEndpoint()
     const QString url = e.path;
     auto* urlRow = new Tappable<RoundBox>([this, url] { copy(url, QStringLiteral("URL")); }, colors::snippetFill, 10);
     urlRow->setObjectName(QStringLiteral("endpointUrlRow"));
+    urlRow->setAccessibleName(QStringLiteral("Copy URL ") + url);
     auto* u = layoutOn<QHBoxLayout>(urlRow, {10, 10, 10, 10}, 8);
     auto* post = textLabel(QStringLiteral("POST"), pxFont(11, QFont::Bold), colors::onDark);
     post->setStyleSheet(StyleSheet().background(colors::httpMethod).radius(5).add(u"padding: 2px 6px"));
@@ -751,7 +755,9 @@ void IntegrationsPage::renderEndpoint()
 
     c->addSpacing(4);
     c->addWidget(caption(QStringLiteral("Example response"), colors::grey));
-    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack, {.name = "exampleResponse"});
+    // The program's own text, shown whole: it scrolls sideways rather than being cut.
+    auto* example = textLabel(e.example, monoFont(12), colors::nearBlack,
+                              {.name = "exampleResponse", .kind = LabelKind::fixed});
     c->addWidget(sideways(example, colors::snippetFill, "exampleScroll"));
 
     c->addSpacing(4);
@@ -764,11 +770,12 @@ void IntegrationsPage::renderEndpoint()
     codeHead->addWidget(textLabel(QStringLiteral("PHP"), pxFont(11, QFont::Bold, 0.8), colors::faint));
     codeHead->addStretch(1);
     auto* copyCode = copyChip("copyCode");
+    copyCode->setAccessibleName(QStringLiteral("Copy code"));
     const QString sample = e.sample;
     connect(copyCode, &QToolButton::clicked, this, [this, sample] { copy(sample, QStringLiteral("Code")); });
     codeHead->addWidget(copyCode);
     k->addLayout(codeHead);
-    auto* codeText = textLabel(sample, monoFont(12), colors::codeText, {.name = "codeText"});
+    auto* codeText = textLabel(sample, monoFont(12), colors::codeText, {.name = "codeText", .kind = LabelKind::fixed});
     codeText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     codeText->setCursor(Qt::IBeamCursor);
     k->addWidget(sideways(codeText, colors::codeFill, "codeScroll"));

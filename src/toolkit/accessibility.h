@@ -12,7 +12,8 @@ namespace vornix::toolkit {
 // factory serves every widget that asks for a role or state here; Qt's interfaces serve the rest.
 class Accessibility {
 public:
-    // Installs the factory once; the app and the test fixtures call it before any page is built.
+    // Installs the factory once; the app and the test fixtures call it before any page is built
+    // (setRole and hide install it too).
     static void install();
 
     // The role screen readers are told for `widget` (AlertMessage, Dialog, StaticText, …).

@@ -1,5 +1,6 @@
 #include "toolkit/icons.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/icon_table.h"
 
 #include <QFontDatabase>
@@ -165,6 +166,9 @@ void Icons::apply(QLabel* label, QStringView name, int pixelSize, const QColor& 
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // The glyph is a private-use character: readers would spell it out.
+    if (label->accessibleName().isEmpty())
+        Accessibility::hide(label);
 }
 
 }

@@ -31,7 +31,8 @@ public:
     static QPixmap pixmap(QStringView name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
     // An icon that draws itself at any requested size; disabled mode uses the colour at 38 %.
     static QIcon icon(QStringView name, const QColor& color);
-    // Makes `label` show the icon at `pixelSize` in `color`.
+    // Makes `label` show the icon at `pixelSize` in `color`; without an accessible name it is
+    // left out for screen readers.
     static void apply(QLabel* label, QStringView name, int pixelSize, const QColor& color);
 };
 

@@ -330,7 +330,13 @@ void Navigator::focusTop()
             return;
         }
     }
-    page->setFocus(Qt::OtherFocusReason);
+    // Its first control, never the page's own unnamed surface; a page that has none yet (still
+    // loading) takes the focus itself, so the back key reaches it.
+    const QList<QWidget*> controls = tabChain(page);
+    if (!controls.isEmpty())
+        controls.first()->setFocus(Qt::OtherFocusReason);
+    else
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::pageDestroyed(QObject* object)

@@ -1,5 +1,6 @@
 #include "toolkit/overlay_host.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 
@@ -106,6 +107,51 @@ bool takesTabFocus(const QWidget* w)
 {
     return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window()) && w->isEnabled();
 }
+
+}
+
+QList<QWidget*> tabChain(const QWidget* root)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (takesTabFocus(w))
+            chain.append(w);
+    }
+    if (chain.isEmpty())
+        return chain;
+    QList<QWidget*> ordered;
+    QWidget* start = chain.first();
+    QWidget* w = start;
+    do {
+        if (chain.contains(w) && !ordered.contains(w))
+            ordered.append(w);
+        w = w->nextInFocusChain();
+    } while (w && w != start && ordered.size() < chain.size());
+    for (QWidget* c : chain) {
+        if (!ordered.contains(c))
+            ordered.append(c);
+    }
+    // The chain is a ring: it starts at the control that comes first in the content.
+    std::rotate(ordered.begin(), std::min_element(ordered.begin(), ordered.end(), [root](QWidget* a, QWidget* b) {
+                    const QPoint pa = a->mapTo(root->window(), QPoint()), pb = b->mapTo(root->window(), QPoint());
+                    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+                }), ordered.end());
+    return ordered;
+}
+
+namespace {
+// A sheet's or dialog's name for readers: its own, or the first text it shows (its title).
+QString titleOf(const QWidget* content)
+{
+    if (!content->accessibleName().isEmpty())
+        return content->accessibleName();
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+        const QString text = label->text().trimmed();
+        if (!text.isEmpty() && !Accessibility::hidden(label) && label->textFormat() != Qt::RichText)
+            return text;
+    }
+    return {};
+}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +222,9 @@ void Overlay::finish(Outcome value)
     hide();
     if (m_host)
         m_host->layerClosed(this);
-    if (hadFocus && m_previousFocus && m_previousFocus->isVisible())
+    // Focus goes back to the opener, also when it had been lost meanwhile.
+    if ((hadFocus || !QApplication::focusWidget()) && m_previousFocus && m_previousFocus->isVisible()
+        && m_previousFocus->isEnabled())
         m_previousFocus->setFocus(Qt::OtherFocusReason);
     deleteLater();
     m_completion->resolve(std::move(value));
@@ -320,26 +368,9 @@ bool Overlay::focusNextPrevChild(bool next)
     if (m_kind == OverlayKind::Message)
         return QWidget::focusNextPrevChild(next);
     // Tab cycles inside the overlay; the page underneath is out of reach while it is open.
-    QList<QWidget*> chain;
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (takesTabFocus(w))
-            chain.append(w);
-    }
-    if (chain.isEmpty())
+    const QList<QWidget*> ordered = tabChain(this);
+    if (ordered.isEmpty())
         return true;
-    // Order by the window's focus chain so Tab follows the content's own order.
-    QList<QWidget*> ordered;
-    QWidget* start = chain.first();
-    QWidget* w = start;
-    do {
-        if (chain.contains(w) && !ordered.contains(w))
-            ordered.append(w);
-        w = w->nextInFocusChain();
-    } while (w && w != start && ordered.size() < chain.size());
-    for (QWidget* c : chain) {
-        if (!ordered.contains(c))
-            ordered.append(c);
-    }
     QWidget* current = QApplication::focusWidget();
     const qsizetype at = ordered.indexOf(current);
     qsizetype nextAt = 0;
@@ -409,8 +440,11 @@ std::shared_ptr<Completion> OverlayHost::open(Overlay* layer, QWidget* focus, in
     layer->startOpening(openMs);
     raiseLayers();
     if (layer->m_kind != OverlayKind::Message) {
+        const QList<QWidget*> chain = tabChain(layer);
         if (focus && layer->isAncestorOf(focus))
             focus->setFocus(Qt::OtherFocusReason);
+        else if (!chain.isEmpty())
+            chain.first()->setFocus(Qt::OtherFocusReason);
         else
             layer->setFocus(Qt::OtherFocusReason);
     }
@@ -453,6 +487,7 @@ struct OverlayHost::Modal {
     bool escapeDismisses = true;
     QWidget* focus = nullptr;
     int openMs = 0;
+    QString title;
 };
 
 QCoro::Task<Outcome> OverlayHost::openModal(QWidget* content, const Modal& modal)
@@ -469,6 +504,10 @@ QCoro::Task<Outcome> OverlayHost::openModal(QWidget* content, const Modal& modal
     layer->m_maxHeightFactor = modal.maxHeightFactor;
     layer->setDismissible(modal.scrimDismisses, modal.escapeDismisses);
     layer->m_panel = new Panel(modal.background, modal.radius, modal.corners, layer);
+    if (modal.kind != OverlayKind::Drawer) {
+        Accessibility::setRole(layer->m_panel, QAccessible::Dialog);
+        layer->m_panel->setAccessibleName(modal.title.isEmpty() ? titleOf(content) : modal.title);
+    }
     layer->m_scroll = wrapInScroll(content, layer->m_panel);
     layer->m_body = content;
     content->installEventFilter(layer);
@@ -486,7 +525,8 @@ QCoro::Task<Outcome> OverlayHost::showSheet(QWidget* content, SheetOptions optio
     return openModal(content, {.kind = OverlayKind::Sheet, .background = options.background, .radius = options.radius,
                                .corners = TopLeft | TopRight, .maxWidth = options.maxWidth,
                                .maxHeightFactor = options.maxHeightFactor, .scrimDismisses = options.dismissible,
-                               .escapeDismisses = options.dismissible, .focus = options.focus, .openMs = 250});
+                               .escapeDismisses = options.dismissible, .focus = options.focus, .openMs = 250,
+                               .title = options.title});
 }
 
 QCoro::Task<Outcome> OverlayHost::showDialog(QWidget* content, DialogOptions options)
@@ -494,7 +534,7 @@ QCoro::Task<Outcome> OverlayHost::showDialog(QWidget* content, DialogOptions opt
     return openModal(content, {.kind = OverlayKind::Dialog, .background = options.background, .radius = options.radius,
                                .minWidth = options.minWidth, .maxWidth = options.maxWidth,
                                .scrimDismisses = options.scrimDismisses, .escapeDismisses = options.escapeDismisses,
-                               .focus = options.focus, .openMs = 150});
+                               .focus = options.focus, .openMs = 150, .title = options.title});
 }
 
 QCoro::Task<Outcome> OverlayHost::showMessage(QWidget* content, MessageOptions options)
@@ -552,6 +592,14 @@ QCoro::Task<Outcome> OverlayHost::showMessage(QWidget* content, MessageOptions o
         connect(layer->m_timer, &QTimer::timeout, layer, [layer] { layer->dismiss(); });
         layer->m_timer->start(options.durationMs);
     }
+    // Screen readers speak the message as it shows, wherever the focus is.
+    QStringList said;
+    for (const QLabel* label : content->findChildren<QLabel*>(QString(), Qt::FindChildrenRecursively))
+        if (!label->text().isEmpty() && !Accessibility::hidden(label))
+            said << label->text();
+    if (auto* label = qobject_cast<QLabel*>(content); label && said.isEmpty())
+        said << label->text();
+    Accessibility::announce(content, content->accessibleName().isEmpty() ? said.join(u'\n') : content->accessibleName());
     const std::shared_ptr<Completion> done = open(layer, nullptr, 0);
     co_return co_await *done;
 }

@@ -37,7 +37,8 @@ struct SheetOptions {
     int maxWidth = 640;
     QColor background = QColor(0xFF, 0xFF, 0xFF);
     int radius = 16;  // top corners
-    QWidget* focus = nullptr;
+    QWidget* focus = nullptr;  // else the content's first control
+    QString title = {};        // its name for screen readers; else its first text
 };
 
 // A centred modal dialog over a scrim.
@@ -48,7 +49,8 @@ struct DialogOptions {
     int maxWidth = 560;
     QColor background = QColor(0xFF, 0xFF, 0xFF);
     int radius = 20;
-    QWidget* focus = nullptr;
+    QWidget* focus = nullptr;  // else the content's first control
+    QString title = {};        // its name for screen readers; else its first text
 };
 
 // The floating message at the foot of the window. Only one shows at a time; it stays through
@@ -192,6 +194,10 @@ private:
     QPointer<Overlay> m_message;
     quint64 m_opened = 0;
 };
+
+// The controls under `root` that Tab stops at (visible, enabled, taking Tab), in focus order
+// from the one that comes first on screen.
+QList<QWidget*> tabChain(const QWidget* root);
 
 // Closes the overlay holding `inside` with `value`; false when `inside` is in no open overlay.
 bool closeOverlay(const QObject* inside, QVariant value = {});

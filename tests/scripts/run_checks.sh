@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/run refuses at once, before it installs, configures or compiles anything, when the
-# sandbox's port is taken, the port is no number, or there is no display to show the window on.
+# sandbox's port is taken, the port is no number, there is no display to show the window on, or
+# the sandbox options given on take the script's own.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -34,6 +35,7 @@ cases=(
   "port not a number|VORNIX_SANDBOX_PORT=80a VORNIX_HEADLESS=1|must be a port number"
   "port out of range|VORNIX_SANDBOX_PORT=70000 VORNIX_HEADLESS=1|must be a port number"
   "no display|VORNIX_SANDBOX_PORT=$busy|no display found"
+  "sandbox port in its options|VORNIX_SANDBOX_ARGS=--port=1|may not hold --port=1"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name settings message <<<"$c"

@@ -12,6 +12,7 @@
 #include "platform/secure_store.h"
 #include "support/fake_service.h"
 #include "support/wait.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
 #include "toolkit/page.h"
@@ -215,6 +216,7 @@ inline void initTestEnvironment()
 {
     QStandardPaths::setTestModeEnabled(true);
     vornix::toolkit::Motion::setOverride(true);
+    vornix::toolkit::Accessibility::install();
 }
 
 }

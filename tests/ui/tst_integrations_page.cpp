@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace page_test;
@@ -480,6 +481,50 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return !s.launcher.opened.isEmpty(); }));
         QCOMPARE(s.launcher.opened, QList<QUrl>{QUrl(u"https://portal.example.lk/settings/sms-integrations"_qs)});
         QCOMPARE(s.launcher.modes.value(0), platform::UrlLauncher::Mode::ExternalBrowser);
+    }
+    // At every width and on every tab, the example answer shows whole (it scrolls sideways when
+    // wider than the card), and nothing of the credentials card, the steps or the copy chips
+    // lies past the page's right edge.
+    void fitsAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tab");
+        for (int width : {320, 360, 379, 480, 800})
+            for (int tab : {0, 1, 2})
+                QTest::addRow("%d px, tab %d", width, tab) << width << tab;
+    }
+    void fitsAtEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, tab);
+        Shown s;
+        s.f.window->resize(width, 860);
+        s.f.nav->resize(width, 860);
+        auto* tabs = child<ui::Segmented>(s.page, "endpointTabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(tab).center().toPoint());
+        test::spin(40);
+        auto* example = child<QLabel>(s.page, "exampleResponse");
+        auto* area = child<QScrollArea>(s.page, "exampleScroll");
+        QVERIFY(example && area);
+        QVERIFY2(area->viewport()->height() >= example->sizeHint().height(),
+                 qPrintable(u"%1 of %2 px"_qs.arg(area->viewport()->height()).arg(example->sizeHint().height())));
+        QCOMPARE(example->text().count(u'\n') + 1, example->text().split(u'\n').size());
+        QVERIFY(example->width() >= example->sizeHint().width());
+        const int right = s.page->width();
+        QStringList past;
+        for (const char* name : {"credentialsCard", "pluginCard", "stepText", "copyUserId", "copyApiKey",
+                                 "stepCopyUserId", "stepCopyApiKey", "regenerateButton", "toggleKey"}) {
+            for (QWidget* w : s.page->findChildren<QWidget*>(QString::fromLatin1(name))) {
+                if (!w->isVisibleTo(s.page))
+                    continue;
+                const int edge = w->mapTo(s.page, QPoint(w->width(), 0)).x();
+                if (edge > right)
+                    past << u"%1 ends at %2"_qs.arg(QString::fromLatin1(name)).arg(edge);
+            }
+        }
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(u"; ")));
+        if (width == 360 && tab == 0 && !qEnvironmentVariableIsEmpty("VORNIX_GRAB"))
+            s.f.window->grab().save(qEnvironmentVariable("VORNIX_GRAB"));
     }
 };
 

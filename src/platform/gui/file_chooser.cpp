@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoroSignal>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,14 +30,31 @@ QFileInfo regularFile(const QString& path)
     return info;
 }
 
+// Qt's own dialog opens at its default size, wider than a narrow program window: it gets at most
+// the window's size and stands over its middle.
+void fitInside(QFileDialog* dialog, QWidget* parent)
+{
+    const QWidget* window = parent ? parent->window() : nullptr;
+    if (!window || !window->isVisible())
+        return;
+    const QSize size = dialog->sizeHint().expandedTo(QSize(640, 480)).boundedTo(window->size());
+    dialog->resize(size);
+    const QRect frame = window->geometry();
+    dialog->move(frame.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 QCoro::Task<std::optional<QString>> runDialog(QWidget* parent, QString filter, QString folder)
 {
     // Not deleted on close: QCoro resumes the wait through a call queued to the dialog itself,
     // which a dialog that deleted itself on closing never gets (the pick would never end).
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), folder, filter);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), QString(), filter);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::WindowModal);
+    // A folder given to the constructor that does not exist lands in the file-name field as a
+    // name to pick; the folder is set on its own, and only when it is there.
+    dialog->setDirectory(QFileInfo(folder).isDir() ? folder : QDir::homePath());
+    fitInside(dialog, parent);
     dialog->open();
     const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)

@@ -3,8 +3,12 @@
 #include "data/api_client.h"
 #include "data/session.h"
 #include "screens/shared/nav.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/sms_widgets.h"
+
+#include <QApplication>
+#include <QLabel>
 
 namespace vornix::ui::work {
 
@@ -35,6 +39,54 @@ void Site::tell(const QString& message, bool error) const
 {
     if (m_widget)
         showResult(m_widget, message, error);
+}
+
+FocusKeeper::FocusKeeper(const Site& site)
+    : m_root(site.widget())
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && m_root && (m_root == focus || m_root->isAncestorOf(focus)))
+        m_acting = focus;
+}
+
+void FocusKeeper::disabled()
+{
+    m_whileBusy = QApplication::focusWidget();
+}
+
+void FocusKeeper::restore()
+{
+    if (!m_root)
+        return;
+    QWidget* now = QApplication::focusWidget();
+    // The user moved on during the action: that focus stays.
+    if (now && now != m_whileBusy && now != m_acting)
+        return;
+    if (m_acting && m_acting->isVisible() && m_acting->isEnabled() && (m_acting->focusPolicy() & Qt::TabFocus)) {
+        if (now != m_acting)
+            m_acting->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (now && now->isEnabled() && now->isVisible())
+        return;
+    if (!m_root->window()->isActiveWindow() && now)
+        return;
+    const QList<QWidget*> controls = toolkit::tabChain(m_root);
+    if (!controls.isEmpty())
+        controls.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void announceShown(const Site& site, const QString& text)
+{
+    QWidget* root = site.widget();
+    if (!root || text.isEmpty())
+        return;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && label->text() == text) {
+            toolkit::Accessibility::announce(label, text);
+            return;
+        }
+    }
 }
 
 QCoro::Task<void> revalidate(data::Session* session, QStringList paths)

@@ -107,6 +107,26 @@ private:
     bool m_form;
 };
 
+// Keeps the keyboard focus through an action: disabling the control that acted moves Qt's focus
+// on (or drops it); once the action's widgets are enabled again, the focus goes back to it, or
+// to the site's first control, and is never left nowhere while the window is active.
+class FocusKeeper {
+public:
+    explicit FocusKeeper(const Site& site);
+    // After the busy state went on.
+    void disabled();
+    // After it went off.
+    void restore();
+
+private:
+    QPointer<QWidget> m_root;
+    QPointer<QWidget> m_acting;
+    QPointer<QWidget> m_whileBusy;
+};
+
+// Has a screen reader speak a failure `text` the site now shows in one of its labels.
+void announceShown(const Site& site, const QString& text);
+
 // Awaits the forced revalidation of every path in `paths`, each failure ignored: the page's own
 // reload tells what it finds.
 QCoro::Task<void> revalidate(data::Session* session, QStringList paths);
@@ -269,8 +289,11 @@ QCoro::Task<bool> act(work::Site site, data::Session* session, Action<T> action)
         if (!confirmed || !site.shown())
             co_return false;
     }
-    if (action.busy)
+    work::FocusKeeper focus(site);
+    if (action.busy) {
         action.busy(true);
+        focus.disabled();
+    }
     work::AnswerOf<T> answer{};
     std::exception_ptr failure;
     try {
@@ -290,15 +313,20 @@ QCoro::Task<bool> act(work::Site site, data::Session* session, Action<T> action)
     if (failure) {
         if (action.endsSession && site.endedSession(session, failure))
             co_return false;
-        if (action.failed)
+        if (action.failed) {
             action.failed(failure);
-        else
+            work::announceShown(site, work::message(failure, action.failure));
+        } else {
             site.tell(work::message(failure, action.failure), true);
+        }
+        focus.restore();
         co_return false;
     }
     work::handOn<T>(action.done, answer);
     if (!action.success.isEmpty() && site.shown())
         site.tell(action.success, false);
+    if (site.shown() && !action.leaves)
+        focus.restore();
     co_return true;
 }
 
@@ -343,6 +371,7 @@ void settle(const Site& site, data::Session* session, Load<T>& what, const std::
         what.failedWith(failure);
     else if (what.failed)
         what.failed(message(failure, what.failure));
+    announceShown(site, message(failure, what.failure));
 }
 
 // Held by a running load: it makes a completion the newest of the load's sequence and resolves
