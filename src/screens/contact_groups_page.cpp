@@ -266,29 +266,21 @@ public:
 
     void reload()
     {
-        const quint64 seq = ++m_seq;
-        m_error.reset();
-        render();
-        data::ApiClient* api = &m_session->api();
-        const qint64 id = m_group.id;
-        // Only the newest load draws; a 401 is shown like any failure.
-        platform::fireAndForget(act<data::ContactGroupDetail>(work::Site(this, m_page), m_session, {
-            .call = [api, id] { return api->contactGroup(id); },
-            .done = [this, seq](data::ContactGroupDetail group) {
-                if (seq != m_seq)
-                    return;
-                m_members = std::move(group.members);
-                m_error.reset();
-                render();
-            },
-            .failed = [this, seq](std::exception_ptr failure) {
-                if (seq != m_seq)
-                    return;
-                m_error = work::message(failure, QStringLiteral("Failed to load group members."));
-                render();
-            },
-            .endsSession = false,
-        }), "group members");
+        // A reload for a data change while the sheet's first load or an earlier such reload is
+        // still out joins it, as the pages' loads do (LoadSequence::join): its answer or failure
+        // is the reload's. Asking again would start the wait over, and on a service slower than
+        // the data changes come nothing would ever be drawn while stalled requests piled up.
+        const bool reloading = LiveData::reloading();
+        if (reloading && m_loads.join())
+            return;
+        // "Try again" shows the spinner while it asks; a reload for a data change leaves a
+        // failure shown until its own answer or failure.
+        if (!reloading) {
+            m_error.reset();
+            render();
+        }
+        platform::fireAndForget(run(QPointer<GroupMembersSheet>(this), m_loads.next(m_page, reloading)),
+                                "group members");
     }
 
     QSize sizeHint() const override
@@ -318,12 +310,46 @@ private:
         m_list->setMaximumHeight(n > 2000 ? 2000 * (MemberDelegate::kRow + MemberDelegate::kGap) : QWIDGETSIZE_MAX);
     }
 
+    // One load of the members, to its end however it ends: what a reload joining it learns.
+    static QCoro::Task<void> run(QPointer<GroupMembersSheet> sheet, toolkit::LoadTicket ticket)
+    {
+        const work::LoadEndGuard ended(sheet->m_loads);
+        // Named before the co_await (the g++ 12 note in platform/async.h).
+        QCoro::Task<bool> loaded = sheet->ask(std::move(ticket));
+        co_await std::move(loaded);
+    }
+
+    // Only the newest load's answer or failure is drawn; a 401 is shown like any failure. The
+    // handlers run only while the sheet lives.
+    QCoro::Task<bool> ask(toolkit::LoadTicket ticket)
+    {
+        data::ApiClient* api = &m_session->api();
+        const qint64 id = m_group.id;
+        return act<data::ContactGroupDetail>(work::Site(this, m_page), m_session, {
+            .call = [api, id] { return api->contactGroup(id); },
+            .done = [this, ticket](data::ContactGroupDetail group) {
+                if (!ticket.applies())
+                    return;
+                m_members = std::move(group.members);
+                m_error.reset();
+                render();
+            },
+            .failed = [this, ticket](std::exception_ptr failure) {
+                if (!ticket.applies())
+                    return;
+                m_error = work::message(failure, QStringLiteral("Failed to load group members."));
+                render();
+            },
+            .endsSession = false,
+        });
+    }
+
     data::Session* m_session;
     QPointer<toolkit::Page> m_page;
     data::ContactGroupRow m_group;
     std::optional<QStringList> m_members;
     std::optional<QString> m_error;
-    quint64 m_seq = 0;
+    toolkit::LoadSequence m_loads;
     QLabel* m_count;
     LoadState* m_loadState;
     QListView* m_list;

@@ -518,8 +518,13 @@ void MessageHistoryPage::fetch()
 
 QCoro::Task<void> MessageHistoryPage::startFetch()
 {
-    m_loading = true;
-    m_error.reset();
+    // A reload for a data change leaves a failure shown until its own answer or failure: against
+    // a stalled service such reloads come far more often than a time-out passes, and each one
+    // would hide the failure behind the spinner again, for a whole further time-out.
+    if (!(LiveData::reloading() && m_error)) {
+        m_loading = true;
+        m_error.reset();
+    }
     render();
     data::ApiClient* api = &m_session->api();
     const qint64 number = m_page + 1;
@@ -536,6 +541,7 @@ QCoro::Task<void> MessageHistoryPage::startFetch()
             m_total = answer.total;
             m_summary = std::move(answer.summary);
             m_loading = false;
+            m_error.reset();
             render();
             // A short list asks for the next page at once (a tall window never scrolls). Only an
             // answer that moved on does, so a service repeating an empty page is not asked forever.

@@ -360,13 +360,20 @@ void ScheduleSmsPage::pastDateToToday()
 
 void ScheduleSmsPage::loadMeta()
 {
-    m_metaError.reset();
-    render();
+    // "Try again" shows the spinner while it asks. A reload for a data change leaves a failure
+    // shown until its own answer or failure: against a stalled service such reloads come far
+    // more often than a time-out passes, and each one would hide the failure behind the spinner
+    // again, for a whole further time-out.
+    if (!LiveData::reloading()) {
+        m_metaError.reset();
+        render();
+    }
     data::ApiClient* api = &m_session->api();
     platform::fireAndForget(ui::load<data::ScheduleMeta>(m_metaLoads, this, m_session, {
         .call = [api] { return api->scheduleMeta(); },
         .apply = [this](data::ScheduleMeta meta) {
             m_meta = std::move(meta);
+            m_metaError.reset();
             m_group = rebound(m_group, m_meta->groups);
             m_sender = rebound(m_sender, m_meta->senders);
             pastDateToToday();

@@ -326,21 +326,40 @@ private Q_SLOTS:
         QCOMPARE(client->cached(u"/profile"_qs)->value("name", ""), "saved");
     }
 
-    // A refresh that is under way may stall for the whole time-out: the stored answer is served
-    // at once, and the refresh's new answer arrives as a data change.
-    void readDuringRunningRefreshServesStoredAnswer()
+    // A read while a refresh of its path is out: a stored answer is served at once, without
+    // waiting for the refresh (which may stall for the whole time-out), and the refresh's new
+    // answer comes as a data change; with nothing stored the read joins the refresh. Either way
+    // no second request is sent.
+    void readDuringRunningRefresh_data()
     {
-        prefs->setString(OfflineCache::key(42, u"/menus"_qs), u"[\"old\"]"_qs);
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored: served at once") << true;
+        QTest::newRow("nothing stored: joins the refresh") << false;
+    }
+    void readDuringRunningRefresh()
+    {
+        QFETCH(bool, stored);
+        if (stored)
+            prefs->setString(OfflineCache::key(42, u"/menus"_qs), u"[\"old\"]"_qs);
         FakeResponse held = FakeResponse::json(Json::array({"new"}));
         held.hold = true;
         service->route("GET", api + u"/menus"_qs, held);
         auto refresh = client->prefetch({u"/menus"_qs});
         QVERIFY(test::waitUntil([&] { return service->heldCount() == 1; }));
-        const qint64 version = client->dataVersion();
-        QCOMPARE(test::await(client->sendRaw("GET", u"/menus"_qs)), Json::array({"old"}));
-        service->releaseAll();
-        test::await(std::move(refresh));
-        QCOMPARE(client->dataVersion(), version + 1);
+        QSignalSpy versions(client.get(), &ApiClient::dataVersionChanged);
+        auto task = client->sendRaw("GET", u"/menus"_qs);
+        if (stored) {
+            // Answered while the refresh is still held.
+            QCOMPARE(test::await(std::move(task)), Json::array({"old"}));
+            QCOMPARE(service->heldCount(), 1);
+            service->releaseAll();
+            test::await(std::move(refresh));
+            QCOMPARE(versions.count(), 1);
+        } else {
+            service->releaseAll();
+            QCOMPARE(test::await(std::move(task)), Json::array({"new"}));
+            test::await(std::move(refresh));
+        }
         QCOMPARE(*client->cached(u"/menus"_qs), Json::array({"new"}));
         QCOMPARE(service->count("GET", api + u"/menus"_qs), 1);
     }
