@@ -322,9 +322,9 @@ private:
 };
 
 // A list of the report's rows, or its empty text: one painted list whatever the number of rows.
-class RowList : public QWidget {
+class ReportRows : public QWidget {
 public:
-    RowList(const QString& name, const QString& empty, int rowHeight)
+    ReportRows(const QString& name, const QString& empty, int rowHeight)
     {
         setObjectName(QStringLiteral("list:") + name);
         m_stack = new QStackedLayout(this);
@@ -831,7 +831,7 @@ void AnalyticsPage::render()
     // The lists are rebuilt only for a new report, not for a toggle or a period text.
     if (!std::exchange(m_reportChanged, false))
         return;
-    auto listOf = [this](const QString& name) { return static_cast<RowList*>(m_sections->findChild<QWidget*>(QStringLiteral("list:") + name)); };
+    auto listOf = [this](const QString& name) { return static_cast<ReportRows*>(m_sections->findChild<QWidget*>(QStringLiteral("list:") + name)); };
     listOf(QStringLiteral("senders"))->setRows(a.senders.size());
 
     const qint64 t = std::max<qint64>(0, a.transactional.count);
@@ -865,7 +865,7 @@ void AnalyticsPage::render()
 
 QWidget* AnalyticsPage::senderList()
 {
-    auto* list = new RowList(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), senderRowHeight());
+    auto* list = new ReportRows(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), senderRowHeight());
     list->list()->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
         if (m_analytics && row < m_analytics->senders.size())
             paintSenderRow(p, rect, m_analytics->senders[row], row == 0);
@@ -878,7 +878,7 @@ QWidget* AnalyticsPage::senderList()
 
 QWidget* AnalyticsPage::recipientList()
 {
-    auto* list = new RowList(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), recipientRowHeight());
+    auto* list = new ReportRows(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), recipientRowHeight());
     PaintedList* rows = list->list();
     rows->setPainter([this, rows](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
         if (m_analytics && row < m_analytics->topRecipients.size())
@@ -895,7 +895,7 @@ QWidget* AnalyticsPage::recipientList()
 
 QWidget* AnalyticsPage::rechargeList()
 {
-    auto* list = new RowList(QStringLiteral("recharges"),
+    auto* list = new ReportRows(QStringLiteral("recharges"),
                              QStringLiteral("No recharges recorded yet \u2014 top-ups are added by our team once your payment "
                                             "is confirmed."),
                              rechargeRowHeight());

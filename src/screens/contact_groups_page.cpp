@@ -81,8 +81,11 @@ public:
     {
         if (!index.isValid() || index.row() >= m_groups.size())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        if (role == Qt::DisplayRole)
             return m_groups[index.row()].name;
+        // Readers hear the row as it shows: the name over its size.
+        if (role == Qt::AccessibleTextRole)
+            return m_groups[index.row()].name + u", "_qs + badgeText(m_groups[index.row()].count);
         if (role == ContactGroupsPage::kBadgeRole)
             return badgeText(m_groups[index.row()].count);
         return {};
@@ -506,7 +509,7 @@ void ContactGroupsPage::build()
     m_model = model;
     m_list = m_panel->list();
     m_list->setModel(model);
-    m_list->setItemDelegate(new GroupRowDelegate(
+    auto* rows = new GroupRowDelegate(
         model,
         [this, model](int row, int which) {
             if (row < 0 || row >= model->rowCount())
@@ -516,7 +519,9 @@ void ContactGroupsPage::build()
             else
                 view(model->at(row));
         },
-        m_list));
+        m_list);
+    m_list->setItemDelegate(rows);
+    rows->attach(m_list, 1, true);
     m_frame.content = listContent("groupsContent", manual, bulk, m_panel);
     body.layout->addWidget(m_frame.content, 1);
     m_frame.scaffold->setBody(body.widget);
@@ -667,6 +672,12 @@ void CreateGroupPage::build()
     m_list = rowList("contactChecklist");
     m_list->setModel(m_model);
     m_list->setItemDelegate(new CheckRowDelegate([this](int row) { toggleRow(row); }, m_list));
+    // Enter or Space ticks the current row, as a click does.
+    m_list->setOpenable(true);
+    m_list->setPress([this](int row, int) {
+        toggleRow(row);
+        return true;
+    });
     pl->addWidget(m_list, 1);
     content->addWidget(panel, 1);
 

@@ -271,12 +271,14 @@ void ContactsPage::build()
     m_model = new ContactListModel(this);
     m_list = m_panel->list();
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ContactRowDelegate(
+    auto* rows = new ContactRowDelegate(
         [this](int row) {
             if (row >= 0 && row < m_model->rowCount())
                 remove(m_model->contactAt(row));
         },
-        m_list));
+        m_list);
+    m_list->setItemDelegate(rows);
+    rows->attach(m_list, 0, false);
     m_frame.content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
     m_contentLayout = static_cast<QVBoxLayout*>(m_frame.content->layout());
     // Takes the room under a panel that has no rows to show, which then keeps its own height.
