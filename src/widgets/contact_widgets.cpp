@@ -89,6 +89,9 @@ QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title
     row->addWidget(cancel);
     row->addWidget(ok);
     layout->addLayout(row);
+    // Enter presses the focused button, as in a dialog: the question opens on "Cancel".
+    cancel->setAutoDefault(true);
+    ok->setAutoDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, content, [content] { toolkit::closeOverlay(content, false); });
     QObject::connect(ok, &QPushButton::clicked, content, [content] { toolkit::closeOverlay(content, true); });
 

@@ -605,7 +605,7 @@ TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, pare
     m_list->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState& state) {
         paintRow(p, rect, row, state);
     });
-    m_list->setText([this](int row) { return reference(row); });
+    m_list->setText([this](int row) { return reference(row) + QStringLiteral(", ") + figuresText(row); });
     connect(m_list, &PaintedList::rowClicked, this, &TopReferences::openDetails);
     m_body = emptyOrContent(this, m_list);
     static_cast<EmptyNote*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));
