@@ -770,14 +770,15 @@ void AnalyticsPage::render()
     m_progress->setVisible(loaded && m_busy);
     m_costControl->setCurrent(m_showCost);
     m_spendControl->setCurrent(m_showSpend);
-    m_section->setStatus(m_delivery, m_deliveryDays.value_or(m_days));
+    // The chosen period shows at once; the section goes back to its figures' period only when
+    // its report for the chosen one failed.
+    m_section->setStatus(m_delivery, m_deliveryFailedFor == m_days ? m_deliveryDays.value_or(m_days) : m_days);
     if (!loaded)
         return;
     const data::Analytics& a = *m_analytics;
-    const int shown = m_analyticsDays.value_or(m_days);
-    const QString p = period(shown);
+    const QString p = period(m_days);
     m_periodText->setText(QStringLiteral("Charts show the ") + p);
-    m_toggle->setDays(shown);
+    m_toggle->setDays(m_days);
 
     auto setText = [this](const QString& name, const QString& text) {
         if (auto* t = m_sections->findChild<ElidedText*>(name))
@@ -926,8 +927,8 @@ int AnalyticsPage::listRowCount(const QString& name) const
 
 void AnalyticsPage::setDays(int days)
 {
-    // Asked again only when it differs from what either report shows.
-    if (days == m_days && m_analyticsDays.value_or(days) == days && m_deliveryDays.value_or(days) == days)
+    // The chosen period again asks only for the delivery report that failed for it.
+    if (days == m_days && m_deliveryFailedFor != days)
         return;
     m_days = days;
     render();
@@ -999,13 +1000,20 @@ void AnalyticsPage::backToShownPeriod()
 QCoro::Task<void> AnalyticsPage::loadDelivery()
 {
     const int d = m_days;
+    m_deliveryFailedFor.reset();
     data::ApiClient* api = &m_session->api();
-    // Only a 401 of its failures counts; any other keeps the report on screen.
+    // Only a 401 of its failures is told; any other keeps the report on screen, and the section
+    // shows that report's period again.
     return ui::load<data::DeliveryStatus>(m_deliveryOrder, this, m_session, {
         .call = [api, d] { return api->deliveryStatus(d); },
         .apply = [this, d](data::DeliveryStatus answer) {
             m_delivery = std::move(answer);
             m_deliveryDays = d;
+            m_deliveryFailedFor.reset();
+            render();
+        },
+        .failed = [this, d](QString) {
+            m_deliveryFailedFor = d;
             render();
         },
         .current = [this, d] { return d == m_days; },
