@@ -379,6 +379,7 @@ void BillingPage::build()
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("billingSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search invoice, reference or amount"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
     m_clearSearch = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
     m_clearSearch->setObjectName(QStringLiteral("clearSearch"));

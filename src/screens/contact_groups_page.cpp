@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "screens/shared/contact_form.h"
 #include "screens/shared/nav.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
@@ -366,6 +367,7 @@ private:
         renderShared();
         m_nameError->setVisible(m_nameErrorText.has_value());
         m_nameError->setText(m_nameErrorText.value_or(QString()));
+        toolkit::Accessibility::describeError(m_name, m_nameErrorText.value_or(QString()));
         m_name->setEnabled(!m_busy);
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
@@ -758,6 +760,7 @@ void CreateGroupPage::render()
     m_errorBox->setMessage(errors.join(u'\n'));
     m_nameErrorLabel->setVisible(m_nameError.has_value());
     m_nameErrorLabel->setText(m_nameError.value_or(QString()));
+    toolkit::Accessibility::describeError(m_name, m_nameError.value_or(QString()));
 
     m_counter->setText(u"SELECT CONTACTS · "_qs + QString::number(m_selection.size()) + u" of "_qs + QString::number(n));
     m_selectAll->setEnabled(n > 0 && !m_busy);

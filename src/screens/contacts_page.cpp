@@ -7,6 +7,7 @@
 #include "screens/shared/contact_form.h"
 #include "screens/shared/nav.h"
 #include "screens/shared/page_work.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
@@ -135,6 +136,7 @@ private:
         renderShared();
         m_errorLabel->setVisible(m_error.has_value());
         m_errorLabel->setText(m_error.value_or(QString()));
+        toolkit::Accessibility::describeError(m_input, m_error.value_or(QString()));
         m_input->setEnabled(!m_busy);
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Saving...") : QStringLiteral("Save Contact"));

@@ -645,6 +645,9 @@ QWidget* fieldWithError(const QString& label, QWidget* input, const char* errorN
     auto* column = new QWidget;
     auto* layout = layoutOn<QVBoxLayout>(column, {}, 6);
     layout->addWidget(input);
+    // Readers name the input with its caption.
+    if (input->accessibleName().isEmpty())
+        input->setAccessibleName(label);
     error = new QLabel;
     error->setObjectName(QString::fromLatin1(errorName));
     error->setTextFormat(Qt::PlainText);

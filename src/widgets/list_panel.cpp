@@ -58,6 +58,7 @@ QLineEdit* numberSearch(QAction** clear)
     auto* search = new QLineEdit;
     search->setObjectName(QStringLiteral("contactSearch"));
     search->setPlaceholderText(QStringLiteral("Search numbers"));
+    search->setAccessibleName(search->placeholderText());
     search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
     if (clear) {

@@ -93,6 +93,44 @@ private Q_SLOTS:
         vornix::test::spin(10);
     }
 
+    // Readers hear each chip as a toggle named with its status and count, checked while its line
+    // shows; Tab reaches the chips and the filter, and Space or the arrows work them.
+    void chipsForReadersAndKeys()
+    {
+        QWidget window;
+        auto* chart = new DailyDeliveryChart;
+        (new QVBoxLayout(&window))->addWidget(chart);
+        window.resize(448, 500);
+        chart->setStatus(dailyReport(7));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(std::size(vornix::data::kDeliveryStatuses), size_t(6));
+        for (QStringView s : vornix::data::kDeliveryStatuses) {
+            const QString status = s.toString();
+            QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(chart->chip(status));
+            QCOMPARE(chip->text(QAccessible::Name), status + u", "_qs + chart->chip(status)->countText());
+            QVERIFY(chip->state().checkable);
+            QVERIFY(chip->state().checked);
+        }
+        QVERIFY(vornix::test::tabTo(chart->chip("Sent")));
+        vornix::test::keyToFocus(Qt::Key_Space);
+        QVERIFY(chart->chip("Sent")->dimmed());
+        QVERIFY(!QAccessible::queryAccessibleInterface(chart->chip("Sent"))->state().checked);
+        QVERIFY(!chart->chart()->lineShown(1));
+        // A mouse click keeps the checked state in step too.
+        QTest::mouseClick(chart->chip("Sent"), Qt::LeftButton);
+        QVERIFY(!chart->chip("Sent")->dimmed());
+        QVERIFY(chart->chip("Sent")->isChecked());
+        QVERIFY(vornix::test::tabTo(chart->filter()));
+        QAccessibleInterface* filter = QAccessible::queryAccessibleInterface(chart->filter());
+        QCOMPARE(filter->childCount(), 2);
+        QVERIFY(filter->child(0)->state().checked);
+        vornix::test::keyToFocus(Qt::Key_Right);
+        QVERIFY(chart->problemsOnly());
+        QVERIFY(filter->child(1)->state().checked);
+        QVERIFY(!filter->child(0)->state().checked);
+    }
+
     // Chips and "All" / "Problems only" drive one hidden set.
     void chipsAndProblemsOnly()
     {
