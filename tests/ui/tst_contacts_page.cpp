@@ -10,6 +10,7 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/ui_services.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -289,9 +290,15 @@ private Q_SLOTS:
         QCOMPARE(input->text(), kept);
         QCOMPARE(inSheet<ui::GradientButton>("saveContact")->isActive(), enabled);
         QCOMPARE(shownError("contactNumberError"), error);
+        // Readers hear the input by its caption, with its error.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(input);
+        QCOMPARE(field->text(QAccessible::Name), u"Contact Number"_qs);
+        // Without an error, the hint.
+        QCOMPARE(field->text(QAccessible::Description), error.isEmpty() ? input->placeholderText() : error);
         input->selectAll();
         QTest::keyClick(input, Qt::Key_Backspace);
         QCOMPARE(shownError("contactNumberError"), QString());
+        QCOMPARE(field->text(QAccessible::Description), input->placeholderText());
     }
 
     void enterOnInvalidSendsNothing()
