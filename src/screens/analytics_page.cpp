@@ -322,9 +322,9 @@ private:
 };
 
 // A list of the report's rows, or its empty text: one painted list whatever the number of rows.
-class RowList : public QWidget {
+class ReportRows : public QWidget {
 public:
-    RowList(const QString& name, const QString& empty, int rowHeight)
+    ReportRows(const QString& name, const QString& empty, int rowHeight)
     {
         setObjectName(QStringLiteral("list:") + name);
         m_stack = new QStackedLayout(this);
@@ -770,14 +770,15 @@ void AnalyticsPage::render()
     m_progress->setVisible(loaded && m_busy);
     m_costControl->setCurrent(m_showCost);
     m_spendControl->setCurrent(m_showSpend);
-    m_section->setStatus(m_delivery, m_deliveryDays.value_or(m_days));
+    // The chosen period shows at once; the section goes back to its figures' period only when
+    // its report for the chosen one failed.
+    m_section->setStatus(m_delivery, m_deliveryFailedFor == m_days ? m_deliveryDays.value_or(m_days) : m_days);
     if (!loaded)
         return;
     const data::Analytics& a = *m_analytics;
-    const int shown = m_analyticsDays.value_or(m_days);
-    const QString p = period(shown);
+    const QString p = period(m_days);
     m_periodText->setText(QStringLiteral("Charts show the ") + p);
-    m_toggle->setDays(shown);
+    m_toggle->setDays(m_days);
 
     auto setText = [this](const QString& name, const QString& text) {
         if (auto* t = m_sections->findChild<ElidedText*>(name))
@@ -831,7 +832,7 @@ void AnalyticsPage::render()
     // The lists are rebuilt only for a new report, not for a toggle or a period text.
     if (!std::exchange(m_reportChanged, false))
         return;
-    auto listOf = [this](const QString& name) { return static_cast<RowList*>(m_sections->findChild<QWidget*>(QStringLiteral("list:") + name)); };
+    auto listOf = [this](const QString& name) { return static_cast<ReportRows*>(m_sections->findChild<QWidget*>(QStringLiteral("list:") + name)); };
     listOf(QStringLiteral("senders"))->setRows(a.senders.size());
 
     const qint64 t = std::max<qint64>(0, a.transactional.count);
@@ -865,7 +866,7 @@ void AnalyticsPage::render()
 
 QWidget* AnalyticsPage::senderList()
 {
-    auto* list = new RowList(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), senderRowHeight());
+    auto* list = new ReportRows(QStringLiteral("senders"), QStringLiteral("No sender IDs registered yet."), senderRowHeight());
     list->list()->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
         if (m_analytics && row < m_analytics->senders.size())
             paintSenderRow(p, rect, m_analytics->senders[row], row == 0);
@@ -878,7 +879,7 @@ QWidget* AnalyticsPage::senderList()
 
 QWidget* AnalyticsPage::recipientList()
 {
-    auto* list = new RowList(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), recipientRowHeight());
+    auto* list = new ReportRows(QStringLiteral("recipients"), QStringLiteral("No messages sent yet."), recipientRowHeight());
     PaintedList* rows = list->list();
     rows->setPainter([this, rows](QPainter& p, const QRect& rect, int row, const PaintedList::RowState&) {
         if (m_analytics && row < m_analytics->topRecipients.size())
@@ -895,7 +896,7 @@ QWidget* AnalyticsPage::recipientList()
 
 QWidget* AnalyticsPage::rechargeList()
 {
-    auto* list = new RowList(QStringLiteral("recharges"),
+    auto* list = new ReportRows(QStringLiteral("recharges"),
                              QStringLiteral("No recharges recorded yet \u2014 top-ups are added by our team once your payment "
                                             "is confirmed."),
                              rechargeRowHeight());
@@ -926,8 +927,8 @@ int AnalyticsPage::listRowCount(const QString& name) const
 
 void AnalyticsPage::setDays(int days)
 {
-    // Asked again only when it differs from what either report shows.
-    if (days == m_days && m_analyticsDays.value_or(days) == days && m_deliveryDays.value_or(days) == days)
+    // The chosen period again asks only for the delivery report that failed for it.
+    if (days == m_days && m_deliveryFailedFor != days)
         return;
     m_days = days;
     render();
@@ -999,13 +1000,20 @@ void AnalyticsPage::backToShownPeriod()
 QCoro::Task<void> AnalyticsPage::loadDelivery()
 {
     const int d = m_days;
+    m_deliveryFailedFor.reset();
     data::ApiClient* api = &m_session->api();
-    // Only a 401 of its failures counts; any other keeps the report on screen.
+    // Only a 401 of its failures is told; any other keeps the report on screen, and the section
+    // shows that report's period again.
     return ui::load<data::DeliveryStatus>(m_deliveryOrder, this, m_session, {
         .call = [api, d] { return api->deliveryStatus(d); },
         .apply = [this, d](data::DeliveryStatus answer) {
             m_delivery = std::move(answer);
             m_deliveryDays = d;
+            m_deliveryFailedFor.reset();
+            render();
+        },
+        .failed = [this, d](QString) {
+            m_deliveryFailedFor = d;
             render();
         },
         .current = [this, d] { return d == m_days; },

@@ -86,6 +86,7 @@ private:
     std::optional<int> m_analyticsDays;
     std::optional<data::DeliveryStatus> m_delivery;
     std::optional<int> m_deliveryDays;
+    std::optional<int> m_deliveryFailedFor;  // the chosen period whose delivery report failed
     std::optional<QString> m_error;
     bool m_busy = false;
     bool m_showCost = false;

@@ -20,6 +20,7 @@
 #include "widgets/live_data.h"
 #include "widgets/round_box.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/row_list.h"
 #include "widgets/theme.h"
 
 #include <QAbstractListModel>
@@ -115,8 +116,19 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_shown.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.isValid() && index.row() < m_shown.size())
+        if (!index.isValid() || index.row() >= m_shown.size())
+            return {};
+        if (role == Qt::DisplayRole)
             return rowTitle(at(index.row()));
+        // Readers hear the whole row: title, date and balance, amount.
+        if (role == Qt::AccessibleTextRole) {
+            const data::billing::Recharge& r = at(index.row());
+            QStringList parts{rowTitle(r)};
+            if (const QString line = rowLine(r); !line.isEmpty())
+                parts << line;
+            parts << QStringLiteral("+ ") + fmtMoney(r.amount);
+            return parts.join(QStringLiteral(", "));
+        }
         return {};
     }
 
@@ -367,6 +379,7 @@ void BillingPage::build()
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("billingSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search invoice, reference or amount"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
     m_clearSearch = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);
     m_clearSearch->setObjectName(QStringLiteral("clearSearch"));
@@ -387,14 +400,19 @@ void BillingPage::build()
     auto* listPanel = new DashPanel(12);
     listPanel->setObjectName(QStringLiteral("historyPanel"));
     m_model = new BillingHistoryModel(this);
-    m_list = new QListView;
+    m_list = new RowList;
     m_list->setObjectName(QStringLiteral("historyList"));
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setCursor(Qt::PointingHandCursor);
+    // Enter opens the current row as a click does.
+    m_list->setOpenable(true);
+    m_list->setPress([this](int row, int) {
+        openDetails(row);
+        return true;
+    });
     // The page scrolls, not the list: it is as tall as its rows.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

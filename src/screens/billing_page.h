@@ -5,6 +5,7 @@
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "widgets/page_frame.h"
+#include "widgets/row_list.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -21,6 +22,7 @@ namespace vornix::ui {
 class BillingHistoryModel;
 class CountUp;
 class EmptyNote;
+class RowList;
 class StatusPill;
 
 // The account's balance, its recharge figures and its searchable recharge history, with the way
@@ -33,7 +35,7 @@ public:
     const std::optional<data::BillingSummary>& summary() const { return m_summary; }
     const std::optional<QString>& loadError() const { return m_loadError; }
     SmsScaffold* scaffold() const { return m_frame.scaffold; }
-    QListView* historyView() const { return m_list; }
+    RowList* historyView() const { return m_list; }
     // The titles of the rows the history shows, in order.
     QStringList shownTitles() const;
     // Opens the details sheet of shown row `row`, as a tap on it does.
@@ -66,7 +68,7 @@ private:
     QAction* m_clearSearch = nullptr;
     EmptyNote* m_empty = nullptr;
     QWidget* m_listPanel = nullptr;
-    QListView* m_list = nullptr;
+    RowList* m_list = nullptr;
     BillingHistoryModel* m_model = nullptr;
 };
 

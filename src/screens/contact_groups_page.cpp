@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "screens/shared/contact_form.h"
 #include "screens/shared/nav.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
@@ -81,8 +82,11 @@ public:
     {
         if (!index.isValid() || index.row() >= m_groups.size())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        if (role == Qt::DisplayRole)
             return m_groups[index.row()].name;
+        // Readers hear the row as it shows: the name over its size.
+        if (role == Qt::AccessibleTextRole)
+            return m_groups[index.row()].name + u", "_qs + badgeText(m_groups[index.row()].count);
         if (role == ContactGroupsPage::kBadgeRole)
             return badgeText(m_groups[index.row()].count);
         return {};
@@ -389,6 +393,7 @@ private:
         renderShared();
         m_nameError->setVisible(m_nameErrorText.has_value());
         m_nameError->setText(m_nameErrorText.value_or(QString()));
+        toolkit::Accessibility::describeError(m_name, m_nameErrorText.value_or(QString()));
         m_name->setEnabled(!m_busy);
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Uploading...") : QStringLiteral("Save Group"));
@@ -532,7 +537,7 @@ void ContactGroupsPage::build()
     m_model = model;
     m_list = m_panel->list();
     m_list->setModel(model);
-    m_list->setItemDelegate(new GroupRowDelegate(
+    auto* rows = new GroupRowDelegate(
         model,
         [this, model](int row, int which) {
             if (row < 0 || row >= model->rowCount())
@@ -542,7 +547,9 @@ void ContactGroupsPage::build()
             else
                 view(model->at(row));
         },
-        m_list));
+        m_list);
+    m_list->setItemDelegate(rows);
+    rows->attach(m_list, 1, true);
     m_frame.content = listContent("groupsContent", manual, bulk, m_panel);
     body.layout->addWidget(m_frame.content, 1);
     m_frame.scaffold->setBody(body.widget);
@@ -693,6 +700,12 @@ void CreateGroupPage::build()
     m_list = rowList("contactChecklist");
     m_list->setModel(m_model);
     m_list->setItemDelegate(new CheckRowDelegate([this](int row) { toggleRow(row); }, m_list));
+    // Enter or Space ticks the current row, as a click does.
+    m_list->setOpenable(true);
+    m_list->setPress([this](int row, int) {
+        toggleRow(row);
+        return true;
+    });
     pl->addWidget(m_list, 1);
     content->addWidget(panel, 1);
 
@@ -773,6 +786,7 @@ void CreateGroupPage::render()
     m_errorBox->setMessage(errors.join(u'\n'));
     m_nameErrorLabel->setVisible(m_nameError.has_value());
     m_nameErrorLabel->setText(m_nameError.value_or(QString()));
+    toolkit::Accessibility::describeError(m_name, m_nameError.value_or(QString()));
 
     m_counter->setText(u"SELECT CONTACTS · "_qs + QString::number(m_selection.size()) + u" of "_qs + QString::number(n));
     m_selectAll->setEnabled(n > 0 && !m_busy);

@@ -6,6 +6,7 @@
 #include "toolkit/page.h"
 #include "widgets/contact_widgets.h"
 #include "widgets/page_frame.h"
+#include "widgets/row_list.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,6 +24,7 @@ namespace vornix::ui {
 class EmptyNote;
 class GradientButton;
 class ListPanel;
+class RowList;
 
 // The account's contact groups: view one's numbers, delete one, create one from chosen contacts
 // or from a file.
@@ -36,7 +38,7 @@ public:
 
     const std::optional<QList<data::ContactGroupRow>>& groups() const { return m_groups; }
     const std::optional<QString>& error() const { return m_error; }
-    QListView* listView() const { return m_list; }
+    RowList* listView() const { return m_list; }
     SmsScaffold* scaffold() const { return m_frame.scaffold; }
     // Where the view (0) or delete (1) button of row `row` sits, in the list's viewport.
     QRect rowButtonRect(int row, int which) const;
@@ -61,7 +63,7 @@ private:
 
     PageFrame m_frame;
     ListPanel* m_panel = nullptr;
-    QListView* m_list = nullptr;
+    RowList* m_list = nullptr;
     QAbstractListModel* m_model = nullptr;
 };
 
@@ -77,7 +79,7 @@ public:
     const std::optional<QString>& saveError() const { return m_saveError; }
     bool isBusy() const { return m_busy; }
     QStringList shownNumbers() const;
-    QListView* listView() const { return m_list; }
+    RowList* listView() const { return m_list; }
     // Ticks or unticks shown row `row`, as a click on it does.
     void toggleRow(int row);
 
@@ -111,7 +113,7 @@ private:
     QPushButton* m_clear = nullptr;
     QLineEdit* m_search = nullptr;
     EmptyNote* m_empty = nullptr;
-    QListView* m_list = nullptr;
+    RowList* m_list = nullptr;
     ContactListModel* m_model = nullptr;
     GradientButton* m_saveButton = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "screens/shared/contact_form.h"
 #include "screens/shared/nav.h"
 #include "screens/shared/page_work.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
@@ -135,6 +136,7 @@ private:
         renderShared();
         m_errorLabel->setVisible(m_error.has_value());
         m_errorLabel->setText(m_error.value_or(QString()));
+        toolkit::Accessibility::describeError(m_input, m_error.value_or(QString()));
         m_input->setEnabled(!m_busy);
         m_save->setBusy(m_busy);
         m_save->setLabel(m_busy ? QStringLiteral("Saving...") : QStringLiteral("Save Contact"));
@@ -271,12 +273,14 @@ void ContactsPage::build()
     m_model = new ContactListModel(this);
     m_list = m_panel->list();
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new ContactRowDelegate(
+    auto* rows = new ContactRowDelegate(
         [this](int row) {
             if (row >= 0 && row < m_model->rowCount())
                 remove(m_model->contactAt(row));
         },
-        m_list));
+        m_list);
+    m_list->setItemDelegate(rows);
+    rows->attach(m_list, 0, false);
     m_frame.content = listContent("contactsContent", m_addButton, m_bulkButton, m_panel);
     m_contentLayout = static_cast<QVBoxLayout*>(m_frame.content->layout());
     // Takes the room under a panel that has no rows to show, which then keeps its own height.

@@ -5,6 +5,7 @@
 #include "toolkit/load_sequence.h"
 #include "toolkit/page.h"
 #include "widgets/page_frame.h"
+#include "widgets/row_list.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -20,6 +21,7 @@ class ContactListModel;
 class FilePickBox;
 class GradientButton;
 class ListPanel;
+class RowList;
 
 // The account's saved numbers: search, add one, upload a file of them, remove one.
 class ContactsPage : public toolkit::Page {
@@ -33,7 +35,7 @@ public:
     QStringList shownNumbers() const;
     // Where the remove button of shown row `row` sits, in the list's viewport.
     QRect removeButtonRect(int row) const;
-    QListView* listView() const { return m_list; }
+    RowList* listView() const { return m_list; }
     SmsScaffold* scaffold() const { return m_frame.scaffold; }
 
     // Loads the list; `afterWrite` asks the service again first (after the page's own write).
@@ -62,7 +64,7 @@ private:
     GradientButton* m_bulkButton = nullptr;
     QLineEdit* m_search = nullptr;
     QAction* m_clearSearch = nullptr;
-    QListView* m_list = nullptr;
+    RowList* m_list = nullptr;
     ContactListModel* m_model = nullptr;
 };
 

@@ -438,6 +438,7 @@ void SystemUsersPage::build()
 
     m_searchField = formInput(QStringLiteral("userSearch"));
     m_searchField->setPlaceholderText(QStringLiteral("Search name, username, email…"));
+    m_searchField->setAccessibleName(m_searchField->placeholderText());
     m_searchField->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
     m_searchField->setClearButtonEnabled(true);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -517,6 +518,7 @@ QWidget* SystemUsersPage::userCard(const data::SystemUser& user)
     }
     auto* edit = new QPushButton(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("editUser"));
+    edit->setAccessibleName(QStringLiteral("Edit ") + user.name);
     edit->setCursor(Qt::PointingHandCursor);
     edit->setIcon(toolkit::Icons::icon(u"edit", colors::accent));
     edit->setFixedHeight(38);

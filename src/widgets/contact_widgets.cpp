@@ -89,6 +89,9 @@ QCoro::Task<bool> confirmDelete(QWidget* context, QString message, QString title
     row->addWidget(cancel);
     row->addWidget(ok);
     layout->addLayout(row);
+    // Enter presses the focused button, as in a dialog: the question opens on "Cancel".
+    cancel->setAutoDefault(true);
+    ok->setAutoDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, content, [content] { toolkit::closeOverlay(content, false); });
     QObject::connect(ok, &QPushButton::clicked, content, [content] { toolkit::closeOverlay(content, true); });
 
@@ -642,6 +645,9 @@ QWidget* fieldWithError(const QString& label, QWidget* input, const char* errorN
     auto* column = new QWidget;
     auto* layout = layoutOn<QVBoxLayout>(column, {}, 6);
     layout->addWidget(input);
+    // Readers name the input with its caption.
+    if (input->accessibleName().isEmpty())
+        input->setAccessibleName(label);
     error = new QLabel;
     error->setObjectName(QString::fromLatin1(errorName));
     error->setTextFormat(Qt::PlainText);

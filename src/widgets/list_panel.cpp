@@ -39,9 +39,9 @@ QScrollArea* clearScroll(QWidget* content, const char* name)
     return scroll;
 }
 
-QListView* rowList(const char* name)
+RowList* rowList(const char* name)
 {
-    auto* list = new QListView;
+    auto* list = new RowList;
     list->setObjectName(QString::fromLatin1(name));
     list->setUniformItemSizes(true);
     list->setFrameShape(QFrame::NoFrame);
@@ -58,6 +58,7 @@ QLineEdit* numberSearch(QAction** clear)
     auto* search = new QLineEdit;
     search->setObjectName(QStringLiteral("contactSearch"));
     search->setPlaceholderText(QStringLiteral("Search numbers"));
+    search->setAccessibleName(search->placeholderText());
     search->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
     if (clear) {
@@ -94,6 +95,14 @@ void showRowsOrNote(EmptyNote* note, QWidget* list, qint64 rows, qint64 shown, c
 ButtonRowDelegate::ButtonRowDelegate(int height, QStringList tips, QObject* parent)
     : QStyledItemDelegate(parent), m_height(height), m_tips(std::move(tips))
 {
+}
+
+void ButtonRowDelegate::attach(RowList* list, int deleteButton, bool openable)
+{
+    list->setButtons(m_tips, [this](const QRect& row, int which) { return buttonRect(row, which); });
+    list->setDeleteButton(deleteButton);
+    list->setOpenable(openable);
+    list->setPress([this](int row, int which) { return clicked(row, which); });
 }
 
 QSize ButtonRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {200, m_height}; }
@@ -169,7 +178,6 @@ ListPanel::ListPanel(const Look& look, QLineEdit* search, QWidget* parent)
     m_empty = new EmptyNote(m_emptyIcon, m_emptyText);
     column->addWidget(m_empty);
     m_list = rowList(look.list);
-    m_list->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_list, 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "widgets/dashboard/common.h"
 #include "widgets/lazy_column.h"
+#include "widgets/row_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,8 @@ class GradientButton;
 QScrollArea* clearScroll(QWidget* content = nullptr, const char* name = nullptr);
 
 // A list of painted rows: no frame, no selection, see-through, mouse tracked for the
-// delegate's hover.
-QListView* rowList(const char* name);
+// delegate's hover; the keyboard and screen readers reach its rows.
+RowList* rowList(const char* name);
 
 // "Search numbers": a search field for phone numbers with the search icon in front; with
 // `clear`, a trailing "Clear" action too, which empties it.
@@ -47,10 +48,14 @@ void showRowsOrNote(EmptyNote* note, QWidget* list, qint64 rows, qint64 shown, c
 
 // A painted row of a list with icon buttons at its end: it keeps where the pointer is for their
 // hover, shows their tool tips (`tips`, one a button) and hands a left click on the row to
-// `clicked`.
+// `clicked`. Made for a `RowList`, it gives the list its buttons, so the keys and screen readers
+// press them as a click does.
 class ButtonRowDelegate : public QStyledItemDelegate {
 public:
     ButtonRowDelegate(int height, QStringList tips, QObject* parent = nullptr);
+    // Hands the buttons to `list`: `deleteButton` is the one the Delete key presses (-1: none),
+    // and with `openable` Enter runs `clicked(row, -1)`.
+    void attach(RowList* list, int deleteButton, bool openable);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -93,7 +98,7 @@ public:
 
     QLabel* heading() const { return m_heading; }
     EmptyNote* empty() const { return m_empty; }
-    QListView* list() const { return m_list; }
+    RowList* list() const { return m_list; }
 
     // `count` in the heading; the rows, or the note when none of `rows` shows.
     void show(const QString& count, qint64 rows, qint64 shown);
@@ -103,7 +108,7 @@ private:
     QString m_emptyText;
     QLabel* m_heading;
     EmptyNote* m_empty;
-    QListView* m_list;
+    RowList* m_list;
 };
 
 // The cards of a list page, in its scrolling column, built as the page scrolls to them; before

@@ -61,7 +61,7 @@ private:
     PaintedList* m_list;
 };
 
-PaintedList::PaintedList(int rowHeight, QWidget* parent) : QListView(parent), m_rowHeight(std::max(1, rowHeight))
+PaintedList::PaintedList(int rowHeight, QWidget* parent) : RowList(parent), m_rowHeight(std::max(1, rowHeight))
 {
     m_model = new PaintedListModel(this);
     setModel(m_model);
@@ -70,7 +70,12 @@ PaintedList::PaintedList(int rowHeight, QWidget* parent) : QListView(parent), m_
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only rows that open are a stop of Tab.
     setFocusPolicy(Qt::NoFocus);
+    setPress([this](int row, int) {
+        Q_EMIT rowClicked(row);
+        return true;
+    });
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -106,6 +111,8 @@ void PaintedList::setText(Text text) { m_model->m_text = std::move(text); }
 void PaintedList::setClickable(bool clickable)
 {
     m_clickable = clickable;
+    setOpenable(clickable);
+    setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
     setMouseTracking(clickable);
     viewport()->setAttribute(Qt::WA_Hover, clickable);
     viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -197,7 +204,7 @@ double PaintedList::shownFraction(int row) const
 
 void PaintedList::showEvent(QShowEvent* event)
 {
-    QListView::showEvent(event);
+    RowList::showEvent(event);
     if (!m_everShown) {
         m_everShown = true;
         grow();  // the bars grow in from 0 the first time the list appears
@@ -211,12 +218,12 @@ void PaintedList::mousePressEvent(QMouseEvent* event)
         m_pressed = index.isValid() ? index.row() : -1;
         viewport()->update();
     }
-    QListView::mousePressEvent(event);
+    RowList::mousePressEvent(event);
 }
 
 void PaintedList::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListView::mouseReleaseEvent(event);
+    RowList::mouseReleaseEvent(event);
     if (m_pressed >= 0) {
         m_pressed = -1;
         viewport()->update();
@@ -225,7 +232,7 @@ void PaintedList::mouseReleaseEvent(QMouseEvent* event)
 
 void PaintedList::leaveEvent(QEvent* event)
 {
-    QListView::leaveEvent(event);
+    RowList::leaveEvent(event);
     viewport()->update();
 }
 

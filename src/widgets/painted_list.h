@@ -6,9 +6,12 @@
 //
 // Rows may carry a bar that grows to its fraction: from 0 when the list first appears, from
 // the drawn length when the fractions change (at once with reduced motion).
+//
+// A clickable list is reached with Tab; Enter opens its current row as a click does.
+
+#include "widgets/row_list.h"
 
 #include <QList>
-#include <QListView>
 
 #include <functional>
 
@@ -18,7 +21,7 @@ namespace vornix::ui {
 
 class PaintedListModel;
 
-class PaintedList : public QListView {
+class PaintedList : public RowList {
     Q_OBJECT
 public:
     struct RowState {
@@ -35,7 +38,7 @@ public:
     void setPainter(Painter painter);
     // What a screen reader reads for a row.
     void setText(Text text);
-    // Rows react to the pointer (hover, press, rowClicked).
+    // Rows react to the pointer (hover, press, rowClicked) and to the keys (Enter).
     void setClickable(bool clickable);
 
     void setRowCount(int rows);

@@ -183,9 +183,11 @@ private Q_SLOTS:
         QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 2; }));
         QVERIFY(page->busy());
         QVERIFY(page->progressBar()->isVisible());
-        // Until the figures come, every period text shows the period of the figures on screen.
-        QCOMPARE(page->daysToggle()->days(), 30);
-        QCOMPARE(page->deliverySection()->days(), 30);
+        // The chosen period shows at once, before its figures come.
+        QCOMPARE(page->days(), 7);
+        QCOMPARE(page->daysToggle()->days(), 7);
+        QCOMPARE(page->deliverySection()->days(), 7);
+        QCOMPARE(child<QLabel>(page, "periodText")->text(), QStringLiteral("Charts show the last 7 days"));
         f.choose(page->deliverySection()->toggle(), 30);
         QVERIFY(vornix::test::waitUntil([&] { return !page->busy(); }));
         QVERIFY(!page->progressBar()->isVisible());
@@ -205,6 +207,47 @@ private Q_SLOTS:
         QVERIFY(!page->busy());
         QVERIFY(!page->error());
         QCOMPARE(messageText(f), QString());
+    }
+
+    // A period chosen on either toggle shows on both, and in the texts, as soon as it is chosen;
+    // the figures follow when its reports come.
+    void chosenPeriodShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("onSection");
+        QTest::addColumn<int>("days");
+        QTest::newRow("top toggle, 7 days") << false << 7;
+        QTest::newRow("delivery toggle, 90 days") << true << 90;
+    }
+    void chosenPeriodShowsAtOnce()
+    {
+        QFETCH(bool, onSection);
+        QFETCH(int, days);
+        Analytics f;
+        AnalyticsPage* page = f.open();
+        QVERIFY(f.loaded());
+        f.service.route("GET", at("/analytics/overview"), [](const RecordedRequest& r) {
+            FakeResponse answer = FakeResponse::json(analyticsAnswer(daysOf(r)));
+            answer.hold = true;
+            return answer;
+        });
+        f.service.route("GET", at("/dashboard/delivery-status"), [](const RecordedRequest& r) {
+            FakeResponse answer = FakeResponse::json(deliveryAnswer(daysOf(r)));
+            answer.hold = true;
+            return answer;
+        });
+        f.choose(onSection ? page->deliverySection()->toggle() : page->daysToggle(), days);
+        const QString period = QStringLiteral("last %1 days").arg(days);
+        QCOMPARE(page->days(), days);
+        QCOMPARE(page->daysToggle()->days(), days);
+        QCOMPARE(page->deliverySection()->toggle()->days(), days);
+        QCOMPARE(child<QLabel>(page, "periodText")->text(), u"Charts show the "_qs + period);
+        QCOMPARE(page->deliverySection()->caption(), u"DELIVERY STATUS · "_qs + period.toUpper());
+        QCOMPARE(page->reportDays(), std::optional<int>(30));  // the figures are still the old ones
+        QVERIFY(vornix::test::waitUntil([&] { return f.service.heldCount() == 2; }));
+        f.service.releaseAll();
+        QVERIFY(vornix::test::waitUntil([&] { return page->reportDays() == days && !page->busy(); }));
+        QCOMPARE(page->daysToggle()->days(), days);
+        QCOMPARE(child<QLabel>(page, "periodText")->text(), u"Charts show the "_qs + period);
     }
 
     void firstLoadFails_data()

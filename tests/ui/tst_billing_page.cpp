@@ -1,6 +1,7 @@
 #include "screens/billing_page.h"
 
 #include "support/page_fixture.h"
+#include "support/keyboard.h"
 #include "screens/login_page.h"
 #include "screens/recharge_page.h"
 #include "toolkit/overlay_host.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace page_test;
@@ -263,6 +265,42 @@ private Q_SLOTS:
         QTest::newRow("sparse") << 1 << "+ LKR 200.00"
                                 << QStringList{"Date", "Invoice", "Balance before", "Balance after", "Description"}
                                 << QStringList{"1 Feb 2025", "—", "—", "—", "Bank transfer"};
+    }
+
+    // Tab reaches the history, the arrows pick a recharge and Enter opens it; a screen reader
+    // reads each row as it shows and opens it by pressing it.
+    void detailsByKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("Enter on the first") << QList<int>{Qt::Key_Return} << false << "+ LKR 1,500.00";
+        QTest::newRow("Down, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Enter} << false << "+ LKR 200.00";
+        QTest::newRow("End, Up, Space") << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_Space} << false << "+ LKR 1,500.00";
+        QTest::newRow("reader presses the second") << QList<int>{} << true << "+ LKR 200.00";
+    }
+    void detailsByKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, reader);
+        QFETCH(QString, amount);
+        open(Json::parse(kTwo));
+        auto* list = child<ui::RowList>(page, "historyList");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(iface->childCount(), 2);
+        QCOMPARE(test::accessibleName(iface->child(0)), u"inv-7, 4 Mar 2025 · Balance 1,500.00, + 1,500.00"_qs);
+        QCOMPARE(test::accessibleName(iface->child(1)), u"Bank transfer, 1 Feb 2025, + 200.00"_qs);
+        if (reader) {
+            QVERIFY(test::readerPress(iface->child(1)));
+        } else {
+            QVERIFY(test::tabTo(list));
+            for (int key : keys)
+                test::keyToFocus(Qt::Key(key));
+        }
+        QVERIFY(test::waitUntil([&] { return f->nav->overlays()->topModal() != nullptr; }));
+        auto* sheet = f->nav->overlays()->topModal()->findChild<QWidget*>(u"rechargeDetails"_qs);
+        QVERIFY(sheet);
+        QCOMPARE(shown(sheet, "detailsAmount"), amount);
     }
 
     void details()

@@ -94,6 +94,7 @@ private Q_SLOTS:
         chart.setData({QStringLiteral("<i>a</i>"), QStringLiteral("b")}, {line}, style);
         QCOMPARE(chart.tooltipText(0), QStringLiteral("<i>a</i>\nLKR 1.00"));
         QCOMPARE(chart.tooltipText(2), QStringLiteral("LKR 3.00"));
+        QCOMPARE(chart.accessibleDescription(), QStringLiteral("<i>a</i>, LKR 1.00; b, LKR 2.00; LKR 3.00"));
         QCOMPARE(chart.tooltipLines(2).first().color, line.color);
         QVERIFY(chart.bottomLabel(2).isEmpty());
         QCOMPARE(chart.indexAt(chart.plotRect().topRight()), 2);
@@ -203,6 +204,9 @@ private Q_SLOTS:
         QVERIFY(chart.barRect(2).height() > 0);
         QCOMPARE(chart.barRect(2).width(), 6.0);
         QCOMPARE(chart.tooltipText(0), QStringLiteral("<b>Mon</b>\nMessages Sent: 0"));  // plain text
+        // Readers get the bars as the tooltips tell them.
+        QCOMPARE(chart.accessibleDescription(),
+                 QStringLiteral("<b>Mon</b>, Messages Sent: 0; Tue, Messages Sent: 0; Wed, Messages Sent: 10"));
         QCOMPARE(chart.barAt(chart.barRect(2).center()), 2);
         // All zero: nothing drawn, 0 to 1 axis.
         chart.setData({"a", "b"}, {0, 0}, style);

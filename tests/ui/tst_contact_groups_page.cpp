@@ -1,6 +1,7 @@
 #include "screens/contact_groups_page.h"
 
 #include "support/page_fixture.h"
+#include "support/keyboard.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace page_test;
@@ -259,6 +261,86 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return page->groups()->size() == 1; }));
         QCOMPARE(messageText(*f), u"Group deleted."_qs);
         QCOMPARE(f->service.count("GET", at("/contact-groups")), reads);
+    }
+
+    // From the keyboard alone: Enter views the current group, Right moves to its buttons, Delete
+    // or the ringed delete button asks before deleting. The focus comes back to the list.
+    void keys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("opens");  // "members" or "confirm"
+        QTest::addColumn<QString>("group");  // whose sheet or question
+        QTest::newRow("Enter views the row") << QList<int>{Qt::Key_Down, Qt::Key_Return} << "members" << "Team";
+        QTest::newRow("Right, Enter: the view button") << QList<int>{Qt::Key_Right, Qt::Key_Return} << "members"
+                                                        << "Friends & Family";
+        QTest::newRow("Right, Right, Space: the delete button")
+            << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Space} << "confirm" << "Friends & Family";
+        QTest::newRow("Delete") << QList<int>{Qt::Key_End, Qt::Key_Delete} << "confirm" << "Team";
+    }
+    void keys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, opens);
+        QFETCH(QString, group);
+        members = Json{{"4", {{"members", {"0771234567"}}}}, {"5", {{"members", {"0771234568"}}}}};
+        open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 1}}, {{"id", 5}, {"name", "Team"}, {"count", 1}}});
+        f->service.route("DELETE", at("/contact-groups/*"), FakeResponse::json(Json{{"message", "Deleted"}}));
+        warmedUp();
+        ui::RowList* list = page->listView();
+        QVERIFY(test::tabTo(list));
+        for (int key : keys)
+            test::keyToFocus(Qt::Key(key));
+        if (opens == u"members"_qs) {
+            QVERIFY(test::waitUntil([&] { return inTop<QLabel>("membersTitle") != nullptr; }));
+            QCOMPARE(inTop<QLabel>("membersTitle")->text(), u"Group: "_qs + group);
+            QApplication::processEvents();
+            test::keyToFocus(Qt::Key_Escape);
+            QVERIFY(test::waitUntil([&] { return !top(); }));
+            QVERIFY(test::waitUntil([&] { return QApplication::focusWidget() == list; }));
+            QCOMPARE(page->groups()->size(), 2);
+            return;
+        }
+        QVERIFY(test::waitUntil([&] { return inTop<QPushButton>("confirmCancel") == QApplication::focusWidget(); }));
+        QVERIFY(inTop<QLabel>("confirmMessage")->text().startsWith(u"\""_qs + group + u"\""_qs));
+        test::keyToFocus(Qt::Key_Tab);
+        test::keyToFocus(Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return page->groups()->size() == 1; }));
+        QCOMPARE(messageText(*f), u"Group deleted."_qs);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(list->rowText(0).section(u',', 0, 0), group == u"Team"_qs ? u"Friends & Family"_qs : u"Team"_qs);
+    }
+
+    // A screen reader reads each group with its size, opens it by pressing the row or "View
+    // group", and deletes it with "Delete group".
+    void readerRows()
+    {
+        members = Json{{"4", {{"members", {"0771234567"}}}}};
+        open(Json{{{"id", 4}, {"name", "Friends & Family"}, {"count", 1}}, {{"id", 5}, {"name", "Team"}, {"count", 1500}}});
+        warmedUp();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(page->listView());
+        QVERIFY(iface);
+        QCOMPARE(iface->childCount(), 2);
+        QCOMPARE(test::accessibleName(iface->child(0)), u"Friends & Family, 1 contact"_qs);
+        QCOMPARE(test::accessibleName(iface->child(1)), u"Team, 1,500 contacts"_qs);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(iface->child(i)->childCount(), 2);
+            QCOMPARE(test::accessibleName(iface->child(i)->child(0)), u"View group"_qs);
+            QCOMPARE(test::accessibleName(iface->child(i)->child(1)), u"Delete group"_qs);
+        }
+        const auto pressShows = [&](QAccessibleInterface* target, const char* name) {
+            if (!test::readerPress(target))
+                return false;
+            if (!test::waitUntil([&] { return inTop<QWidget>(name) != nullptr; }))
+                return false;
+            QApplication::processEvents();
+            test::keyToFocus(Qt::Key_Escape);
+            return test::waitUntil([&] { return !top(); });
+        };
+        QVERIFY(pressShows(iface->child(0), "groupMembersSheet"));
+        QVERIFY(pressShows(iface->child(0)->child(0), "groupMembersSheet"));
+        QVERIFY(pressShows(iface->child(1)->child(1), "confirmMessage"));
+        QCOMPARE(page->groups()->size(), 2);
     }
 
     void membersSheet()

@@ -1,6 +1,7 @@
 #include "screens/contacts_page.h"
 
 #include "support/page_fixture.h"
+#include "support/keyboard.h"
 #include "platform/gui/file_chooser.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
@@ -9,12 +10,14 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/ui_services.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace page_test;
@@ -117,6 +120,12 @@ class TestContactsPage : public QObject {
     {
         auto* list = page->listView();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, page->removeButtonRect(row).center());
+    }
+
+    int deletes() const
+    {
+        return int(std::count_if(f->service.requests().begin(), f->service.requests().end(),
+                                 [](const RecordedRequest& r) { return r.method == "DELETE"; }));
     }
 
     void answerDialog(bool confirm)
@@ -281,9 +290,15 @@ private Q_SLOTS:
         QCOMPARE(input->text(), kept);
         QCOMPARE(inSheet<ui::GradientButton>("saveContact")->isActive(), enabled);
         QCOMPARE(shownError("contactNumberError"), error);
+        // Readers hear the input by its caption, with its error.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(input);
+        QCOMPARE(field->text(QAccessible::Name), u"Contact Number"_qs);
+        // Without an error, the hint.
+        QCOMPARE(field->text(QAccessible::Description), error.isEmpty() ? input->placeholderText() : error);
         input->selectAll();
         QTest::keyClick(input, Qt::Key_Backspace);
         QCOMPARE(shownError("contactNumberError"), QString());
+        QCOMPARE(field->text(QAccessible::Description), input->placeholderText());
     }
 
     void enterOnInvalidSendsNothing()
@@ -381,6 +396,123 @@ private Q_SLOTS:
             QCOMPARE(f->service.count("DELETE", at("/contacts/2")), 0);
             QCOMPARE(page->shownNumbers().size(), 3);
         }
+    }
+
+    // A keyboard user removes a contact: Tab to the list, move to the row, Delete, then
+    // "Remove" in the question. The current row moves on to the next row, or the previous one.
+    void removeByKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("current");
+        QTest::newRow("middle row: the next one is current")
+            << QList<int>{Qt::Key_Down} << "0771200001" << QStringList{"0771200000", "0771200002"} << 1;
+        QTest::newRow("last row: the previous one is current")
+            << QList<int>{Qt::Key_End} << "0771200002" << QStringList{"0771200000", "0771200001"} << 1;
+        QTest::newRow("first row, after going past the end and back")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Home} << "0771200000"
+            << QStringList{"0771200001", "0771200002"} << 0;
+    }
+    void removeByKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, removed);
+        QFETCH(QStringList, left);
+        QFETCH(int, current);
+        open(3);
+        ui::RowList* list = page->listView();
+        QVERIFY(test::tabTo(list));
+        QCOMPARE(list->currentRow(), 0);
+        for (int key : keys)
+            test::keyToFocus(Qt::Key(key));
+        test::keyToFocus(Qt::Key_Delete);
+        QVERIFY(test::waitUntil([&] { return inSheet<QPushButton>("confirmCancel") == QApplication::focusWidget(); }));
+        QCOMPARE(inSheet<QLabel>("confirmMessage")->text().section(u' ', 0, 0), removed);
+        test::keyToFocus(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), inSheet<QPushButton>("confirmAction"));
+        test::keyToFocus(Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return page->shownNumbers() == left; }));
+        QCOMPARE(deletes(), 1);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentRow(), current);
+    }
+
+    // Escape on the question sends nothing and hands the focus back to the row.
+    void removeByKeysCancelled()
+    {
+        open(3);
+        ui::RowList* list = page->listView();
+        QVERIFY(test::tabTo(list));
+        test::keyToFocus(Qt::Key_Down);
+        test::keyToFocus(Qt::Key_Delete);
+        QVERIFY(test::waitUntil([&] { return inSheet<QPushButton>("confirmCancel") == QApplication::focusWidget(); }));
+        test::keyToFocus(Qt::Key_Return);  // on "Cancel"
+        QVERIFY(test::waitUntil([&] { return QApplication::focusWidget() == list; }));
+        QCOMPARE(list->currentRow(), 1);
+        QCOMPARE(deletes(), 0);
+    }
+
+    // A screen reader sees one row per shown contact, named with its number, whose
+    // "Remove contact" button it can press.
+    void readerRows()
+    {
+        open(7);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(page->listView());
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::List);
+        QCOMPARE(iface->childCount(), 7);
+        const QStringList numbers = page->shownNumbers();
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface* row = iface->child(i);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::Name), numbers[i]);
+            QCOMPARE(iface->indexOfChild(row), i);
+            QCOMPARE(row->childCount(), 1);
+            QCOMPARE(row->child(0)->text(QAccessible::Name), u"Remove contact"_qs);
+            QCOMPARE(row->child(0)->role(), QAccessible::PushButton);
+            QCOMPARE(row->child(0)->parent(), row);
+        }
+        QVERIFY(!test::readerPress(iface->child(2)));  // a contact row itself opens nothing
+        // A search renumbers the rows: the reader's rows follow.
+        page->findChild<QLineEdit*>(u"contactSearch"_qs)->setText(u"0771200005"_qs);
+        QCOMPARE(iface->childCount(), 1);
+        QCOMPARE(iface->child(0)->text(QAccessible::Name), u"0771200005"_qs);
+        QVERIFY(test::readerPress(iface->child(0)->child(0)));
+        QVERIFY(test::waitUntil([&] { return inSheet<QLabel>("confirmMessage") != nullptr; }));
+        QVERIFY(inSheet<QLabel>("confirmMessage")->text().startsWith(u"0771200005 "_qs));
+        QTest::mouseClick(inSheet<QPushButton>("confirmCancel"), Qt::LeftButton);
+    }
+
+    // The focused row is ringed; without the focus nothing is drawn over the rows.
+    void focusRing()
+    {
+        open(3);
+        ui::RowList* list = page->listView();
+        const QImage before = list->viewport()->grab().toImage();
+        QVERIFY(test::tabTo(list));
+        test::keyToFocus(Qt::Key_Down);
+        QApplication::processEvents();
+        const QImage ringed = list->viewport()->grab().toImage();
+        if (const QByteArray out = qgetenv("VORNIX_GRAB_DIR"); !out.isEmpty())
+            page->grab().save(QString::fromLocal8Bit(out) + u"/contacts_focused_row.png"_qs);
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        const QColor ring(0x1A, 0x56, 0xDB);
+        auto ringAt = [&](const QImage& image) {
+            const qreal dpr = image.devicePixelRatio();
+            const QColor c = image.pixelColor(QPoint(row.center().x(), row.top() + 1) * dpr);
+            return std::abs(c.red() - ring.red()) < 40 && std::abs(c.green() - ring.green()) < 40
+                && std::abs(c.blue() - ring.blue()) < 40;
+        };
+        QVERIFY(!ringAt(before));
+        QVERIFY(ringAt(ringed));
+        // Right rings the row's button instead.
+        test::keyToFocus(Qt::Key_Right);
+        QCOMPARE(list->focusedButton(), 0);
+        QApplication::processEvents();
+        QVERIFY(!ringAt(list->viewport()->grab().toImage()));
+        test::keyToFocus(Qt::Key_Left);
+        QCOMPARE(list->focusedButton(), -1);
     }
 
     void uploadRefusesLargeFile()

@@ -20,6 +20,7 @@
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -187,6 +188,18 @@ private Q_SLOTS:
         QVERIFY(f.settled());
         QCOMPARE(page->titleLine(), QStringLiteral("Good morning, Ada"));
         QCOMPARE(page->overview()->hero()->balanceText(), QStringLiteral("1,250.50"));
+        // The painted greeting, "Active balance" and the balance read as text.
+        auto readerTexts = [](QWidget* root) {
+            QStringList texts;
+            for (auto* w : root->findChildren<vornix::ui::ElidedText*>())
+                texts << QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+            return texts;
+        };
+        QVERIFY(readerTexts(page).contains(QStringLiteral("Good morning, Ada")));
+        QVERIFY(readerTexts(page->overview()->hero()).contains(QStringLiteral("Active balance")));
+        QCOMPARE(QAccessible::queryAccessibleInterface(page->overview()->hero()->findChild<vornix::ui::FitCountUp*>(u"balanceValue"_qs)->count())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("1,250.50"));
         QCOMPARE(page->delivery()->caption(), QStringLiteral("DELIVERY STATUS · LAST 30 DAYS"));
         QCOMPARE(page->delivery()->tile("Delivered")->countText(), QStringLiteral("30"));
         QCOMPARE(page->statistics()->subtitle(), QStringLiteral("Last 7 days performance"));

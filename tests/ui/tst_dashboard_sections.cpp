@@ -1,5 +1,8 @@
 // The overview and message panels of the dashboard, fed straight with records.
 
+#include "support/keyboard.h"
+#include "support/wait.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/clock.h"
 #include "toolkit/motion.h"
 #include "widgets/dashboard/charts.h"
@@ -7,6 +10,7 @@
 #include "widgets/dashboard/overview_section.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,7 +42,71 @@ class TestDashboardSections : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { applyTheme(*qApp); }
+    void initTestCase()
+    {
+        applyTheme(*qApp);
+        vornix::toolkit::Accessibility::install();
+    }
+
+    // A segmented control is a group of radio buttons for readers: each named with its label,
+    // the chosen one checked, each pressable; Tab reaches it and the arrows choose.
+    void segmentsForReaders_data()
+    {
+        QTest::addColumn<bool>("days");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("7D / 30D / 90D") << true << QStringList{"7D", "30D", "90D"} << 1;
+        QTest::newRow("Transactional / Promotional") << false << QStringList{"Transactional", "Promotional"} << 0;
+    }
+    void segmentsForReaders()
+    {
+        QFETCH(bool, days);
+        QFETCH(QStringList, labels);
+        QFETCH(int, checked);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        Segmented* control = days ? new DaysToggle(30)
+                                  : new Segmented({{u"t"_qs, u"Transactional"_qs}, {u"p"_qs, u"Promotional"_qs}}, u"t"_qs);
+        layout->addWidget(control);
+        // It follows what the page makes of a choice.
+        connect(control, &Segmented::changed, control, [control](const QVariant& v) { control->setCurrent(v); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+        QCOMPARE(iface->childCount(), labels.size());
+        for (int i = 0; i < labels.size(); ++i) {
+            QAccessibleInterface* segment = iface->child(i);
+            QCOMPARE(segment->text(QAccessible::Name), labels[i]);
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
+            QCOMPARE(bool(segment->state().checked), i == checked);
+            QCOMPARE(iface->indexOfChild(segment), i);
+        }
+        const int last = int(labels.size()) - 1;
+        QVERIFY(vornix::test::readerPress(iface->child(last)));
+        QCOMPARE(control->currentIndex(), last);
+        QVERIFY(iface->child(last)->state().checked);
+        QVERIFY(!iface->child(checked)->state().checked || checked == last);
+        QVERIFY(vornix::test::tabTo(control));
+        vornix::test::keyToFocus(Qt::Key_Left);
+        QCOMPARE(control->currentIndex(), last - 1);
+        QVERIFY(iface->child(last - 1)->state().focused);
+    }
+
+    // A counting number is read as the value it goes to, not a step on its way.
+    void countUpReadsItsValue()
+    {
+        Motion::setOverride(false);
+        QWidget window;
+        auto* count = new CountUp;
+        (new QVBoxLayout(&window))->addWidget(count);
+        count->setValue(10);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        count->setValue(2500);
+        QCOMPARE(QAccessible::queryAccessibleInterface(count)->text(QAccessible::Name), u"2,500"_qs);
+        QVERIFY(count->text() != u"2,500"_qs);  // still counting on screen
+        QVERIFY(vornix::test::waitUntil([&] { return count->text() == u"2,500"_qs; }));
+    }
     void init() { Motion::setOverride(true); }
     void cleanup()
     {

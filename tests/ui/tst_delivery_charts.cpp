@@ -2,6 +2,7 @@
 // chart, its labels and tooltips, the donut, the per-sender bars and the top references with
 // their copy sheet.
 
+#include "support/keyboard.h"
 #include "support/recording_clipboard.h"
 #include "support/wait.h"
 #include "toolkit/motion.h"
@@ -15,6 +16,7 @@
 #include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -89,6 +91,44 @@ private Q_SLOTS:
         // The openers of pages and overlays that went with a test's window continue from the
         // event loop; without a turn of it their coroutines are never freed.
         vornix::test::spin(10);
+    }
+
+    // Readers hear each chip as a toggle named with its status and count, checked while its line
+    // shows; Tab reaches the chips and the filter, and Space or the arrows work them.
+    void chipsForReadersAndKeys()
+    {
+        QWidget window;
+        auto* chart = new DailyDeliveryChart;
+        (new QVBoxLayout(&window))->addWidget(chart);
+        window.resize(448, 500);
+        chart->setStatus(dailyReport(7));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(std::size(vornix::data::kDeliveryStatuses), size_t(6));
+        for (QStringView s : vornix::data::kDeliveryStatuses) {
+            const QString status = s.toString();
+            QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(chart->chip(status));
+            QCOMPARE(chip->text(QAccessible::Name), status + u", "_qs + chart->chip(status)->countText());
+            QVERIFY(chip->state().checkable);
+            QVERIFY(chip->state().checked);
+        }
+        QVERIFY(vornix::test::tabTo(chart->chip("Sent")));
+        vornix::test::keyToFocus(Qt::Key_Space);
+        QVERIFY(chart->chip("Sent")->dimmed());
+        QVERIFY(!QAccessible::queryAccessibleInterface(chart->chip("Sent"))->state().checked);
+        QVERIFY(!chart->chart()->lineShown(1));
+        // A mouse click keeps the checked state in step too.
+        QTest::mouseClick(chart->chip("Sent"), Qt::LeftButton);
+        QVERIFY(!chart->chip("Sent")->dimmed());
+        QVERIFY(chart->chip("Sent")->isChecked());
+        QVERIFY(vornix::test::tabTo(chart->filter()));
+        QAccessibleInterface* filter = QAccessible::queryAccessibleInterface(chart->filter());
+        QCOMPARE(filter->childCount(), 2);
+        QVERIFY(filter->child(0)->state().checked);
+        vornix::test::keyToFocus(Qt::Key_Right);
+        QVERIFY(chart->problemsOnly());
+        QVERIFY(filter->child(1)->state().checked);
+        QVERIFY(!filter->child(0)->state().checked);
     }
 
     // Chips and "All" / "Problems only" drive one hidden set.
@@ -504,6 +544,54 @@ private Q_SLOTS:
                  QStringLiteral("Reference copied"));
         QVERIFY(!refs->detailsOpen());
         services().clipboard = nullptr;
+    }
+
+    // A reference opens from the keyboard (Tab to the list, arrows, Enter) or by a screen
+    // reader's press on its row, which it reads with its figures.
+    void referenceByKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("Enter on the first") << QList<int>{Qt::Key_Return} << false << "EXPIRED";
+        QTest::newRow("Down, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Return} << false << "UNDELIV";
+        QTest::newRow("Page Down, Enter: the last") << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Return}
+                                                    << false << "REJECTD";
+        QTest::newRow("reader presses the second") << QList<int>{} << true << "UNDELIV";
+    }
+    void referenceByKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, reader);
+        QFETCH(QString, opened);
+        QWidget window;
+        window.resize(480, 860);
+        auto* nav = new vornix::toolkit::Navigator(&window);
+        nav->resize(480, 860);
+        auto* page = new vornix::toolkit::Page;
+        auto* refs = new TopReferences(page);
+        (new QVBoxLayout(page))->addWidget(refs);
+        nav->resetTo(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DeliveryStatus s;
+        s.topReferences << TopReference{QStringLiteral("EXPIRED"), 15} << TopReference{QStringLiteral("UNDELIV"), 5}
+                        << TopReference{QStringLiteral("REJECTD"), 1};
+        refs->setStatus(s);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(refs->list());
+        QCOMPARE(iface->childCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(vornix::test::accessibleName(iface->child(i)), refs->reference(i) + u", "_qs + refs->figuresText(i));
+        if (reader) {
+            QVERIFY(vornix::test::readerPress(iface->child(1)));
+        } else {
+            QVERIFY(vornix::test::tabTo(refs->list()));
+            for (int key : keys)
+                vornix::test::keyToFocus(Qt::Key(key));
+        }
+        QVERIFY(vornix::test::waitUntil([&] { return nav->overlays()->hasModal(); }));
+        QWidget* sheet = nav->overlays()->topModal()->content();
+        QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("referenceText"))->text(), opened);
     }
 
     // Under the tiles the section stacks the four panels, each given the section's report.

@@ -2,11 +2,13 @@
 
 #include "support/page_fixture.h"
 #include "screens/login_page.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/sms_widgets.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,7 +151,11 @@ class TestSystemUsersPage : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { initTestEnvironment(); }
+    void initTestCase()
+    {
+        initTestEnvironment();
+        toolkit::Accessibility::install();
+    }
     void cleanup() { f.reset(); }
 
     void seats_data()
@@ -226,6 +232,15 @@ private Q_SLOTS:
                                     QDateTime::fromString(u"2024-03-05T10:00:00Z"_qs, Qt::ISODate).toLocalTime(),
                                     u"d MMM yyyy"_qs));
         QCOMPARE(lineOf(u"ruwan"_qs, "emailLine"), u"ruwan@spice.lk"_qs);
+        // What is painted is read as text; each Edit button says whose it is.
+        auto readerName = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+        auto* email = card(u"ruwan"_qs)->findChild<QWidget*>(u"emailLine"_qs)->findChild<ui::ElidedText*>();
+        QCOMPARE(readerName(email), u"ruwan@spice.lk"_qs);
+        QCOMPARE(QAccessible::queryAccessibleInterface(email)->role(), QAccessible::StaticText);
+        auto* name = card(u"ruwan"_qs)->findChild<ui::ElidedText*>(u"userName"_qs);
+        QCOMPARE(readerName(name), name->text());
+        QCOMPARE(readerName(card(u"ruwan"_qs)->findChild<QPushButton*>(u"editUser"_qs)), u"Edit "_qs + name->text());
+        QCOMPARE(readerName(child<QLineEdit>(page, "userSearch")), child<QLineEdit>(page, "userSearch")->placeholderText());
         QVERIFY(card(u"kasun"_qs)->findChild<QWidget*>(u"resetBadge"_qs));
         QVERIFY(!card(u"demo"_qs)->findChild<QWidget*>(u"resetBadge"_qs));
         QVERIFY(card(u"demo"_qs)->findChild<QLabel*>(u"youBadge"_qs));

@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 #include "screens/shared/page_work.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/contact_widgets.h"
@@ -37,7 +38,13 @@ void ContactSheetForm::addFilePick(const QString& hint, const char* name, const 
 void ContactSheetForm::renderShared()
 {
     m_box->setVisible(!m_errors.isEmpty());
-    m_box->setMessage(m_errors.join(u'\n'));
+    const QString errors = m_errors.join(u'\n');
+    m_box->setMessage(errors);
+    // Each new failure is spoken once, as it appears.
+    if (errors != m_announced) {
+        m_announced = errors;
+        toolkit::Accessibility::announce(m_box, errors);
+    }
     if (m_pickBox) {
         m_pickBox->setPicked(m_picked);
         m_pickBox->setEnabled(!m_busy);

@@ -46,6 +46,7 @@ protected:
     FilePickBox* m_pickBox = nullptr;
 
 private:
+    QString m_announced;
     static QCoro::Task<void> runPick(QPointer<ContactSheetForm> form);
 };
 

@@ -341,6 +341,16 @@ void HoverChart::startMove(bool animate)
     ++m_version;
     update();
     refreshTip();
+    // Readers get what the tooltips tell, bar by bar or point by point (the first ones of a
+    // long series).
+    constexpr int kMostRead = 31;
+    const int n = items();
+    QStringList parts;
+    for (int i = 0; i < std::min(n, kMostRead); ++i)
+        parts << tooltipText(i).replace(u'\n', QStringLiteral(", "));
+    if (n > kMostRead)
+        parts << QStringLiteral("…");
+    setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
 
 void HoverChart::mouseMoveEvent(QMouseEvent* event) { hover(event->position()); }

@@ -112,6 +112,8 @@ protected:
     virtual void refreshTip() = 0;
     // After new data: moves to it from what was shown (`animate`) or shows it at once.
     void startMove(bool animate);
+    // How many bars or points there are (what a screen reader's summary lists).
+    virtual int items() const = 0;
 
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -175,6 +177,7 @@ private:
     double shownValue(int index) const;
     QRectF barRectFor(int index, double value) const;
     void draw(QPainter& p) const override;
+    int items() const override { return int(m_counts.size()); }
     void refreshTip() override;
 
     QStringList m_labels;
@@ -249,6 +252,7 @@ private:
     double shownSpan() const;
     QPointF shownPoint(int line, int index) const;
     void draw(QPainter& p) const override;
+    int items() const override { return pointCount(); }
     void refreshTip() override;
 
     QStringList m_labels;

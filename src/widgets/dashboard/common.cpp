@@ -6,16 +6,21 @@
 #include "widgets/labels.h"
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBackingStore>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QWindow>
 #include <QEasingCurve>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -235,9 +240,144 @@ constexpr double kTrackPad = 3;
 constexpr double kSegmentPadX = 12;
 }
 
+namespace {
+
+// A segment as screen readers see it: a radio button named with its label, checked while chosen.
+class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SegmentAccessible(Segmented* control, QAccessibleInterface* parent, int index)
+        : m_control(control), m_parent(parent), m_index(index)
+    {
+    }
+    bool isValid() const override { return m_control && m_index < m_control->options().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_parent->window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return m_parent; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_control->options().at(m_index).label : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_control->segmentRect(m_index).toAlignedRect();
+        return QRect(m_control->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.checkable = true;
+        s.focusable = true;
+        const bool checked = isValid() && m_control->currentIndex() == m_index;
+        s.checked = checked;
+        s.focused = checked && m_control->hasFocus();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid())
+            m_control->choose(m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<Segmented> m_control;
+    QAccessibleInterface* m_parent;
+    int m_index;
+};
+
+// The control: a group of its segments, made when a reader asks for them.
+class SegmentedAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentedAccessible(Segmented* control) : QAccessibleWidget(control, QAccessible::Grouping) {}
+    ~SegmentedAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_segments))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    Segmented* control() const { return static_cast<Segmented*>(widget()); }
+    int childCount() const override { return int(control()->options().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto it = m_segments.constFind(index); it != m_segments.cend())
+            return QAccessible::accessibleInterface(*it);
+        auto* segment = new SegmentAccessible(control(), const_cast<SegmentedAccessible*>(this), index);
+        m_segments.insert(index, QAccessible::registerAccessibleInterface(segment));
+        return segment;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_segments.cbegin(); it != m_segments.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (child(i)->rect().contains(x, y))
+                return child(i);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return control()->hasFocus() ? child(control()->currentIndex()) : nullptr;
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_segments;
+};
+
+QAccessibleInterface* segmentedFactory(const QString&, QObject* object)
+{
+    if (auto* control = qobject_cast<Segmented*>(object))
+        return new SegmentedAccessible(control);
+    return nullptr;
+}
+
+// Tells readers which segment is checked now.
+void tellChecked(Segmented* control)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    QAccessibleInterface* segment = iface ? iface->child(control->currentIndex()) : nullptr;
+    if (!segment)
+        return;
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(segment, checked);
+    QAccessible::updateAccessibility(&changed);
+    if (control->hasFocus()) {
+        QAccessibleEvent focus(segment, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+}
+
 Segmented::Segmented(QList<Option> options, QVariant current, bool expand, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_current(std::move(current)), m_expand(expand)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(segmentedFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("segmented"));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -265,6 +405,13 @@ void Segmented::setCurrent(const QVariant& value)
         return;
     m_current = value;
     moveHighlight(isVisible() && animationsOn());
+    tellChecked(this);
+}
+
+void Segmented::choose(int index)
+{
+    if (index >= 0 && index < m_options.size())
+        Q_EMIT changed(m_options.at(index).value);
 }
 
 void Segmented::setExpand(bool expand)
@@ -446,8 +593,10 @@ CountUp::CountUp(Formatter format, QWidget* parent) : QLabel(parent), m_format(s
 void CountUp::setFormatter(Formatter format)
 {
     m_format = std::move(format);
-    if (m_hasValue)
+    if (m_hasValue) {
         setText(m_format(m_displayed));
+        setAccessibleName(m_format(m_target));
+    }
 }
 
 void CountUp::setValue(double value)
@@ -457,6 +606,8 @@ void CountUp::setValue(double value)
     const bool first = !m_hasValue;
     m_hasValue = true;
     m_target = value;
+    // Readers hear where the number is going, not a step of its way there.
+    setAccessibleName(m_format(value));
     m_anim->stop();
     if (first || !m_everShown || !isVisible() || !animationsOn() || m_durationMs <= 0) {
         display(value);
@@ -487,6 +638,8 @@ ElidedText::ElidedText(const QFont& font, const QColor& color, Qt::Alignment ali
     : QWidget(parent), m_font(font), m_color(color), m_align(align)
 {
     setObjectName(QStringLiteral("elidedText"));
+    // Painted, so readers are told it is text, and all of it, however it is cut on screen.
+    toolkit::Accessibility::setRole(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(QFontMetricsF(font).height())));
 }
@@ -496,6 +649,7 @@ void ElidedText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    setAccessibleName(text);
     update();
 }
 

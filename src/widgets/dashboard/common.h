@@ -135,6 +135,9 @@ public:
 
     // Where segment `index` sits, in widget coordinates.
     QRectF segmentRect(int index) const;
+    // The checked segment (-1: none); choosing one asks for it as a click on it does.
+    int currentIndex() const { return indexOf(m_current); }
+    void choose(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

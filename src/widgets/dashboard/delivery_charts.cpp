@@ -68,6 +68,11 @@ Chip::Chip(const QString& status, QWidget* parent) : QAbstractButton(parent), m_
     setObjectName(QStringLiteral("chip") + status);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A toggle for readers and the keyboard (Tab, Space); a click leaves the focus where it was.
+    setCheckable(true);
+    setChecked(true);
+    setFocusPolicy(Qt::TabFocus);
+    name();
     m_fade = new QVariantAnimation(this);
     m_fade->setDuration(150);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -83,15 +88,19 @@ void Chip::setCount(qint64 count)
     if (count == m_count)
         return;
     m_count = count;
+    name();
     updateGeometry();
     update();
 }
+
+void Chip::name() { setAccessibleName(m_status + QStringLiteral(", ") + countText()); }
 
 void Chip::setDimmed(bool dimmed)
 {
     if (dimmed == m_dimmed)
         return;
     m_dimmed = dimmed;
+    setChecked(!dimmed);
     const double target = dimmed ? 0.4 : 1.0;
     m_fade->stop();
     if (!isVisible() || toolkit::Motion::reduced()) {
@@ -145,6 +154,13 @@ void Chip::paintEvent(QPaintEvent*)
         p.setPen(colors::grey);
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, countText());
     });
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colors::primary, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 // ---- DailyDeliveryChart ----
@@ -605,7 +621,7 @@ TopReferences::TopReferences(QWidget* parent) : DashPanel(20, std::nullopt, pare
     m_list->setPainter([this](QPainter& p, const QRect& rect, int row, const PaintedList::RowState& state) {
         paintRow(p, rect, row, state);
     });
-    m_list->setText([this](int row) { return reference(row); });
+    m_list->setText([this](int row) { return reference(row) + QStringLiteral(", ") + figuresText(row); });
     connect(m_list, &PaintedList::rowClicked, this, &TopReferences::openDetails);
     m_body = emptyOrContent(this, m_list);
     static_cast<EmptyNote*>(m_body->widget(0))->setText(QStringLiteral("No delivery status references in this period"));

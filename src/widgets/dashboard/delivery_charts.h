@@ -40,8 +40,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Checked means shown; only setDimmed changes it, after the chart took the tap.
+    void nextCheckState() override {}
 
 private:
+    void name();
+
     QString m_status;
     qint64 m_count = 0;
     bool m_dimmed = false;
