@@ -1,10 +1,15 @@
 #include "widgets/slip_upload_panel.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "widgets/auth_card.h"
 #include "widgets/payment_cards.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
+#include "widgets/tile_button.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <QVBoxLayout>
 
@@ -16,6 +21,9 @@ UploadBox* slipBox(const QString& hint)
     auto* box = new UploadBox(QStringLiteral("Attach bank slip"), hint);
     box->setObjectName(QStringLiteral("slipBox"));
     box->setProperty("shownHint", hint);
+    box->setAccessibleName(QStringLiteral("Attach bank slip"));
+    if (auto* remove = box->findChild<QToolButton*>(QStringLiteral("uploadRemove")))
+        toolkit::Accessibility::nameIcon(remove, QStringLiteral("Remove"));
     return box;
 }
 
@@ -30,7 +38,7 @@ SlipUploadPanel::SlipUploadPanel(const QString& subtitle, QWidget* parent) : Das
     header->setIcon(toolkit::Icons::icon(u"upload", colors::primary));
     p->addWidget(header);
     m_box = slipBox(QString());
-    m_box->setOnPick([this] { pick(); });
+    wire(m_box);
     p->addWidget(m_box);
     m_note = new SlipNoteField;
     p->addWidget(m_note);
@@ -39,6 +47,16 @@ SlipUploadPanel::SlipUploadPanel(const QString& subtitle, QWidget* parent) : Das
     p->addWidget(m_button);
     render();
 }
+
+void SlipUploadPanel::wire(UploadBox* box)
+{
+    box->setOnPick([this] { pick(); });
+    // The tile is the button; its focus ring follows the tile's rounded shape.
+    QWidget* tile = box->findChild<QWidget*>(QStringLiteral("uploadTile"));
+    makeTileButton(box, tile, 14, [this] { pick(); });
+}
+
+QWidget* SlipUploadPanel::uploadButton() const { return m_button; }
 
 void SlipUploadPanel::addField(QWidget* field) { contentLayout()->insertWidget(contentLayout()->indexOf(m_box), field); }
 
@@ -51,9 +69,12 @@ void SlipUploadPanel::setRules(const QStringList& mimes, qint64 maxKb)
         return;
     auto* old = m_box;
     m_box = slipBox(hint);
-    m_box->setOnPick([this] { pick(); });
+    wire(m_box);
+    const bool focused = old->hasFocus();
     // The layout hands back the old box's item, which is ours to delete.
     delete contentLayout()->replaceWidget(old, m_box);
+    if (focused)
+        m_box->setFocus(Qt::OtherFocusReason);
     old->setObjectName(QString());
     old->deleteLater();
     render();
@@ -110,8 +131,14 @@ void SlipUploadPanel::render()
         render();
     });
     m_box->setErrorText(m_slipError);
+    // Readers hear the error with the tile, else the file it holds.
+    if (m_slipError)
+        toolkit::Accessibility::describeError(m_box, *m_slipError);
+    else
+        m_box->setAccessibleDescription(m_slip ? m_slip->name : QString());
     m_note->setReadOnly(m_busy);
     m_note->setErrorText(m_noteError);
+    toolkit::Accessibility::describeError(m_note->editor(), m_noteError.value_or(QString()));
     m_button->setBusy(m_busy);
 }
 

@@ -43,10 +43,12 @@ public:
     // While busy nothing can be picked or removed and the note can't be edited.
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
+    QWidget* uploadButton() const;
 
 private:
     void pick();
     void render();
+    void wire(UploadBox* box);
 
     std::optional<QStringList> m_extensions;
     std::optional<data::PickedUpload> m_slip;
