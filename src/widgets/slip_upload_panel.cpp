@@ -21,9 +21,6 @@ UploadBox* slipBox(const QString& hint)
     auto* box = new UploadBox(QStringLiteral("Attach bank slip"), hint);
     box->setObjectName(QStringLiteral("slipBox"));
     box->setProperty("shownHint", hint);
-    box->setAccessibleName(QStringLiteral("Attach bank slip"));
-    if (auto* remove = box->findChild<QToolButton*>(QStringLiteral("uploadRemove")))
-        toolkit::Accessibility::nameIcon(remove, QStringLiteral("Remove"));
     return box;
 }
 
@@ -54,11 +51,36 @@ void SlipUploadPanel::wire(UploadBox* box)
     // The tile is the button; its focus ring follows the tile's rounded shape.
     QWidget* tile = box->findChild<QWidget*>(QStringLiteral("uploadTile"));
     makeTileButton(box, tile, 14, [this] { pick(); });
+    box->setAccessibleName(QStringLiteral("Attach bank slip"));
+    if (auto* remove = box->findChild<QToolButton*>(QStringLiteral("uploadRemove")))
+        toolkit::Accessibility::nameIcon(remove, QStringLiteral("Remove"));
 }
 
 QWidget* SlipUploadPanel::uploadButton() const { return m_button; }
 
-void SlipUploadPanel::addField(QWidget* field) { contentLayout()->insertWidget(contentLayout()->indexOf(m_box), field); }
+void SlipUploadPanel::addField(QWidget* field)
+{
+    contentLayout()->insertWidget(contentLayout()->indexOf(m_box), field);
+    m_fields << field;
+    orderTabs();
+}
+
+// Widgets join the Tab order as they get their parent: the fields, added after the box, and a
+// new box go back where they are read.
+void SlipUploadPanel::orderTabs()
+{
+    QList<QWidget*> order;
+    for (QWidget* field : std::as_const(m_fields)) {
+        if (field->focusPolicy() & Qt::TabFocus)
+            order << field;
+        for (QWidget* w : field->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
+                order << w;
+    }
+    order << m_box << m_note->editor() << m_button;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
 
 void SlipUploadPanel::setRules(const QStringList& mimes, qint64 maxKb)
 {
@@ -73,6 +95,7 @@ void SlipUploadPanel::setRules(const QStringList& mimes, qint64 maxKb)
     const bool focused = old->hasFocus();
     // The layout hands back the old box's item, which is ours to delete.
     delete contentLayout()->replaceWidget(old, m_box);
+    orderTabs();
     if (focused)
         m_box->setFocus(Qt::OtherFocusReason);
     old->setObjectName(QString());

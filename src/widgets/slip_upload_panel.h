@@ -5,6 +5,7 @@
 #include "widgets/upload_picker.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -49,6 +50,7 @@ private:
     void pick();
     void render();
     void wire(UploadBox* box);
+    void orderTabs();
 
     std::optional<QStringList> m_extensions;
     std::optional<data::PickedUpload> m_slip;
@@ -57,6 +59,7 @@ private:
     bool m_busy = false;
     UploadChooser m_chooser;
 
+    QList<QWidget*> m_fields;
     UploadBox* m_box;
     SlipNoteField* m_note;
     PrimaryButton* m_button;
