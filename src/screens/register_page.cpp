@@ -484,8 +484,13 @@ void RegisterPage::renderPackages()
             tile->setFocus(Qt::OtherFocusReason);
     }
     // New widgets join the end of the Tab order: the order is said again as the page reads.
-    for (const Input& in : kInputs)
-        order << m_inputs.value(QString::fromLatin1(in.key));
+    for (const Input& in : kInputs) {
+        QLineEdit* edit = m_inputs.value(QString::fromLatin1(in.key));
+        order << edit;
+        // Its eye button after it: Tab order is not carried along with a widget's children.
+        if (auto* eye = edit->findChild<QToolButton*>())
+            order << eye;
+    }
     order << m_submit << m_signIn;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

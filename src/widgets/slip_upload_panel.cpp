@@ -77,7 +77,12 @@ void SlipUploadPanel::orderTabs()
             if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
                 order << w;
     }
-    order << m_box << m_note->editor() << m_button;
+    // A widget's children keep their own places in the order: the box's Remove button follows it.
+    order << m_box;
+    for (QWidget* w : m_box->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w;
+    order << m_note->editor() << m_button;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
