@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/login_page.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
@@ -127,6 +128,7 @@ QWidget* consequence(const QString& icon, const QString& line)
     auto* row = new QWidget;
     auto* h = layoutOn<QHBoxLayout>(row, {}, 10);
     auto* i = new QLabel;
+    toolkit::Accessibility::hide(i);  // decoration beside its line
     i->setPixmap(toolkit::Icons::pixmap(icon, 18, colors::danger, row->devicePixelRatioF()));
     h->addWidget(i, 0, Qt::AlignTop);
     h->addWidget(textLabel(line, pxFont(13.5), colors::nearBlack, {.wrap = true, .kind = LabelKind::fixed}), 1);
@@ -141,6 +143,7 @@ QWidget* confirmSheet(QWidget** focus)
     auto* column = layoutOn<QVBoxLayout>(sheet, {22, 22, 22, 16}, 12);
     auto* head = new QHBoxLayout;
     auto* warn = new QLabel;
+    toolkit::Accessibility::hide(warn);
     warn->setPixmap(toolkit::Icons::pixmap(u"warning_amber", 28, colors::danger, sheet->devicePixelRatioF()));
     head->addWidget(warn);
     head->addWidget(textLabel(QStringLiteral("Delete your account?"), pxFont(20, QFont::ExtraBold), colors::nearBlack,

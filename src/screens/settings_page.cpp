@@ -61,6 +61,7 @@ public:
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(toolkit::Icons::pixmap(icon, 20, tint, devicePixelRatioF()));
         square->setStyleSheet(StyleSheet().background(withOpacity(tint, 0.10)).radius(10));
+        toolkit::Accessibility::hide(square);  // decoration: the row's name says it
         row->addWidget(square);
         auto* texts = nestedLayout<QVBoxLayout>(2);
         m_title = new QLabel(this);
@@ -80,6 +81,7 @@ public:
         row->addLayout(texts, 1);
         m_chevron = new QLabel(this);
         m_chevron->setObjectName(QStringLiteral("chevron"));
+        toolkit::Accessibility::hide(m_chevron);
         m_chevron->setPixmap(toolkit::Icons::pixmap(u"chevron_right", 22, colors::hint, devicePixelRatioF()));
         row->addWidget(m_chevron, 0, Qt::AlignVCenter);
         if (m_trailing)
