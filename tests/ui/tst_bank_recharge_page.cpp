@@ -287,6 +287,8 @@ private Q_SLOTS:
         QTest::keyClicks(page->amountField(), u"5000"_qs);
         QTest::keyClick(page->amountField(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), box);
+        if (!qEnvironmentVariableIsEmpty("VORNIX_GRAB_DIR"))
+            f->window->grab().save(qEnvironmentVariable("VORNIX_GRAB_DIR") + QStringLiteral("/slip_focus.png"));
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return f->nav->overlays()->topModal() != nullptr; }));
         auto* files = f->nav->overlays()->topModal()->findChild<QPushButton*>(u"sourceFiles"_qs);
