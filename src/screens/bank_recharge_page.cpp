@@ -5,11 +5,13 @@
 #include "platform/async.h"
 #include "screens/shared/nav.h"
 #include "screens/shared/slip_upload.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "widgets/app_drawer.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
+#include "widgets/focus_keep.h"
 #include "widgets/formats.h"
 #include "widgets/labels.h"
 #include "widgets/layouts.h"
@@ -203,6 +205,7 @@ void BankRechargePage::render()
     m_formBox->setMessage(m_formError.value_or(QString()));
     m_amountLine->setText(m_amountError.value_or(QStringLiteral("Minimum ") + fmtLkr(m_info->minAmount)));
     setTextColor(m_amountLine, m_amountError ? colors::danger : colors::grey);
+    toolkit::Accessibility::describeError(m_amount, m_amountError.value_or(QString()));
     m_amount->setReadOnly(m_upload->busy());
 }
 
@@ -267,8 +270,7 @@ void BankRechargePage::upload()
 {
     if (m_upload->busy() || !m_info)
         return;
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    keepFocusOn(m_upload->uploadButton(), this);
     const data::RechargeBankInfo& info = *m_info;
     const std::optional<double> amount = parseAmount(m_amount->text());
     if (!amount || *amount <= 0)

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
+#include "widgets/focus_keep.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
@@ -87,8 +88,7 @@ void ChangePasswordPage::save()
 {
     if (m_busy)
         return;
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
+    keepFocusOn(m_button, this);
     const QString current = m_current->text();
     const QString next = m_new->text();
     const QString confirmation = m_confirm->text();

@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/login_page.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "toolkit/navigator.h"
@@ -35,32 +36,44 @@
 namespace vornix::ui {
 namespace {
 
-// A check box whose box turns red with a white tick once ticked; the label and the hit area stay
-// the style's own.
+// A check box whose box turns red with a white tick once ticked: an 18 px box with room around
+// it for the keyboard focus ring, the label beside it; the whole control takes the clicks.
 class RedTickBox : public QCheckBox {
 public:
+    static constexpr int kBox = 18;
+    static constexpr int kPad = 5;   // between the box and the ring's edge
+    static constexpr int kGap = 10;  // between the box and the label
+
     using QCheckBox::QCheckBox;
 
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        const QSize text = fm.size(Qt::TextShowMnemonic, this->text());
+        return {kPad + kBox + kGap + text.width() + kPad, std::max(kBox + 2 * kPad, text.height() + 2 * kPad)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter p(this);
         QStyleOptionButton option;
         initStyleOption(&option);
+        const QRectF box(kPad + 0.5, (height() - kBox) / 2.0, kBox, kBox);
         QStyleOptionButton label = option;
-        label.rect = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        label.rect = rect().adjusted(kPad + kBox + kGap, 0, -kPad, 0);
         p.drawControl(QStyle::CE_CheckBoxLabel, label);
         if (hasFocus()) {
+            // The theme's ring, round the whole control (a button shape for the style).
             QStyleOptionFocusRect focus;
             focus.initFrom(this);
-            focus.rect = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this);
             p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
         }
-        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
-        const double side = std::min(indicator.width(), indicator.height());
-        const QRectF box(indicator.x() + (indicator.width() - side) / 2 + 1, indicator.y() + (indicator.height() - side) / 2 + 1,
-                         side - 2, side - 2);
         p.setRenderHint(QPainter::Antialiasing);
+        const double side = kBox;
         if (isChecked()) {
             p.setPen(Qt::NoPen);
             p.setBrush(colors::danger);
@@ -115,6 +128,7 @@ QWidget* consequence(const QString& icon, const QString& line)
     auto* row = new QWidget;
     auto* h = layoutOn<QHBoxLayout>(row, {}, 10);
     auto* i = new QLabel;
+    toolkit::Accessibility::hide(i);  // decoration beside its line
     i->setPixmap(toolkit::Icons::pixmap(icon, 18, colors::danger, row->devicePixelRatioF()));
     h->addWidget(i, 0, Qt::AlignTop);
     h->addWidget(textLabel(line, pxFont(13.5), colors::nearBlack, {.wrap = true, .kind = LabelKind::fixed}), 1);
@@ -129,6 +143,7 @@ QWidget* confirmSheet(QWidget** focus)
     auto* column = layoutOn<QVBoxLayout>(sheet, {22, 22, 22, 16}, 12);
     auto* head = new QHBoxLayout;
     auto* warn = new QLabel;
+    toolkit::Accessibility::hide(warn);
     warn->setPixmap(toolkit::Icons::pixmap(u"warning_amber", 28, colors::danger, sheet->devicePixelRatioF()));
     head->addWidget(warn);
     head->addWidget(textLabel(QStringLiteral("Delete your account?"), pxFont(20, QFont::ExtraBold), colors::nearBlack,
@@ -316,7 +331,11 @@ void SlideToConfirm::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        release();
+        // A press of the button readers are told about: it confirms, wherever the knob is.
+        if (!event->isAutoRepeat()) {
+            m_dragX = std::max(0.0, travel());
+            release();
+        }
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -342,7 +361,9 @@ void SlideToConfirm::paintEvent(QPaintEvent*)
     p.drawEllipse(knob);
     const QString icon = m_confirmed ? QStringLiteral("check") : QStringLiteral("arrow_forward");
     p.drawPixmap(knob.topLeft() + QPointF(12, 12), toolkit::Icons::pixmap(icon, 24, colors::onDark, devicePixelRatioF()));
-    if (hasFocus()) {
+    QStyleOption focus;
+    focus.initFrom(this);
+    if (hasFocus() && (focus.state & QStyle::State_KeyboardFocusChange)) {
         p.setPen(QPen(colors::primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(knob.adjusted(-2, -2, 2, 2));

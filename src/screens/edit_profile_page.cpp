@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "toolkit/navigator.h"
+#include "widgets/focus_keep.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/form_page.h"
@@ -77,8 +78,7 @@ void EditProfilePage::save()
 {
     if (m_busy)
         return;
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
+    keepFocusOn(m_button, this);
     data::Session* session = m_session;
     const QString name = m_fields[kKeys[0]]->text().trimmed();
     const QString username = m_fields[kKeys[1]]->text().trimmed();

@@ -12,6 +12,8 @@
 #include "screens/shared/nav.h"
 #include "screens/register_page.h"
 #include "screens/setup_pin_page.h"
+#include "toolkit/accessibility.h"
+#include "widgets/focus_keep.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/auth_card.h"
@@ -47,7 +49,8 @@ QToolButton* addTrailingButton(QLineEdit* edit)
     auto* button = new QToolButton(edit);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop after the input; a click leaves the focus in the input.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(32, 32);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -169,7 +172,7 @@ void LoginPage::render()
     m_password->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
     // An open eye while the password is hidden, a crossed-out one while it shows.
     m_eye->setIcon(toolkit::Icons::icon(m_showPassword ? u"visibility_off" : u"visibility", colors::faint));
-    m_eye->setToolTip(m_showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    toolkit::Accessibility::nameIcon(m_eye, m_showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
 
     m_signIn->setBusy(m_busy);
     m_backToPin->setVisible(m_session->savedAccount().has_value());
@@ -231,7 +234,7 @@ void LoginPage::login()
         render();
         return;
     }
-    dropKeyboardFocus(this);
+    keepFocusOn(m_signIn, this);
     data::Session* session = m_session;
     platform::fireAndForget(act<bool>(this, m_session, {
         .call = [session, username, password] { return session->login(username, password); },

@@ -6,6 +6,8 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/login_page.h"
+#include "toolkit/accessibility.h"
+#include "widgets/focus_keep.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "widgets/auth_card.h"
@@ -15,6 +17,7 @@
 #include "widgets/theme.h"
 #include "widgets/labels.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +85,13 @@ PackageTile::PackageTile(data::RegisterPackage package, bool selected, QWidget* 
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void PackageTile::setSelected(bool selected)
+{
+    m_selected = selected;
+    setChecked(selected);
+    update();
 }
 
 QString PackageTile::iconName() const
@@ -381,7 +391,7 @@ void RegisterPage::buildForm()
             auto* eye = new QToolButton(edit);
             eye->setObjectName(QStringLiteral("eye_") + key);
             eye->setAutoRaise(true);
-            eye->setFocusPolicy(Qt::NoFocus);
+            eye->setFocusPolicy(Qt::TabFocus);
             eye->setCursor(Qt::PointingHandCursor);
             eye->setIconSize(QSize(20, 20));
             eye->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -423,9 +433,6 @@ void RegisterPage::buildForm()
         QLabel* err = fieldErrorLabel(key);
         m_errorLabels.insert(key, err);
         m_form->addChild(err);
-        auto* gap = new QWidget;
-        gap->setFixedHeight(14);
-        m_form->addChild(gap);
         if (previous)
             connect(previous, &QLineEdit::returnPressed, edit, [edit] { edit->setFocus(Qt::TabFocusReason); });
         previous = edit;
@@ -445,6 +452,21 @@ void RegisterPage::buildForm()
 void RegisterPage::renderPackages()
 {
     auto* layout = static_cast<QVBoxLayout*>(m_tiles->layout());
+    // The same packages: the tiles change in place, so the one with the focus keeps it.
+    QList<PackageTile*> shown;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* t = qobject_cast<PackageTile*>(layout->itemAt(i)->widget()))
+            shown << t;
+    bool same = shown.size() == m_packages.size();
+    for (qsizetype i = 0; same && i < shown.size(); ++i)
+        same = shown[i]->package().value == m_packages[i].value;
+    if (same) {
+        for (PackageTile* t : shown)
+            t->setSelected(m_package == t->package().value);
+        return;
+    }
+    const bool focused = m_tiles->isAncestorOf(QApplication::focusWidget());
+    QList<QWidget*> order;
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -457,7 +479,21 @@ void RegisterPage::renderPackages()
         const QString value = p.value;
         connect(tile, &QAbstractButton::clicked, this, [this, value] { choose(value); });
         layout->addWidget(tile);
+        order << tile;
+        if (focused && m_package == value)
+            tile->setFocus(Qt::OtherFocusReason);
     }
+    // New widgets join the end of the Tab order: the order is said again as the page reads.
+    for (const Input& in : kInputs) {
+        QLineEdit* edit = m_inputs.value(QString::fromLatin1(in.key));
+        order << edit;
+        // Its eye button after it: Tab order is not carried along with a widget's children.
+        if (auto* eye = edit->findChild<QToolButton*>())
+            order << eye;
+    }
+    order << m_submit << m_signIn;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void RegisterPage::choose(const QString& value)
@@ -478,13 +514,15 @@ void RegisterPage::renderForm()
     m_errorBox->setMessage(m_error.value_or(QString()));
     m_errorBox->setVisible(m_error.has_value());
     setFieldError(m_packageError, m_fieldErrors.value(QStringLiteral("package")));
-    for (auto it = m_errorLabels.begin(); it != m_errorLabels.end(); ++it)
+    for (auto it = m_errorLabels.begin(); it != m_errorLabels.end(); ++it) {
         setFieldError(it.value(), m_fieldErrors.value(it.key()));
+        toolkit::Accessibility::describeError(m_inputs.value(it.key()), m_fieldErrors.value(it.key()));
+    }
     for (const QString& key : {QStringLiteral("password"), QStringLiteral("password_confirmation")})
         m_inputs[key]->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
     for (QToolButton* eye : m_eyes) {
         eye->setIcon(toolkit::Icons::icon(m_showPassword ? u"visibility_off" : u"visibility", colors::grey));
-        eye->setToolTip(m_showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+        toolkit::Accessibility::nameIcon(eye, m_showPassword ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
     }
     m_submit->setBusy(m_busy);
     m_signIn->setEnabled(!m_busy);
@@ -494,7 +532,7 @@ void RegisterPage::submit()
 {
     if (m_busy || m_submitted)
         return;
-    dropKeyboardFocus(this);
+    keepFocusOn(m_submit, this);
     QMap<QString, QString> values;
     for (const QString& key : formKeys())
         values.insert(key, m_inputs[key]->text());

@@ -29,6 +29,7 @@ public:
 
     const data::RegisterPackage& package() const { return m_package; }
     bool selected() const { return m_selected; }
+    void setSelected(bool selected);
     QString factsText() const;
     QString feeText() const;
     QString iconName() const;

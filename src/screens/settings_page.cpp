@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "data/windows_updater.h"
 #include "platform/async.h"
+#include "toolkit/accessibility.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/change_password_page.h"
 #include "screens/change_pin_page.h"
@@ -37,6 +38,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 namespace vornix::ui {
@@ -50,6 +52,7 @@ public:
         : m_trailing(trailing)
     {
         setObjectName(QString::fromLatin1(name));
+        toolkit::Accessibility::setRole(this, QAccessible::Button);
         setMinimumHeight(58);
         auto* row = layoutOn<QHBoxLayout>(this, {14, 10, 14, 10}, 12);
         const QColor tint = isDanger ? colors::danger : colors::navy;
@@ -58,6 +61,7 @@ public:
         square->setAlignment(Qt::AlignCenter);
         square->setPixmap(toolkit::Icons::pixmap(icon, 20, tint, devicePixelRatioF()));
         square->setStyleSheet(StyleSheet().background(withOpacity(tint, 0.10)).radius(10));
+        toolkit::Accessibility::hide(square);  // decoration: the row's name says it
         row->addWidget(square);
         auto* texts = nestedLayout<QVBoxLayout>(2);
         m_title = new QLabel(this);
@@ -77,6 +81,7 @@ public:
         row->addLayout(texts, 1);
         m_chevron = new QLabel(this);
         m_chevron->setObjectName(QStringLiteral("chevron"));
+        toolkit::Accessibility::hide(m_chevron);
         m_chevron->setPixmap(toolkit::Icons::pixmap(u"chevron_right", 22, colors::hint, devicePixelRatioF()));
         row->addWidget(m_chevron, 0, Qt::AlignVCenter);
         if (m_trailing)
@@ -119,6 +124,21 @@ public:
     bool shown() const { return m_shown; }
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        // The theme's ring, for focus from the keyboard only, inside the panel's rounded edge.
+        if (!(option.state & QStyle::State_KeyboardFocusChange))
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colors::primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 10, 10);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -199,7 +219,10 @@ public:
             m_dividers[i]->setVisible(any && m_rows[i]->shown());
             any = any || m_rows[i]->shown();
         }
-        setVisible(any);
+        // Shown without a parent, a widget becomes a window of its own: until it has one it only
+        // hides, and shows with its parent.
+        if (parentWidget() || !any)
+            setVisible(any);
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "widgets/pin_pad.h"
 #include "widgets/paint_cache.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -111,9 +112,10 @@ void SetupPinPage::build()
     pinColumn->addWidget(m_finish, 0, Qt::AlignHCenter);
     m_later = textLabel(QStringLiteral("You can set up a PIN later in Settings."), pxFont(12.5), colors::grey,
                         {.name = "laterHint", .wrap = true, .align = Qt::AlignCenter, .kind = LabelKind::cached});
-    m_later->setVisible(!m_fromSettings);
     pinColumn->addSpacing(4);
     pinColumn->addWidget(m_later);
+    // Only once it has its parent: shown before, it would be a window of its own.
+    m_later->setVisible(!m_fromSettings);
 
     // The biometric offer.
     auto* offerView = m_offerView = new QWidget;
@@ -167,8 +169,12 @@ bool SetupPinPage::canPop() { return m_fromSettings && m_step != Step::Biometric
 void SetupPinPage::render()
 {
     const bool offer = m_step == Step::Biometric;
+    // The pad that had the focus goes away with its view: the offer's first button takes it.
+    const bool padHadFocus = offer && m_pinView->isVisible() && m_pinView->isAncestorOf(QApplication::focusWidget());
     m_pinView->setVisible(!offer);
     m_offerView->setVisible(offer);
+    if (padHadFocus)
+        m_enable->setFocus(Qt::OtherFocusReason);
     if (!offer) {
         const bool choose = m_step == Step::Choose;
         m_steps->showStep(int(m_step), choose ? QStringLiteral("Create a 4-digit PIN") : QStringLiteral("Confirm your PIN"),

@@ -15,6 +15,7 @@
 #include "widgets/brand_logo.h"
 #include "widgets/comm_network.h"
 #include "widgets/paint_cache.h"
+#include "toolkit/accessibility.h"
 #include "widgets/pin_pad.h"
 
 #include <QGridLayout>
@@ -242,7 +243,9 @@ void UnlockPage::build()
     m_biometricButton = new CachedToolButton;
     m_biometricButton->setObjectName(QStringLiteral("biometricButton"));
     m_biometricButton->setAutoRaise(true);
-    m_biometricButton->setFocusPolicy(Qt::NoFocus);
+    // A key of the pad: a Tab stop as the others; a click takes no focus.
+    m_biometricButton->setFocusPolicy(Qt::TabFocus);
+    m_biometricButton->setProperty(kFocusRadiusProperty, 28);
     m_biometricButton->setIconSize(QSize(34, 34));
     m_biometricButton->setFixedSize(56, 56);
     m_biometricButton->setCursor(Qt::PointingHandCursor);
@@ -302,8 +305,7 @@ void UnlockPage::render()
     if (bio) {
         const bool face = m_biometricKind == data::BiometricKind::Face;
         m_biometricButton->setIcon(toolkit::Icons::icon(face ? u"face" : u"fingerprint", colors::onDark));
-        m_biometricButton->setToolTip(label);
-        m_biometricButton->setAccessibleName(label);
+        toolkit::Accessibility::nameIcon(m_biometricButton, label);
     }
     m_biometricButton->setEnabled(!m_busy);
     m_password->setEnabled(!m_busy);

@@ -9,9 +9,16 @@
 #include "widgets/form_page.h"
 #include "widgets/paint_cache.h"
 #include "widgets/pin_pad.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
@@ -324,11 +331,34 @@ LabeledField::LabeledField(const QString& label, QWidget* child, QWidget* parent
     setLabel(label);
 }
 
+namespace {
+
+bool isInput(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+        || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const QComboBox*>(w);
+}
+
+// The control readers reach for the field: the child, or the input inside a child that holds
+// the input with lines of its own (a hint, a counter).
+QWidget* namedControl(QWidget* child)
+{
+    if (!child || isInput(child) || child->focusPolicy() != Qt::NoFocus)
+        return child;
+    for (QWidget* w : child->findChildren<QWidget*>())
+        if (isInput(w))
+            return w;
+    return child;
+}
+
+}
+
 void LabeledField::setLabel(const QString& label)
 {
     m_caption->setText(label.toUpper());
-    if (m_child)
-        m_child->setAccessibleName(label);
+    if (QWidget* control = namedControl(m_child))
+        control->setAccessibleName(label);
 }
 
 // ---- AlertBox ----
@@ -341,6 +371,7 @@ AlertBox::AlertBox(bool success, const QString& message, const QString& title, Q
     : QWidget(parent), m_success(success)
 {
     setObjectName(QStringLiteral("alertBox"));
+    toolkit::Accessibility::setRole(this, QAccessible::AlertMessage);
     auto* column = layoutOn<QVBoxLayout>(this, {14, 11, 14, 11 + kAlertGapBelow}, 3);
     m_title = textLabel({}, pxFont(13, QFont::DemiBold), {},
                         {.name = "alertTitle", .wrap = true, .parent = this, .kind = LabelKind::cached});
@@ -360,7 +391,30 @@ void AlertBox::setSuccess(bool success)
     applyColors();
 }
 
-void AlertBox::setMessage(const QString& message) { m_message->setText(message); }
+void AlertBox::setMessage(const QString& message)
+{
+    m_message->setText(message);
+    if (message.isEmpty())
+        m_spoken.clear();
+    else if (isVisible())
+        speak();
+}
+
+void AlertBox::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    speak();
+}
+
+// Readers hear each new message once, as it shows.
+void AlertBox::speak()
+{
+    const QString text = m_message->text();
+    if (text.isEmpty() || text == m_spoken)
+        return;
+    m_spoken = text;
+    toolkit::Accessibility::announce(this, m_title->text().isEmpty() ? text : m_title->text() + QStringLiteral(". ") + text);
+}
 
 void AlertBox::setTitle(const QString& title)
 {
@@ -464,7 +518,22 @@ void PrimaryButton::resizeEvent(QResizeEvent* event)
 void PrimaryButton::refresh()
 {
     setText(escapeMnemonic(m_busy ? m_busyLabel : m_label));
-    setEnabled(!m_busy && bool(m_onPressed));
+    const bool enabled = !m_busy && bool(m_onPressed);
+    // Disabled with the focus, a button hands it to the next control: it takes it back when it
+    // can be pressed again, unless the user has moved it since.
+    if (!enabled && hasFocus()) {
+        setEnabled(false);
+        m_focusHeldBy = QApplication::focusWidget();
+        m_focusLent = true;
+    } else {
+        setEnabled(enabled);
+    }
+    if (enabled && m_focusLent) {
+        m_focusLent = false;
+        QWidget* now = QApplication::focusWidget();
+        if (isVisible() && (!now || now == m_focusHeldBy))
+            setFocus(Qt::OtherFocusReason);
+    }
     if (!m_iconName.isEmpty())
         setIcon(m_busy ? QIcon() : toolkit::Icons::icon(m_iconName, colors::onDark));
     placeSpinner();

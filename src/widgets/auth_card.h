@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -102,11 +103,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyColors();
+    void speak();
 
     bool m_success;
+    QString m_spoken;
     QLabel* m_title;
     QLabel* m_message;
 };
@@ -145,6 +149,8 @@ private:
     bool m_busy = false;
     std::function<void()> m_onPressed;
     BusySpinner* m_spinner = nullptr;
+    bool m_focusLent = false;
+    QPointer<QWidget> m_focusHeldBy;  // where the focus went when the button was disabled
 };
 
 }

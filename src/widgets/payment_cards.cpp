@@ -1,5 +1,6 @@
 #include "widgets/payment_cards.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
 #include "toolkit/overlay_host.h"
@@ -99,7 +100,8 @@ BankDetailsCard::BankDetailsCard(data::BankAccount account, std::optional<double
         if (row.copy) {
             auto* copy = new QToolButton;
             copy->setObjectName(QStringLiteral("copy") + rowName(row.label));
-            copy->setToolTip(QStringLiteral("Copy"));
+            toolkit::Accessibility::nameIcon(copy, QStringLiteral("Copy"));
+            copy->setAccessibleDescription(row.label);  // which of the lines it copies
             copy->setAutoRaise(true);
             copy->setCursor(Qt::PointingHandCursor);
             copy->setIcon(toolkit::Icons::icon(u"content_copy", colors::primary));

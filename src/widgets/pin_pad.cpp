@@ -3,6 +3,7 @@
 #include "widgets/layouts.h"
 #include "widgets/theme.h"
 #include "platform/async.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "toolkit/motion.h"
 #include "widgets/paint_cache.h"
@@ -12,10 +13,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +54,23 @@ QIcon deleteIcon(const QColor& color)
     return icon;
 }
 
+}
+
+void drawKeyFocusRing(const QWidget* key, QPainter& p, const QRectF& circle, bool dark)
+{
+    if (!key->hasFocus())
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(key);
+    // As the theme's ring: only for focus that came from the keyboard.
+    if (!(option.state & QStyle::State_KeyboardFocusChange))
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(dark ? QColor(255, 255, 255, 230) : colors::primary, 2));
+    p.drawEllipse(circle.adjusted(-3, -3, 3, 3));
+    p.restore();
 }
 
 // ---- BusySpinner ----
@@ -107,7 +127,8 @@ PinKey::PinKey(const QString& digit, bool dark, QWidget* parent)
 {
     setText(digit);
     setFixedSize(PinPad::kCellWidth, PinPad::kCellHeight);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab and Space or Enter reach every key; a click leaves no focus behind.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFont(pxFont(26, QFont::Medium));
     setAccessibleName(digit);
@@ -119,6 +140,18 @@ PinKey::PinKey(const QString& digit, bool dark, QWidget* parent)
 }
 
 QSize PinKey::sizeHint() const { return QSize(PinPad::kCellWidth, PinPad::kCellHeight); }
+
+void PinKey::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the key as Space does (the app's style does so for its buttons too).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
 
 void PinKey::mousePressEvent(QMouseEvent* event)
 {
@@ -171,12 +204,16 @@ void PinKey::paintEvent(QPaintEvent*)
         p.setFont(font());
         p.drawText(circle, Qt::AlignCenter, text());
     }
+    drawKeyFocusRing(this, p, circle, m_dark);
 }
 
 // ---- PinDots ----
 
 PinDots::PinDots(QColor color, QWidget* parent) : QWidget(parent), m_color(std::move(color)), m_anim(new QVariantAnimation(this))
 {
+    // Readers hear how many digits are in, never which.
+    toolkit::Accessibility::setRole(this, QAccessible::StaticText);
+    setAccessibleName(filledText(0));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_anim->setStartValue(0.0);
@@ -192,6 +229,11 @@ PinDots::PinDots(QColor color, QWidget* parent) : QWidget(parent), m_color(std::
     });
 }
 
+QString PinDots::filledText(int count)
+{
+    return QStringLiteral("%1 of %2 digits entered").arg(count).arg(PinPad::kLength);
+}
+
 QSize PinDots::sizeHint() const
 {
     const int row = PinPad::kLength * kDot + (PinPad::kLength - 1) * kDotGap;
@@ -203,6 +245,7 @@ void PinDots::setFilled(int count, bool animate)
     if (count == m_count)
         return;
     m_count = count;
+    setAccessibleName(filledText(count));
     m_anim->stop();
     if (animate) {
         m_from = m_fill;
@@ -271,6 +314,7 @@ PinPad::PinPad(bool dark, QWidget* parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     m_status = new CachedLabel(statusSlot);  // over the backdrop on the PIN pages
     m_status->setObjectName(QStringLiteral("pinStatus"));
+    toolkit::Accessibility::setRole(m_status, QAccessible::AlertMessage);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
@@ -314,12 +358,12 @@ PinPad::PinPad(bool dark, QWidget* parent)
     m_delete = new CachedToolButton(deleteCell);
     m_delete->setObjectName(QStringLiteral("pinDelete"));
     m_delete->setAutoRaise(true);
-    m_delete->setFocusPolicy(Qt::NoFocus);
+    m_delete->setFocusPolicy(Qt::TabFocus);
+    m_delete->setProperty(kFocusRadiusProperty, 24);
     m_delete->setIcon(deleteIcon(m_color));
     m_delete->setIconSize(QSize(24, 24));
     m_delete->setFixedSize(48, 48);
-    m_delete->setToolTip(QStringLiteral("Delete"));
-    m_delete->setAccessibleName(QStringLiteral("Delete"));
+    toolkit::Accessibility::nameIcon(m_delete, QStringLiteral("Delete"));
     m_delete->setCursor(Qt::PointingHandCursor);
     m_delete->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
                                            "QToolButton:pressed { background: rgba(127, 127, 127, 40); }"));
@@ -328,6 +372,11 @@ PinPad::PinPad(bool dark, QWidget* parent)
     grid->addWidget(deleteCell, 3, 2);
 
     column->addWidget(keys, 0, Qt::AlignHCenter);
+    // Tab follows the keys as they are read: row by row, then 0 and delete.
+    for (int d = 1; d < 9; ++d)
+        setTabOrder(m_keys[d], m_keys[d + 1]);
+    setTabOrder(m_keys[9], m_keys[0]);
+    setTabOrder(m_keys[0], m_delete);
     refresh();
 }
 
@@ -381,8 +430,11 @@ void PinPad::setBusy(bool busy)
 
 void PinPad::setError(std::optional<QString> error)
 {
+    const bool said = error && !error->isEmpty() && error != m_error;
     m_error = std::move(error);
     refresh();
+    if (said)
+        toolkit::Accessibility::announce(m_status, *m_error);
 }
 
 void PinPad::setFailures(int failures)
@@ -422,6 +474,9 @@ void PinPad::setExtraKey(QWidget* key)
         key->setParent(m_extraSlot);
         m_extraSlot->layout()->addWidget(key);
         key->show();
+        // Read after 9, before 0, where it stands.
+        setTabOrder(m_keys[9], key);
+        setTabOrder(key, m_keys[0]);
     }
 }
 
@@ -489,6 +544,9 @@ void PinPad::refresh()
         m_status->setText(status);
         fitStatus();
     }
+    // A disabled key loses the focus to whatever comes next: it stays on the pad instead.
+    if (m_digits.isEmpty() && m_delete->hasFocus())
+        m_keys[0]->setFocus(Qt::OtherFocusReason);
     m_delete->setEnabled(!m_digits.isEmpty());
 }
 

@@ -52,6 +52,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -72,6 +73,8 @@ public:
     void setOffset(double x);
     double offset() const { return m_offset; }
     int filled() const { return m_count; }
+    // What readers hear for `count` digits entered.
+    static QString filledText(int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,6 +135,7 @@ public:
     QSize sizeHint() const override;
     QAbstractButton* key(int digit) const { return m_keys[digit]; }
     QToolButton* deleteKey() const { return m_delete; }
+    PinDots* dots() const { return m_dots; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

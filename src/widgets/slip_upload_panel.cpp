@@ -1,10 +1,15 @@
 #include "widgets/slip_upload_panel.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "widgets/auth_card.h"
 #include "widgets/payment_cards.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
+#include "widgets/tile_button.h"
+
+#include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <QVBoxLayout>
 
@@ -30,7 +35,7 @@ SlipUploadPanel::SlipUploadPanel(const QString& subtitle, QWidget* parent) : Das
     header->setIcon(toolkit::Icons::icon(u"upload", colors::primary));
     p->addWidget(header);
     m_box = slipBox(QString());
-    m_box->setOnPick([this] { pick(); });
+    wire(m_box);
     p->addWidget(m_box);
     m_note = new SlipNoteField;
     p->addWidget(m_note);
@@ -40,7 +45,47 @@ SlipUploadPanel::SlipUploadPanel(const QString& subtitle, QWidget* parent) : Das
     render();
 }
 
-void SlipUploadPanel::addField(QWidget* field) { contentLayout()->insertWidget(contentLayout()->indexOf(m_box), field); }
+void SlipUploadPanel::wire(UploadBox* box)
+{
+    box->setOnPick([this] { pick(); });
+    // The tile is the button; its focus ring follows the tile's rounded shape.
+    QWidget* tile = box->findChild<QWidget*>(QStringLiteral("uploadTile"));
+    makeTileButton(box, tile, 14, [this] { pick(); });
+    box->setAccessibleName(QStringLiteral("Attach bank slip"));
+    if (auto* remove = box->findChild<QToolButton*>(QStringLiteral("uploadRemove")))
+        toolkit::Accessibility::nameIcon(remove, QStringLiteral("Remove"));
+}
+
+QWidget* SlipUploadPanel::uploadButton() const { return m_button; }
+
+void SlipUploadPanel::addField(QWidget* field)
+{
+    contentLayout()->insertWidget(contentLayout()->indexOf(m_box), field);
+    m_fields << field;
+    orderTabs();
+}
+
+// Widgets join the Tab order as they get their parent: the fields, added after the box, and a
+// new box go back where they are read.
+void SlipUploadPanel::orderTabs()
+{
+    QList<QWidget*> order;
+    for (QWidget* field : std::as_const(m_fields)) {
+        if (field->focusPolicy() & Qt::TabFocus)
+            order << field;
+        for (QWidget* w : field->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow())
+                order << w;
+    }
+    // A widget's children keep their own places in the order: the box's Remove button follows it.
+    order << m_box;
+    for (QWidget* w : m_box->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w;
+    order << m_note->editor() << m_button;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
 
 void SlipUploadPanel::setRules(const QStringList& mimes, qint64 maxKb)
 {
@@ -51,9 +96,13 @@ void SlipUploadPanel::setRules(const QStringList& mimes, qint64 maxKb)
         return;
     auto* old = m_box;
     m_box = slipBox(hint);
-    m_box->setOnPick([this] { pick(); });
+    wire(m_box);
+    const bool focused = old->hasFocus();
     // The layout hands back the old box's item, which is ours to delete.
     delete contentLayout()->replaceWidget(old, m_box);
+    orderTabs();
+    if (focused)
+        m_box->setFocus(Qt::OtherFocusReason);
     old->setObjectName(QString());
     old->deleteLater();
     render();
@@ -110,8 +159,14 @@ void SlipUploadPanel::render()
         render();
     });
     m_box->setErrorText(m_slipError);
+    // Readers hear the error with the tile, else the file it holds.
+    if (m_slipError)
+        toolkit::Accessibility::describeError(m_box, *m_slipError);
+    else
+        m_box->setAccessibleDescription(m_slip ? m_slip->name : QString());
     m_note->setReadOnly(m_busy);
     m_note->setErrorText(m_noteError);
+    toolkit::Accessibility::describeError(m_note->editor(), m_noteError.value_or(QString()));
     m_button->setBusy(m_busy);
 }
 

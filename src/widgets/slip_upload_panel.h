@@ -5,6 +5,7 @@
 #include "widgets/upload_picker.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -43,10 +44,13 @@ public:
     // While busy nothing can be picked or removed and the note can't be edited.
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
+    QWidget* uploadButton() const;
 
 private:
     void pick();
     void render();
+    void wire(UploadBox* box);
+    void orderTabs();
 
     std::optional<QStringList> m_extensions;
     std::optional<data::PickedUpload> m_slip;
@@ -55,6 +59,7 @@ private:
     bool m_busy = false;
     UploadChooser m_chooser;
 
+    QList<QWidget*> m_fields;
     UploadBox* m_box;
     SlipNoteField* m_note;
     PrimaryButton* m_button;

@@ -1,28 +1,60 @@
 #pragma once
 
-// Reaching widgets the way a keyboard user does, and reading what a screen reader is told.
+// Driving pages by key events alone, as a keyboard user does, and reading what a screen reader is told.
+
+#include "widgets/pin_pad.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 namespace vornix::test {
 
-// Presses Tab from whatever has the focus in `target`'s window until `target` has it.
+// Presses Tab (or Shift+Tab) on whatever has the focus until `target` has it; false when it never
+// comes within `limit` presses.
+inline bool tabTo(QWidget* window, const QWidget* target, bool back = false, int limit = 60)
+{
+    for (int i = 0; i < limit; ++i) {
+        QApplication::processEvents();
+        if (window->focusWidget() == target)
+            return true;
+        QWidget* at = window->focusWidget() ? window->focusWidget() : window;
+        QTest::keyClick(at, back ? Qt::Key_Backtab : Qt::Key_Tab);
+    }
+    if (window->focusWidget() != target) {
+        QStringList chain;
+        for (int i = 0; i < 30; ++i) {
+            QWidget* at = window->focusWidget() ? window->focusWidget() : window;
+            chain << QString::fromLatin1(at->metaObject()->className()) + u':' + at->objectName();
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        qWarning("Tab did not reach %s; it goes: %s", qPrintable(target->objectName()), qPrintable(chain.join(u", ")));
+    }
+    return window->focusWidget() == target;
+}
+
+// Enters `pin` on `pad` with Tab and Space only.
+inline bool keyInPin(QWidget* window, const ui::PinPad* pad, const QString& pin)
+{
+    for (QChar c : pin) {
+        if (!tabTo(window, pad->key(c.digitValue())))
+            return false;
+        QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    }
+    return true;
+}
+
+
+// Activates `target`'s window, then presses Tab until `target` has the focus.
 inline bool tabTo(QWidget* target, int maxPresses = 60)
 {
     QWidget* window = target->window();
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
         return false;
-    for (int i = 0; i < maxPresses; ++i) {
-        if (QApplication::focusWidget() == target)
-            return true;
-        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-        QTest::keyClick(at, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
+    return tabTo(window, target, false, maxPresses);
 }
 
 // Sends `key` to whatever has the focus.

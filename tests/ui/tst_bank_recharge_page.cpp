@@ -1,6 +1,8 @@
 #include "screens/bank_recharge_page.h"
 
 #include "support/page_fixture.h"
+#include "support/keyboard.h"
+#include "toolkit/accessibility.h"
 #include "platform/gui/file_chooser.h"
 #include "recording_clipboard.h"
 #include "toolkit/overlay_host.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace page_test;
@@ -117,6 +120,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         initTestEnvironment();
+        toolkit::Accessibility::install();
         ui::services().fileChooser = &chooser;
         ui::services().clipboard = &board;
         QVERIFY(dir.isValid());
@@ -257,6 +261,60 @@ private Q_SLOTS:
         QVERIFY(!page->slip());
         QCOMPARE(messageText(*f), u"Slip received, thank you."_qs);
         QCOMPARE(page->findChild<ui::StatusPill*>(u"recentPill"_qs)->label(), u"Under review"_qs);
+    }
+
+    // The whole upload by key events alone: the amount, Tab to the slip tile, Enter opens the
+    // picker, the files entry with Space, Tab on to the button, which sends once. The inputs carry
+    // their captions' names and the tile is a button named by its title.
+    void uploadByKeyboard()
+    {
+        open();
+        QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+        const QString file = dir.filePath(u"slip.pdf"_qs);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4 slip");
+        out.close();
+        chooser.paths = {file};
+        auto* box = child<QWidget>(page, "slipBox");
+        auto* note = page->findChild<QPlainTextEdit*>(u"slipNote"_qs);
+        QCOMPARE(page->amountField()->accessibleName(), u"Amount transferred (LKR)"_qs);
+        QCOMPARE(note->accessibleName(), u"Note (optional)"_qs);
+        QCOMPARE(box->accessibleName(), u"Attach bank slip"_qs);
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->role(), QAccessible::Button);
+
+        QVERIFY(test::tabTo(f->window.get(), page->amountField()));
+        QTest::keyClicks(page->amountField(), u"5000"_qs);
+        QTest::keyClick(page->amountField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        if (!qEnvironmentVariableIsEmpty("VORNIX_GRAB_DIR"))
+            f->window->grab().save(qEnvironmentVariable("VORNIX_GRAB_DIR") + QStringLiteral("/slip_focus.png"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return f->nav->overlays()->topModal() != nullptr; }));
+        auto* files = f->nav->overlays()->topModal()->findChild<QPushButton*>(u"sourceFiles"_qs);
+        QVERIFY(test::tabTo(f->window.get(), files));
+        QTest::keyClick(files, Qt::Key_Space);
+        QVERIFY(test::waitUntil([&] { return page->slip().has_value(); }));
+        auto* button = child<QPushButton>(page, "uploadSlip");
+        QVERIFY(test::tabTo(f->window.get(), button));
+        QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY(test::waitUntil([&] { return f->service.count("POST", post) == 1 && !page->busy(); }));
+        QCOMPARE(sentParts().value(u"slip"_qs), QByteArray("slip.pdf"));
+        test::spin(50);
+        QCOMPARE(f->service.count("POST", post), 1);
+        QVERIFY(QApplication::focusWidget() != nullptr);
+    }
+
+    // A missing slip is said with the tile; the amount's error with its input.
+    void errorsTiedToTheirFields()
+    {
+        open();
+        pressUpload();
+        QCOMPARE(child<QWidget>(page, "slipBox")->accessibleDescription(), u"Please attach your bank slip."_qs);
+        QCOMPARE(page->amountField()->accessibleDescription(), u"Enter the amount you transferred."_qs);
+        QTest::keyClicks(page->amountField(), u"5000"_qs);
+        pressUpload();
+        QCOMPARE(page->amountField()->accessibleDescription(), QString());
     }
 
     void uploadFails_data()

@@ -132,10 +132,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<bool>("confirms");
+        // Space and Enter press the knob as the button readers see: they confirm at once.
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << true;
+        QTest::newRow("Space") << QList<int>{Qt::Key_Space} << true;
         QTest::newRow("End, Enter") << QList<int>{Qt::Key_End, Qt::Key_Return} << true;
-        QTest::newRow("9 × Right, Enter") << QList<int>(9, Qt::Key_Right) + QList<int>{Qt::Key_Return} << false;
-        QTest::newRow("10 × Right, Space") << QList<int>(10, Qt::Key_Right) + QList<int>{Qt::Key_Space} << true;
-        QTest::newRow("End, Home, Enter") << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_Return} << false;
+        QTest::newRow("End, Home, Enter") << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_Return} << true;
+        // Moving alone confirms nothing.
+        QTest::newRow("9 × Right") << QList<int>(9, Qt::Key_Right) << false;
+        QTest::newRow("End") << QList<int>{Qt::Key_End} << false;
     }
     void keyboardConfirms()
     {
@@ -152,6 +156,37 @@ private Q_SLOTS:
             QVERIFY(w.f.waitFor<DeletingPage>());
             w.f.service.releaseAll();
         }
+    }
+
+    // The sheet by key events alone: Space ticks the box that has the focus, Tab reaches the knob
+    // and Space confirms; the deletion is sent once.
+    void keyboardOnly()
+    {
+        Flow w;
+        w.f.service.route("POST", at("/account/delete"), held(FakeResponse::json(Json{{"message", "deleted"}})));
+        w.open();
+        auto* box = w.f.nav->findChild<QCheckBox*>(QStringLiteral("understoodBox"));
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.slide());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(w.slide()->confirmed());
+        QVERIFY(w.f.waitFor<DeletingPage>());
+        QVERIFY(test::waitUntil([&] { return w.deletes() == 1; }));
+        w.f.service.releaseAll();
+    }
+
+    // The box is 18 px with room for its focus ring around it, and the whole control takes a click.
+    void tickBoxSize()
+    {
+        Flow w;
+        w.open();
+        auto* box = w.f.nav->findChild<QCheckBox*>(QStringLiteral("understoodBox"));
+        QVERIFY(box->height() >= 28);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
+        QVERIFY(box->isChecked());
     }
 
     void closingTheSheetSendsNothing_data()

@@ -2,9 +2,24 @@
 // only controls, never a scroll area (it showed no focus and cost a stop), and Enter on a
 // focused button presses it as Space and a click do.
 #include "support/page_fixture.h"
+#include "support/window_watch.h"
+#include "data/models.h"
+#include "screens/bank_recharge_page.h"
+#include "screens/change_password_page.h"
+#include "screens/change_pin_page.h"
+#include "screens/edit_profile_page.h"
 #include "screens/login_page.h"
+#include "screens/profile_page.h"
+#include "screens/recharge_page.h"
+#include "screens/register_page.h"
+#include "screens/settings_page.h"
+#include "screens/setup_pin_page.h"
 #include "screens/unlock_page.h"
+#include "toolkit/accessibility.h"
 #include "widgets/theme.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
 
 #include <QScrollArea>
 #include <QLineEdit>
@@ -21,6 +36,69 @@ private Q_SLOTS:
     {
         initTestEnvironment();
         ui::applyTheme(*qApp);
+        toolkit::Accessibility::install();
+    }
+
+    // Each page, built and shown: no part of it shows as a window of its own, every input has a
+    // name and every control a name or text readers can say.
+    void pagesShowNoStrayWindowsAndNameTheirControls_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char* p : {"unlock", "sign-in", "register", "setup PIN", "change PIN", "change password", "profile",
+                              "edit profile", "settings", "bank recharge", "recharge"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void pagesShowNoStrayWindowsAndNameTheirControls()
+    {
+        QFETCH(QString, page);
+        Fixture f;
+        if (page == u"unlock")
+            f.arrangeQuickSignIn(User{}, u"2468"_qs);
+        else if (page != u"sign-in" && page != u"register")
+            f.signIn();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        test::WindowWatch watch({f.window.get()});
+        data::Session* s = f.session.get();
+        toolkit::Page* built = nullptr;
+        if (page == u"unlock")
+            built = new ui::UnlockPage(s, u"Locked."_qs);
+        else if (page == u"sign-in")
+            built = new ui::LoginPage(s);
+        else if (page == u"register")
+            built = new ui::RegisterPage(s);
+        else if (page == u"setup PIN")
+            built = new ui::SetupPinPage(s, true);
+        else if (page == u"change PIN")
+            built = new ui::ChangePinPage(s);
+        else if (page == u"change password")
+            built = new ui::ChangePasswordPage(s);
+        else if (page == u"profile")
+            built = new ui::ProfilePage(s);
+        else if (page == u"edit profile")
+            built = new ui::EditProfilePage(s, data::Profile{});
+        else if (page == u"settings")
+            built = new ui::SettingsPage(s);
+        else if (page == u"bank recharge")
+            built = new ui::BankRechargePage(s);
+        else
+            built = new ui::RechargePage(s);
+        f.nav->resetTo(built);
+        QVERIFY(test::waitUntil([&] { return built->isVisible(); }));
+        test::spin(100);
+        QCOMPARE(watch.shown(), QStringList());
+        for (QWidget* w : built->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(built) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled())
+                continue;
+            // The shared app bar over these pages is not theirs.
+            if (w->parentWidget() && w->parentWidget()->property(ui::kRoleProperty).toString() == u"appBar")
+                continue;
+            const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            if (input)
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            else if (button)
+                QVERIFY2(!w->accessibleName().isEmpty() || !button->text().isEmpty(), qPrintable(w->objectName()));
+        }
     }
 
     void tabVisitsOnlyControls_data()

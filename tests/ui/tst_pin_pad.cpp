@@ -279,6 +279,109 @@ private Q_SLOTS:
         QVERIFY(pad->statusLabel()->height() <= slot->height());
     }
 
+    // Tab walks the keys as they are read; Space and Enter press the focused key; typed digits
+    // enter nothing.
+    void keyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("Space on 1") << QList<int>{Qt::Key_Space} << "1";
+        QTest::newRow("Enter on 1") << QList<int>{Qt::Key_Return} << "1";
+        QTest::newRow("Tab, Space") << QList<int>{Qt::Key_Tab, Qt::Key_Space} << "2";
+        QTest::newRow("4 × Tab, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}
+                                        << "5";
+        QTest::newRow("typed digits") << QList<int>{Qt::Key_7, Qt::Key_3} << "";
+        QTest::newRow("Backtab from 1 wraps") << QList<int>{Qt::Key_Backtab, Qt::Key_Space} << "0";
+    }
+    void keyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, digits);
+        PinPad pad(false);
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowActive(&pad));
+        pad.key(1)->setFocus(Qt::TabFocusReason);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(pad.digits(), digits);
+    }
+
+    void tabOrderFollowsReading()
+    {
+        PinPad pad(false);
+        auto* extra = new QToolButton;
+        extra->setObjectName(QStringLiteral("extra"));
+        pad.setExtraKey(extra);
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowActive(&pad));
+        press(pad, QStringLiteral("1"));  // the delete key is a stop only while there is a digit
+        pad.key(1)->setFocus(Qt::TabFocusReason);
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 11; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{u"pinKey1"_qs, u"pinKey2"_qs, u"pinKey3"_qs, u"pinKey4"_qs, u"pinKey5"_qs,
+                                     u"pinKey6"_qs, u"pinKey7"_qs, u"pinKey8"_qs, u"pinKey9"_qs, u"extra"_qs,
+                                     u"pinKey0"_qs, u"pinDelete"_qs}));
+    }
+
+    // Readers hear the keys by name and how many digits are in, never which; an error is an alert.
+    void readerTexts()
+    {
+        PinPad pad(false);
+        pad.show();
+        for (int d = 0; d <= 9; ++d)
+            QCOMPARE(pad.key(d)->accessibleName(), QString::number(d));
+        QCOMPARE(pad.deleteKey()->accessibleName(), QStringLiteral("Delete"));
+        QCOMPARE(pad.dots()->accessibleName(), QStringLiteral("0 of 4 digits entered"));
+        press(pad, QStringLiteral("93"));
+        QCOMPARE(pad.dots()->accessibleName(), QStringLiteral("2 of 4 digits entered"));
+        pad.setError(QStringLiteral("Incorrect PIN. 4 attempts left."));
+        QCOMPARE(pad.statusLabel()->accessibleName(), QStringLiteral("Incorrect PIN. 4 attempts left."));
+    }
+
+    // Deleting the last digit from the delete key leaves the focus on the pad, not on nothing.
+    void deleteToEmptyKeepsFocus()
+    {
+        PinPad pad(false);
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowActive(&pad));
+        press(pad, QStringLiteral("12"));
+        pad.deleteKey()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pad.deleteKey(), Qt::Key_Space);
+        QTest::keyClick(pad.deleteKey(), Qt::Key_Space);
+        QVERIFY(pad.digits().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), pad.key(0));
+    }
+
+    // A key with the focus from the keyboard wears the ring; a press of the mouse leaves none.
+    void focusRingOnlyFromTheKeyboard()
+    {
+        PinPad pad(false);
+        pad.show();
+        QVERIFY(QTest::qWaitForWindowActive(&pad));
+        const auto blueAt = [&](int digit) {
+            const QImage image = pad.key(digit)->grab().toImage();
+            int blue = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    blue += c.blue() > 180 && c.red() < 90 && c.alpha() > 200;
+                }
+            return blue;
+        };
+        const int rest = blueAt(5);
+        pad.key(4)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pad.key(4), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), pad.key(5));
+        QVERIFY2(blueAt(5) > rest + 100, qPrintable(QStringLiteral("%1 → %2").arg(rest).arg(blueAt(5))));
+        if (!qEnvironmentVariableIsEmpty("VORNIX_GRAB_DIR"))
+            pad.grab().save(qEnvironmentVariable("VORNIX_GRAB_DIR") + QStringLiteral("/pin_pad_focus.png"));
+        QTest::mouseClick(pad.key(6), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), pad.key(5));  // a click takes no focus
+    }
+
     void emptyExtraSlotKeepsZeroCentred()
     {
         PinPad pad(false);

@@ -5,6 +5,8 @@
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "toolkit/overlay_host.h"
+#include "support/keyboard.h"
+#include "support/window_watch.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -145,6 +147,34 @@ private Q_SLOTS:
         QCOMPARE(int(f.requestsTo("PUT", at("/device/biometric")).size()), biometricRequests);
         if (action == u"enable" || action == u"refuse")
             QCOMPARE(f.verifier->prompts(), QStringList{QStringLiteral("Turn on Face ID for VORNIX")});
+    }
+
+    // A PIN set by keyboard alone: Tab to the keys, Space for each digit, twice; the focus stays
+    // on the pad between the steps and goes to the offer's first button when the pad leaves.
+    void setupByKeyboard()
+    {
+        Fixture f;
+        f.signIn();
+        f.verifier->setKinds({BiometricKind::Face});
+        f.service.route("POST", at("/device"), registered());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        test::WindowWatch watch({f.window.get()});
+        f.nav->resetTo(new SetupPinPage(f.session.get(), false));
+        auto* page = f.topAs<SetupPinPage>();
+        test::spin(50);
+        QCOMPARE(watch.shown(), QStringList());  // nothing shows before it has its parent
+        auto* pad = padOf(page);
+        QVERIFY(test::keyInPin(f.window.get(), pad, QStringLiteral("2468")));
+        QVERIFY(test::waitUntil([&] { return page->step() == Setup::Confirm; }));
+        QVERIFY(pad->isAncestorOf(f.window->focusWidget()));
+        QVERIFY(test::keyInPin(f.window.get(), pad, QStringLiteral("2468")));
+        QVERIFY(test::waitUntil([&] { return page->step() == Setup::Biometric && !page->isBusy(); }));
+        auto* notNow = child<QPushButton>(page, "notNow");
+        QVERIFY(page->isAncestorOf(f.window->focusWidget()));
+        QVERIFY(test::tabTo(f.window.get(), notNow));
+        QTest::keyClick(notNow, Qt::Key_Space);
+        QVERIFY(f.waitFor<ui::DashboardPage>());
+        QCOMPARE(f.requestsTo("POST", at("/device")).size(), size_t(1));
     }
 
     void setupFailures_data()

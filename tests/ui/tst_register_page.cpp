@@ -1,9 +1,13 @@
 #include "support/page_fixture.h"
+#include "support/keyboard.h"
+#include "toolkit/accessibility.h"
 #include "screens/login_page.h"
 #include "screens/register_page.h"
 #include "widgets/auth_card.h"
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -69,7 +73,68 @@ struct Shown {
 class TestRegisterPage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { initTestEnvironment(); }
+    void initTestCase()
+    {
+        initTestEnvironment();
+        toolkit::Accessibility::install();
+    }
+
+    // Tab goes as the page reads: back, the package tiles, then the inputs in order.
+    void tabOrderFollowsThePage()
+    {
+        Shown s;
+        QVERIFY(QTest::qWaitForWindowActive(s.f.window.get()));
+        QWidget* back = child<QWidget>(s.page, "authBackButton");
+        back->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        while (order.size() < 7) {
+            QTest::keyClick(s.f.window->focusWidget(), Qt::Key_Tab);
+            // The app's style takes scroll areas out of the Tab order; this test runs without it.
+            if (!qobject_cast<QScrollArea*>(s.f.window->focusWidget()))
+                order << s.f.window->focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{u"packageTile_pay_as_you_go"_qs, u"packageTile_business"_qs,
+                                     u"packageTile_premium"_qs, u"company_name"_qs, u"contact_person"_qs, u"phone"_qs,
+                                     u"email"_qs}));
+    }
+
+    // A package chosen with Space keeps the focus on its tile, which readers hear as checked.
+    void choosingByKeyboardKeepsFocus()
+    {
+        Shown s;
+        QVERIFY(QTest::qWaitForWindowActive(s.f.window.get()));
+        auto* tile = child<QWidget>(s.page, "packageTile_business");
+        QVERIFY(test::tabTo(s.f.window.get(), tile));
+        QTest::keyClick(tile, Qt::Key_Space);
+        test::spin(30);
+        QCOMPARE(s.f.window->focusWidget(), tile);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(tile);
+        QVERIFY(iface->state().checkable && iface->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(child<QWidget>(s.page, "packageTile_premium"))->state().checked);
+    }
+
+    // 14 px under an input to the next caption while no error shows.
+    void gapUnderEachInput()
+    {
+        Shown s;
+        auto* company = s.input("company_name")->parentWidget();
+        auto* contact = s.input("contact_person")->parentWidget();
+        QApplication::processEvents();
+        QCOMPARE(contact->geometry().top() - company->geometry().bottom() - 1, 14);
+    }
+
+    // Inputs are named by their captions, the eye buttons by what they do, and errors are said
+    // with their inputs.
+    void readerNames()
+    {
+        Shown s;
+        QCOMPARE(s.input("company_name")->accessibleName(), u"Company name"_qs);
+        QCOMPARE(s.input("password_confirmation")->accessibleName(), u"Confirm password"_qs);
+        QCOMPARE(child<QToolButton>(s.page, "eye_password")->accessibleName(), u"Show password"_qs);
+        click(s.page, "registerButton");
+        test::spin(20);
+        QCOMPARE(s.input("email")->accessibleDescription(), u"Enter a valid email."_qs);
+    }
 
     void untouchedFormShowsSevenErrors()
     {

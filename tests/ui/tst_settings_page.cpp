@@ -1,4 +1,6 @@
 #include "support/page_fixture.h"
+#include "support/window_watch.h"
+#include "toolkit/accessibility.h"
 #include "data/windows_updater.h"
 #include "screens/edit_profile_page.h"
 #include "screens/login_page.h"
@@ -8,6 +10,7 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/update_dialog.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCoroTimer>
 #include <QLabel>
@@ -94,7 +97,73 @@ Q_DECLARE_METATYPE(QList<BiometricKind>)
 class TestSettingsPage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { initTestEnvironment(); }
+    void initTestCase()
+    {
+        initTestEnvironment();
+        toolkit::Accessibility::install();
+    }
+
+    // Building and showing the page opens no window of its own: every part has its parent before
+    // it shows.
+    void noStrayWindows()
+    {
+        Fixture f;
+        f.signIn();
+        ScriptedUpdater updater;
+        const qsizetype before = QApplication::topLevelWidgets().size();
+        test::WindowWatch watch({f.window.get()});
+        auto* page = new SettingsPage(f.session.get(), &updater);
+        QCOMPARE(QApplication::topLevelWidgets().size(), before + 1);  // the page itself, not yet placed
+        f.nav->resetTo(page);
+        QVERIFY(test::waitUntil([&] { return page->isVisible(); }));
+        test::spin(50);
+        QCOMPARE(watch.shown(), QStringList());
+    }
+
+    // Each row with an action is a Tab stop readers hear as a button named by its text, and shows
+    // the focus ring when the keyboard brings it there.
+    void rowsByKeyboard()
+    {
+        Fixture f;
+        f.signIn();
+        ScriptedUpdater updater;
+        auto* page = new SettingsPage(f.session.get(), &updater);
+        f.nav->resetTo(page);
+        QVERIFY(test::waitUntil([&] { return row(page, "setupPinRow") != nullptr; }));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        test::spin(30);
+        for (const char* name : {"myProfileRow", "editProfileRow", "changePasswordRow", "setupPinRow", "signOutRow",
+                                 "deleteAccountRow"}) {
+            QWidget* r = row(page, name);
+            QVERIFY2(r, name);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(r);
+            QVERIFY2(iface && iface->role() == QAccessible::Button, name);
+            QCOMPARE(iface->text(QAccessible::Name), r->findChild<QLabel*>(QStringLiteral("rowTitle"))->text());
+            QCOMPARE(r->focusPolicy(), Qt::StrongFocus);
+        }
+        QWidget* profile = row(page, "myProfileRow");
+        QWidget* edit = row(page, "editProfileRow");
+        const auto blue = [](QWidget* w) {
+            const QImage image = w->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.blue() > 180 && c.red() < 90 && c.green() < 140;
+                }
+            return n;
+        };
+        const int rest = blue(edit);
+        profile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(profile, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY2(blue(edit) > rest + 200, qPrintable(QStringLiteral("%1 → %2").arg(rest).arg(blue(edit))));
+        if (!qEnvironmentVariableIsEmpty("VORNIX_GRAB_DIR"))
+            f.window->grab().save(qEnvironmentVariable("VORNIX_GRAB_DIR") + QStringLiteral("/settings_focus.png"));
+        // Enter runs the row and leaves nothing without the focus.
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return f.top() != page; }));
+    }
 
     void rowsFollowQuickSignInAndKind_data()
     {

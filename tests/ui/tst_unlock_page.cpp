@@ -4,7 +4,10 @@
 #include "screens/dashboard_page.h"
 #include "screens/login_page.h"
 #include "support/hostile.h"
+#include "support/keyboard.h"
+#include "toolkit/accessibility.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -140,6 +143,37 @@ private Q_SLOTS:
             QVERIFY(f.api->token && !f.api->token->isEmpty());
             QVERIFY(f.api->userId.value_or(0) > 0);
         }
+    }
+
+    // By keyboard alone: Tab reaches the keys, Space enters the digits; after a wrong PIN the
+    // message is an alert and the focus is still on a key, and the right one unlocks.
+    void unlocksByKeyboard()
+    {
+        toolkit::Accessibility::install();
+        Fixture f;
+        f.arrangeQuickSignIn({}, QStringLiteral("1234"), true);
+        f.verifier->setKinds({BiometricKind::Face});
+        f.service.route("POST", at("/auth/unlock"), errorAnswer(422, "wrong_pin", "Incorrect PIN. 4 attempts left."));
+        UnlockPage* page = openUnlock(f, QStringLiteral("Locked."));
+        QVERIFY(test::waitUntil([&] { return page->biometricOn(); }));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* pad = padOf(page);
+        auto* bio = child<QToolButton>(page, "biometricButton");
+        QCOMPARE(bio->accessibleName(), QStringLiteral("Face ID"));
+        QVERIFY(test::tabTo(f.window.get(), bio));  // a key of the pad like the others
+        QVERIFY(test::keyInPin(f.window.get(), pad, QStringLiteral("9999")));
+        QVERIFY(test::waitUntil([&] { return page->failures() == 1 && !page->isBusy(); }));
+        QVERIFY(test::waitUntil([&] { return pad->digits().isEmpty(); }));
+        QVERIFY(pad->isAncestorOf(QApplication::focusWidget()));
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(pad->statusLabel());
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Incorrect PIN. 4 attempts left."));
+        QCOMPARE(pad->dots()->accessibleName(), QStringLiteral("0 of 4 digits entered"));
+
+        f.service.route("POST", at("/auth/unlock"), FakeResponse::json(authAnswer({.biometric = true})));
+        QVERIFY(test::keyInPin(f.window.get(), pad, QStringLiteral("1234")));
+        QVERIFY(f.waitFor<ui::DashboardPage>());
+        QCOMPARE(f.requestsTo("POST", at("/auth/unlock")).size(), size_t(2));
     }
 
     void wrongPinShowsTheMessageAndShakes()
