@@ -118,6 +118,19 @@ close_window() {
   /usr/bin/python3 "$e2e_root/tests/e2e/close_window.py" "$1"
 }
 
+# The program itself: app_pid is the keyring wrapper, and the program runs a few levels below it
+# (the wrapper, dbus-run-session, then the program in the shell's place).
+program_pid() {
+  local queue=("$app_pid") p c
+  while [ "${#queue[@]}" -gt 0 ]; do
+    p="${queue[0]}"
+    queue=("${queue[@]:1}")
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$(readlink -f "$VORNIX_BIN/vornix")" ] && { echo "$p"; return 0; }
+    for c in $(pgrep -P "$p" 2>/dev/null); do queue+=("$c"); done
+  done
+  return 1
+}
+
 # Waits for the program to end and checks its exit code.
 wait_exit() {
   local code=0
@@ -128,8 +141,17 @@ wait_exit() {
   # A program that does not end fails here, with its threads' stacks, instead of holding the
   # test until its time runs out.
   if kill -0 "$app_pid" 2>/dev/null; then
+    local program
+    program="$(program_pid || true)"
     echo "e2e: the program did not end within 20 s; its stacks are in $out/hang-stacks.txt" >&2
-    gdb -batch -p "$app_pid" -ex "thread apply all bt 30" >"$out/hang-stacks.txt" 2>&1 || true
+    if [ -n "$program" ]; then
+      gdb -batch -p "$program" -ex "thread apply all bt 30" >"$out/hang-stacks.txt" 2>&1 || true
+      kill -KILL "$program" 2>/dev/null || true
+    else
+      echo "no vornix process under $app_pid" >"$out/hang-stacks.txt"
+    fi
+    tail -n 20 "$out/vornix.log" >&2 || true
+    display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2; }
     kill -KILL "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     return 1
@@ -138,6 +160,7 @@ wait_exit() {
   if [ "$code" -ne "${1:-0}" ]; then
     echo "e2e: the program ended with $code" >&2
     tail -n 20 "$out/vornix.log" >&2 || true
+    display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2; }
     return 1
   fi
 }
