@@ -118,19 +118,6 @@ close_window() {
   /usr/bin/python3 "$e2e_root/tests/e2e/close_window.py" "$1"
 }
 
-# The program itself: app_pid is the keyring wrapper, and the program runs a few levels below it
-# (the wrapper, dbus-run-session, then the program in the shell's place).
-program_pid() {
-  local queue=("$app_pid") p c
-  while [ "${#queue[@]}" -gt 0 ]; do
-    p="${queue[0]}"
-    queue=("${queue[@]:1}")
-    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$(readlink -f "$VORNIX_BIN/vornix")" ] && { echo "$p"; return 0; }
-    for c in $(pgrep -P "$p" 2>/dev/null); do queue+=("$c"); done
-  done
-  return 1
-}
-
 # Waits for the program to end and checks its exit code.
 wait_exit() {
   local code=0
@@ -142,7 +129,7 @@ wait_exit() {
   # test until its time runs out.
   if kill -0 "$app_pid" 2>/dev/null; then
     local program
-    program="$(program_pid || true)"
+    program="$(app_process || true)"
     echo "e2e: the program did not end within 20 s; its stacks are in $out/hang-stacks.txt" >&2
     if [ -n "$program" ]; then
       gdb -batch -p "$program" -ex "thread apply all bt 30" >"$out/hang-stacks.txt" 2>&1 || true
