@@ -128,8 +128,17 @@ wait_exit() {
   # A program that does not end fails here, with its threads' stacks, instead of holding the
   # test until its time runs out.
   if kill -0 "$app_pid" 2>/dev/null; then
+    local program
+    program="$(app_process || true)"
     echo "e2e: the program did not end within 20 s; its stacks are in $out/hang-stacks.txt" >&2
-    gdb -batch -p "$app_pid" -ex "thread apply all bt 30" >"$out/hang-stacks.txt" 2>&1 || true
+    if [ -n "$program" ]; then
+      gdb -batch -p "$program" -ex "thread apply all bt 30" >"$out/hang-stacks.txt" 2>&1 || true
+      kill -KILL "$program" 2>/dev/null || true
+    else
+      echo "no vornix process under $app_pid" >"$out/hang-stacks.txt"
+    fi
+    tail -n 20 "$out/vornix.log" >&2 || true
+    display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2; }
     kill -KILL "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     return 1
@@ -138,6 +147,7 @@ wait_exit() {
   if [ "$code" -ne "${1:-0}" ]; then
     echo "e2e: the program ended with $code" >&2
     tail -n 20 "$out/vornix.log" >&2 || true
+    display_up || { echo "e2e: the display $DISPLAY is gone; its log:" >&2; cat "$out/xvfb.log" >&2; }
     return 1
   fi
 }
