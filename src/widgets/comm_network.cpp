@@ -26,7 +26,9 @@
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 #include <immintrin.h>
 #endif
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -476,13 +478,17 @@ struct RasterTarget {
 // too, so these come out as its anti-aliased edges.
 class CircleStrip {
 public:
-    CircleStrip(double radius, double ya, double yb)
-        : m_r(radius), m_r2(radius * radius), m_ya(ya), m_yb(yb), m_sa(segment(ya)), m_sb(segment(yb))
+    // `above`: the same circle's strip of the row above, whose lower edge is often this one's.
+    CircleStrip(double radius, double ya, double yb, const CircleStrip* above = nullptr)
+        : m_r(radius), m_r2(radius * radius), m_ya(ya), m_yb(yb),
+          m_sa(above && above->m_yb == ya ? above->m_sb : segment(ya)), m_sb(segment(yb))
     {
         m_half = m_sb - m_sa;
     }
 
-    double leftOf(double x) const { return m_half + clamped(x); }
+    // `memo`: where this column edge's segment at ±ys is kept for the circle's other rows (it
+    // depends on the edge alone); NaN until known.
+    double leftOf(double x, double* memo = nullptr) const { return m_half + clamped(x, memo); }
 
 private:
     // ∫ sqrt(R² − y²) dy from 0 to y.
@@ -492,10 +498,10 @@ private:
         return 0.5 * (y * std::sqrt(std::max(0.0, m_r2 - y * y)) + m_r2 * std::asin(y / m_r));
     }
     // ∫ clamp(x, −w(y), w(y)) dy over the strip, w(y) = sqrt(R² − y²).
-    double clamped(double x) const
+    double clamped(double x, double* memo) const
     {
         if (x < 0)
-            return -clamped(-x);
+            return -clamped(-x, memo);
         if (x >= m_r)
             return m_half;
         const double ys = std::sqrt(m_r2 - x * x);  // where w(y) = x
@@ -504,8 +510,15 @@ private:
             return m_half;
         // The segment at ±ys, where w = x, only when the strip reaches it (odd in y).
         double atYs = 0;
-        if (hi < m_yb || lo > m_ya)
-            atYs = 0.5 * (ys * x + m_r2 * std::asin(std::min(1.0, ys / m_r)));
+        if (hi < m_yb || lo > m_ya) {
+            if (memo && !std::isnan(*memo)) {
+                atYs = *memo;
+            } else {
+                atYs = 0.5 * (ys * x + m_r2 * std::asin(std::min(1.0, ys / m_r)));
+                if (memo)
+                    *memo = atYs;
+            }
+        }
         const double sHi = hi < m_yb ? atYs : m_sb;
         const double sLo = lo > m_ya ? -atYs : m_sa;
         return x * (hi - lo) + m_half - (sHi - sLo);
@@ -523,7 +536,7 @@ struct CircleRow {
     double cx = 0;
     std::optional<CircleStrip> strip;
 
-    CircleRow(double cx_, double cy, double r, int y) : cx(cx_)
+    CircleRow(double cx_, double cy, double r, int y, const std::optional<CircleStrip>& above = std::nullopt) : cx(cx_)
     {
         if (r <= 0)
             return;
@@ -541,7 +554,7 @@ struct CircleRow {
             fullFirst = int(std::ceil(cx - narrow));
             fullLast = int(std::floor(cx + narrow)) - 1;
         }
-        strip.emplace(r, ya, yb);
+        strip.emplace(r, ya, yb, above ? &*above : nullptr);
     }
 };
 
@@ -635,17 +648,28 @@ constexpr double kExactBelow = 16;
 void exactBand(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
 {
     const QRect box = QRectF(c.x() - ro, c.y() - ro, 2 * ro, 2 * ro).toAlignedRect() & t.clip;
+    if (box.isEmpty())
+        return;
+    // What every row of this circle shares: per column edge (box.left() … box.right() + 1), the
+    // two circles' segments there, and the row above's strips.
+    static std::vector<double> outMemo, inMemo;
+    outMemo.assign(size_t(box.width()) + 1, std::numeric_limits<double>::quiet_NaN());
+    inMemo.assign(size_t(box.width()) + 1, std::numeric_limits<double>::quiet_NaN());
+    std::optional<CircleStrip> outAbove, inAbove;
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const CircleRow out(c.x(), c.y(), ro, y);
+        const CircleRow out(c.x(), c.y(), ro, y, outAbove);
         if (out.empty)
             continue;
-        const CircleRow in(c.x(), c.y(), ri, y);
+        const CircleRow in(c.x(), c.y(), ri, y, inAbove);
+        outAbove = out.strip;
+        inAbove = in.strip;
         uint* line = t.row(y);
         const int from = std::max(out.first, box.left()), to = std::min(out.last, box.right());
         // The areas left of each column edge, reused by the pixels on either side of it.
         auto areaLeft = [&](int x) {
-            const double o = out.strip->leftOf(x - c.x());
-            return in.empty ? o : o - in.strip->leftOf(x - c.x());
+            const size_t edge = size_t(x - box.left());
+            const double o = out.strip->leftOf(x - c.x(), &outMemo[edge]);
+            return in.empty ? o : o - in.strip->leftOf(x - c.x(), &inMemo[edge]);
         };
         double left = areaLeft(from);
         for (int x = from; x <= to; ++x) {
@@ -935,6 +959,13 @@ public:
             m_image = QImage(std::max(m_image.width(), box.width() + 16), std::max(m_image.height(), box.height() + 16),
                              QImage::Format_ARGB32_Premultiplied);
         }
+        // A shape that stands still (the mast) comes out the same every frame: its picture is
+        // kept, found by everything its pixels depend on.
+        const Key key = keyOf(t, box, op, opacity);
+        if (const QImage* kept = find(key)) {
+            blendPicture(t, box, *kept);
+            return;
+        }
         const size_t bytes = size_t(box.width()) * 4;
         for (int y = 0; y < box.height(); ++y)
             std::memset(m_image.scanLine(y), 0, bytes);
@@ -971,8 +1002,74 @@ public:
             fillShape(p, op, c);
         }
         p.restore();
+        blendPicture(t, box, m_image);
+        keep(key, m_image.copy(QRect(QPoint(), box.size())));
+    }
+
+private:
+    using Key = std::array<double, 34>;
+    struct Kept {
+        Key key;
+        QImage picture;
+        quint64 used = 0;
+    };
+
+    static Key keyOf(const RasterTarget& t, const QRect& box, const NetworkOp& op, double opacity)
+    {
+        Key k{};
+        size_t n = 0;
+        auto put = [&](double v) { k[n++] = v; };
+        put(double(op.kind));
+        put(double(op.color.rgba()));
+        put(opacity);
+        put(op.a.x()), put(op.a.y()), put(op.b.x()), put(op.b.y());
+        put(op.radius), put(op.width), put(op.blur), put(op.size.width()), put(op.size.height());
+        put(op.pointCount);
+        for (const QPointF& q : op.points)
+            put(q.x()), put(q.y());
+        put(double(op.glyph)), put(op.framed ? 1 : 0), put(op.origin.x()), put(op.origin.y()), put(op.angle);
+        put(box.left()), put(box.top()), put(box.width()), put(box.height());
+        put(t.scale), put(t.offset.x()), put(t.offset.y());
+        return k;
+    }
+
+    static std::array<Kept, 16>& kept()
+    {
+        static std::array<Kept, 16> pictures;
+        return pictures;
+    }
+    static quint64& clock()
+    {
+        static quint64 now = 0;
+        return now;
+    }
+
+    static const QImage* find(const Key& key)
+    {
+        for (Kept& k : kept()) {
+            if (!k.picture.isNull() && std::memcmp(k.key.data(), key.data(), sizeof(Key)) == 0) {
+                k.used = ++clock();
+                return &k.picture;
+            }
+        }
+        return nullptr;
+    }
+
+    // Into the least recently used place: shapes that move each frame take turns there, while
+    // one used every frame stays.
+    static void keep(const Key& key, QImage picture)
+    {
+        Kept& oldest = *std::min_element(kept().begin(), kept().end(),
+                                         [](const Kept& a, const Kept& b) { return a.used < b.used; });
+        oldest.key = key;
+        oldest.picture = std::move(picture);
+        oldest.used = ++clock();
+    }
+
+    static void blendPicture(const RasterTarget& t, const QRect& box, const QImage& picture)
+    {
         for (int y = 0; y < box.height(); ++y) {
-            const uint* from = reinterpret_cast<const uint*>(m_image.constScanLine(y));
+            const uint* from = reinterpret_cast<const uint*>(picture.constScanLine(y));
             uint* to = t.row(box.top() + y) + box.left();
             for (int x = 0; x < box.width(); ++x)
                 if (from[x])
@@ -980,7 +1077,6 @@ public:
         }
     }
 
-private:
     void end()
     {
         if (m_painter.isActive())

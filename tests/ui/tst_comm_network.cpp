@@ -499,9 +499,15 @@ private Q_SLOTS:
         const double paused = f.network->time();
         QTest::qWait(100);
         QCOMPARE(f.network->time(), paused);
+        QElapsedTimer resumed;
+        resumed.start();
         f.holder->show();
         QTRY_VERIFY(f.network->time() > paused);
-        QVERIFY(f.network->time() < paused + 0.09);  // resumed where it stopped, not by wall time
+        // Resumed where it stopped, not by wall time: it ran no longer than it was shown again,
+        // however late a loaded machine let the first tick come.
+        const double shownAgain = double(resumed.nsecsElapsed()) / 1e9;
+        QVERIFY2(f.network->time() - paused <= shownAgain + 1e-3,
+                 qPrintable(QStringLiteral("ran %1 s in %2 s").arg(f.network->time() - paused).arg(shownAgain)));
 
         f.network->setAnimate(false);
         const double stopped = f.network->time();
