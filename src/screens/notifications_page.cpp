@@ -131,7 +131,6 @@ public:
         // Tab reaches every notice, so a reader can read each; the ones that lead somewhere
         // open with Enter or Space. The mouse gives no focus: a tap looks as it did.
         setFocusPolicy(Qt::TabFocus);
-        setProperty(kFocusRadiusProperty, 16);
         toolkit::Accessibility::setRole(this, m_onTap ? QAccessible::Button : QAccessible::StaticText);
         setAccessibleName(notice.title);
         const QColor colour = noticeColor(notice);
@@ -230,12 +229,14 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         DashPanel::paintEvent(event);
-        if (hasFocus()) {
-            // The app style draws it only for focus that came from the keyboard.
+        QStyleOptionFocusRect ring;
+        ring.initFrom(this);
+        // Only for focus that came from the keyboard, along the card's round corners.
+        if (hasFocus() && (ring.state & QStyle::State_KeyboardFocusChange)) {
             QPainter p(this);
-            QStyleOptionFocusRect ring;
-            ring.initFrom(this);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colors::primary, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
         }
         if (!m_pressed)
             return;
