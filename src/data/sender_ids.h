@@ -93,6 +93,7 @@ struct SenderIdItem {
     static QList<SenderIdItem> list(const Json& value);
     // An invoice is present and unpaid.
     bool feeDue() const;
+    bool operator==(const SenderIdItem&) const = default;
 };
 
 // The account's sender-ID fee terms (GET "/sender-id-fees/info").

@@ -399,6 +399,8 @@ void MessageHistoryPage::build()
     // stays in view.
     auto* chipScroll = new ChipRow;
     chipScroll->setObjectName(QStringLiteral("statusChips"));
+    chipScroll->setMargins(6, 16);  // 12 px between the chips and the thin bar under them
+    chipScroll->setThinBar();
     auto* all = new CountChip(QStringLiteral("All"), 0, true, colors::accent);
     all->setObjectName(QStringLiteral("chip_All"));
     connect(all, &QAbstractButton::clicked, this, [this] { tapStatus(std::nullopt); });

@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "platform/async.h"
 #include "screens/shared/sms_form.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/clock.h"
 #include "toolkit/icons.h"
 #include "toolkit/navigator.h"
@@ -21,12 +22,15 @@
 
 #include <climits>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -124,6 +128,11 @@ public:
         setProperty("tappable", bool(m_onTap));
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
+        // Tab reaches every notice, so a reader can read each; the ones that lead somewhere
+        // open with Enter or Space. The mouse gives no focus: a tap looks as it did.
+        setFocusPolicy(Qt::TabFocus);
+        toolkit::Accessibility::setRole(this, m_onTap ? QAccessible::Button : QAccessible::StaticText);
+        setAccessibleName(notice.title);
         const QColor colour = noticeColor(notice);
 
         auto* row = new QHBoxLayout;
@@ -138,6 +147,8 @@ public:
         icon->setObjectName(QStringLiteral("noticeIcon"));
         const QString iconName = noticeIcon(notice);
         toolkit::Icons::apply(icon, iconName, 21, colour);
+        toolkit::Accessibility::hide(box);
+        toolkit::Accessibility::hide(icon);
         icon->setProperty("icon", iconName);
         icon->setProperty("colour", colour.name());
         boxLayout->addWidget(icon, 0, Qt::AlignCenter);
@@ -156,17 +167,20 @@ public:
             m_picture = new NoticePicture(*image);
             column->addWidget(m_picture);
         }
+        QString description = notice.body;
         if (notice.createdAt) {
+            const QString when = noticeWhen(*notice.createdAt, toolkit::Clock::now());
             column->addSpacing(6);
-            column->addWidget(
-                textLabel(noticeWhen(*notice.createdAt, toolkit::Clock::now()), pxFont(11.5), colors::faint,
-                          {.name = "noticeWhen"}));
+            column->addWidget(textLabel(when, pxFont(11.5), colors::faint, {.name = "noticeWhen"}));
+            description += u'\n' + when;
         }
+        setAccessibleDescription(description);
         row->addLayout(column, 1);
         if (m_onTap) {
             auto* chevron = new QLabel;
             chevron->setObjectName(QStringLiteral("noticeChevron"));
             toolkit::Icons::apply(chevron, u"chevron_right", 20, colors::faint);
+            toolkit::Accessibility::hide(chevron);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
         }
         contentLayout()->addLayout(row);
@@ -191,9 +205,39 @@ protected:
         if (tap && m_onTap)
             m_onTap();
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (press && m_onTap && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                m_onTap();
+            return;
+        }
+        DashPanel::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        DashPanel::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        DashPanel::focusOutEvent(event);
+        update();
+    }
     void paintEvent(QPaintEvent* event) override
     {
         DashPanel::paintEvent(event);
+        QStyleOptionFocusRect ring;
+        ring.initFrom(this);
+        // Only for focus that came from the keyboard, along the card's round corners.
+        if (hasFocus() && (ring.state & QStyle::State_KeyboardFocusChange)) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colors::primary, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
+        }
         if (!m_pressed)
             return;
         // The press shade, inside the panel's corners.
@@ -348,6 +392,7 @@ void NotificationsPage::build()
     e->addStretch(1);
     auto* bell = new QLabel;
     toolkit::Icons::apply(bell, u"notifications_none", 52, colors::faint);
+    toolkit::Accessibility::hide(bell);
     e->addWidget(bell, 0, Qt::AlignHCenter);
     auto* heading = textLabel(QStringLiteral("No notifications yet"), pxFont(16, QFont::Bold), colors::nearBlack,
                               {.name = "emptyTitle"});
@@ -468,8 +513,7 @@ QCoro::Task<void> NotificationsPage::load()
 NotificationBell::NotificationBell(data::Session* session, QWidget* parent) : QToolButton(parent), m_session(session)
 {
     setObjectName(QStringLiteral("notificationBell"));
-    setToolTip(QStringLiteral("Notifications"));
-    setAccessibleName(QStringLiteral("Notifications"));
+    toolkit::Accessibility::nameIcon(this, QStringLiteral("Notifications"));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setIcon(toolkit::Icons::icon(u"notifications_none", colors::navy));

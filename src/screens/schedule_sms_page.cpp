@@ -656,6 +656,8 @@ void ScheduleSmsPage::renderList()
     // chip in view, also when rebuilt here.
     auto* chipRow = new ChipRow;
     chipRow->setObjectName(QStringLiteral("statusChips"));
+    chipRow->setMargins(7, 7);
+    chipRow->setThinBar();
     auto* allChip = new CountChip(QStringLiteral("All"), all.size(), !m_statusFilter, colors::accent);
     allChip->setObjectName(QStringLiteral("chip_All"));
     connect(allChip, &QAbstractButton::clicked, this, [this] { setStatusFilter(std::nullopt); });

@@ -336,8 +336,14 @@ void SenderIdsPage::setStatusFilter(std::optional<QString> status)
 void SenderIdsPage::render()
 {
     m_fab->setVisible(m_items.has_value());
-    if (!m_frame.showContent(m_items.has_value(), m_error))
+    if (!m_frame.showContent(m_items.has_value(), m_error)) {
+        m_built.reset();
         return;
+    }
+    Built now{*m_items, m_statusFilter, m_typeFilter};
+    if (m_built == now)
+        return;
+    m_built = std::move(now);
     const QList<data::SenderIdItem>& all = *m_items;
 
     // One banner per unpaid invoice, where it first appears, with the invoice of its last entry

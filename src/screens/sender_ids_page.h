@@ -60,6 +60,15 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_statusFilter;
     std::optional<QString> m_typeFilter;
+    // What the banners, counts and cards were last built from: a reload that brings the same
+    // list (every data change elsewhere brings one) rebuilds nothing.
+    struct Built {
+        QList<data::SenderIdItem> items;
+        std::optional<QString> statusFilter;
+        std::optional<QString> typeFilter;
+        bool operator==(const Built&) const = default;
+    };
+    std::optional<Built> m_built;
     toolkit::LoadSequence m_loads;
     bool m_opening = false;  // a pushed page is under way
 

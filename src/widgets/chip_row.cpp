@@ -1,5 +1,7 @@
 #include "widgets/chip_row.h"
 
+#include "widgets/theme.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -9,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornix::ui {
@@ -38,7 +41,8 @@ ChipRow::ChipRow(QWidget* parent) : QScrollArea(parent)
 
 void ChipRow::addChip(QWidget* chip)
 {
-    m_layout->insertWidget(m_layout->count() - 1, chip);
+    // At the top: the room below the chips is the margin's, and the bar's while it shows.
+    m_layout->insertWidget(m_layout->count() - 1, chip, 0, Qt::AlignTop);
     fitHeight();
     // The chosen chip stays in view: when it is chosen, and when it is built chosen (a page
     // that rebuilds its row starts it scrolled to the left).
@@ -59,6 +63,23 @@ void ChipRow::keepInView(QWidget* chip)
         if (target && m_chips->isAncestorOf(target))
             ensureWidgetVisible(target, 8, 0);
     });
+}
+
+void ChipRow::setMargins(int top, int bottom)
+{
+    m_layout->setContentsMargins(0, top, 0, 0);
+    m_bottom = bottom;
+    fitHeight();
+}
+
+void ChipRow::setThinBar()
+{
+    horizontalScrollBar()->setStyleSheet(
+        StyleSheet(u"QScrollBar:horizontal").add(u"height: 4px; background: transparent; border: none")
+            .rule(u"QScrollBar::handle:horizontal").background(colors::idleLine).radius(2).add(u"min-width: 24px")
+            .rule(u"QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal").add(u"width: 0")
+            .rule(u"QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal").add(u"background: transparent"));
+    fitHeight();
 }
 
 bool ChipRow::overflows() const { return m_chips->minimumSizeHint().width() > viewport()->width(); }
@@ -118,13 +139,14 @@ bool ChipRow::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
-// As tall as the chips, plus the bar's height while the row scrolls, so the bar never covers
-// them.
+// The chips with the room above and below them; while the row scrolls, the bar and 2 px over
+// it take at least that room below, so the bar never covers the chips.
 void ChipRow::fitHeight()
 {
-    const int chips = m_chips->sizeHint().height();
+    const int chips = m_chips->sizeHint().height();  // with the room above
     const bool bar = m_chips->minimumSizeHint().width() > width();
-    const int h = chips + (bar ? horizontalScrollBar()->sizeHint().height() + 2 : 0);
+    const int below = bar ? std::max(m_bottom, horizontalScrollBar()->sizeHint().height() + 2) : m_bottom;
+    const int h = chips + below;
     if (h != height())
         setFixedHeight(h);
 }

@@ -19,6 +19,11 @@ public:
     void addChip(QWidget* chip);
     // True while the chips need more width than the row has.
     bool overflows() const;
+    // Room above and below the chips. A scrolling row's bar lies in the room below when it fits
+    // there (so the row keeps its height), else the row grows by what the bar needs.
+    void setMargins(int top, int bottom);
+    // A 4 px bar without arrows, a grey handle on nothing, in place of the style's.
+    void setThinBar();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,6 +40,7 @@ private:
 
     QWidget* m_chips;
     QHBoxLayout* m_layout;
+    int m_bottom = 0;
 };
 
 }

@@ -134,6 +134,39 @@ private Q_SLOTS:
         QVERIFY(p.row->viewport()->height() >= 34);
     }
 
+    // The room above and below the chips; the thin bar of a scrolling row lies in the room below
+    // when it fits there, so the row is as tall whether it scrolls or not, and the bar never
+    // covers the chips.
+    void margins_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<int>("height");  // of the row
+        QTest::newRow("fits, room kept") << 2 << 6 << 16 << 6 + 34 + 16;
+        QTest::newRow("scrolls, bar in the room") << 5 << 6 << 16 << 6 + 34 + 16;
+        QTest::newRow("scrolls, equal room") << 5 << 7 << 7 << 7 + 34 + 7;
+        QTest::newRow("scrolls, no room: bar and 2 px") << 5 << 0 << 0 << 34 + 4 + 2;
+        QTest::newRow("fits, no room") << 2 << 0 << 0 << 34;
+    }
+    void margins()
+    {
+        QFETCH(int, count);
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(int, height);
+        Page p(count, 300);
+        p.row->setThinBar();
+        p.row->setMargins(top, bottom);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        QTRY_COMPARE(p.row->height(), height);
+        QCOMPARE(p.row->horizontalScrollBar()->isVisible(), count > 2);
+        for (QPushButton* chip : p.chips) {
+            QCOMPARE(chip->mapTo(p.row->viewport(), QPoint()).y(), top);
+            QVERIFY(chip->mapTo(p.row, QPoint()).y() + chip->height() <= p.row->viewport()->height());
+        }
+    }
+
     // Tab to a chip out of view scrolls the row to it; the row itself takes no focus.
     void focusBringsAChipIntoView()
     {

@@ -229,6 +229,49 @@ private Q_SLOTS:
         QCOMPARE(n.f->nav->depth(), 2);
     }
 
+    // Key events alone: Tab reaches each card, named with its title and read with its body;
+    // Enter, Return and Space open a card that leads somewhere and do nothing on one that does not.
+    void keyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("Enter, leads") << int(Qt::Key_Enter) << "balance_low" << 2;
+        QTest::newRow("Return, leads") << int(Qt::Key_Return) << "sender_id_approved" << 2;
+        QTest::newRow("Space, leads") << int(Qt::Key_Space) << "schedule_sent" << 2;
+        QTest::newRow("Enter, leads nowhere") << int(Qt::Key_Enter) << "system_maintenance" << 1;
+        QTest::newRow("Space, leads nowhere") << int(Qt::Key_Space) << "system_maintenance" << 1;
+    }
+    void keyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, type);
+        QFETCH(int, depth);
+        Notices n;
+        NotificationsPage* page = n.open(Json::array({notice(1, "offer"), notice(2, type.toUtf8().constData()),
+                                                      notice(3, "balance_low")}));
+        n.f->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(n.f->window.get()));
+        QWidget* second = cardOf(page, 2);
+        QVERIFY(second);
+        QCOMPARE(second->accessibleName(), u"Notice "_qs + type);
+        QCOMPARE(second->accessibleDescription(), u"Body text"_qs);
+        // Tab from wherever the focus starts: the cards come in their order.
+        QList<qint64> reached;
+        for (int i = 0; i < 40 && reached.size() < 2; ++i) {
+            QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : n.f->window.get();
+            QTest::keyClick(at, Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now && now->objectName() == u"noticeCard" && !reached.contains(now->property("noticeId").toLongLong()))
+                reached << now->property("noticeId").toLongLong();
+        }
+        QCOMPARE(reached, (QList<qint64>{1, 2}));
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key(key));
+        test::spin(50);
+        QCOMPARE(n.f->nav->depth(), depth);
+    }
+
     void openNoticeWithoutTargetOpensList()
     {
         Notices n;

@@ -253,6 +253,23 @@ private Q_SLOTS:
         QVERIFY(banners() < 400);
     }
 
+    // Every data change reloads the list; one that brings the list shown rebuilds nothing (a long
+    // list rebuilt at each change of any other path kept the client busy), a changed one does.
+    void sameListRebuildsNothing()
+    {
+        open(mixedList());
+        QPointer<QWidget> card = cardOf(page, u"ALPHA"_qs);
+        QPointer<QWidget> banner = page->findChild<QWidget*>(u"feeDueBanner"_qs);
+        QVERIFY(card && banner);
+        test::await(page->load());
+        QVERIFY(card && banner);
+        list[0]["status"] = "suspended";
+        f->api->cache().clear();
+        test::await(page->load());
+        QVERIFY(!card);
+        QCOMPARE(labelsIn(page, "tileCount"), (QStringList{"1", "3", "1", "1"}));
+    }
+
     void cardDescription_data()
     {
         QTest::addColumn<QString>("description");
