@@ -1528,8 +1528,18 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     if (!stale.isEmpty() && m_layerValid.isEmpty())
         stale = QRegion(rect());
     if (!stale.isEmpty()) {
+        // A device pixel on the edge of the stale part can hold a widget just outside it too
+        // (an edge on half a device pixel): the front is drawn one logical pixel wider, and
+        // the pixels of that rim are kept as they were.
+        QRegion reach;
+        for (const QRect& r : stale)
+            reach += r.adjusted(-1, -1, 1, 1);
+        reach &= rect();
         const QRegion stalePixels = picturePixels(stale, dpr);
-        for (const QRect& r : stalePixels) {
+        const QRegion reachPixels = picturePixels(reach, dpr);
+        const QRegion rim = (reachPixels - stalePixels) & m_layer.rect();
+        const QImage kept = rim.isEmpty() ? QImage() : m_layer.copy(rim.boundingRect());
+        for (const QRect& r : reachPixels) {
             const QRect box = r & m_layer.rect();
             for (int y = box.top(); y <= box.bottom(); ++y)
                 std::memset(m_layer.scanLine(y) + size_t(box.left()) * 4, 0, size_t(box.width()) * 4);
@@ -1539,15 +1549,21 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         const QPoint origin = mapTo(top, QPoint());
         for (QWidget* w : front) {
             const QPoint at = w->mapTo(top, QPoint()) - origin;
-            const QRegion part = stale.translated(-at) & w->rect();
+            const QRegion part = reach.translated(-at) & w->rect();
             if (!part.isEmpty())
                 w->render(&m_layer, m_gridOffset + at + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
         }
         layers.rendering = false;
+        const QPoint from = rim.boundingRect().topLeft();
+        for (const QRect& r : rim) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(m_layer.scanLine(y) + size_t(r.left()) * 4,
+                            kept.constScanLine(y - from.y()) + size_t(r.left() - from.x()) * 4, size_t(r.width()) * 4);
+        }
         m_layerValid += stale;
         // Which rows hold anything of the front: the others are the frame alone.
         m_layerInk.resize(size_t(m_layer.height()), 0);
-        const QRect inked = stalePixels.boundingRect();
+        const QRect inked = reachPixels.boundingRect();
         const QRect rows = QRect(0, inked.top(), 1, inked.height()) & QRect(0, 0, 1, m_layer.height());
         for (int y = rows.top(); y <= rows.bottom(); ++y) {
             const uint* line = reinterpret_cast<const uint*>(m_layer.constScanLine(y));
