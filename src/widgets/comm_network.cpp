@@ -1446,14 +1446,25 @@ void composite(uint* out, const uint* under, const uint* layer, int n)
 
 }
 
+namespace {
+// `region` and one logical pixel around each of its rectangles.
+QRegion widened(const QRegion& region)
+{
+    QRegion out;
+    for (const QRect& r : region)
+        out += r.adjusted(-1, -1, 1, 1);
+    return out;
+}
+}
+
 void CommNetwork::frontRepainted(QWidget* widget, const QRegion& region)
 {
     if (widget->window() != window())
         return;
     const QWidget* top = window();
     const QRegion here = region.translated(widget->mapTo(top, QPoint()) - mapTo(top, QPoint())) & rect();
-    m_layerValid -= here;
-    m_repaintedSinceFrame += here;
+    // Pixels shared with its neighbours at a fractional ratio show the repaint too.
+    m_layerValid -= widened(here);
 }
 
 std::vector<QWidget*> CommNetwork::frontWidgets() const
@@ -1478,10 +1489,9 @@ std::vector<QWidget*> CommNetwork::frontWidgets() const
 
 bool CommNetwork::paintFrameItself(const QRegion& wanted)
 {
-    // Where the window was repainted since the last frame (a widget in front that moves with
-    // every frame, as a ping dot does), it is repainted again after this one, over this frame:
-    // drawing its front again here would only be undone.
-    const QRegion region = wanted - std::exchange(m_repaintedSinceFrame, QRegion());
+    // Also where the window was repainted since the last frame: that repaint showed the frame
+    // before this one, and nothing says another repaint follows.
+    const QRegion& region = wanted;
     QWidget* top = window();
     if (!opaquePaint() || !top || top == this || !top->windowHandle() || wanted.isEmpty()
         || top->testAttribute(Qt::WA_TranslucentBackground) || m_frame.isNull())
@@ -1497,9 +1507,6 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     placePictures(dpr);  // a move since the last repaint drops the pictures
     if (m_frame.isNull() || m_frame.size() != m_pictureSize)
         return false;
-    if (region.isEmpty())
-        return true;  // all of it is repainted anyway
-
     // The frame, where it is not drawn yet.
     if (m_frameVersion != m_opsVersion) {
         m_frameVersion = m_opsVersion;
@@ -1529,14 +1536,15 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         stale = QRegion(rect());
     if (!stale.isEmpty()) {
         // A device pixel on the edge of the stale part can hold a widget just outside it too
-        // (an edge on half a device pixel): the front is drawn one logical pixel wider, and
-        // the pixels of that rim are kept as they were.
-        QRegion reach;
-        for (const QRect& r : stale)
-            reach += r.adjusted(-1, -1, 1, 1);
-        reach &= rect();
-        const QRegion stalePixels = picturePixels(stale, dpr);
-        const QRegion reachPixels = picturePixels(reach, dpr);
+        // (an edge on half a device pixel): every pixel the stale part touches is drawn
+        // again, with all that reaches one logical pixel further; the rest of that reach
+        // keeps its pixels.
+        const QRegion reach = widened(stale) & rect();
+        QRegion stalePixels;
+        for (const QRect& r : stale.translated(m_gridOffset))
+            stalePixels += QRect(QPoint(int(std::floor(r.left() * dpr)), int(std::floor(r.top() * dpr))),
+                                 QPoint(int(std::ceil((r.right() + 1) * dpr)) - 1, int(std::ceil((r.bottom() + 1) * dpr)) - 1));
+        const QRegion reachPixels = picturePixels(reach, dpr) | stalePixels;
         const QRegion rim = (reachPixels - stalePixels) & m_layer.rect();
         const QImage kept = rim.isEmpty() ? QImage() : m_layer.copy(rim.boundingRect());
         for (const QRect& r : reachPixels) {
@@ -1904,7 +1912,6 @@ void CommNetwork::hideEvent(QHideEvent* event)
     m_layer = QImage();
     m_layerValid = QRegion();
     m_layerInk.clear();
-    m_repaintedSinceFrame = QRegion();
 }
 
 bool CommNetwork::event(QEvent* event)
