@@ -18,6 +18,9 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,10 +123,34 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAttribute(Qt::WA_Hover);
+        // Light text on the dark drawer: the style's ring is then white, inside the edge.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        setPalette(palette);
+        setProperty(kFocusRadiusProperty, 12.0);
     }
 
 protected:
     bool hot() const { return isDown() || underMouse() || hasFocus(); }
+    // The keyboard focus ring, over what the entry drew; the style draws it only for focus
+    // that came from the keyboard.
+    void paintFocusRing(QPainter& p)
+    {
+        if (!hasFocus())
+            return;
+        p.setOpacity(1.0);
+        QStyleOptionFocusRect ring;
+        ring.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 };
 
 // _Tile: icon badge, label, optional badge count; highlighted when selected.
@@ -197,6 +224,7 @@ protected:
         const QRectF text(r.left() + 50, r.top(), right - r.left() - 50, r.height());
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(f).elidedText(m_label, Qt::ElideRight, text.width()));
+        paintFocusRing(p);
     }
 
 private:
@@ -268,6 +296,7 @@ protected:
         const QRectF text(r.left() + 50, r.top(), r.width() - 50 - 36, r.height());
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(f).elidedText(m_title, Qt::ElideRight, text.width()));
+        paintFocusRing(p);
     }
 
 private:
@@ -322,6 +351,7 @@ protected:
         const QRectF text(r.left() + 28, r.top(), r.width() - 34, r.height());
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(f).elidedText(m_label, Qt::ElideRight, text.width()));
+        paintFocusRing(p);
     }
 
 private:
@@ -395,6 +425,7 @@ protected:
                    QFontMetricsF(lineFont).elidedText(m_line2, Qt::ElideRight, text.width()));
         p.drawPixmap(QPointF(r.right() - 28, r.center().y() - 10),
                      toolkit::Icons::pixmap(u"chevron_right", 20, white(0.6), devicePixelRatioF()));
+        paintFocusRing(p);
     }
 
 private:
@@ -603,7 +634,7 @@ AppDrawer::AppDrawer(data::Session* session, DrawerPlace place, std::optional<QS
 {
     setObjectName(QStringLiteral("appDrawer"));
     setAttribute(Qt::WA_StyledBackground, false);
-    setMinimumWidth(kWidth);
+    // No minimum width: in a narrow window the overlay gives the panel less than kWidth.
 
     auto* network = new CommNetwork(this);
     network->setObjectName(QStringLiteral("drawerNetwork"));
@@ -787,6 +818,7 @@ void AppDrawer::rebuild()
     m_scroll = new QScrollArea(content);
     m_scroll->setObjectName(QStringLiteral("drawerScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to its entries; it follows the focus among them
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollBar:vertical { width: 6px; "

@@ -1542,14 +1542,25 @@ void composite(uint* out, const uint* under, const uint* layer, int n)
 
 }
 
+namespace {
+// `region` and one logical pixel around each of its rectangles.
+QRegion widened(const QRegion& region)
+{
+    QRegion out;
+    for (const QRect& r : region)
+        out += r.adjusted(-1, -1, 1, 1);
+    return out;
+}
+}
+
 void CommNetwork::frontRepainted(QWidget* widget, const QRegion& region)
 {
     if (widget->window() != window())
         return;
     const QWidget* top = window();
     const QRegion here = region.translated(widget->mapTo(top, QPoint()) - mapTo(top, QPoint())) & rect();
-    m_layerValid -= here;
-    m_repaintedSinceFrame += here;
+    // Pixels shared with its neighbours at a fractional ratio show the repaint too.
+    m_layerValid -= widened(here);
 }
 
 std::vector<QWidget*> CommNetwork::frontWidgets() const
@@ -1574,10 +1585,9 @@ std::vector<QWidget*> CommNetwork::frontWidgets() const
 
 bool CommNetwork::paintFrameItself(const QRegion& wanted)
 {
-    // Where the window was repainted since the last frame (a widget in front that moves with
-    // every frame, as a ping dot does), it is repainted again after this one, over this frame:
-    // drawing its front again here would only be undone.
-    const QRegion region = wanted - std::exchange(m_repaintedSinceFrame, QRegion());
+    // Also where the window was repainted since the last frame: that repaint showed the frame
+    // before this one, and nothing says another repaint follows.
+    const QRegion& region = wanted;
     QWidget* top = window();
     if (!opaquePaint() || !top || top == this || !top->windowHandle() || wanted.isEmpty()
         || top->testAttribute(Qt::WA_TranslucentBackground) || m_frame.isNull())
@@ -1593,9 +1603,6 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     placePictures(dpr);  // a move since the last repaint drops the pictures
     if (m_frame.isNull() || m_frame.size() != m_pictureSize)
         return false;
-    if (region.isEmpty())
-        return true;  // all of it is repainted anyway
-
     // The frame, where it is not drawn yet.
     if (m_frameVersion != m_opsVersion) {
         m_frameVersion = m_opsVersion;
@@ -1624,8 +1631,19 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
     if (!stale.isEmpty() && m_layerValid.isEmpty())
         stale = QRegion(rect());
     if (!stale.isEmpty()) {
-        const QRegion stalePixels = picturePixels(stale, dpr);
-        for (const QRect& r : stalePixels) {
+        // A device pixel on the edge of the stale part can hold a widget just outside it too
+        // (an edge on half a device pixel): every pixel the stale part touches is drawn
+        // again, with all that reaches one logical pixel further; the rest of that reach
+        // keeps its pixels.
+        const QRegion reach = widened(stale) & rect();
+        QRegion stalePixels;
+        for (const QRect& r : stale.translated(m_gridOffset))
+            stalePixels += QRect(QPoint(int(std::floor(r.left() * dpr)), int(std::floor(r.top() * dpr))),
+                                 QPoint(int(std::ceil((r.right() + 1) * dpr)) - 1, int(std::ceil((r.bottom() + 1) * dpr)) - 1));
+        const QRegion reachPixels = picturePixels(reach, dpr) | stalePixels;
+        const QRegion rim = (reachPixels - stalePixels) & m_layer.rect();
+        const QImage kept = rim.isEmpty() ? QImage() : m_layer.copy(rim.boundingRect());
+        for (const QRect& r : reachPixels) {
             const QRect box = r & m_layer.rect();
             for (int y = box.top(); y <= box.bottom(); ++y)
                 std::memset(m_layer.scanLine(y) + size_t(box.left()) * 4, 0, size_t(box.width()) * 4);
@@ -1635,15 +1653,21 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         const QPoint origin = mapTo(top, QPoint());
         for (QWidget* w : front) {
             const QPoint at = w->mapTo(top, QPoint()) - origin;
-            const QRegion part = stale.translated(-at) & w->rect();
+            const QRegion part = reach.translated(-at) & w->rect();
             if (!part.isEmpty())
                 w->render(&m_layer, m_gridOffset + at + part.boundingRect().topLeft(), part, QWidget::DrawChildren);
         }
         layers.rendering = false;
+        const QPoint from = rim.boundingRect().topLeft();
+        for (const QRect& r : rim) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(m_layer.scanLine(y) + size_t(r.left()) * 4,
+                            kept.constScanLine(y - from.y()) + size_t(r.left() - from.x()) * 4, size_t(r.width()) * 4);
+        }
         m_layerValid += stale;
         // Which rows hold anything of the front: the others are the frame alone.
         m_layerInk.resize(size_t(m_layer.height()), 0);
-        const QRect inked = stalePixels.boundingRect();
+        const QRect inked = reachPixels.boundingRect();
         const QRect rows = QRect(0, inked.top(), 1, inked.height()) & QRect(0, 0, 1, m_layer.height());
         for (int y = rows.top(); y <= rows.bottom(); ++y) {
             const uint* line = reinterpret_cast<const uint*>(m_layer.constScanLine(y));
@@ -1984,7 +2008,6 @@ void CommNetwork::hideEvent(QHideEvent* event)
     m_layer = QImage();
     m_layerValid = QRegion();
     m_layerInk.clear();
-    m_repaintedSinceFrame = QRegion();
 }
 
 bool CommNetwork::event(QEvent* event)

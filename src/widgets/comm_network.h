@@ -194,7 +194,6 @@ private:
     QImage m_layer;
     QRegion m_layerValid;
     std::vector<quint8> m_layerInk;  // per row of the picture: whether it holds anything
-    QRegion m_repaintedSinceFrame;   // what the window repainted over it since its last frame
 
     bool m_wasAnimating = false;
     double m_time = 0;

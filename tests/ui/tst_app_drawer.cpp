@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vornix;
@@ -275,6 +277,130 @@ private Q_SLOTS:
         for (auto* sub : d.drawer()->findChildren<QAbstractButton*>(u"menuItem"_qs))
             marked += sub->property("selected").toBool() ? 1 : 0;
         QCOMPARE(marked, int(expanded.size()));
+    }
+
+    // The drawer in windows from narrow to wide, two sections open: every entry lies inside
+    // the panel the overlay gives it, and the list ends above the footer's divider.
+    void fitsItsPanel_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("narrow") << QSize(320, 640);
+        QTest::newRow("narrow and short") << QSize(320, 420);
+        QTest::newRow("wide") << QSize(481, 861);
+    }
+    void fitsItsPanel()
+    {
+        QFETCH(QSize, window);
+        Drawer d;
+        d.f.window->resize(window);
+        d.f.nav->resize(window);
+        d.open(d.portal("Campaigns", "/sms/campaigns"), DrawerPlace::other, u"/sms/campaigns"_qs);
+        QVERIFY(d.waitForMenus());
+        AppDrawer* drawer = d.drawer();
+        QCOMPARE(drawer->expanded(), (QSet<qint64>{2, 3}));
+        QVERIFY(test::waitUntil([&] {
+            const auto enters = drawer->findChildren<QWidget*>(u"drawerEnter"_qs);
+            return std::none_of(enters.begin(), enters.end(), [](QWidget* e) { return e->property("animating").toBool(); });
+        }));
+        const int panel = std::min(AppDrawer::kWidth, window.width() - 56);
+        QVERIFY(test::waitUntil([&] { return drawer->width() == panel; }));
+        QVERIFY(test::waitUntil([&] { return drawer->findChild<QWidget*>(u"drawerContent"_qs)->width() == panel; }));
+        QApplication::processEvents();
+        for (auto* b : drawer->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(drawer))
+                continue;
+            const QRect box(b->mapTo(drawer, QPoint()), b->size());
+            QVERIFY2(box.left() >= 0 && box.right() < panel,
+                     qPrintable(QStringLiteral("%1 spans %2..%3 of %4").arg(b->objectName()).arg(box.left()).arg(box.right()).arg(panel)));
+        }
+        // Scrolled to its end, the last entry is whole above the divider over "Sign out"; also
+        // once one more section opened, its area grown to its full height.
+        auto* scroll = drawer->findChild<QScrollArea*>(u"drawerScroll"_qs);
+        QVERIFY(scroll);
+        const auto listEndsAboveFooter = [&] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            auto* last = drawer->findChild<QAbstractButton*>(u"settingsTile"_qs);
+            const auto dividers = drawer->findChildren<QWidget*>(u"glowDivider"_qs);
+            const QWidget* divider = *std::max_element(dividers.begin(), dividers.end(), [&](QWidget* a, QWidget* b) {
+                return a->mapTo(drawer, QPoint()).y() < b->mapTo(drawer, QPoint()).y();
+            });
+            const int lastBottom = last->mapTo(drawer, QPoint(0, last->height())).y();
+            const QWidget* view = scroll->viewport();
+            const int viewBottom = view->mapTo(drawer, QPoint(0, view->height())).y();
+            const int dividerTop = divider->mapTo(drawer, QPoint()).y();
+            auto* footer = drawer->findChild<QAbstractButton*>(u"signOutTile"_qs);
+            return lastBottom <= viewBottom && viewBottom <= dividerTop
+                && footer->mapTo(drawer, QPoint(0, footer->height())).y() <= drawer->height();
+        };
+        QVERIFY(listEndsAboveFooter());
+        toolkit::Motion::setOverride(false);
+        clickButton(byLabel(drawer, u"sectionRow"_qs, u"Finance"_qs));
+        QVERIFY(test::waitUntil([&] {
+            auto* items = byLabel(drawer, u"sectionRow"_qs, u"Finance"_qs)->parentWidget()->findChild<QWidget*>(u"sectionItems"_qs);
+            return items->maximumHeight() == QWIDGETSIZE_MAX && items->isVisible();
+        }));
+        QVERIFY(test::waitUntil(listEndsAboveFooter));
+        const QString out = qEnvironmentVariable("VORNIX_TEST_PNG_DIR");
+        if (!out.isEmpty())
+            drawer->grab().save(QStringLiteral("%1/drawer-%2x%3.png").arg(out).arg(window.width()).arg(window.height()));
+    }
+
+    // From the keyboard alone: every entry is named for readers, Tab walks the entries top to
+    // bottom (also after a section opened), the entry with the focus shows its ring, and Space
+    // or Enter act on it.
+    void keyboard_data()
+    {
+        QTest::addColumn<bool>("openAnother");
+        QTest::addColumn<int>("key");
+        QTest::newRow("as built, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("a section opened, Space") << true << int(Qt::Key_Space);
+    }
+    void keyboard()
+    {
+        QFETCH(bool, openAnother);
+        QFETCH(int, key);
+        Drawer d;
+        d.f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.f.window.get()));
+        d.open(d.portal("Campaigns", "/sms/campaigns"), DrawerPlace::other, u"/sms/campaigns"_qs);
+        QVERIFY(d.waitForMenus());
+        AppDrawer* drawer = d.drawer();
+        if (openAnother) {
+            clickButton(byLabel(drawer, u"sectionRow"_qs, u"Finance"_qs));
+            QVERIFY(test::waitUntil([&] { return drawer->expanded().contains(4); }));
+            test::spin(400);  // the area grows
+        }
+        QList<QAbstractButton*> entries;
+        for (auto* b : drawer->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(drawer))
+                entries << b;
+        for (auto* b : entries) {
+            const QString label = b->property(b->objectName() == u"accountCard" ? "name" : "label").toString();
+            QCOMPARE(b->accessibleName(), label);
+        }
+        std::sort(entries.begin(), entries.end(), [drawer](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(drawer, QPoint()).y() < b->mapTo(drawer, QPoint()).y();
+        });
+        QCOMPARE(entries.first()->objectName(), u"accountCard"_qs);
+        QCOMPARE(entries.last()->objectName(), u"signOutTile"_qs);
+        entries.first()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 1; i < entries.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), entries[i]);
+        }
+        // The ring: along its left edge, outside where the entry's own highlight goes, the
+        // focused entry draws what it does not draw without the focus.
+        QAbstractButton* tile = drawer->findChild<QAbstractButton*>(u"notificationsTile"_qs);
+        tile->setFocus(Qt::TabFocusReason);
+        const QImage ringed = tile->grab().toImage();
+        tile->clearFocus();
+        const QImage plain = tile->grab().toImage();
+        const QRect edge(0, 8, 6, tile->height() - 16);
+        QVERIFY(ringed.copy(edge) != plain.copy(edge));
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key(key));
+        QVERIFY(test::waitUntil([&] { return !d.drawerOpen(); }));
     }
 
     void togglesSurviveRebuilds()

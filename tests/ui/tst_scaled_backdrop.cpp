@@ -7,8 +7,13 @@
 #include "widgets/app_drawer.h"
 #include "widgets/comm_network.h"
 #include "widgets/sms_widgets.h"
+#include "widgets/dashboard/common.h"
+#include "widgets/paint_cache.h"
+#include "widgets/theme.h"
 
 #include <QBackingStore>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QtTest>
 
@@ -82,7 +87,13 @@ class TestScaledBackdrop : public QObject {
     static QString scaleHere() { return QString::fromLatin1(qgetenv("VORNIX_TEST_SCALE")); }
 
 private Q_SLOTS:
-    void initTestCase() { initTestEnvironment(); }
+    void initTestCase()
+    {
+        initTestEnvironment();
+        // What the program sets up: the look of the inputs and the kept label pictures.
+        ui::applyTheme(*qApp);
+        ui::installLabelPictures(qApp);
+    }
     void cleanup() { toolkit::Motion::setOverride(true); }
 
     void framesLeaveWhatARepaintDraws_data()
@@ -162,7 +173,81 @@ private Q_SLOTS:
         }));
         check("drawer", 6);
     }
+
+    // The message field on a card whose edges fall on whole and on half device pixels: its
+    // border runs unbroken along its bottom and its counter sits on the card's own colour.
+    void fieldOnCard_data()
+    {
+        QTest::addColumn<QString>("scale");
+        for (const char* scale : {"1", "1.25", "1.5", "1.75"})
+            QTest::newRow(scale) << QString::fromLatin1(scale);
+    }
+    void fieldOnCard()
+    {
+        QFETCH(QString, scale);
+        if (scale != scaleHere()) {
+            QVERIFY2(runAt(scale, "fieldOnCard"), qPrintable(scale));
+            return;
+        }
+        const qreal dpr = scale.toDouble();
+        for (int top = 132; top < 136; ++top) {
+            QWidget window;
+            window.setAutoFillBackground(true);
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, ui::colors::page);
+            window.setPalette(palette);
+            window.resize(481, 700);
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(16, top, 16, 0);
+            auto* card = new ui::DashPanel(18 + top % 2);
+            auto* field = new ui::MessageField(QStringLiteral("Type your message here..."));
+            card->contentLayout()->addWidget(field);
+            column->addWidget(card);
+            column->addStretch(1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            field->editor()->clearFocus();
+            // The field fits its height in a queued call; the card then lays it out again.
+            QVERIFY(test::waitUntil([&] {
+                const QWidget* e = field->editor();
+                return e->mapTo(field, QPoint(0, e->height())).y() <= field->counterLabel()->y();
+            }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString out = qEnvironmentVariable("VORNIX_TEST_PNG_DIR");
+            if (!out.isEmpty())
+                shot.save(QStringLiteral("%1/field-%2-%3.png").arg(out, scale).arg(top));
+            const QString where = QStringLiteral("card at %1").arg(top);
+            for (const QImage& image : {shot, screenOf(&window)}) {
+                // The last two device rows inside the editor: a 1 px border covers one of them whole.
+                QPlainTextEdit* editor = field->editor();
+                const QRectF box(QPointF(editor->mapTo(&window, QPoint())) * dpr, QSizeF(editor->size()) * dpr);
+                const int last = int(std::ceil(box.bottom() - 0.5)) - 1;
+                int broken = 0, firstBroken = -1;
+                for (int x = int(box.left() + 12 * dpr); x < int(box.right() - 12 * dpr); ++x) {
+                    const bool line = difference(image.pixel(x, last), ui::colors::inputBorder.rgb()) <= 12
+                        || difference(image.pixel(x, last - 1), ui::colors::inputBorder.rgb()) <= 12;
+                    if (!line && !broken++)
+                        firstBroken = x;
+                }
+                QVERIFY2(broken == 0, qPrintable(QStringLiteral("%1: border broken in %2 columns from x %3, row %4")
+                                                     .arg(where).arg(broken).arg(firstBroken).arg(last)));
+                // No pixel of the counter is lighter than the card just left of it.
+                QLabel* counter = field->counterLabel();
+                const QRectF c(QPointF(counter->mapTo(&window, QPoint())) * dpr, QSizeF(counter->size()) * dpr);
+                const QRgb cardColour = image.pixel(int(c.left()) - 6, int(c.center().y()));
+                int lighter = 0;
+                for (int y = int(std::ceil(c.top())); y < int(c.bottom()); ++y)
+                    for (int x = int(std::ceil(c.left())); x < int(c.right()); ++x)
+                        if (qGray(image.pixel(x, y)) > qGray(cardColour) + 2)
+                            ++lighter;
+                QVERIFY2(lighter == 0, qPrintable(QStringLiteral("%1: %2 counter pixels lighter than the card")
+                                                      .arg(where).arg(lighter)));
+            }
+        }
+    }
 };
+
 
 int main(int argc, char** argv)
 {
