@@ -1288,14 +1288,20 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         return i + int(v > i);
     };
     std::array<int, 4> lastTiles{-1, -1, -1, -1};  // the steps along a line mostly stay in the same tiles
-    auto markBox = [&](double x0, double y0, double x1, double y1) {
+    // The tiles of a box, or false when it misses the area. Inlined: it runs for every few
+    // pixels of every line, and most calls end at the comparison with the last tiles.
+    auto boxTiles = [&](double x0, double y0, double x1, double y1, std::array<int, 4>& tiles)
+                        __attribute__((always_inline)) {
         const int l = std::max(0, floorInt(x0) - 2), t = std::max(0, floorInt(y0) - 2);
         const int r = std::min(right, ceilInt(x1) + 2), b = std::min(bottom, ceilInt(y1) + 2);
         if (l > r || t > b)
-            return;
-        const std::array<int, 4> tiles{l / kTile, t / kTile, r / kTile, b / kTile};
-        if (tiles == lastTiles)
-            return;
+            return false;
+        // All four are at least 0 here, so a shift divides.
+        static_assert(kTile == 32);
+        tiles = {l >> 5, t >> 5, r >> 5, b >> 5};
+        return true;
+    };
+    auto markTiles = [&](const std::array<int, 4>& tiles) {
         lastTiles = tiles;
         for (int ty = tiles[1]; ty <= tiles[3]; ++ty) {
             quint8* row = marked.data() + size_t(ty) * size_t(columns);
@@ -1304,18 +1310,22 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         }
     };
     for (const NetworkOp& op : ops) {
+        std::array<int, 4> tiles;
         if (op.kind == NetworkOp::Kind::Line && !op.framed) {
             // Along the line, a few pixels at a time.
-            const double dx = op.b.x() - op.a.x(), dy = op.b.y() - op.a.y();
+            const double ax = op.a.x(), ay = op.a.y();
+            const double dx = op.b.x() - ax, dy = op.b.y() - ay;
             const int steps = std::max(1, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8)));
             for (int i = 0; i <= steps; ++i) {
-                const double x = op.a.x() + dx * i / steps, y = op.a.y() + dy * i / steps;
-                markBox(x - 5, y - 5, x + 5, y + 5);
+                const double x = ax + dx * i / steps, y = ay + dy * i / steps;
+                if (boxTiles(x - 5, y - 5, x + 5, y + 5, tiles) && tiles != lastTiles)
+                    markTiles(tiles);
             }
             continue;
         }
         const QRectF e = opExtent(op);
-        markBox(e.left(), e.top(), e.right(), e.bottom());
+        if (boxTiles(e.left(), e.top(), e.right(), e.bottom(), tiles) && tiles != lastTiles)
+            markTiles(tiles);
     }
     // Runs of tiles, row by row: already the bands a region is made of.
     std::vector<QRect> runs;
