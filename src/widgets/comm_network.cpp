@@ -680,6 +680,11 @@ void exactBand(const RasterTarget& t, QPointF c, double ro, double ri, uint colo
                 left = -1;  // not carried over a full pixel
                 continue;
             }
+            // Covered fully by both circles: a ring's hole, whose coverage rounds to 0.
+            if (fullOut && x >= in.fullFirst && x <= in.fullLast) {
+                left = -1;
+                continue;
+            }
             if (left < 0)
                 left = areaLeft(x);
             const double right = areaLeft(x + 1);
