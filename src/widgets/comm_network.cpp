@@ -1280,7 +1280,10 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
     const int columns = (area.width() + kTile - 1) / kTile, rows = (area.height() + kTile - 1) / kTile;
     if (columns <= 0 || rows <= 0)
         return {};
-    std::vector<quint8> marked(size_t(columns) * size_t(rows), 0);
+    // One bit per tile, a row of tiles in `words` 64-bit words: a box marks each of its rows
+    // with a mask or two, which the thousands of steps along the lines can afford.
+    const int words = (columns + 63) / 64;
+    std::vector<quint64> marked(size_t(words) * size_t(rows), 0);
     const int right = area.width() - 1, bottom = area.height() - 1;
     // Floor and ceiling of a coordinate on the screen (well inside int), without the library's
     // care for huge values.
@@ -1292,30 +1295,28 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         const int i = int(v);
         return i + int(v > i);
     };
-    std::array<int, 4> lastTiles{-1, -1, -1, -1};  // the steps along a line mostly stay in the same tiles
-    // The tiles of a box, or false when it misses the area. Inlined: it runs for every few
-    // pixels of every line, and most calls end at the comparison with the last tiles.
-    auto boxTiles = [&](double x0, double y0, double x1, double y1, std::array<int, 4>& tiles)
-                        __attribute__((always_inline)) {
+    auto markBox = [&](double x0, double y0, double x1, double y1) __attribute__((always_inline)) {
         const int l = std::max(0, floorInt(x0) - 2), t = std::max(0, floorInt(y0) - 2);
         const int r = std::min(right, ceilInt(x1) + 2), b = std::min(bottom, ceilInt(y1) + 2);
         if (l > r || t > b)
-            return false;
+            return;
         // All four are at least 0 here, so a shift divides.
         static_assert(kTile == 32);
-        tiles = {l >> 5, t >> 5, r >> 5, b >> 5};
-        return true;
-    };
-    auto markTiles = [&](const std::array<int, 4>& tiles) {
-        lastTiles = tiles;
-        for (int ty = tiles[1]; ty <= tiles[3]; ++ty) {
-            quint8* row = marked.data() + size_t(ty) * size_t(columns);
-            for (int tx = tiles[0]; tx <= tiles[2]; ++tx)
-                row[tx] = 1;
+        const int tl = l >> 5, tr = r >> 5;
+        quint64* row = marked.data() + size_t(t >> 5) * size_t(words);
+        quint64* const last = marked.data() + size_t(b >> 5) * size_t(words);
+        if (words == 1) {
+            const quint64 mask = (~0ULL >> (63 - tr)) & (~0ULL << tl);
+            for (; row <= last; ++row)
+                *row |= mask;
+            return;
+        }
+        for (; row <= last; row += words) {
+            for (int tx = tl; tx <= tr; ++tx)
+                row[tx >> 6] |= 1ULL << (tx & 63);
         }
     };
     for (const NetworkOp& op : ops) {
-        std::array<int, 4> tiles;
         if (op.kind == NetworkOp::Kind::Line && !op.framed) {
             // Along the line, a few pixels at a time.
             const double ax = op.a.x(), ay = op.a.y();
@@ -1323,25 +1324,24 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
             const int steps = std::max(1, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8)));
             for (int i = 0; i <= steps; ++i) {
                 const double x = ax + dx * i / steps, y = ay + dy * i / steps;
-                if (boxTiles(x - 5, y - 5, x + 5, y + 5, tiles) && tiles != lastTiles)
-                    markTiles(tiles);
+                markBox(x - 5, y - 5, x + 5, y + 5);
             }
             continue;
         }
         const QRectF e = opExtent(op);
-        if (boxTiles(e.left(), e.top(), e.right(), e.bottom(), tiles) && tiles != lastTiles)
-            markTiles(tiles);
+        markBox(e.left(), e.top(), e.right(), e.bottom());
     }
+    auto isMarked = [&](int tx, int ty) { return (marked[size_t(ty) * size_t(words) + size_t(tx >> 6)] >> (tx & 63)) & 1; };
     // Runs of tiles, row by row: already the bands a region is made of.
     std::vector<QRect> runs;
     for (int ty = 0; ty < rows; ++ty) {
         for (int tx = 0; tx < columns;) {
-            if (!marked[size_t(ty) * size_t(columns) + size_t(tx)]) {
+            if (!isMarked(tx, ty)) {
                 ++tx;
                 continue;
             }
             int end = tx;
-            while (end < columns && marked[size_t(ty) * size_t(columns) + size_t(end)])
+            while (end < columns && isMarked(end, ty))
                 ++end;
             runs.push_back(QRect(tx * kTile, ty * kTile, (end - tx) * kTile, kTile) & QRect(QPoint(), area));
             tx = end;
