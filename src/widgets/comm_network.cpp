@@ -716,6 +716,53 @@ void rasterRing(const RasterTarget& t, QPointF centre, double outer, double inne
         exactBand(t, c, ro, ri, color);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+// GCC's AVX code on Windows spills to a stack it does not align, so only elsewhere.
+#define VORNIX_BACKDROP_AVX2 1
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+__attribute__((target("avx2"))) inline __m256i mulAvx2(__m256i x16, __m256i a16)
+{
+    const __m256i t = _mm256_mullo_epi16(x16, a16);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Eight sprite pixels at a time from `i` on, as rasterSprite's four at a time (the same
+// rounding); returns where it stopped.
+__attribute__((target("avx2"))) int spriteRunAvx2(uint* line, const uint* src, const int* columns, int i, int last,
+                                                  int constAlpha)
+{
+    const __m256i scale = _mm256_set1_epi16(short(std::min(constAlpha, 255)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const auto mul = mulAvx2;
+    for (; i + 7 <= last; i += 8) {
+        const int* c = columns + i;
+        const __m256i s = _mm256_setr_epi32(int(src[c[0]]), int(src[c[1]]), int(src[c[2]]), int(src[c[3]]),
+                                            int(src[c[4]]), int(src[c[5]]), int(src[c[6]]), int(src[c[7]]));
+        if (_mm256_testz_si256(s, s))
+            continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+        __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+        if (constAlpha < 255) {
+            slo = mul(slo, scale);
+            shi = mul(shi, scale);
+        }
+        const __m256i alo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+        const __m256i ahi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+        const __m256i dlo = mul(_mm256_unpacklo_epi8(d, zero), alo);
+        const __m256i dhi = mul(_mm256_unpackhi_epi8(d, zero), ahi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i),
+                            _mm256_packus_epi16(_mm256_add_epi16(slo, dlo), _mm256_add_epi16(shi, dhi)));
+    }
+    return i;
+}
+#endif
+
 // A sprite scaled onto a rectangle, sampled as the raster engine samples an image drawn
 // without smoothing or anti-aliasing: the pixels whose centres fall inside, each taking the
 // sprite pixel under its centre. `opacity` scales it as a painter's opacity does.
@@ -751,6 +798,10 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
             --last;
         uint* line = t.row(y) + box.left();
         int i = first;
+#if defined(VORNIX_BACKDROP_AVX2)
+        if (hasAvx2())
+            i = spriteRunAvx2(line, src, columns.data(), i, last, constAlpha);
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time, with the same rounding as byteMul.
         const __m128i scale = _mm_set1_epi16(short(std::min(constAlpha, 255)));
@@ -1479,11 +1530,6 @@ struct FrameLayers : QObject {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 // The same eight pixels at a time, where the processor has AVX2 (GCC's AVX code on Windows
 // spills to a stack it does not align, so not there). Returns how many it did.
-__attribute__((target("avx2"))) inline __m256i mulAvx2(__m256i x16, __m256i a16)
-{
-    const __m256i t = _mm256_mullo_epi16(x16, a16);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
-}
 
 __attribute__((target("avx2"))) int compositeAvx2(uint* out, const uint* under, const uint* layer, int n)
 {
@@ -1509,11 +1555,6 @@ __attribute__((target("avx2"))) int compositeAvx2(uint* out, const uint* under, 
     return i;
 }
 
-bool hasAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 void composite(uint* out, const uint* under, const uint* layer, int n)
