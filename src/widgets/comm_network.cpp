@@ -455,6 +455,19 @@ uint premultiplied(const QColor& color, double opacity)
     return qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
 }
 
+// Floor and ceiling of a pixel coordinate (well inside int) as int: the library's versions
+// take care of huge values and cost several times more, at every row and edge of every shape.
+inline int floorToInt(double v)
+{
+    const int i = int(v);
+    return i - int(v < i);
+}
+inline int ceilToInt(double v)
+{
+    const int i = int(v);
+    return i + int(v > i);
+}
+
 // The pixels a frame is drawn into: 32-bit premultiplied (or opaque) rows, a clip in device
 // pixels, and the mapping from the ops' coordinates to device pixels (scale, then offset).
 struct RasterTarget {
@@ -547,12 +560,12 @@ struct CircleRow {
         const double nearest = (ya <= 0 && yb >= 0) ? 0.0 : std::min(std::abs(ya), std::abs(yb));
         const double farthest = std::max(std::abs(ya), std::abs(yb));
         const double wide = std::sqrt(std::max(0.0, r * r - nearest * nearest));
-        first = int(std::floor(cx - wide));
-        last = int(std::ceil(cx + wide)) - 1;
+        first = floorToInt(cx - wide);
+        last = ceilToInt(cx + wide) - 1;
         if (yb - ya >= 1.0) {
             const double narrow = std::sqrt(std::max(0.0, r * r - farthest * farthest));
-            fullFirst = int(std::ceil(cx - narrow));
-            fullLast = int(std::floor(cx + narrow)) - 1;
+            fullFirst = ceilToInt(cx - narrow);
+            fullLast = floorToInt(cx + narrow) - 1;
         }
         strip.emplace(r, ya, yb, above ? &*above : nullptr);
     }
@@ -601,8 +614,8 @@ void bandRows(const RasterTarget& t, QPointF c, double ro, double ri, uint color
         if (outer <= 0)
             continue;
         const double span = std::sqrt(outer);
-        const int from = std::max(box.left(), int(std::floor(c.x() - span)));
-        const int to = std::min(box.right(), int(std::ceil(c.x() + span)));
+        const int from = std::max(box.left(), floorToInt(c.x() - span));
+        const int to = std::min(box.right(), ceilToInt(c.x() + span));
         // Inside the inner circle by more than half a diagonal: nothing there.
         double hole = -1;
         if (ri > kReach && std::abs(dy) < ri - kReach)
@@ -618,7 +631,7 @@ void bandRows(const RasterTarget& t, QPointF c, double ro, double ri, uint color
             const double ax = std::abs(dx);
             if (ax < hole) {
                 // Skip to the far side of the hole.
-                const int skipTo = int(std::ceil(c.x() + hole - 0.5)) - 1;
+                const int skipTo = ceilToInt(c.x() + hole - 0.5) - 1;
                 x = std::max(x, skipTo);
                 continue;
             }
@@ -772,8 +785,8 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
     const double w = br.x() - tl.x(), h = br.y() - tl.y();
     if (w <= 0 || h <= 0)
         return;
-    const QRect box = QRect(QPoint(int(std::ceil(tl.x() - 0.5)), int(std::ceil(tl.y() - 0.5))),
-                            QPoint(int(std::ceil(br.x() - 0.5)) - 1, int(std::ceil(br.y() - 0.5)) - 1))
+    const QRect box = QRect(QPoint(ceilToInt(tl.x() - 0.5), ceilToInt(tl.y() - 0.5)),
+                            QPoint(ceilToInt(br.x() - 0.5) - 1, ceilToInt(br.y() - 0.5) - 1))
         & t.clip;
     if (box.isEmpty())
         return;
@@ -784,9 +797,9 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
     static std::vector<int> columns;
     columns.resize(size_t(box.width()));
     for (int x = box.left(); x <= box.right(); ++x)
-        columns[size_t(x - box.left())] = std::clamp(int(std::floor((x + 0.5 - tl.x()) * sx)), 0, sw);
+        columns[size_t(x - box.left())] = std::clamp(floorToInt((x + 0.5 - tl.x()) * sx), 0, sw);
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const int v = std::clamp(int(std::floor((y + 0.5 - tl.y()) * sy)), 0, sh);
+        const int v = std::clamp(floorToInt((y + 0.5 - tl.y()) * sy), 0, sh);
         const uint* src = reinterpret_cast<const uint*>(sprite.constScanLine(v));
         // The sprite is a disc: skip the columns at both ends of its row that add nothing at
         // this opacity (every channel of such a pixel scales to 0).
@@ -902,8 +915,8 @@ void rasterHairline(const RasterTarget& t, const NetworkOp& op)
     const int majorLo = steep ? clip.top() : clip.left(), majorHi = steep ? clip.bottom() : clip.right();
     const int minorLo = steep ? clip.left() : clip.top(), minorHi = steep ? clip.right() : clip.bottom();
     // Every pixel column the line touches, ends included, as the engine's own lines do.
-    const int from = std::max(majorLo, int(std::floor(x0)));
-    const int to = std::min(majorHi, int(std::floor(x1)));
+    const int from = std::max(majorLo, floorToInt(x0));
+    const int to = std::min(majorHi, floorToInt(x1));
     if (from > to)
         return;
     uchar* const bits = t.bits;
@@ -1372,7 +1385,7 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
             // Along the line, a few pixels at a time.
             const double ax = op.a.x(), ay = op.a.y();
             const double dx = op.b.x() - ax, dy = op.b.y() - ay;
-            const int steps = std::max(1, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8)));
+            const int steps = std::max(1, ceilToInt(std::max(std::abs(dx), std::abs(dy)) / 8));
             for (int i = 0; i <= steps; ++i) {
                 const double x = ax + dx * i / steps, y = ay + dy * i / steps;
                 markBox(x - 5, y - 5, x + 5, y + 5);
