@@ -468,6 +468,14 @@ inline int ceilToInt(double v)
     return i + int(v > i);
 }
 
+// QRectF::toAlignedRect with the floors and ceilings above (the same sums, so the same edges).
+inline QRect alignedRect(const QRectF& r)
+{
+    const int xmin = floorToInt(r.x()), xmax = ceilToInt(r.x() + r.width());
+    const int ymin = floorToInt(r.y()), ymax = ceilToInt(r.y() + r.height());
+    return QRect(xmin, ymin, xmax - xmin, ymax - ymin);
+}
+
 // The pixels a frame is drawn into: 32-bit premultiplied (or opaque) rows, a clip in device
 // pixels, and the mapping from the ops' coordinates to device pixels (scale, then offset).
 struct RasterTarget {
@@ -481,7 +489,7 @@ struct RasterTarget {
     QPointF map(QPointF p) const { return p * scale + offset; }
     QRect deviceBounds(const QRectF& r) const
     {
-        return QRectF(map(r.topLeft()), map(r.bottomRight())).toAlignedRect().adjusted(-1, -1, 1, 1) & clip;
+        return alignedRect(QRectF(map(r.topLeft()), map(r.bottomRight()))).adjusted(-1, -1, 1, 1) & clip;
     }
 };
 
@@ -607,7 +615,7 @@ inline double edgeCoverage(double s, double a, double b)
 void bandRows(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
 {
     constexpr double kReach = 0.7072;  // half a pixel's diagonal
-    const QRect box = QRectF(c.x() - ro - 1, c.y() - ro - 1, 2 * ro + 2, 2 * ro + 2).toAlignedRect() & t.clip;
+    const QRect box = alignedRect(QRectF(c.x() - ro - 1, c.y() - ro - 1, 2 * ro + 2, 2 * ro + 2)) & t.clip;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const double dy = y + 0.5 - c.y();
         const double outer = (ro + kReach) * (ro + kReach) - dy * dy;
@@ -660,7 +668,7 @@ constexpr double kExactBelow = 16;
 // The band between two circles of one centre (inner 0: a disc) by exact areas.
 void exactBand(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
 {
-    const QRect box = QRectF(c.x() - ro, c.y() - ro, 2 * ro, 2 * ro).toAlignedRect() & t.clip;
+    const QRect box = alignedRect(QRectF(c.x() - ro, c.y() - ro, 2 * ro, 2 * ro)) & t.clip;
     if (box.isEmpty())
         return;
     // What every row of this circle shares: per column edge (box.left() … box.right() + 1), the
