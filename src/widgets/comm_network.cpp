@@ -808,7 +808,7 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
         columns[size_t(x - box.left())] = std::clamp(floorToInt((x + 0.5 - tl.x()) * sx), 0, sw);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const int v = std::clamp(floorToInt((y + 0.5 - tl.y()) * sy), 0, sh);
-        const uint* src = reinterpret_cast<const uint*>(sprite.constScanLine(v));
+        const uint* src = reinterpret_cast<const uint*>(sprite.constBits() + v * sprite.bytesPerLine());
         // The sprite is a disc: skip the columns at both ends of its row that add nothing at
         // this opacity (every channel of such a pixel scales to 0).
         auto faint = [&](uint p) { return qAlpha(p) * std::min(constAlpha, 255) <= 126; };
@@ -1186,7 +1186,7 @@ void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const 
         if (extent.isEmpty())
             continue;
         const bool hairline = op.kind == Kind::Line && op.width <= 1.0 && !op.framed;
-        const uint color = premultiplied(op.color, opacity);
+        const uint color = hairline ? 0u : premultiplied(op.color, opacity);  // a hairline takes its ink ramp
         for (const QRect& clip : clips) {
             if (!clip.intersects(extent))
                 continue;
@@ -1739,15 +1739,22 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         // The window point where the pictures start lies on a whole device pixel.
         const QPointF start = QPointF(origin - m_gridOffset) * dpr;
         const QPoint shift(int(std::lround(start.x())), int(std::lround(start.y())));
+        // Rows found from the first: a scan line a row checks and detaches its image each time.
+        uchar* const windowBits = image->bits();
+        const qsizetype windowStride = image->bytesPerLine();
+        const uchar* const frameBits = m_frame.constBits();
+        const qsizetype frameStride = m_frame.bytesPerLine();
+        const uchar* const layerBits = m_layer.isNull() ? nullptr : m_layer.constBits();
+        const qsizetype layerStride = m_layer.bytesPerLine();
         for (const QRect& pixels : picturePixels(region, dpr)) {
             const QRect box = pixels & m_frame.rect() & image->rect().translated(-shift);
             for (int y = box.top(); y <= box.bottom(); ++y) {
-                uint* out = reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x();
-                const uint* frame = reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left();
-                if (m_layer.isNull() || !m_layerInk[size_t(y)])
+                uint* out = reinterpret_cast<uint*>(windowBits + (y + shift.y()) * windowStride) + box.left() + shift.x();
+                const uint* frame = reinterpret_cast<const uint*>(frameBits + y * frameStride) + box.left();
+                if (!layerBits || !m_layerInk[size_t(y)])
                     std::memcpy(out, frame, size_t(box.width()) * 4);
                 else
-                    composite(out, frame, reinterpret_cast<const uint*>(m_layer.constScanLine(y)) + box.left(), box.width());
+                    composite(out, frame, reinterpret_cast<const uint*>(layerBits + y * layerStride) + box.left(), box.width());
             }
         }
     }
@@ -1959,10 +1966,12 @@ void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp
         if (box.isEmpty())
             continue;
         const size_t bytes = size_t(box.width()) * 4;
+        const uchar* const backdropBits = m_backdrop ? m_backdropImage.constBits() : nullptr;
+        const qsizetype backdropStride = m_backdropImage.bytesPerLine();
         for (int y = box.top(); y <= box.bottom(); ++y) {
             uint* row = t.row(y) + box.left();
-            if (m_backdrop)
-                std::memcpy(row, m_backdropImage.constScanLine(y) + size_t(box.left()) * 4, bytes);
+            if (backdropBits)
+                std::memcpy(row, backdropBits + y * backdropStride + size_t(box.left()) * 4, bytes);
             else if (y == box.top())
                 std::fill(row, row + box.width(), under);
             else
