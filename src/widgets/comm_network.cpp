@@ -455,6 +455,27 @@ uint premultiplied(const QColor& color, double opacity)
     return qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
 }
 
+// Floor and ceiling of a pixel coordinate (well inside int) as int: the library's versions
+// take care of huge values and cost several times more, at every row and edge of every shape.
+inline int floorToInt(double v)
+{
+    const int i = int(v);
+    return i - int(v < i);
+}
+inline int ceilToInt(double v)
+{
+    const int i = int(v);
+    return i + int(v > i);
+}
+
+// QRectF::toAlignedRect with the floors and ceilings above (the same sums, so the same edges).
+inline QRect alignedRect(const QRectF& r)
+{
+    const int xmin = floorToInt(r.x()), xmax = ceilToInt(r.x() + r.width());
+    const int ymin = floorToInt(r.y()), ymax = ceilToInt(r.y() + r.height());
+    return QRect(xmin, ymin, xmax - xmin, ymax - ymin);
+}
+
 // The pixels a frame is drawn into: 32-bit premultiplied (or opaque) rows, a clip in device
 // pixels, and the mapping from the ops' coordinates to device pixels (scale, then offset).
 struct RasterTarget {
@@ -468,7 +489,7 @@ struct RasterTarget {
     QPointF map(QPointF p) const { return p * scale + offset; }
     QRect deviceBounds(const QRectF& r) const
     {
-        return QRectF(map(r.topLeft()), map(r.bottomRight())).toAlignedRect().adjusted(-1, -1, 1, 1) & clip;
+        return alignedRect(QRectF(map(r.topLeft()), map(r.bottomRight()))).adjusted(-1, -1, 1, 1) & clip;
     }
 };
 
@@ -547,12 +568,12 @@ struct CircleRow {
         const double nearest = (ya <= 0 && yb >= 0) ? 0.0 : std::min(std::abs(ya), std::abs(yb));
         const double farthest = std::max(std::abs(ya), std::abs(yb));
         const double wide = std::sqrt(std::max(0.0, r * r - nearest * nearest));
-        first = int(std::floor(cx - wide));
-        last = int(std::ceil(cx + wide)) - 1;
+        first = floorToInt(cx - wide);
+        last = ceilToInt(cx + wide) - 1;
         if (yb - ya >= 1.0) {
             const double narrow = std::sqrt(std::max(0.0, r * r - farthest * farthest));
-            fullFirst = int(std::ceil(cx - narrow));
-            fullLast = int(std::floor(cx + narrow)) - 1;
+            fullFirst = ceilToInt(cx - narrow);
+            fullLast = floorToInt(cx + narrow) - 1;
         }
         strip.emplace(r, ya, yb, above ? &*above : nullptr);
     }
@@ -594,15 +615,15 @@ inline double edgeCoverage(double s, double a, double b)
 void bandRows(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
 {
     constexpr double kReach = 0.7072;  // half a pixel's diagonal
-    const QRect box = QRectF(c.x() - ro - 1, c.y() - ro - 1, 2 * ro + 2, 2 * ro + 2).toAlignedRect() & t.clip;
+    const QRect box = alignedRect(QRectF(c.x() - ro - 1, c.y() - ro - 1, 2 * ro + 2, 2 * ro + 2)) & t.clip;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         const double dy = y + 0.5 - c.y();
         const double outer = (ro + kReach) * (ro + kReach) - dy * dy;
         if (outer <= 0)
             continue;
         const double span = std::sqrt(outer);
-        const int from = std::max(box.left(), int(std::floor(c.x() - span)));
-        const int to = std::min(box.right(), int(std::ceil(c.x() + span)));
+        const int from = std::max(box.left(), floorToInt(c.x() - span));
+        const int to = std::min(box.right(), ceilToInt(c.x() + span));
         // Inside the inner circle by more than half a diagonal: nothing there.
         double hole = -1;
         if (ri > kReach && std::abs(dy) < ri - kReach)
@@ -618,7 +639,7 @@ void bandRows(const RasterTarget& t, QPointF c, double ro, double ri, uint color
             const double ax = std::abs(dx);
             if (ax < hole) {
                 // Skip to the far side of the hole.
-                const int skipTo = int(std::ceil(c.x() + hole - 0.5)) - 1;
+                const int skipTo = ceilToInt(c.x() + hole - 0.5) - 1;
                 x = std::max(x, skipTo);
                 continue;
             }
@@ -647,7 +668,7 @@ constexpr double kExactBelow = 16;
 // The band between two circles of one centre (inner 0: a disc) by exact areas.
 void exactBand(const RasterTarget& t, QPointF c, double ro, double ri, uint color)
 {
-    const QRect box = QRectF(c.x() - ro, c.y() - ro, 2 * ro, 2 * ro).toAlignedRect() & t.clip;
+    const QRect box = alignedRect(QRectF(c.x() - ro, c.y() - ro, 2 * ro, 2 * ro)) & t.clip;
     if (box.isEmpty())
         return;
     // What every row of this circle shares: per column edge (box.left() … box.right() + 1), the
@@ -678,6 +699,11 @@ void exactBand(const RasterTarget& t, QPointF c, double ro, double ri, uint colo
             if (fullOut && untouchedIn) {
                 blendOver(line[x], color);
                 left = -1;  // not carried over a full pixel
+                continue;
+            }
+            // Covered fully by both circles: a ring's hole, whose coverage rounds to 0.
+            if (fullOut && x >= in.fullFirst && x <= in.fullLast) {
+                left = -1;
                 continue;
             }
             if (left < 0)
@@ -711,6 +737,53 @@ void rasterRing(const RasterTarget& t, QPointF centre, double outer, double inne
         exactBand(t, c, ro, ri, color);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+// GCC's AVX code on Windows spills to a stack it does not align, so only elsewhere.
+#define VORNIX_BACKDROP_AVX2 1
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+__attribute__((target("avx2"))) inline __m256i mulAvx2(__m256i x16, __m256i a16)
+{
+    const __m256i t = _mm256_mullo_epi16(x16, a16);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Eight sprite pixels at a time from `i` on, as rasterSprite's four at a time (the same
+// rounding); returns where it stopped.
+__attribute__((target("avx2"))) int spriteRunAvx2(uint* line, const uint* src, const int* columns, int i, int last,
+                                                  int constAlpha)
+{
+    const __m256i scale = _mm256_set1_epi16(short(std::min(constAlpha, 255)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const auto mul = mulAvx2;
+    for (; i + 7 <= last; i += 8) {
+        const int* c = columns + i;
+        const __m256i s = _mm256_setr_epi32(int(src[c[0]]), int(src[c[1]]), int(src[c[2]]), int(src[c[3]]),
+                                            int(src[c[4]]), int(src[c[5]]), int(src[c[6]]), int(src[c[7]]));
+        if (_mm256_testz_si256(s, s))
+            continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+        __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+        if (constAlpha < 255) {
+            slo = mul(slo, scale);
+            shi = mul(shi, scale);
+        }
+        const __m256i alo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+        const __m256i ahi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+        const __m256i dlo = mul(_mm256_unpacklo_epi8(d, zero), alo);
+        const __m256i dhi = mul(_mm256_unpackhi_epi8(d, zero), ahi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i),
+                            _mm256_packus_epi16(_mm256_add_epi16(slo, dlo), _mm256_add_epi16(shi, dhi)));
+    }
+    return i;
+}
+#endif
+
 // A sprite scaled onto a rectangle, sampled as the raster engine samples an image drawn
 // without smoothing or anti-aliasing: the pixels whose centres fall inside, each taking the
 // sprite pixel under its centre. `opacity` scales it as a painter's opacity does.
@@ -720,8 +793,8 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
     const double w = br.x() - tl.x(), h = br.y() - tl.y();
     if (w <= 0 || h <= 0)
         return;
-    const QRect box = QRect(QPoint(int(std::ceil(tl.x() - 0.5)), int(std::ceil(tl.y() - 0.5))),
-                            QPoint(int(std::ceil(br.x() - 0.5)) - 1, int(std::ceil(br.y() - 0.5)) - 1))
+    const QRect box = QRect(QPoint(ceilToInt(tl.x() - 0.5), ceilToInt(tl.y() - 0.5)),
+                            QPoint(ceilToInt(br.x() - 0.5) - 1, ceilToInt(br.y() - 0.5) - 1))
         & t.clip;
     if (box.isEmpty())
         return;
@@ -732,10 +805,10 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
     static std::vector<int> columns;
     columns.resize(size_t(box.width()));
     for (int x = box.left(); x <= box.right(); ++x)
-        columns[size_t(x - box.left())] = std::clamp(int(std::floor((x + 0.5 - tl.x()) * sx)), 0, sw);
+        columns[size_t(x - box.left())] = std::clamp(floorToInt((x + 0.5 - tl.x()) * sx), 0, sw);
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        const int v = std::clamp(int(std::floor((y + 0.5 - tl.y()) * sy)), 0, sh);
-        const uint* src = reinterpret_cast<const uint*>(sprite.constScanLine(v));
+        const int v = std::clamp(floorToInt((y + 0.5 - tl.y()) * sy), 0, sh);
+        const uint* src = reinterpret_cast<const uint*>(sprite.constBits() + v * sprite.bytesPerLine());
         // The sprite is a disc: skip the columns at both ends of its row that add nothing at
         // this opacity (every channel of such a pixel scales to 0).
         auto faint = [&](uint p) { return qAlpha(p) * std::min(constAlpha, 255) <= 126; };
@@ -746,6 +819,10 @@ void rasterSprite(const RasterTarget& t, const QImage& sprite, const QRectF& tar
             --last;
         uint* line = t.row(y) + box.left();
         int i = first;
+#if defined(VORNIX_BACKDROP_AVX2)
+        if (hasAvx2())
+            i = spriteRunAvx2(line, src, columns.data(), i, last, constAlpha);
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time, with the same rounding as byteMul.
         const __m128i scale = _mm_set1_epi16(short(std::min(constAlpha, 255)));
@@ -846,8 +923,8 @@ void rasterHairline(const RasterTarget& t, const NetworkOp& op)
     const int majorLo = steep ? clip.top() : clip.left(), majorHi = steep ? clip.bottom() : clip.right();
     const int minorLo = steep ? clip.left() : clip.top(), minorHi = steep ? clip.right() : clip.bottom();
     // Every pixel column the line touches, ends included, as the engine's own lines do.
-    const int from = std::max(majorLo, int(std::floor(x0)));
-    const int to = std::min(majorHi, int(std::floor(x1)));
+    const int from = std::max(majorLo, floorToInt(x0));
+    const int to = std::min(majorHi, floorToInt(x1));
     if (from > to)
         return;
     uchar* const bits = t.bits;
@@ -1109,7 +1186,7 @@ void rasterOps(const RasterTarget& base, const std::vector<QRect>& clips, const 
         if (extent.isEmpty())
             continue;
         const bool hairline = op.kind == Kind::Line && op.width <= 1.0 && !op.framed;
-        const uint color = premultiplied(op.color, opacity);
+        const uint color = hairline ? 0u : premultiplied(op.color, opacity);  // a hairline takes its ink ramp
         for (const QRect& clip : clips) {
             if (!clip.intersects(extent))
                 continue;
@@ -1275,7 +1352,10 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
     const int columns = (area.width() + kTile - 1) / kTile, rows = (area.height() + kTile - 1) / kTile;
     if (columns <= 0 || rows <= 0)
         return {};
-    std::vector<quint8> marked(size_t(columns) * size_t(rows), 0);
+    // One bit per tile, a row of tiles in `words` 64-bit words: a box marks each of its rows
+    // with a mask or two, which the thousands of steps along the lines can afford.
+    const int words = (columns + 63) / 64;
+    std::vector<quint64> marked(size_t(words) * size_t(rows), 0);
     const int right = area.width() - 1, bottom = area.height() - 1;
     // Floor and ceiling of a coordinate on the screen (well inside int), without the library's
     // care for huge values.
@@ -1287,29 +1367,35 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         const int i = int(v);
         return i + int(v > i);
     };
-    std::array<int, 4> lastTiles{-1, -1, -1, -1};  // the steps along a line mostly stay in the same tiles
-    auto markBox = [&](double x0, double y0, double x1, double y1) {
+    auto markBox = [&](double x0, double y0, double x1, double y1) __attribute__((always_inline)) {
         const int l = std::max(0, floorInt(x0) - 2), t = std::max(0, floorInt(y0) - 2);
         const int r = std::min(right, ceilInt(x1) + 2), b = std::min(bottom, ceilInt(y1) + 2);
         if (l > r || t > b)
             return;
-        const std::array<int, 4> tiles{l / kTile, t / kTile, r / kTile, b / kTile};
-        if (tiles == lastTiles)
+        // All four are at least 0 here, so a shift divides.
+        static_assert(kTile == 32);
+        const int tl = l >> 5, tr = r >> 5;
+        quint64* row = marked.data() + size_t(t >> 5) * size_t(words);
+        quint64* const last = marked.data() + size_t(b >> 5) * size_t(words);
+        if (words == 1) {
+            const quint64 mask = (~0ULL >> (63 - tr)) & (~0ULL << tl);
+            for (; row <= last; ++row)
+                *row |= mask;
             return;
-        lastTiles = tiles;
-        for (int ty = tiles[1]; ty <= tiles[3]; ++ty) {
-            quint8* row = marked.data() + size_t(ty) * size_t(columns);
-            for (int tx = tiles[0]; tx <= tiles[2]; ++tx)
-                row[tx] = 1;
+        }
+        for (; row <= last; row += words) {
+            for (int tx = tl; tx <= tr; ++tx)
+                row[tx >> 6] |= 1ULL << (tx & 63);
         }
     };
     for (const NetworkOp& op : ops) {
         if (op.kind == NetworkOp::Kind::Line && !op.framed) {
             // Along the line, a few pixels at a time.
-            const double dx = op.b.x() - op.a.x(), dy = op.b.y() - op.a.y();
-            const int steps = std::max(1, int(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 8)));
+            const double ax = op.a.x(), ay = op.a.y();
+            const double dx = op.b.x() - ax, dy = op.b.y() - ay;
+            const int steps = std::max(1, ceilToInt(std::max(std::abs(dx), std::abs(dy)) / 8));
             for (int i = 0; i <= steps; ++i) {
-                const double x = op.a.x() + dx * i / steps, y = op.a.y() + dy * i / steps;
+                const double x = ax + dx * i / steps, y = ay + dy * i / steps;
                 markBox(x - 5, y - 5, x + 5, y + 5);
             }
             continue;
@@ -1317,16 +1403,17 @@ QRegion CommNetwork::frameTiles(const std::vector<NetworkOp>& ops, QSize area)
         const QRectF e = opExtent(op);
         markBox(e.left(), e.top(), e.right(), e.bottom());
     }
+    auto isMarked = [&](int tx, int ty) { return (marked[size_t(ty) * size_t(words) + size_t(tx >> 6)] >> (tx & 63)) & 1; };
     // Runs of tiles, row by row: already the bands a region is made of.
     std::vector<QRect> runs;
     for (int ty = 0; ty < rows; ++ty) {
         for (int tx = 0; tx < columns;) {
-            if (!marked[size_t(ty) * size_t(columns) + size_t(tx)]) {
+            if (!isMarked(tx, ty)) {
                 ++tx;
                 continue;
             }
             int end = tx;
-            while (end < columns && marked[size_t(ty) * size_t(columns) + size_t(end)])
+            while (end < columns && isMarked(end, ty))
                 ++end;
             runs.push_back(QRect(tx * kTile, ty * kTile, (end - tx) * kTile, kTile) & QRect(QPoint(), area));
             tx = end;
@@ -1464,11 +1551,6 @@ struct FrameLayers : QObject {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 // The same eight pixels at a time, where the processor has AVX2 (GCC's AVX code on Windows
 // spills to a stack it does not align, so not there). Returns how many it did.
-__attribute__((target("avx2"))) inline __m256i mulAvx2(__m256i x16, __m256i a16)
-{
-    const __m256i t = _mm256_mullo_epi16(x16, a16);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
-}
 
 __attribute__((target("avx2"))) int compositeAvx2(uint* out, const uint* under, const uint* layer, int n)
 {
@@ -1494,11 +1576,6 @@ __attribute__((target("avx2"))) int compositeAvx2(uint* out, const uint* under, 
     return i;
 }
 
-bool hasAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 void composite(uint* out, const uint* under, const uint* layer, int n)
@@ -1686,15 +1763,22 @@ bool CommNetwork::paintFrameItself(const QRegion& wanted)
         // The window point where the pictures start lies on a whole device pixel.
         const QPointF start = QPointF(origin - m_gridOffset) * dpr;
         const QPoint shift(int(std::lround(start.x())), int(std::lround(start.y())));
+        // Rows found from the first: a scan line a row checks and detaches its image each time.
+        uchar* const windowBits = image->bits();
+        const qsizetype windowStride = image->bytesPerLine();
+        const uchar* const frameBits = m_frame.constBits();
+        const qsizetype frameStride = m_frame.bytesPerLine();
+        const uchar* const layerBits = m_layer.isNull() ? nullptr : m_layer.constBits();
+        const qsizetype layerStride = m_layer.bytesPerLine();
         for (const QRect& pixels : picturePixels(region, dpr)) {
             const QRect box = pixels & m_frame.rect() & image->rect().translated(-shift);
             for (int y = box.top(); y <= box.bottom(); ++y) {
-                uint* out = reinterpret_cast<uint*>(image->scanLine(y + shift.y())) + box.left() + shift.x();
-                const uint* frame = reinterpret_cast<const uint*>(m_frame.constScanLine(y)) + box.left();
-                if (m_layer.isNull() || !m_layerInk[size_t(y)])
+                uint* out = reinterpret_cast<uint*>(windowBits + (y + shift.y()) * windowStride) + box.left() + shift.x();
+                const uint* frame = reinterpret_cast<const uint*>(frameBits + y * frameStride) + box.left();
+                if (!layerBits || !m_layerInk[size_t(y)])
                     std::memcpy(out, frame, size_t(box.width()) * 4);
                 else
-                    composite(out, frame, reinterpret_cast<const uint*>(m_layer.constScanLine(y)) + box.left(), box.width());
+                    composite(out, frame, reinterpret_cast<const uint*>(layerBits + y * layerStride) + box.left(), box.width());
             }
         }
     }
@@ -1906,10 +1990,12 @@ void CommNetwork::renderFrame(const QRegion& region, const std::vector<NetworkOp
         if (box.isEmpty())
             continue;
         const size_t bytes = size_t(box.width()) * 4;
+        const uchar* const backdropBits = m_backdrop ? m_backdropImage.constBits() : nullptr;
+        const qsizetype backdropStride = m_backdropImage.bytesPerLine();
         for (int y = box.top(); y <= box.bottom(); ++y) {
             uint* row = t.row(y) + box.left();
-            if (m_backdrop)
-                std::memcpy(row, m_backdropImage.constScanLine(y) + size_t(box.left()) * 4, bytes);
+            if (backdropBits)
+                std::memcpy(row, backdropBits + y * backdropStride + size_t(box.left()) * 4, bytes);
             else if (y == box.top())
                 std::fill(row, row + box.width(), under);
             else

@@ -554,6 +554,48 @@ private Q_SLOTS:
     // The frames repaint neither the page underneath (its picture is the backdrop's own) nor
     // content in front where nothing moves; and repainting only where frames draw leaves no
     // trail: what is on the screen is the current frame.
+    // A frame repaints only its tiles: every pixel it changes must lie in one, also in a window
+    // wider than 64 tiles and on either side of a tile edge.
+    void tilesHoldEveryPixelAFrameDraws_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("phone") << QSize(480, 860);
+        QTest::newRow("wide") << QSize(2600, 700);
+    }
+    void tilesHoldEveryPixelAFrameDraws()
+    {
+        QFETCH(QSize, area);
+        QImage blank(area, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(QColor(0xF0, 0xF4, 0xFA));
+        for (const double t : {0.0, 1.3, 7.9}) {
+            const auto ops = frame(QSizeF(area), t, 0.9);
+            const QRegion tiles = CommNetwork::frameTiles(ops, area);
+            QVERIFY(!tiles.isEmpty());
+            QImage image = blank.copy();
+            QPainter p(&image);
+            CommNetwork::paintOps(p, ops);
+            p.end();
+            int outside = 0, drawn = 0;
+            for (int y = 0; y < area.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(blank.constScanLine(y));
+                for (int x = 0; x < area.width(); ++x) {
+                    if (a[x] != b[x]) {
+                        ++drawn;
+                        outside += !tiles.contains(QPoint(x, y));
+                    }
+                }
+            }
+            QVERIFY(drawn > 1000);
+            QCOMPARE(outside, 0);
+            // Not the whole area either: the tiles follow the shapes.
+            qint64 covered = 0;
+            for (const QRect& r : tiles)
+                covered += qint64(r.width()) * r.height();
+            QVERIFY(covered < qint64(area.width()) * area.height() * 3 / 4);
+        }
+    }
+
     void framesRepaintOnlyWhereTheyDraw_data()
     {
         QTest::addColumn<QString>("under");
