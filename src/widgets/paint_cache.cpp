@@ -65,14 +65,15 @@ void paint(QLabel* label, QPaintEvent* event, QPixmap& picture, quint64& key)
 
 void drawPictureParts(QPainter& painter, const QPixmap& picture, const QRegion& region)
 {
-    const qreal dpr = picture.devicePixelRatio();
     if (region.rectCount() <= 1) {
         painter.drawPixmap(QPointF(0, 0), picture);
         return;
     }
+    // The whole picture under each part's clip: a part copied on its own rounds its edges
+    // unlike its clip at a fractional ratio, and left a device row between two parts unpainted.
     for (const QRect& r : region) {
         painter.setClipRect(r);
-        painter.drawPixmap(QRectF(r), picture, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+        painter.drawPixmap(QPointF(0, 0), picture);
     }
     painter.setClipping(false);
 }

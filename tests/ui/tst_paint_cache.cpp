@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QTest>
 
 #include <functional>
@@ -170,6 +171,50 @@ private Q_SLOTS:
             compareAfter(new CachedToolButton, new QToolButton, setUp, change);
         else
             compareAfter(new CachedPushButton, new QPushButton, setUp, change);
+    }
+
+    // A repaint of several rectangles draws the kept picture part by part: at any ratio, and
+    // wherever the widget and the rectangles' edges fall, exactly what the picture drawn once
+    // under that region draws (a part on its own once left a device row unpainted).
+    void partsDrawWhatTheWholeDoes_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        for (qreal dpr : {1.0, 1.25, 1.5, 1.75})
+            QTest::newRow(qPrintable(QString::number(dpr))) << dpr;
+    }
+    void partsDrawWhatTheWholeDoes()
+    {
+        QFETCH(qreal, dpr);
+        QImage pattern(QSize(60, 40) * dpr, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pattern.height(); ++y)
+            for (int x = 0; x < pattern.width(); ++x)
+                pattern.setPixel(x, y, qRgba((x * 7) % 256, (y * 11) % 256, (x * y) % 256, 255));
+        QPixmap picture = QPixmap::fromImage(pattern);
+        picture.setDevicePixelRatio(dpr);
+        auto drawn = [&](QPoint at, const QRegion& region, bool parts) {
+            QImage image(QSize(80, 60) * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(0);
+            QPainter painter(&image);
+            painter.translate(at);
+            if (parts) {
+                drawPictureParts(painter, picture, region);
+            } else {
+                painter.setClipRegion(region);
+                painter.drawPixmap(QPointF(0, 0), picture);
+            }
+            return image;
+        };
+        for (int at = 0; at < 8; ++at)
+            for (int edge = 1; edge < 12; ++edge) {
+                // Two bands meeting `edge` rows down, the lower narrower, and a box beside them.
+                const QRegion region = QRegion(3, 2, 40, edge) + QRegion(3, 2 + edge, 25, 9) + QRegion(48, edge, 8, 20);
+                QCOMPARE(region.rectCount() > 1, true);
+                const QPoint place(at, at + edge % 3);
+                const QImage parts = drawn(place, region, true);
+                const QImage whole = drawn(place, region, false);
+                QVERIFY2(parts == whole, qPrintable(QStringLiteral("widget at %1, edge at %2").arg(at).arg(edge)));
+            }
     }
 };
 
