@@ -507,11 +507,21 @@ void RechargePage::renderTiles()
             delete item->widget();
             delete item;
         }
+        QWidget* previous = nullptr;
         for (int i = 0; i < m_packages.size(); ++i) {
             const qint64 amount = m_packages[i];
             auto* tile = new PackageTile(amount, rate);
             connect(tile, &QAbstractButton::clicked, this, [this, amount] { select(amount); });
             m_tiles->addWidget(tile, i / 3, i % 3);
+            if (previous)
+                setTabOrder(previous, tile);
+            previous = tile;
+        }
+        // New tiles join the end of the focus chain: Tab goes over them in reading order, then
+        // to the buttons under them.
+        if (previous) {
+            setTabOrder(previous, m_payButton);
+            setTabOrder(m_payButton, m_bankButton);
         }
         m_tilesShown = m_packages;
         m_tilesRate = rate;

@@ -259,6 +259,14 @@ private Q_SLOTS:
         test::keyToFocus(Qt::Key_Space);
         QCOMPARE(shown(page, "sumRecharge"), ui::fmtLkr(double(one)));
         QVERIFY(ringAt(one, 3, Qt::white));
+        // Tab goes as the page reads: the amounts, then the buttons under them.
+        const QList<QWidget*> chain = toolkit::tabChain(page);
+        QList<QWidget*> order;
+        for (qint64 amount : page->packages())
+            order << tile(amount);
+        order << child<QPushButton>(page, "payButton") << child<QPushButton>(page, "bankTransfer");
+        for (int i = 1; i < order.size(); ++i)
+            QVERIFY2(chain.indexOf(order[i - 1]) < chain.indexOf(order[i]), qPrintable(order[i]->objectName()));
         QVERIFY(test::tabTo(tile(two)));
         QVERIFY(!ringAt(one, 3, Qt::white));
         test::keyToFocus(Qt::Key_Return);
