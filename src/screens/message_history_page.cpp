@@ -380,6 +380,7 @@ void MessageHistoryPage::build()
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("historySearch"));
     m_search->setPlaceholderText(QStringLiteral("Search number, reference or sender ID"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setMinimumHeight(44);
     m_search->addAction(toolkit::Icons::icon(u"search", colors::grey), QLineEdit::LeadingPosition);
     m_clear = m_search->addAction(toolkit::Icons::icon(u"close", colors::grey), QLineEdit::TrailingPosition);

@@ -35,6 +35,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -96,12 +98,15 @@ public:
         setAccessibleDescription(smsLine());
         setMinimumHeight(m_rate ? 78 : 62);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setProperty(kFocusRadiusProperty, 14.0);
+        ringColour();
     }
 
     void setSelected(bool selected)
     {
         if (selected != m_selected) {
             m_selected = selected;
+            ringColour();
             update();
         }
     }
@@ -149,9 +154,23 @@ protected:
             p.setPen(sub);
             p.drawText(QRect(4, y, width() - 8, hSmall), Qt::AlignCenter, sms);
         }
+        if (hasFocus()) {
+            // The app style draws it only for focus that came from the keyboard.
+            QStyleOptionFocusRect ring;
+            ring.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+        }
     }
 
 private:
+    // The style rings a control with light text in white: the selected tile is dark blue.
+    void ringColour()
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::ButtonText, m_selected ? colors::onDark : colors::nearBlack);
+        setPalette(pal);
+    }
+
     qint64 m_amount;
     std::optional<double> m_rate;
     bool m_selected = false;
@@ -488,11 +507,21 @@ void RechargePage::renderTiles()
             delete item->widget();
             delete item;
         }
+        QWidget* previous = nullptr;
         for (int i = 0; i < m_packages.size(); ++i) {
             const qint64 amount = m_packages[i];
             auto* tile = new PackageTile(amount, rate);
             connect(tile, &QAbstractButton::clicked, this, [this, amount] { select(amount); });
             m_tiles->addWidget(tile, i / 3, i % 3);
+            if (previous)
+                setTabOrder(previous, tile);
+            previous = tile;
+        }
+        // New tiles join the end of the focus chain: Tab goes over them in reading order, then
+        // to the buttons under them.
+        if (previous) {
+            setTabOrder(previous, m_payButton);
+            setTabOrder(m_payButton, m_bankButton);
         }
         m_tilesShown = m_packages;
         m_tilesRate = rate;

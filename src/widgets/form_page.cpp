@@ -1,12 +1,16 @@
 #include "widgets/form_page.h"
 
+#include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/dashboard/common.h"
 #include "widgets/labels.h"
 #include "widgets/sms_widgets.h"
 #include "widgets/theme.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,10 +59,39 @@ void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QStri
         box.reset();
 }
 
+namespace {
+
+// Text inputs, and the scroll area a tap beside them gives the focus to (it has no name).
+bool noRestingPlace(const QWidget* w)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QLineEdit*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+}
+
 void dropKeyboardFocus(const QWidget* within)
 {
-    if (QWidget* focus = QApplication::focusWidget(); focus && within->isAncestorOf(focus))
-        focus->clearFocus();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !within->isAncestorOf(focus) || !noRestingPlace(focus))
+        return;
+    // Out of the text, but never onto nothing: keys and readers still have a place on the page.
+    // Not a button inside an input either (the password's eye): keys it ignores reach the input.
+    const auto inInput = [within](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != within; p = p->parentWidget())
+            if (qobject_cast<const QLineEdit*>(p) || qobject_cast<const QAbstractSpinBox*>(p))
+                return true;
+        return false;
+    };
+    for (QWidget* w : toolkit::tabChain(within)) {
+        if (!noRestingPlace(w) && !inInput(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    focus->clearFocus();
 }
 
 QLineEdit* formInput(const QString& name)

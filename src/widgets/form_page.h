@@ -42,8 +42,8 @@ void spreadFieldErrors(const QList<QPair<QString, QString>>& errors, const QStri
                        const QStringList& pageKeys, QMap<QString, QString>& placed, std::optional<QString>& box,
                        UnplacedErrors unplaced = UnplacedErrors::InBox);
 
-// Takes the keyboard focus from the input inside `within` that holds it, which puts the
-// on-screen keyboard away.
+// Takes the keyboard focus from the text input inside `within` that holds it, which puts the
+// on-screen keyboard away, and gives it to the first control of `within` that takes no text.
 void dropKeyboardFocus(const QWidget* within);
 
 // A single-line input as the forms use it.

@@ -136,6 +136,14 @@ public:
         s.focusable = true;
         if (m_list && m_list->hasFocus() && m_list->currentRow() == m_row && m_list->focusedButton() < 0)
             s.focused = true;
+        // A row with a tick box (the model's check state) is said as ticked or not.
+        if (isValid()) {
+            const QVariant check = m_list->model()->index(m_row, 0).data(Qt::CheckStateRole);
+            if (check.isValid()) {
+                s.checkable = true;
+                s.checked = check.toInt() == Qt::Checked;
+            }
+        }
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override
@@ -278,6 +286,7 @@ void RowList::setModel(QAbstractItemModel* model)
         if (kept >= 0 && rows() > 0)
             setCurrentRow(std::min(kept, rows() - 1));
     });
+    connect(model, &QAbstractItemModel::dataChanged, this, &RowList::tellChecked);
     connect(model, &QAbstractItemModel::modelReset, this, &RowList::rowsRenumbered);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RowList::rowsRenumbered);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RowList::rowsRenumbered);
@@ -403,6 +412,23 @@ void RowList::tellFocus()
     if (!focus)
         return;
     QAccessibleEvent event(focus, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+// A tick given or taken on the current row is said at once, as for a check box.
+void RowList::tellChecked(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles)
+{
+    const int row = currentRow();
+    if (!QAccessible::isActive() || row < top.row() || row > bottom.row()
+        || !(roles.isEmpty() || roles.contains(Qt::CheckStateRole)))
+        return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* item = iface ? iface->child(row) : nullptr;
+    if (!item)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(item, changed);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -61,6 +61,7 @@ private:
     void focusButton(int which);
     void reveal(int row);
     void tellFocus();
+    void tellChecked(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles);
     int pageRows() const;
 
     QStringList m_buttons;

@@ -1,39 +1,50 @@
 #!/usr/bin/env bash
 # The real program driven by the keyboard alone: sign in, set a PIN on the pad (Tab to a key,
 # Space presses it), start again and unlock with it, send an SMS from the drawer, and remove a
-# contact (Down to a row, Delete, Enter on the sheet). A screenshot after each step shows where
-# the focus ring is; they land in $VORNIX_OUT/keyboard/.
+# contact (Down to a row, Delete, Tab to "Remove", Enter). A screenshot after each step shows
+# where the focus ring is; they land in $VORNIX_OUT/keyboard/.
 source "$(dirname "$0")/lib.bash"
 
 pin=2468
 number=0771234567
 
-# Tab stops from the control a page change focuses, in the pages' focus order.
-pad_first=0        # PIN pages: the focus lands on key 1; keys 1-9, then 0
-drawer_sms=2       # drawer: Dashboard, then the SMS section
-drawer_send=1      # SMS section expanded: Send SMS is its first item
-drawer_contacts=3  # drawer: Dashboard, SMS, Schedule…, then the Contacts section
-send_number=1      # Send SMS page: Menu, then the recipient number
-contacts_list=3    # Contacts page: Menu, Refresh, search, then the list
-send_back_to_menu=4  # Send SMS page: from the send button back over message, sender, number
+# Tab stops, counted from the control a page or overlay focuses when it opens. No hook tells
+# which control has the focus, so the counts follow the pages' focus order; the screenshots
+# show where each count landed.
+drawer_sms=2       # drawer (focus on the account card): Dashboard, SMS
+drawer_contacts=7  # drawer with SMS open: Dashboard, SMS, its four pages, Contacts
+send_number=2      # Send SMS page (focus on Menu): the Transactional tab, the recipient number
+send_to_menu=5     # Send SMS page, back from the send button: message, sender, number, tab, Menu
+contacts_list=5    # Contacts page (focus on Menu): Refresh, Add Contact, Bulk Upload, search, the list
 
-keys() { xdotool key --delay 60 "$@"; sleep 0.4; }
-tabs() {  # count
+tabs() {  # count [shift]
   local i
-  for ((i = 0; i < $1; i++)); do xdotool key Tab; sleep 0.08; done
+  for ((i = 0; i < $1; i++)); do xdotool key "${2:+shift+}Tab"; done
 }
 
-# Presses the digits of $1 on the pad: key k (1-9) is k-1 Tab stops after key 1, 0 the tenth.
-# Each digit starts again from key 1 with Shift+Tab back over what the last one went.
+# The pad's keys in Tab order from key 1: 1-9, the biometric key where there is one, 0, delete.
+# pad_at is where the focus is: each page on which the pad appears focuses key 1 (pad_at=0);
+# the confirm step keeps the focus where the first entry left it.
+pad_at=0
+pad_zero=9
 pin_keys() {
-  local d at=0 to
-  tabs "$pad_first"
+  local d to
   for d in $(echo "$1" | grep -o .); do
-    to=$(( d == 0 ? 9 : d - 1 ))
-    while [ "$at" -lt "$to" ]; do xdotool key Tab; sleep 0.05; at=$((at + 1)); done
-    while [ "$at" -gt "$to" ]; do xdotool key shift+Tab; sleep 0.05; at=$((at - 1)); done
-    keys space
+    to=$(( d == 0 ? pad_zero : d - 1 ))
+    while [ "$pad_at" -lt "$to" ]; do xdotool key Tab; pad_at=$((pad_at + 1)); done
+    while [ "$pad_at" -gt "$to" ]; do xdotool key shift+Tab; pad_at=$((pad_at - 1)); done
+    xdotool key space
   done
+}
+
+# What the screenshots show: a sheet, a dialog or the drawer dims the top bar; the drawer is dark
+# on the left; the PIN set-up's confirm step has a shorter heading than its first step.
+covered() { [ "$(area_brightness "$1" 480 60 0 0)" -lt 60 ]; }
+uncovered() { [ "$(area_brightness "$1" 480 60 0 0)" -gt 85 ]; }
+drawer_open() { [ "$(area_brightness "$1" 280 400 0 200)" -lt 30 ]; }
+confirm_step() { [ "$(area_brightness "$1" 14 24 125 216)" -gt 88 ] && [ "$(area_brightness "$1" 14 24 342 216)" -gt 88 ]; }
+step() {  # name, test: waits for the test on a screenshot (10 s at most), else fails
+  check "$1" wait_shot "$1" 10 "$2"
 }
 
 start_display
@@ -44,67 +55,72 @@ check "sign-in page" wait_light 01-sign-in
 
 # ---- sign in: the page focuses its first field ----
 xdotool type --delay 25 "$demo_user"
-keys Return
+xdotool key Return
 xdotool type --delay 25 "$demo_password"
 screenshot "$win" 02-typed
-keys Return
+xdotool key Return
 check "signed in by keys" wait_log '^POST /api/app/v1/auth/login 200'
-sleep 1.5
-screenshot "$win" 03-pin-setup
+step 03-pin-setup left_sign_in
 pin_keys "$pin"
-sleep 1
+step 04-pin-confirm confirm_step
 pin_keys "$pin"
 check "PIN set by keys" wait_log '^POST /api/app/v1/device 20[01]'
-sleep 2
+step 05-pin-set shows_dashboard
 close_window "$win"
 check "first run ends cleanly" wait_exit 0
 
 # ---- unlock with the PIN ----
 start_app
 win="$(wait_window)"
-wait_shot 04-unlock 15 shows_unlock || true
-screenshot "$win" 04-unlock
+step 06-unlock shows_unlock
+pad_at=0
 pin_keys "$pin"
 check "unlocked by keys" wait_log '^POST /api/app/v1/auth/unlock 200'
-wait_shot 05-dashboard 10 shows_dashboard || true
-screenshot "$win" 05-dashboard
+step 07-dashboard shows_dashboard
 
 # ---- send an SMS: the dashboard focuses its Menu button ----
-keys space
+xdotool key space
+step 08-drawer drawer_open
 tabs "$drawer_sms"
-keys space
-tabs "$drawer_send"
-screenshot "$win" 06-drawer
-keys space
-sleep 1
+xdotool key space Tab          # opens the SMS section; Send SMS is its first page
+screenshot "$win" 09-drawer-sms
+xdotool key space
+step 10-send uncovered
 tabs "$send_number"
 xdotool type --delay 15 "$number"
-keys Tab space            # the sender picker opens its sheet, focused on the first sender
-keys space
-keys Tab
+xdotool key Tab space          # the sender picker's sheet, focused on the first sender
+step 11-senders covered
+xdotool key space
+step 12-sender-picked uncovered
+xdotool key Tab
 xdotool type --delay 12 "Sent with the keyboard alone"
-screenshot "$win" 07-send-filled
-keys Tab space            # "Send Transactional SMS"; the sheet focuses its confirm button
-screenshot "$win" 08-confirm
-keys space
+xdotool key Tab
+screenshot "$win" 13-send-filled
+xdotool key space              # the confirmation sheet, focused on "Send now"
+step 14-confirm covered
+xdotool key space
 check "sent by keys" wait_log '^POST /api/app/v1/sms/send/transactional 200'
-screenshot "$win" 09-sent
+step 15-sent uncovered
 
-# ---- remove a contact ----
-# The focus is back on the send button; Shift+Tab walks up to the Menu button.
-for ((i = 0; i < send_back_to_menu; i++)); do xdotool key shift+Tab; sleep 0.08; done
-keys space
+# ---- remove a contact: the focus is back on the send button ----
+tabs "$send_to_menu" shift
+xdotool key space
+step 16-drawer drawer_open
 tabs "$drawer_contacts"
-keys space Tab space
-sleep 1.5
+xdotool key space Tab          # opens the Contacts section; Contacts is its first page
+screenshot "$win" 17-drawer-contacts
+xdotool key space
+step 18-contacts uncovered
 tabs "$contacts_list"
-keys Down
-screenshot "$win" 10-contact-row
-keys Delete
-screenshot "$win" 11-remove-sheet
-keys Return
+xdotool key Down
+screenshot "$win" 19-contact-row
+xdotool key Delete             # the sheet, focused on "Cancel"
+step 20-remove-sheet covered
+xdotool key Tab
+screenshot "$win" 21-remove-focused
+xdotool key Return
 check "contact removed by keys" wait_log '^DELETE /api/app/v1/contacts/[0-9]+ 200'
-screenshot "$win" 12-removed
+step 22-removed uncovered
 
 close_window "$win"
 check "second run ends cleanly" wait_exit 0

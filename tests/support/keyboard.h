@@ -57,6 +57,22 @@ inline bool tabTo(QWidget* target, int maxPresses = 60)
     return tabTo(window, target, false, maxPresses);
 }
 
+// True when `focus` is a control of `page` that keys can leave by Tab and readers name, and that
+// takes no typed text: where the focus should rest after a tap that put the keyboard away.
+inline bool restsOutsideText(const QWidget* page, const QWidget* focus)
+{
+    if (!focus || !page->isAncestorOf(focus) || !(focus->focusPolicy() & Qt::TabFocus)) {
+        qWarning("the focus is on %s", focus ? qPrintable(focus->objectName()) : "nothing");
+        return false;
+    }
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(focus));
+    const bool typed = iface && (iface->role() == QAccessible::EditableText || iface->state().editable);
+    const bool named = iface && !iface->text(QAccessible::Name).trimmed().isEmpty();
+    if (typed || !named)
+        qWarning("the focus is on %s (%s)", qPrintable(focus->objectName()), typed ? "a text input" : "no name");
+    return !typed && named;
+}
+
 // Sends `key` to whatever has the focus.
 inline void keyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {

@@ -106,38 +106,6 @@ const std::map<QString, PageCase>& cases()
     return all;
 }
 
-// Rows whose faults lie in pages being mended elsewhere, with what is still wrong there.
-const std::map<QString, const char*>& knownFaults()
-{
-    static const std::map<QString, const char*> all{
-        {u"analytics"_qs, "unnamed frame menuButton, refreshButton; status Chip buttons (chipDelivered, chipSent, …)"},
-        {u"bank recharge"_qs, "unnamed frame backButton, refreshButton; amountField, slipNote, copyAccountno"},
-        {u"billing"_qs, "unnamed frame menuButton, refreshButton; billingSearch"},
-        {u"change password"_qs, "unnamed frame backButton"},
-        {u"contact groups"_qs, "unnamed frame menuButton, refreshButton"},
-        {u"contacts"_qs, "unnamed frame menuButton, refreshButton; contactSearch"},
-        {u"create group"_qs, "unnamed frame backButton; groupName, contactSearch"},
-        {u"dashboard"_qs, "unnamed frame menuButton, refreshButton; status Chip buttons (chipDelivered, chipSent, …)"},
-        {u"edit profile"_qs, "unnamed frame backButton"},
-        {u"integrations"_qs, "unnamed frame menuButton, refreshButton"},
-        {u"login"_qs, "unnamed togglePassword"},
-        {u"message history"_qs, "unnamed frame menuButton, refreshButton; historySearch"},
-        {u"notifications"_qs, "unnamed frame menuButton, refreshButton"},
-        {u"portal"_qs, "unnamed frame menuButton"},
-        {u"profile"_qs, "unnamed frame menuButton, refreshButton"},
-        {u"recharge"_qs, "unnamed frame backButton"},
-        {u"register"_qs, "unnamed eye_password, eye_password_confirmation"},
-        {u"request sender id"_qs, "unnamed frame backButton; senderInput, descriptionInput"},
-        {u"schedule sms"_qs, "unnamed frame menuButton, refreshButton"},
-        {u"send sms"_qs, "unnamed frame menuButton"},
-        {u"sender id payment"_qs, "unnamed frame backButton, refreshButton"},
-        {u"sender ids"_qs, "unnamed frame menuButton, refreshButton"},
-        {u"settings"_qs, "unnamed frame menuButton; Tab skips the rows (myProfileRow, signOutRow, …)"},
-        {u"system users"_qs, "unnamed frame menuButton, refreshButton; userSearch"},
-    };
-    return all;
-}
-
 bool isGlyph(const QString& text)
 {
     for (const QChar c : text)
@@ -326,8 +294,6 @@ private Q_SLOTS:
         tabWalk(shown, problems);
         for (const QString& p : problems)
             qInfo("%s: %s", qPrintable(page), qPrintable(p));
-        if (const auto known = knownFaults().find(page); known != knownFaults().end())
-            QEXPECT_FAIL("", known->second, Abort);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; ")));
     }
 

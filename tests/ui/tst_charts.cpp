@@ -462,6 +462,41 @@ private Q_SLOTS:
         QVERIFY(std::abs(line.axisTop() - top) < 1e-9);
     }
 
+    // Readers get what the donut and the sparkline show: the centre and each section with its
+    // value (sections of 0 are not shown), the counts in order (the first 31 of a long series).
+    void smallChartsDescribed_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<QList<qint64>>("values");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("donut") << "donut" << QList<qint64>{1200, 0, 3}
+                               << "1,203 Total; Delivered: 1,200; Failed: 3";
+        QTest::newRow("sparkline") << "sparkline" << QList<qint64>{0, 1500, 7} << "0, 1,500, 7";
+        QList<qint64> long40(40, 2);
+        QTest::newRow("long sparkline") << "sparkline" << long40
+                                        << QStringList(31, u"2"_qs).join(u", ") + u", …"_qs;
+    }
+    void smallChartsDescribed()
+    {
+        QFETCH(QString, chart);
+        QFETCH(QList<qint64>, values);
+        QFETCH(QString, description);
+        if (chart == u"donut") {
+            DonutChart donut(120, 40, 14, 2);
+            const QStringList names{u"Delivered"_qs, u"Pending"_qs, u"Failed"_qs};
+            QList<DonutChart::Slice> slices;
+            for (int i = 0; i < values.size(); ++i)
+                slices << DonutChart::Slice{names.at(i), double(values.at(i)), Qt::blue};
+            donut.setSlices(slices);
+            donut.setCentre(u"1,203"_qs, u"Total"_qs);
+            QCOMPARE(donut.accessibleDescription(), description);
+        } else {
+            Sparkline line(Qt::blue);
+            line.setCounts(values);
+            QCOMPARE(line.accessibleDescription(), description);
+        }
+    }
+
     // The sparkline keeps its chart's picture between paints: new counts must draw anew.
     void sparklineDrawsNewCounts()
     {

@@ -6,6 +6,7 @@
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
 #include "widgets/contact_widgets.h"
+#include "widgets/row_list.h"
 #include "widgets/sms_widgets.h"
 
 #include <QLabel>
@@ -164,6 +165,26 @@ private Q_SLOTS:
         QCOMPARE(posts[0].json["contact_ids"], (Json{7, 2}));
         QCOMPARE(f->top(), page.data());
         QVERIFY(test::waitUntil([&] { return page->groups()->size() == 1; }));
+    }
+
+    // Readers hear whether each contact row is ticked; Space on the current row ticks it.
+    void checklistRowsSayTicked()
+    {
+        open(Json::array(), contactList(3));
+        auto* create = openCreate();
+        QVERIFY(create);
+        auto* list = child<ui::RowList>(create, "contactChecklist");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(iface && iface->childCount() == 3);
+        create->toggleRow(1);
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY(iface->child(row)->state().checkable);
+            QCOMPARE(bool(iface->child(row)->state().checked), row == 1);
+        }
+        QVERIFY(test::tabTo(list));
+        test::keyToFocus(Qt::Key_Space);
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(iface->child(0)->state().checked);
     }
 
     void nothingSelectedOrNoName()

@@ -8,6 +8,7 @@
 #include "screens/unlock_page.h"
 #include "widgets/auth_card.h"
 #include "support/hostile.h"
+#include "support/keyboard.h"
 #include "widgets/ui_services.h"
 
 #include <QLineEdit>
@@ -311,6 +312,31 @@ private Q_SLOTS:
         test::spin(50);
         QVERIFY(f.requestsTo("POST", at("/auth/login")).empty());
         QVERIFY(shownError(page).isEmpty());
+    }
+
+    // A tap beside the inputs takes the focus out of the text field, onto a named control.
+    void tapOutsideLeavesTheField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("username") << "usernameField";
+        QTest::newRow("password") << "passwordField";
+    }
+    void tapOutsideLeavesTheField()
+    {
+        QFETCH(QString, field);
+        Fixture f;
+        LoginPage* page = openLogin(f);
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* input = child<QLineEdit>(page, field.toLatin1().constData());
+        input->setFocus();
+        QVERIFY(input->hasFocus());
+        auto* form = page->findChild<ui::AuthScaffold*>();
+        QVERIFY(form);
+        QTest::mouseClick(form->card(), Qt::LeftButton, {}, QPoint(6, input->mapTo(form->card(), QPoint()).y() + 4));
+        QVERIFY(!input->hasFocus());
+        QVERIFY(test::restsOutsideText(page, QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+        QVERIFY(input->text().isEmpty());
     }
 
     void failedStoreWriteClearsBusy()

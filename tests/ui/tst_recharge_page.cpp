@@ -1,6 +1,7 @@
 #include "screens/recharge_page.h"
 
 #include "support/page_fixture.h"
+#include "support/keyboard.h"
 #include "platform/gui/url_launcher.h"
 #include "screens/bank_recharge_page.h"
 #include "screens/login_page.h"
@@ -8,6 +9,8 @@
 #include "toolkit/lifecycle.h"
 #include "toolkit/overlay_host.h"
 #include "widgets/auth_card.h"
+#include "widgets/formats.h"
+#include "widgets/theme.h"
 #include "widgets/ui_services.h"
 
 #include <QAbstractButton>
@@ -137,6 +140,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         initTestEnvironment();
+        ui::applyTheme(*qApp);
         ui::services().urlLauncher = &launcher;
         ui::services().siteBaseUrl = u"https://site.example/"_qs;
         toolkit::Clock::setOverride([this] { return now; });
@@ -233,6 +237,40 @@ private Q_SLOTS:
         QCOMPARE(shown(page, "sumNewBalance"), u"LKR 3,750.00"_qs);
         QCOMPARE(shown(page, "currentBalance"), u"LKR 1,250.00"_qs);
         QCOMPARE(child<QPushButton>(page, "payButton")->text(), u"Pay LKR 2,500.00 with PayHere"_qs);
+    }
+
+    // From the keyboard: Tab reaches the amounts, each ringed while it has the focus (white on
+    // the dark blue of the chosen one), and Space or Enter chooses it.
+    void amountsByKeyboard()
+    {
+        open();
+        QVERIFY(page->packages().size() >= 2);
+        const qint64 one = page->packages().at(0), two = page->packages().at(1);
+        const auto ringAt = [this](qint64 amount, int y, const QColor& ring) {
+            const QImage image = tile(amount)->grab().toImage();
+            const QColor c = image.pixelColor(QPoint(tile(amount)->width() / 2, y) * image.devicePixelRatio());
+            return std::abs(c.red() - ring.red()) < 50 && std::abs(c.green() - ring.green()) < 50
+                && std::abs(c.blue() - ring.blue()) < 50;
+        };
+        const QColor blue(0x1A, 0x56, 0xDB);
+        QVERIFY(!ringAt(one, 1, blue));
+        QVERIFY(test::tabTo(tile(one)));
+        QVERIFY(ringAt(one, 1, blue));
+        test::keyToFocus(Qt::Key_Space);
+        QCOMPARE(shown(page, "sumRecharge"), ui::fmtLkr(double(one)));
+        QVERIFY(ringAt(one, 3, Qt::white));
+        // Tab goes as the page reads: the amounts, then the buttons under them.
+        const QList<QWidget*> chain = toolkit::tabChain(page);
+        QList<QWidget*> order;
+        for (qint64 amount : page->packages())
+            order << tile(amount);
+        order << child<QPushButton>(page, "payButton") << child<QPushButton>(page, "bankTransfer");
+        for (int i = 1; i < order.size(); ++i)
+            QVERIFY2(chain.indexOf(order[i - 1]) < chain.indexOf(order[i]), qPrintable(order[i]->objectName()));
+        QVERIFY(test::tabTo(tile(two)));
+        QVERIFY(!ringAt(one, 3, Qt::white));
+        test::keyToFocus(Qt::Key_Return);
+        QCOMPARE(shown(page, "sumRecharge"), ui::fmtLkr(double(two)));
     }
 
     void inactive_data()

@@ -314,8 +314,8 @@ private Q_SLOTS:
         QVERIFY(!s.page->submitted());
     }
 
-    // A tap that no control takes puts the keyboard away; a tap on another input moves the
-    // focus there.
+    // A tap that no control takes puts the keyboard away, the focus going to a named control of
+    // the page that takes no text (never to nothing); a tap on another input moves the focus there.
     void tapOutsideDropsFocus_data()
     {
         QTest::addColumn<QString>("where");
@@ -356,7 +356,7 @@ private Q_SLOTS:
         if (qobject_cast<QLineEdit*>(target))
             QCOMPARE(focus, target);
         else
-            QVERIFY2(!focus || !s.page->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "");
+            QVERIFY(test::restsOutsideText(s.page, focus));
     }
 
     void submitsInOrderAndLeadsToSignIn()

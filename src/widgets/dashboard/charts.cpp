@@ -861,6 +861,19 @@ void DonutChart::setSlices(const QList<Slice>& slices)
     m_slices = shown;
     ++m_version;
     update();
+    describe();
+}
+
+// Readers get the centre texts and each section's name and value.
+void DonutChart::describe()
+{
+    QStringList parts;
+    const QString centre = QStringList{m_figure, m_caption}.join(u' ').trimmed();
+    if (!centre.isEmpty())
+        parts << centre;
+    for (const Slice& s : std::as_const(m_slices))
+        parts << s.name + QStringLiteral(": ") + fmtCount(s.value);
+    setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
 
 void DonutChart::setCentre(const QString& figure, const QString& caption)
@@ -871,6 +884,7 @@ void DonutChart::setCentre(const QString& figure, const QString& caption)
     m_caption = caption;
     ++m_version;
     update();
+    describe();
 }
 
 void DonutChart::paintEvent(QPaintEvent*)
@@ -965,6 +979,15 @@ void Sparkline::setCounts(const QList<qint64>& counts)
     m_counts = counts;
     ++m_version;
     update();
+    // Readers get the counts from the first to the last (the first ones of a long series), as
+    // the bar and line charts give theirs.
+    constexpr int kMostRead = 31;
+    QStringList parts;
+    for (int i = 0; i < std::min(int(m_counts.size()), kMostRead); ++i)
+        parts << fmtCount(m_counts.at(i));
+    if (m_counts.size() > kMostRead)
+        parts << QStringLiteral("…");
+    setAccessibleDescription(parts.join(QStringLiteral(", ")));
 }
 
 void Sparkline::paintEvent(QPaintEvent*)

@@ -290,6 +290,7 @@ protected:
 
 private:
     void draw(QPainter& p) const;
+    void describe();
 
     QList<Slice> m_slices;
     int m_hole;

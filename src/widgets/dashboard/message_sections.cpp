@@ -1,5 +1,6 @@
 #include "widgets/dashboard/message_sections.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/icons.h"
 #include "widgets/bounded_label.h"
 #include "widgets/contact_widgets.h"
@@ -410,7 +411,7 @@ LiveActivity::LiveActivity(QWidget* parent) : DashPanel(20, std::nullopt, parent
     row->addWidget(new PingDot(9, QColor(0x10, 0xB9, 0x81), trailing), 0, Qt::AlignVCenter);
     auto* refresh = new QToolButton(trailing);
     refresh->setObjectName(QStringLiteral("activityRefresh"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
+    toolkit::Accessibility::nameIcon(refresh, QStringLiteral("Refresh"));
     refresh->setIcon(toolkit::Icons::icon(u"refresh", colors::grey));
     refresh->setIconSize(QSize(18, 18));
     refresh->setAutoRaise(true);
