@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAccessible>
+#include <QHash>
 #include <QString>
+
+#include <utility>
 
 class QAbstractButton;
 class QWidget;
@@ -31,6 +34,44 @@ public:
 
     // Ties an error text to its field: readers say it with the field. Empty removes it.
     static void describeError(QWidget* field, const QString& error);
+};
+
+
+// The children of a custom accessible interface that are made only when a reader asks for them
+// (rows of a painted list, segments of a control), kept by index until dropped.
+class AccessibleChildren {
+public:
+    AccessibleChildren() = default;
+    AccessibleChildren(const AccessibleChildren&) = delete;
+    AccessibleChildren& operator=(const AccessibleChildren&) = delete;
+    ~AccessibleChildren() { drop(); }
+
+    // The child at `index`, made by `make` on first use.
+    template <typename Make>
+    QAccessibleInterface* at(int index, Make make)
+    {
+        if (const auto it = m_ids.constFind(index); it != m_ids.cend())
+            return QAccessible::accessibleInterface(*it);
+        QAccessibleInterface* child = make();
+        m_ids.insert(index, QAccessible::registerAccessibleInterface(child));
+        return child;
+    }
+    int indexOf(const QAccessibleInterface* child) const
+    {
+        for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    void drop()
+    {
+        const auto ids = std::exchange(m_ids, {});
+        for (QAccessible::Id id : ids)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+private:
+    QHash<int, QAccessible::Id> m_ids;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "widgets/row_list.h"
 
+#include "toolkit/accessibility.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
@@ -189,19 +191,10 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto it = m_rows.constFind(index); it != m_rows.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto* row = new RowAccessible(list(), const_cast<RowListAccessible*>(this), index);
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
+        auto* self = const_cast<RowListAccessible*>(this);
+        return m_rows.at(index, [self, index] { return new RowAccessible(self->list(), self, index); });
     }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_rows.indexOf(child); }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint p = list()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -224,14 +217,9 @@ public:
     }
 
 private:
-    void drop()
-    {
-        const auto ids = std::exchange(m_rows, {});
-        for (QAccessible::Id id : ids)
-            QAccessible::deleteAccessibleInterface(id);
-    }
+    void drop() { m_rows.drop(); }
 
-    mutable QHash<int, QAccessible::Id> m_rows;
+    mutable toolkit::AccessibleChildren m_rows;
     QMetaObject::Connection m_renumbered;
 };
 

@@ -302,30 +302,16 @@ private:
 class SegmentedAccessible : public QAccessibleWidget {
 public:
     explicit SegmentedAccessible(Segmented* control) : QAccessibleWidget(control, QAccessible::Grouping) {}
-    ~SegmentedAccessible() override
-    {
-        for (QAccessible::Id id : std::as_const(m_segments))
-            QAccessible::deleteAccessibleInterface(id);
-    }
     Segmented* control() const { return static_cast<Segmented*>(widget()); }
     int childCount() const override { return int(control()->options().size()); }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto it = m_segments.constFind(index); it != m_segments.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto* segment = new SegmentAccessible(control(), const_cast<SegmentedAccessible*>(this), index);
-        m_segments.insert(index, QAccessible::registerAccessibleInterface(segment));
-        return segment;
+        auto* self = const_cast<SegmentedAccessible*>(this);
+        return m_segments.at(index, [self, index] { return new SegmentAccessible(self->control(), self, index); });
     }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_segments.cbegin(); it != m_segments.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_segments.indexOf(child); }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         for (int i = 0; i < childCount(); ++i)
@@ -339,7 +325,7 @@ public:
     }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_segments;
+    mutable toolkit::AccessibleChildren m_segments;
 };
 
 QAccessibleInterface* segmentedFactory(const QString&, QObject* object)
