@@ -361,13 +361,8 @@ void SlideToConfirm::paintEvent(QPaintEvent*)
     p.drawEllipse(knob);
     const QString icon = m_confirmed ? QStringLiteral("check") : QStringLiteral("arrow_forward");
     p.drawPixmap(knob.topLeft() + QPointF(12, 12), toolkit::Icons::pixmap(icon, 24, colors::onDark, devicePixelRatioF()));
-    QStyleOption focus;
-    focus.initFrom(this);
-    if (hasFocus() && (focus.state & QStyle::State_KeyboardFocusChange)) {
-        p.setPen(QPen(colors::primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(knob.adjusted(-2, -2, 2, 2));
-    }
+    if (hasKeyboardFocus(this))
+        drawFocusRing(p, knob.adjusted(-2, -2, 2, 2), 0, colors::primary, true);
 }
 
 DeletingPage::DeletingPage(data::Session* session, QWidget* parent) : toolkit::Page(parent), m_session(session)

@@ -229,14 +229,10 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         DashPanel::paintEvent(event);
-        QStyleOptionFocusRect ring;
-        ring.initFrom(this);
         // Only for focus that came from the keyboard, along the card's round corners.
-        if (hasFocus() && (ring.state & QStyle::State_KeyboardFocusChange)) {
+        if (hasKeyboardFocus(this)) {
             QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(colors::primary, 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
+            drawFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 15, colors::primary);
         }
         if (!m_pressed)
             return;

@@ -126,18 +126,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!hasFocus())
-            return;
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
         // The theme's ring, for focus from the keyboard only, inside the panel's rounded edge.
-        if (!(option.state & QStyle::State_KeyboardFocusChange))
+        if (!hasKeyboardFocus(this))
             return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors::primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 10, 10);
+        drawFocusRing(p, QRectF(rect()).adjusted(3, 3, -3, -3), 10, colors::primary);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {

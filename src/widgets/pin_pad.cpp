@@ -58,19 +58,9 @@ QIcon deleteIcon(const QColor& color)
 
 void drawKeyFocusRing(const QWidget* key, QPainter& p, const QRectF& circle, bool dark)
 {
-    if (!key->hasFocus())
-        return;
-    QStyleOptionFocusRect option;
-    option.initFrom(key);
     // As the theme's ring: only for focus that came from the keyboard.
-    if (!(option.state & QStyle::State_KeyboardFocusChange))
-        return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(dark ? QColor(255, 255, 255, 230) : colors::primary, 2));
-    p.drawEllipse(circle.adjusted(-3, -3, 3, 3));
-    p.restore();
+    if (hasKeyboardFocus(key))
+        drawFocusRing(p, circle.adjusted(-3, -3, 3, 3), 0, dark ? QColor(255, 255, 255, 230) : colors::primary, true);
 }
 
 // ---- BusySpinner ----

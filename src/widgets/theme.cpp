@@ -385,6 +385,28 @@ QColor withAlpha(QColor c, int alpha)
 
 QString cssColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
 
+bool hasKeyboardFocus(const QWidget* w)
+{
+    if (!w || !w->hasFocus())
+        return false;
+    QStyleOption option;
+    option.initFrom(w);
+    return option.state & QStyle::State_KeyboardFocusChange;
+}
+
+void drawFocusRing(QPainter& p, const QRectF& rect, double radius, const QColor& color, bool ellipse)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2));
+    p.setBrush(Qt::NoBrush);
+    if (ellipse)
+        p.drawEllipse(rect);
+    else
+        p.drawRoundedRect(rect, radius, radius);
+    p.restore();
+}
+
 StyleSheet::StyleSheet(QStringView selector) : m_selector(selector.toString()) {}
 
 StyleSheet& StyleSheet::rule(QStringView selector)

@@ -8,6 +8,8 @@
 #include <QStringView>
 
 class QApplication;
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace vornix::ui {
@@ -195,6 +197,11 @@ QColor withAlpha(QColor c, int alpha);
 
 // A colour as a style sheet writes it: "#rrggbb", or "#aarrggbb" when it is translucent.
 QString cssColor(const QColor& c);
+
+// Whether `w` has the focus and it came from the keyboard: the theme's rings show only then.
+bool hasKeyboardFocus(const QWidget* w);
+// The theme's 2 px focus ring along `rect`, rounded by `radius` (an ellipse when `ellipse`).
+void drawFocusRing(QPainter& p, const QRectF& rect, double radius, const QColor& color, bool ellipse = false);
 
 // A widget's style sheet built from named colours, so pages write no colour values:
 //   StyleSheet(u"QLabel").background(colors::primary).color(colors::onDark).radius(12)

@@ -67,17 +67,10 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_tile || !m_tile->hasFocus())
-            return;
-        QStyleOptionFocusRect option;
-        option.initFrom(m_tile);
-        if (!(option.state & QStyle::State_KeyboardFocusChange))
+        if (!hasKeyboardFocus(m_tile))
             return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors::primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), std::max(0.0, m_radius - 1), std::max(0.0, m_radius - 1));
+        drawFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), std::max(0.0, m_radius - 1), colors::primary);
     }
 
 private:
